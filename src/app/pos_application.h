@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QObject>
+#include <QUrl>
+
+#include <memory>
+
+class QQmlApplicationEngine;
+
+namespace quorvale {
+
+class Scope;
+
+// The root application: the QML engine over a scope, loading the root view. `main` and the
+// end-to-end tests start the terminal through this one path.
+class PosApplication : public QObject
+{
+    Q_OBJECT
+public:
+    explicit PosApplication(Scope &scope, QObject *parent = nullptr);
+    ~PosApplication() override;
+
+    // Loads the root view; false when it could not be created.
+    bool start();
+    QQmlApplicationEngine &engine() { return *m_engine; }
+    QObject *rootObject() const;
+
+    static QUrl rootUrl();
+    // Process-wide set-up that must precede the first window: style, default locale, names.
+    static void prepareProcess();
+
+private:
+    Scope &m_scope;
+    std::unique_ptr<QQmlApplicationEngine> m_engine;
+};
+
+} // namespace quorvale

@@ -1,0 +1,93 @@
+#include "app/quorvale_pos_app_state.h"
+
+#include "core/pos_async.h"
+#include "core/scope.h"
+#include "features/cashier/application/cashier_controller.h"
+#include "shared/i18n/pos_locale.h"
+
+#include <QDBusConnection>
+#include <QDBusInterface>
+#include <QDBusPendingCall>
+#include <QGuiApplication>
+#include <QQuickWindow>
+#include <QTimer>
+#include <QWindow>
+
+namespace quorvale {
+
+QuorvalePOSAppState::QuorvalePOSAppState(QObject *parent) : QObject(parent)
+{
+    // Created once with the root view and never disposed.
+    QTimer::singleShot(0, this, [this] {
+        if (Scope *s = scope()) {
+            connect(&s->read(cashierControllerProvider), &CashierController::stateChanged, this,
+                    &QuorvalePOSAppState::localeChanged);
+            emit localeChanged();
+        }
+        enablePOSFullscreen();
+    });
+    connect(qGuiApp, &QGuiApplication::applicationStateChanged, this,
+            &QuorvalePOSAppState::onApplicationStateChanged);
+}
+
+void QuorvalePOSAppState::classBegin() {}
+
+Scope *QuorvalePOSAppState::scope() const
+{
+    return Scope::of(qmlEngine(this));
+}
+
+QString QuorvalePOSAppState::localeName() const
+{
+    Scope *s = scope();
+    const QString code = s ? s->read(cashierControllerProvider).langCode() : QStringLiteral("es");
+    return posLocaleFromCode(code).bcp47Name();
+}
+
+bool QuorvalePOSAppState::rightToLeft() const
+{
+    Scope *s = scope();
+    return s && posLocaleFromCode(s->read(cashierControllerProvider).langCode()).textDirection()
+        == Qt::RightToLeft;
+}
+
+void QuorvalePOSAppState::chooseLanguage(const QString &code)
+{
+    if (Scope *s = scope())
+        s->read(cashierControllerProvider).requestLanguage(code);
+}
+
+void QuorvalePOSAppState::onApplicationStateChanged(Qt::ApplicationState state)
+{
+    if (state != Qt::ApplicationActive)
+        return;
+    enablePOSFullscreen();
+}
+
+void enablePOSFullscreen()
+{
+    if (QGuiApplication::platformName() == QLatin1String("offscreen")
+        || QGuiApplication::platformName() == QLatin1String("minimal"))
+        return;
+    for (QWindow *window : QGuiApplication::topLevelWindows()) {
+        if (qobject_cast<QQuickWindow *>(window) && window->visibility() != QWindow::FullScreen)
+            window->showFullScreen();
+    }
+}
+
+void enableWakeLock()
+{
+    // The inhibition lasts while this process holds its session-bus connection, i.e. the run.
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected())
+        return;
+    QDBusInterface screenSaver(QStringLiteral("org.freedesktop.ScreenSaver"),
+                               QStringLiteral("/org/freedesktop/ScreenSaver"),
+                               QStringLiteral("org.freedesktop.ScreenSaver"), bus);
+    if (!screenSaver.isValid())
+        return;
+    screenSaver.asyncCall(QStringLiteral("Inhibit"), QStringLiteral("Quorvale POS"),
+                          QStringLiteral("Point of sale in use"));
+}
+
+} // namespace quorvale

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+// Lenient readers for the service's answers: a wrong type or a missing key reads as "nothing"
+// and each caller picks its default.
+namespace quorvale::json {
+
+// A number gives its integer part (only when it fits in 64 bits); a text gives the integer it
+// spells, surrounding white space allowed; anything else gives nothing.
+std::optional<qint64> intValue(const QJsonValue &value);
+
+// A text that is not blank, trimmed; anything else gives nothing.
+std::optional<QString> stringValue(const QJsonValue &value);
+
+// The text elements of a list, trimmed, blank ones dropped; anything else gives an empty list.
+QStringList stringList(const QJsonValue &value);
+
+// A member that is an object, or an empty object.
+QJsonObject objectValue(const QJsonValue &value);
+
+} // namespace quorvale::json

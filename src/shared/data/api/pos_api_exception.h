@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QByteArray>
+#include <QJsonValue>
+#include <QString>
+
+#include <exception>
+#include <optional>
+
+namespace quorvale {
+
+enum class PosTransportFailure {
+    none,
+    connectionNotEstablished, // the request cannot have reached the service
+    requestOutcomeUnknown,    // the request may or may not have been processed
+};
+
+QString posTransportFailureName(PosTransportFailure failure);
+
+// The one error of the REST layer. Its texts never carry credentials.
+class PosApiException : public std::exception
+{
+public:
+    PosApiException(int statusCode, QString code, QString message,
+                    std::optional<QJsonValue> details = std::nullopt,
+                    PosTransportFailure transportFailure = PosTransportFailure::none);
+
+    // From an answer that arrived with a status outside 200..299.
+    static PosApiException fromResponse(int statusCode, const QByteArray &body);
+    // From a request that got no answer; `connectTimedOut` when no connection was made in time.
+    static PosApiException fromTransportFailure(bool connectTimedOut);
+
+    int statusCode() const { return m_statusCode; }
+    const QString &code() const { return m_code; }
+    const QString &message() const { return m_message; }
+    const std::optional<QJsonValue> &details() const { return m_details; }
+    PosTransportFailure transportFailure() const { return m_transportFailure; }
+
+    bool hasDetailReason(const QString &reason) const;
+    bool isTerminalUnavailable() const;
+
+    const char *what() const noexcept override { return m_what.constData(); }
+
+    static QString networkErrorMessage();
+
+private:
+    int m_statusCode;
+    QString m_code;
+    QString m_message;
+    std::optional<QJsonValue> m_details;
+    PosTransportFailure m_transportFailure;
+    QByteArray m_what;
+};
+
+} // namespace quorvale

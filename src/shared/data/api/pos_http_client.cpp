@@ -1,0 +1,126 @@
+#include "shared/data/api/pos_http_client.h"
+
+#include <QCoro/QCoroNetworkReply>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QPointer>
+#include <QTimer>
+
+namespace quorvale {
+
+PosHttpClient::PosHttpClient(QString baseUrl, PosHttpTimeouts timeouts)
+    : m_baseUrl(std::move(baseUrl)), m_timeouts(timeouts),
+      m_network(std::make_unique<QNetworkAccessManager>())
+{
+    // Credentials travel in headers: a redirect must never carry them to another origin.
+    m_network->setRedirectPolicy(QNetworkRequest::SameOriginRedirectPolicy);
+}
+
+PosHttpClient::~PosHttpClient() = default;
+
+QUrl PosHttpClient::urlFor(const QString &path, const QUrlQuery &query) const
+{
+    QString base = m_baseUrl;
+    while (base.endsWith(QLatin1Char('/')))
+        base.chop(1);
+    QUrl url(base + path, QUrl::StrictMode);
+    if (!query.isEmpty())
+        url.setQuery(query);
+    return url;
+}
+
+QCoro::Task<PosHttpResponse> PosHttpClient::send(QByteArray method, QString path, QUrlQuery query,
+                                                 PosHttpHeaders headers,
+                                                 std::optional<QByteArray> jsonBody)
+{
+    QNetworkRequest request(urlFor(path, query));
+    request.setRawHeader("Accept", "application/json");
+    for (const auto &[name, value] : headers)
+        request.setRawHeader(name, value);
+    if (jsonBody)
+        request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
+
+    QNetworkReply *reply = jsonBody
+        ? m_network->sendCustomRequest(request, method, *jsonBody)
+        : m_network->sendCustomRequest(request, method);
+    struct ReplyOwner {
+        QPointer<QNetworkReply> reply;
+        ~ReplyOwner()
+        {
+            if (reply) {
+                QObject::disconnect(reply, nullptr, nullptr, nullptr);
+                reply->deleteLater();
+            }
+        }
+    } owner{reply};
+
+    // The connect time-out runs until the request has been written to a connection; from then
+    // on the receive time-out runs, restarted by every chunk of the answer.
+    bool sent = false;
+    bool connectTimedOut = false;
+    QTimer connectTimer;
+    connectTimer.setSingleShot(true);
+    QTimer receiveTimer;
+    receiveTimer.setSingleShot(true);
+    QObject::connect(&connectTimer, &QTimer::timeout, reply, [&] {
+        if (!sent) {
+            connectTimedOut = true;
+            reply->abort();
+        }
+    });
+    QObject::connect(&receiveTimer, &QTimer::timeout, reply, [reply] { reply->abort(); });
+    QObject::connect(reply, &QNetworkReply::requestSent, reply, [&] {
+        sent = true;
+        connectTimer.stop();
+        receiveTimer.start(m_timeouts.receive);
+    });
+    auto restartReceive = [&] {
+        if (sent)
+            receiveTimer.start(m_timeouts.receive);
+    };
+    QObject::connect(reply, &QNetworkReply::uploadProgress, reply, restartReceive);
+    QObject::connect(reply, &QNetworkReply::downloadProgress, reply, restartReceive);
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [&] {
+        sent = true;
+        connectTimer.stop();
+        receiveTimer.start(m_timeouts.receive);
+    });
+    connectTimer.start(m_timeouts.connect);
+
+    co_await qCoro(reply).waitForFinished();
+    QObject::disconnect(reply, nullptr, nullptr, nullptr);
+    connectTimer.stop();
+    receiveTimer.stop();
+
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (status.isValid() && status.toInt() > 0) {
+        PosHttpResponse response;
+        response.statusCode = status.toInt();
+        response.body = reply->readAll();
+        co_return response;
+    }
+    throw PosHttpTransportError{connectTimedOut && !sent};
+}
+
+std::unique_ptr<PosHttpClient> createPosHttpClient(const QString &baseUrl, PosHttpTimeouts timeouts)
+{
+    return std::make_unique<PosHttpClient>(baseUrl, timeouts);
+}
+
+bool posHeaderValueIsUnsafe(const QByteArray &value)
+{
+    for (const char c : value) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7f)
+            return true;
+    }
+    return false;
+}
+
+QString posPathSegment(const QString &text)
+{
+    return QString::fromLatin1(QUrl::toPercentEncoding(text));
+}
+
+} // namespace quorvale

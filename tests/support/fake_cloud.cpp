@@ -1,0 +1,199 @@
+#include "support/fake_cloud.h"
+
+#include <QPointer>
+#include <QTcpSocket>
+#include <QTimer>
+
+#include <memory>
+
+namespace quorvale::test {
+
+FakeReply FakeReply::json(const QJsonObject &object, int status)
+{
+    FakeReply reply;
+    reply.status = status;
+    reply.body = QJsonDocument(object).toJson(QJsonDocument::Compact);
+    return reply;
+}
+
+FakeReply FakeReply::error(int status, const QString &code, const QString &message,
+                           const QJsonValue &details)
+{
+    QJsonObject body{{QStringLiteral("code"), code}, {QStringLiteral("message"), message}};
+    if (!details.isUndefined())
+        body.insert(QStringLiteral("details"), details);
+    return json(body, status);
+}
+
+FakeCloud::FakeCloud(QObject *parent) : QObject(parent)
+{
+    connect(&m_server, &QTcpServer::newConnection, this, &FakeCloud::onNewConnection);
+}
+
+FakeCloud::~FakeCloud()
+{
+    for (auto it = m_connections.begin(); it != m_connections.end(); ++it)
+        it.key()->abort();
+}
+
+bool FakeCloud::listen(quint16 port)
+{
+    return m_server.listen(QHostAddress::LocalHost, port);
+}
+
+QString FakeCloud::baseUrl() const
+{
+    return QStringLiteral("http://127.0.0.1:%1").arg(port());
+}
+
+void FakeCloud::on(const QByteArray &method, const QString &pattern, FakeReply reply)
+{
+    on(method, pattern, [reply](const RecordedRequest &) { return reply; });
+}
+
+void FakeCloud::on(const QByteArray &method, const QString &pattern, Handler handler)
+{
+    // A later route for the same method and pattern replaces the earlier one.
+    for (Route &route : m_routes) {
+        if (route.method == method && route.pattern == pattern) {
+            route.handler = std::move(handler);
+            return;
+        }
+    }
+    m_routes.append(Route{method, pattern, std::move(handler)});
+}
+
+void FakeCloud::onSequence(const QByteArray &method, const QString &pattern,
+                           QList<FakeReply> replies)
+{
+    auto remaining = std::make_shared<QList<FakeReply>>(std::move(replies));
+    on(method, pattern, [remaining](const RecordedRequest &) {
+        if (remaining->size() > 1)
+            return remaining->takeFirst();
+        return remaining->isEmpty() ? FakeReply{} : remaining->first();
+    });
+}
+
+bool FakeCloud::matches(const QString &pattern, const QString &path)
+{
+    const QStringList want = pattern.split(QLatin1Char('/'));
+    const QStringList got = path.split(QLatin1Char('/'));
+    if (want.size() != got.size())
+        return false;
+    for (qsizetype i = 0; i < want.size(); ++i) {
+        if (want[i] != QLatin1String("*") && want[i] != got[i])
+            return false;
+    }
+    return true;
+}
+
+QList<RecordedRequest> FakeCloud::requests(const QByteArray &method, const QString &pattern) const
+{
+    QList<RecordedRequest> out;
+    for (const RecordedRequest &request : m_requests) {
+        if (request.method == method && matches(pattern, request.path))
+            out.append(request);
+    }
+    return out;
+}
+
+void FakeCloud::onNewConnection()
+{
+    while (QTcpSocket *socket = m_server.nextPendingConnection()) {
+        m_connections.insert(socket, Connection{});
+        connect(socket, &QTcpSocket::readyRead, this, [this, socket] { onReadyRead(socket); });
+        connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
+            m_connections.remove(socket);
+            socket->deleteLater();
+        });
+    }
+}
+
+void FakeCloud::onReadyRead(QTcpSocket *socket)
+{
+    auto it = m_connections.find(socket);
+    if (it == m_connections.end())
+        return;
+    it->buffer += socket->readAll();
+    // Several requests may arrive on one kept-alive connection.
+    for (;;) {
+        QByteArray &buffer = m_connections[socket].buffer;
+        const qsizetype headerEnd = buffer.indexOf("\r\n\r\n");
+        if (headerEnd < 0)
+            return;
+        const QList<QByteArray> lines = buffer.left(headerEnd).split('\n');
+        const QList<QByteArray> requestLine = lines.value(0).trimmed().split(' ');
+        RecordedRequest request;
+        request.method = requestLine.value(0);
+        const QByteArray target = requestLine.value(1);
+        const qsizetype question = target.indexOf('?');
+        request.path = QString::fromUtf8(question < 0 ? target : target.left(question));
+        if (question >= 0)
+            request.query = QUrlQuery(QString::fromUtf8(target.mid(question + 1)));
+        qsizetype contentLength = 0;
+        for (qsizetype i = 1; i < lines.size(); ++i) {
+            const QByteArray line = lines[i].trimmed();
+            const qsizetype colon = line.indexOf(':');
+            if (colon <= 0)
+                continue;
+            const QByteArray name = line.left(colon).trimmed().toLower();
+            const QByteArray value = line.mid(colon + 1).trimmed();
+            request.headers.insert(name, value);
+            if (name == "content-length")
+                contentLength = value.toLongLong();
+        }
+        const qsizetype total = headerEnd + 4 + contentLength;
+        if (buffer.size() < total)
+            return;
+        request.body = buffer.mid(headerEnd + 4, contentLength);
+        buffer.remove(0, total);
+        dispatch(socket, std::move(request));
+        if (!m_connections.contains(socket))
+            return;
+    }
+}
+
+void FakeCloud::dispatch(QTcpSocket *socket, RecordedRequest request)
+{
+    m_requests.append(request);
+    emit requestReceived(request);
+
+    FakeReply reply = FakeReply::error(404, QStringLiteral("NOT_FOUND"),
+                                       QStringLiteral("No route for %1 %2")
+                                           .arg(QString::fromLatin1(request.method), request.path));
+    for (const Route &route : std::as_const(m_routes)) {
+        if (route.method == request.method && matches(route.pattern, request.path)) {
+            reply = route.handler(request);
+            break;
+        }
+    }
+    if (reply.stall)
+        return;
+    QPointer<QTcpSocket> guard(socket);
+    auto answer = [guard, reply] {
+        if (!guard)
+            return;
+        if (reply.drop) {
+            guard->abort();
+            return;
+        }
+        writeReply(guard, reply);
+    };
+    if (reply.delayMs > 0)
+        QTimer::singleShot(reply.delayMs, this, answer);
+    else
+        answer();
+}
+
+void FakeCloud::writeReply(QTcpSocket *socket, const FakeReply &reply)
+{
+    QByteArray out = "HTTP/1.1 " + QByteArray::number(reply.status) + " Fake\r\n";
+    out += "Content-Type: " + reply.contentType + "\r\n";
+    out += "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\n";
+    out += "Connection: keep-alive\r\n\r\n";
+    out += reply.body;
+    socket->write(out);
+    socket->flush();
+}
+
+} // namespace quorvale::test

@@ -1,0 +1,95 @@
+#pragma once
+
+#include <QByteArray>
+#include <QHash>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QTcpServer>
+#include <QUrlQuery>
+
+#include <functional>
+
+class QTcpSocket;
+
+namespace quorvale::test {
+
+struct RecordedRequest {
+    QByteArray method;
+    QString path;
+    QUrlQuery query;
+    QHash<QByteArray, QByteArray> headers; // names in lower case
+    QByteArray body;
+
+    QByteArray header(const QByteArray &name) const { return headers.value(name.toLower()); }
+    bool hasHeader(const QByteArray &name) const { return headers.contains(name.toLower()); }
+    QJsonObject json() const { return QJsonDocument::fromJson(body).object(); }
+};
+
+struct FakeReply {
+    int status = 200;
+    QByteArray body = "{}";
+    QByteArray contentType = "application/json";
+    int delayMs = 0;
+    bool drop = false;  // close the connection without an answer
+    bool stall = false; // never answer
+
+    static FakeReply json(const QJsonObject &object, int status = 200);
+    static FakeReply error(int status, const QString &code, const QString &message,
+                           const QJsonValue &details = QJsonValue::Undefined);
+};
+
+// The cloud service on 127.0.0.1: a real HTTP/1.1 server whose answers a test scripts per route
+// and which records every request it gets.
+class FakeCloud : public QObject
+{
+    Q_OBJECT
+public:
+    using Handler = std::function<FakeReply(const RecordedRequest &)>;
+
+    explicit FakeCloud(QObject *parent = nullptr);
+    ~FakeCloud() override;
+
+    bool listen(quint16 port = 0);
+    quint16 port() const { return m_server.serverPort(); }
+    QString baseUrl() const;
+
+    // Routes match the method and the path; "*" in the pattern matches one path segment.
+    void on(const QByteArray &method, const QString &pattern, FakeReply reply);
+    void on(const QByteArray &method, const QString &pattern, Handler handler);
+    // Successive answers; the last one repeats.
+    void onSequence(const QByteArray &method, const QString &pattern, QList<FakeReply> replies);
+
+    QList<RecordedRequest> requests() const { return m_requests; }
+    QList<RecordedRequest> requests(const QByteArray &method, const QString &pattern) const;
+    void clearRequests() { m_requests.clear(); }
+
+    static bool matches(const QString &pattern, const QString &path);
+
+signals:
+    void requestReceived(const quorvale::test::RecordedRequest &request);
+
+private:
+    struct Route {
+        QByteArray method;
+        QString pattern;
+        Handler handler;
+    };
+    struct Connection {
+        QByteArray buffer;
+    };
+
+    void onNewConnection();
+    void onReadyRead(QTcpSocket *socket);
+    void dispatch(QTcpSocket *socket, RecordedRequest request);
+    static void writeReply(QTcpSocket *socket, const FakeReply &reply);
+
+    QTcpServer m_server;
+    QList<Route> m_routes;
+    QList<RecordedRequest> m_requests;
+    QHash<QTcpSocket *, Connection> m_connections;
+};
+
+} // namespace quorvale::test
