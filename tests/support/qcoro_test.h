@@ -25,7 +25,7 @@ T await(QCoro::Task<T> task, int timeoutMs = 20000)
         done = true;
     };
     runner();
-    QTest::qWaitFor([&] { return done; }, timeoutMs);
+    (void)QTest::qWaitFor([&] { return done; }, timeoutMs);
     if (!done)
         throw std::runtime_error("task did not finish in time");
     if (error)
@@ -46,7 +46,7 @@ inline void await(QCoro::Task<> task, int timeoutMs = 20000)
         done = true;
     };
     runner();
-    QTest::qWaitFor([&] { return done; }, timeoutMs);
+    (void)QTest::qWaitFor([&] { return done; }, timeoutMs);
     if (!done)
         throw std::runtime_error("task did not finish in time");
     if (error)

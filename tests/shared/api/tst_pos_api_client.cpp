@@ -1,0 +1,317 @@
+#include "shared/data/api/pos_api_client.h"
+#include "shared/idempotency/pos_idempotency_key.h"
+#include "support/fake_cloud.h"
+#include "support/qcoro_test.h"
+#include "support/stalled_listener.h"
+
+#include <QJsonArray>
+#include <QRegularExpression>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTest>
+
+using namespace quorvale;
+using namespace quorvale::test;
+using namespace std::chrono_literals;
+
+namespace {
+const QString kMessage = QStringLiteral("Coupon cannot be used");
+const QString kSuggestion = QStringLiteral("Pick another coupon");
+
+QJsonObject errorBody(const QJsonValue &code, const QJsonValue &message, const QJsonValue &details)
+{
+    QJsonObject body;
+    if (!code.isUndefined())
+        body.insert(QStringLiteral("code"), code);
+    if (!message.isUndefined())
+        body.insert(QStringLiteral("message"), message);
+    if (!details.isUndefined())
+        body.insert(QStringLiteral("details"), details);
+    return body;
+}
+
+QJsonObject detail(const QString &reason, const QString &suggestion)
+{
+    return {{QStringLiteral("reason"), reason}, {QStringLiteral("suggestion"), suggestion}};
+}
+
+const QRegularExpression kKeyPattern(QStringLiteral("^pos-order-create-[A-Za-z0-9_-]{22}$"));
+} // namespace
+
+class TestPosApiClient : public QObject
+{
+    Q_OBJECT
+
+    FakeCloud m_cloud;
+
+    std::shared_ptr<PosApiClient> client(const QString &staffToken = {},
+                                         PosHttpTimeouts timeouts = {})
+    {
+        return PosApiClient::forBaseUrl(m_cloud.baseUrl(), QStringLiteral("17"),
+                                        QStringLiteral("terminal-secret"), staffToken, timeouts);
+    }
+
+    PosApiException failureOf(QCoro::Task<QJsonObject> task)
+    {
+        try {
+            await(std::move(task));
+        } catch (const PosApiException &error) {
+            return error;
+        }
+        qFatal("the request did not fail");
+    }
+
+private slots:
+    void initTestCase() { QVERIFY(m_cloud.listen()); }
+    void init() { m_cloud.clearRequests(); }
+
+    void errorComposition_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QString>("message");
+
+        const QString fullWidth = kMessage + QChar(0xFF1A)
+            + QStringLiteral("promotion_redemption_limit_reached") + QChar(0xFF08) + kSuggestion
+            + QChar(0xFF09);
+        auto json = [](const QJsonObject &o) { return QJsonDocument(o).toJson(); };
+
+        QTest::newRow("reason and suggestion")
+            << 409
+            << json(errorBody(QStringLiteral("PROMOTION_NOT_APPLICABLE"), kMessage,
+                              QJsonArray{detail(QStringLiteral("promotion_redemption_limit_reached"),
+                                                kSuggestion)}))
+            << "PROMOTION_NOT_APPLICABLE" << fullWidth;
+        QTest::newRow("suggestion without reason")
+            << 409
+            << json(errorBody(QStringLiteral("X"), kMessage,
+                              QJsonArray{detail(QString(), kSuggestion)}))
+            << "X" << kMessage + QChar(0xFF08) + kSuggestion + QChar(0xFF09);
+        QTest::newRow("first detail not an object")
+            << 400
+            << json(errorBody(QStringLiteral("X"), kMessage,
+                              QJsonArray{5, detail(QStringLiteral("r"), kSuggestion)}))
+            << "X" << kMessage;
+        QTest::newRow("fixed permission text wins")
+            << 403
+            << json(errorBody(QStringLiteral("FORBIDDEN"), kMessage,
+                              QJsonArray{detail(QStringLiteral("r"), kSuggestion)}))
+            << "FORBIDDEN"
+            << "This staff role is missing the required permission. Ask the manager to adjust the "
+               "role.";
+        QTest::newRow("fixed bill text")
+            << 409 << json(errorBody(QStringLiteral("BILL_NOT_PAYABLE"), kMessage, {}))
+            << "BILL_NOT_PAYABLE"
+            << "This bill cannot be paid in its current state. Refresh the ticket or check it in "
+               "Orders if it is already paid or closed.";
+        QTest::newRow("no code, no message")
+            << 400 << json(errorBody({}, {}, QJsonArray{detail(QStringLiteral("r"), QString())}))
+            << "UNKNOWN_ERROR" << QStringLiteral("Request failed") + QChar(0xFF1A) + "r";
+        QTest::newRow("empty message stays empty")
+            << 400 << json(errorBody(QStringLiteral("X"), QString(), {})) << "X" << "";
+        QTest::newRow("code and message of the wrong type")
+            << 400 << json(errorBody(42, true, {})) << "UNKNOWN_ERROR" << "Request failed";
+        QTest::newRow("html page") << 502 << QByteArray("<html>bad gateway</html>")
+                                   << "UNKNOWN_ERROR" << "Request failed (HTTP 502)";
+        QTest::newRow("json list") << 500 << QByteArray("[1,2]") << "UNKNOWN_ERROR"
+                                   << "Request failed (HTTP 500)";
+    }
+
+    void errorComposition()
+    {
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        QFETCH(QString, code);
+        QFETCH(QString, message);
+
+        FakeReply reply;
+        reply.status = status;
+        reply.body = body;
+        m_cloud.on("GET", "/v2/pos/anything", reply);
+        const PosApiException error = failureOf(client()->get(QStringLiteral("/v2/pos/anything")));
+        QCOMPARE(error.statusCode(), status);
+        QCOMPARE(error.code(), code);
+        QCOMPARE(error.message(), message);
+        QCOMPARE(error.transportFailure(), PosTransportFailure::none);
+    }
+
+    void detailsKeptAndQueried()
+    {
+        const QJsonArray details{
+            detail(QStringLiteral("other"), QString()),
+            detail(QStringLiteral("promotion_redemption_limit_reached"), kSuggestion)};
+        m_cloud.on("GET", "/v2/pos/x",
+                   FakeReply::error(409, QStringLiteral("PROMOTION_NOT_APPLICABLE"), kMessage,
+                                    details));
+        const PosApiException error = failureOf(client()->get(QStringLiteral("/v2/pos/x")));
+        QVERIFY(error.details().has_value());
+        QCOMPARE(error.details()->toArray(), details);
+        QVERIFY(error.hasDetailReason(QStringLiteral("promotion_redemption_limit_reached")));
+        QVERIFY(!error.hasDetailReason(QStringLiteral("missing")));
+        QVERIFY(!error.isTerminalUnavailable());
+
+        const PosApiException unavailable(403, QStringLiteral("POS_TERMINAL_UNAVAILABLE"), {});
+        QVERIFY(unavailable.isTerminalUnavailable());
+        QVERIFY(!PosApiException(403, QStringLiteral("pos_terminal_unavailable"), {})
+                     .isTerminalUnavailable());
+    }
+
+    void successBodiesDecodeToRecords_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QJsonObject>("record");
+        QTest::newRow("object") << QByteArray(R"({"id":5})") << QJsonObject{{"id", 5}};
+        QTest::newRow("list") << QByteArray("[1]") << QJsonObject{};
+        QTest::newRow("empty") << QByteArray() << QJsonObject{};
+        QTest::newRow("text") << QByteArray("\"ok\"") << QJsonObject{};
+    }
+
+    void successBodiesDecodeToRecords()
+    {
+        QFETCH(QByteArray, body);
+        QFETCH(QJsonObject, record);
+        FakeReply reply;
+        reply.body = body;
+        m_cloud.on("GET", "/v2/pos/record", reply);
+        QCOMPARE(await(client()->get(QStringLiteral("/v2/pos/record"))), record);
+    }
+
+    void headerSets()
+    {
+        m_cloud.on("GET", "/v2/pos/read", FakeReply{});
+        m_cloud.on("POST", "/v2/pos/write", FakeReply{});
+        m_cloud.on("PUT", "/v2/pos/write", FakeReply{});
+
+        await(client()->get(QStringLiteral("/v2/pos/read")));
+        await(client(QStringLiteral("staff-secret"))
+                  ->post(QStringLiteral("/v2/pos/write"), {{"a", 1}},
+                         QStringLiteral("order-create")));
+        await(client()->put(QStringLiteral("/v2/pos/write"), {}, QStringLiteral("order-create"),
+                            QStringLiteral("caller-key")));
+
+        const auto requests = m_cloud.requests();
+        QCOMPARE(requests.size(), 3);
+        const RecordedRequest &get = requests[0];
+        QCOMPARE(get.header("X-Terminal-Id"), QByteArray("17"));
+        QCOMPARE(get.header("X-Terminal-Token"), QByteArray("terminal-secret"));
+        QCOMPARE(get.header("Accept"), QByteArray("application/json"));
+        // An empty staff token is not sent at all, not even empty.
+        QVERIFY(!get.hasHeader("X-POS-Staff-Session-Token"));
+        QVERIFY(!get.hasHeader("Idempotency-Key"));
+
+        const RecordedRequest &post = requests[1];
+        QCOMPARE(post.header("X-POS-Staff-Session-Token"), QByteArray("staff-secret"));
+        QVERIFY(kKeyPattern.match(QString::fromLatin1(post.header("Idempotency-Key"))).hasMatch());
+        QVERIFY(post.header("Content-Type").startsWith("application/json"));
+        QCOMPARE(post.json(), (QJsonObject{{"a", 1}}));
+
+        QCOMPARE(requests[2].method, QByteArray("PUT"));
+        QCOMPARE(requests[2].header("Idempotency-Key"), QByteArray("caller-key"));
+    }
+
+    void idempotencyKeys()
+    {
+        const QString first = createPosIdempotencyKey(QStringLiteral("order-create"));
+        const QString second = createPosIdempotencyKey(QStringLiteral("order-create"));
+        QVERIFY(kKeyPattern.match(first).hasMatch());
+        QVERIFY(first != second);
+
+        // One key kept for a user action is sent unchanged on every attempt; no key means a new
+        // one per call.
+        m_cloud.on("POST", "/v2/pos/orders", FakeReply{});
+        auto api = client();
+        await(api->post(QStringLiteral("/v2/pos/orders"), {}, QStringLiteral("order-create"), first));
+        await(api->post(QStringLiteral("/v2/pos/orders"), {}, QStringLiteral("order-create"), first));
+        await(api->post(QStringLiteral("/v2/pos/orders"), {}, QStringLiteral("order-create")));
+        await(api->post(QStringLiteral("/v2/pos/orders"), {}, QStringLiteral("order-create")));
+        const auto sent = m_cloud.requests("POST", "/v2/pos/orders");
+        QCOMPARE(sent[0].header("Idempotency-Key"), first.toLatin1());
+        QCOMPARE(sent[1].header("Idempotency-Key"), first.toLatin1());
+        QVERIFY(sent[2].header("Idempotency-Key") != sent[3].header("Idempotency-Key"));
+    }
+
+    void unsafeHeaderValuesAreRefused()
+    {
+        auto api = PosApiClient::forBaseUrl(m_cloud.baseUrl(), QStringLiteral("17"),
+                                            QStringLiteral("token\r\nX-Evil: 1"));
+        const PosApiException error = failureOf(api->get(QStringLiteral("/v2/pos/read")));
+        QCOMPARE(error.statusCode(), 0);
+        QCOMPARE(error.code(), QStringLiteral("INVALID_HEADER_VALUE"));
+        QVERIFY(!error.message().contains(QStringLiteral("token")));
+        QVERIFY(m_cloud.requests().isEmpty());
+    }
+
+    void connectTimeoutMeansNotEstablished()
+    {
+        StalledListener stalled;
+        QVERIFY(stalled.isValid());
+        auto api = PosApiClient::forBaseUrl(QStringLiteral("http://127.0.0.1:%1").arg(stalled.port()),
+                                            QStringLiteral("17"), QStringLiteral("t"), {},
+                                            PosHttpTimeouts{200ms, 5000ms});
+        const PosApiException error =
+            failureOf(api->post(QStringLiteral("/v2/pos/orders"), {}, QStringLiteral("order-create")));
+        QCOMPARE(error.statusCode(), 0);
+        QCOMPARE(error.code(), QStringLiteral("NETWORK_ERROR"));
+        QCOMPARE(error.message(), PosApiException::networkErrorMessage());
+        QCOMPARE(error.transportFailure(), PosTransportFailure::connectionNotEstablished);
+        QVERIFY(!error.details().has_value());
+    }
+
+    void missingAnswerAfterSendingMeansOutcomeUnknown_data()
+    {
+        QTest::addColumn<bool>("stall");
+        QTest::newRow("receive time-out") << true;
+        QTest::newRow("connection dropped") << false;
+    }
+
+    void missingAnswerAfterSendingMeansOutcomeUnknown()
+    {
+        QFETCH(bool, stall);
+        FakeReply reply;
+        reply.stall = stall;
+        reply.drop = !stall;
+        m_cloud.on("POST", "/v2/pos/payments", reply);
+        auto api = client({}, PosHttpTimeouts{2000ms, 200ms});
+        const PosApiException error = failureOf(
+            api->post(QStringLiteral("/v2/pos/payments"), {}, QStringLiteral("payment-create")));
+        QCOMPARE(error.statusCode(), 0);
+        QCOMPARE(error.code(), QStringLiteral("NETWORK_ERROR"));
+        QCOMPARE(error.transportFailure(), PosTransportFailure::requestOutcomeUnknown);
+        // Qt's HTTP layer may resend once over a fresh connection when the first one closes
+        // without an answer; every attempt carries the one key, so the service counts it once.
+        const auto sent = m_cloud.requests("POST", "/v2/pos/payments");
+        QVERIFY(!sent.isEmpty());
+        for (const RecordedRequest &request : sent)
+            QCOMPARE(request.header("Idempotency-Key"), sent.first().header("Idempotency-Key"));
+    }
+
+    void slowAnswerWithinTheReceiveTimeoutArrives()
+    {
+        FakeReply reply = FakeReply::json({{"ok", true}});
+        reply.delayMs = 100;
+        m_cloud.on("GET", "/v2/pos/slow", reply);
+        auto api = client({}, PosHttpTimeouts{150ms, 2000ms});
+        QCOMPARE(await(api->get(QStringLiteral("/v2/pos/slow"))), (QJsonObject{{"ok", true}}));
+    }
+
+    void clientOutlivesItsOwnerWhileInFlight()
+    {
+        FakeReply reply = FakeReply::json({{"ok", true}});
+        reply.delayMs = 50;
+        m_cloud.on("GET", "/v2/pos/slow", reply);
+        auto api = client();
+        auto task = api->get(QStringLiteral("/v2/pos/slow"));
+        api.reset();
+        QCOMPARE(await(std::move(task)), (QJsonObject{{"ok", true}}));
+    }
+
+    void transportFailureNames()
+    {
+        QCOMPARE(posTransportFailureName(PosTransportFailure::requestOutcomeUnknown),
+                 QStringLiteral("PosTransportFailure.requestOutcomeUnknown"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestPosApiClient)
+#include "tst_pos_api_client.moc"
