@@ -2,10 +2,19 @@
 
 #include <QSettings>
 
+#include <stdexcept>
+
 namespace quorvale {
 
 namespace {
-// Values are written as typed variants so that a flag and a number read back as what they were.
+
+// QSettings keeps flags, numbers and texts alike as bare text in its files, so after a restart
+// "true" or "42" could be read as any of them. Each value is therefore stored as text behind a
+// tag that names its type; a read through the wrong type finds no value.
+const QLatin1String textTag("text:");
+const QLatin1String boolTag("bool:");
+const QLatin1String intTag("int:");
+
 std::unique_ptr<QSettings> open(const QString &fileName)
 {
     if (fileName.isEmpty())
@@ -13,14 +22,45 @@ std::unique_ptr<QSettings> open(const QString &fileName)
     return std::make_unique<QSettings>(fileName, QSettings::IniFormat);
 }
 
-void write(const QString &fileName, const QString &key, const QVariant &value)
+void throwOnFailure(const QSettings &settings, const char *action)
+{
+    switch (settings.status()) {
+    case QSettings::NoError:
+        return;
+    case QSettings::AccessError:
+        throw std::runtime_error(std::string("preferences could not be ") + action
+                                 + ": the settings file is not accessible");
+    case QSettings::FormatError:
+        throw std::runtime_error(std::string("preferences could not be ") + action
+                                 + ": the settings file is malformed");
+    }
+    throw std::runtime_error(std::string("preferences could not be ") + action);
+}
+
+// The stored text after `tag`; absent when the key is unset or holds another type.
+std::optional<QString> readTagged(const QString &fileName, const QString &key,
+                                  QLatin1String tag)
 {
     auto settings = open(fileName);
-    settings->setValue(key, value);
-    settings->sync();
-    if (settings->status() != QSettings::NoError)
-        throw std::runtime_error("preferences could not be written");
+    const QVariant stored = settings->value(key);
+    throwOnFailure(*settings, "read");
+    if (stored.typeId() != QMetaType::QString)
+        return std::nullopt;
+    const QString text = stored.toString();
+    if (!text.startsWith(tag))
+        return std::nullopt;
+    return text.sliced(tag.size());
 }
+
+void writeTagged(const QString &fileName, const QString &key, QLatin1String tag,
+                 const QString &payload)
+{
+    auto settings = open(fileName);
+    settings->setValue(key, QString(tag + payload));
+    settings->sync();
+    throwOnFailure(*settings, "written");
+}
+
 } // namespace
 
 const Provider<POSPreferencesStore> posPreferencesStoreProvider{
@@ -34,27 +74,18 @@ PlatformPOSPreferencesStore::PlatformPOSPreferencesStore(QString fileName)
 
 QCoro::Task<std::optional<QString>> PlatformPOSPreferencesStore::getString(QString key)
 {
-    const QVariant value = open(m_fileName)->value(key);
-    if (!value.isValid() || value.typeId() != QMetaType::QString)
-        co_return std::nullopt;
-    co_return value.toString();
+    co_return readTagged(m_fileName, key, textTag);
 }
 
 QCoro::Task<> PlatformPOSPreferencesStore::setString(QString key, QString value)
 {
-    write(m_fileName, key, value);
+    writeTagged(m_fileName, key, textTag, value);
     co_return;
 }
 
 QCoro::Task<std::optional<bool>> PlatformPOSPreferencesStore::getBool(QString key)
 {
-    const QVariant value = open(m_fileName)->value(key);
-    if (!value.isValid())
-        co_return std::nullopt;
-    if (value.typeId() == QMetaType::Bool)
-        co_return value.toBool();
-    // INI files keep flags as the words true and false.
-    const QString text = value.toString();
+    const std::optional<QString> text = readTagged(m_fileName, key, boolTag);
     if (text == QLatin1String("true"))
         co_return true;
     if (text == QLatin1String("false"))
@@ -64,17 +95,18 @@ QCoro::Task<std::optional<bool>> PlatformPOSPreferencesStore::getBool(QString ke
 
 QCoro::Task<> PlatformPOSPreferencesStore::setBool(QString key, bool value)
 {
-    write(m_fileName, key, value);
+    writeTagged(m_fileName, key, boolTag,
+                value ? QStringLiteral("true") : QStringLiteral("false"));
     co_return;
 }
 
 QCoro::Task<std::optional<qint64>> PlatformPOSPreferencesStore::getInt(QString key)
 {
-    const QVariant value = open(m_fileName)->value(key);
-    if (!value.isValid())
+    const std::optional<QString> text = readTagged(m_fileName, key, intTag);
+    if (!text)
         co_return std::nullopt;
     bool ok = false;
-    const qint64 number = value.toLongLong(&ok);
+    const qint64 number = text->toLongLong(&ok, 10);
     if (!ok)
         co_return std::nullopt;
     co_return number;
@@ -82,7 +114,7 @@ QCoro::Task<std::optional<qint64>> PlatformPOSPreferencesStore::getInt(QString k
 
 QCoro::Task<> PlatformPOSPreferencesStore::setInt(QString key, qint64 value)
 {
-    write(m_fileName, key, QVariant::fromValue(value));
+    writeTagged(m_fileName, key, intTag, QString::number(value));
     co_return;
 }
 
@@ -91,6 +123,7 @@ QCoro::Task<> PlatformPOSPreferencesStore::remove(QString key)
     auto settings = open(m_fileName);
     settings->remove(key);
     settings->sync();
+    throwOnFailure(*settings, "written");
     co_return;
 }
 
