@@ -34,10 +34,15 @@ QByteArray PosApiClient::checkedHeaderValue(const QString &value)
     return bytes;
 }
 
+PosHttpHeaders PosApiClient::terminalHeaders() const
+{
+    return {{"X-Terminal-Id", checkedHeaderValue(m_terminalId)},
+            {"X-Terminal-Token", checkedHeaderValue(m_terminalToken)}};
+}
+
 PosHttpHeaders PosApiClient::headers() const
 {
-    PosHttpHeaders out{{"X-Terminal-Id", checkedHeaderValue(m_terminalId)},
-                       {"X-Terminal-Token", checkedHeaderValue(m_terminalToken)}};
+    PosHttpHeaders out = terminalHeaders();
     if (!m_staffSessionToken.isEmpty())
         out.append({"X-POS-Staff-Session-Token", checkedHeaderValue(m_staffSessionToken)});
     return out;
