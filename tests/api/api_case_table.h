@@ -85,6 +85,14 @@ inline QJsonObject object(std::initializer_list<QPair<QString, QJsonValue>> memb
 // The "body" of a request that has none.
 inline const QJsonValue noBody{QJsonValue::Undefined};
 
+// A request made without the client, on the base address alone (pairing, activation).
+template <class F> ApiCall apiCallOnBase(F operation)
+{
+    return ApiCall{[operation](PosApiClient &, const QString &baseUrl, std::optional<QString> key) {
+        return discardResult(operation(baseUrl, std::move(key)));
+    }};
+}
+
 inline const QString &testTerminalId()
 {
     static const QString id = QStringLiteral("42");

@@ -52,9 +52,14 @@ PosHttpHeaders PosApiClient::writeHeaders(const QString &scope,
                                           const std::optional<QString> &idempotencyKey) const
 {
     PosHttpHeaders out = headers();
-    const QString key = idempotencyKey ? *idempotencyKey : createPosIdempotencyKey(scope);
-    out.append({"Idempotency-Key", checkedHeaderValue(key)});
+    out.append({"Idempotency-Key", checkedHeaderValue(idempotencyKeyFor(scope, idempotencyKey))});
     return out;
+}
+
+QString PosApiClient::idempotencyKeyFor(const QString &scope,
+                                        const std::optional<QString> &callerKey)
+{
+    return callerKey ? *callerKey : createPosIdempotencyKey(scope);
 }
 
 QJsonObject PosApiClient::asRecord(const QByteArray &body)
