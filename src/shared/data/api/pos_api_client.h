@@ -3,7 +3,9 @@
 #include "shared/data/api/pos_api_exception.h"
 #include "shared/data/api/pos_http_client.h"
 
+#include <QJsonArray>
 #include <QJsonObject>
+#include <QList>
 #include <QString>
 #include <QUrlQuery>
 
@@ -60,11 +62,153 @@ public:
     // A header value from outside input, refused when it holds control characters.
     static QByteArray checkedHeaderValue(const QString &value);
 
+    // The one choice of a write's "Idempotency-Key": the caller's key unchanged when given,
+    // otherwise a new key of the scope.
+    static QString idempotencyKeyFor(const QString &scope,
+                                     const std::optional<QString> &callerKey);
+
+    // Operations of the service. Ids are the service's integers; `idempotencyKey` is the caller's
+    // key for one user action, kept across its attempts; without it a new key is made.
+
+    // Staff sign-in and the terminal's own records. Sign-in carries no idempotency key.
+    QCoro::Task<QJsonObject> login(QString loginId, QString pin, QString deviceLabel,
+                                   QString appVersion, QString password = {});
+    QCoro::Task<QJsonObject> getBootstrap();
+    QCoro::Task<QJsonObject> getProfile();
+
+    // Menu catalog and tables.
+    QCoro::Task<QJsonObject> listMenus(qint64 restaurantId, qint64 areaId, QString langCode,
+                                       QString orderType);
+    QCoro::Task<QJsonObject> getCatalogSnapshot(qint64 restaurantId, qint64 areaId,
+                                                QString langCode, QString orderType);
+    QCoro::Task<QJsonObject> listTables(qint64 restaurantId);
+    // Only ever marks a sold-out item available again.
+    QCoro::Task<QJsonObject> updateMenuItemAvailability(
+        qint64 menuItemId, std::optional<QString> idempotencyKey = {});
+    QCoro::Task<QJsonObject> moveTableSession(qint64 tableSessionId, qint64 targetTableId);
+    QCoro::Task<QJsonObject> closeEmptyTableSession(qint64 tableSessionId);
+    QCoro::Task<QJsonObject> completeAndCloseTableParty(qint64 tablePartyId, QString trigger,
+                                                        QString reason);
+
+    // What an order write or preview sends; an optional member is sent only when given (an
+    // empty text or a zero that is given is sent).
+    struct OrderRequest {
+        QString orderType{};
+        QString langCode{};
+        QJsonArray items{};
+        std::optional<qint64> membershipId{};
+        std::optional<QString> promotionCode{};
+        std::optional<qint64> tableId{};
+        std::optional<qint64> tableSessionId{};
+        std::optional<qint64> tableSessionPartyId{};
+        std::optional<qint64> guestCount{};
+    };
+
+    // Orders.
+    QCoro::Task<QJsonObject> listOrders(int page, int pageSize, QString status = {},
+                                        QString paymentStatus = {}, qint64 tableSessionId = 0,
+                                        bool pendingItemBatches = false);
+    QCoro::Task<QJsonObject> getOrder(qint64 orderId);
+    QCoro::Task<QJsonObject> createOrder(OrderRequest order,
+                                         std::optional<QString> idempotencyKey = {});
+    QCoro::Task<QJsonObject> previewOrder(OrderRequest order,
+                                          std::optional<qint64> memberCouponId = {},
+                                          std::optional<QString> idempotencyKey = {});
+    QCoro::Task<QJsonObject> addOrderItems(qint64 orderId, QJsonArray items,
+                                           std::optional<QString> idempotencyKey = {});
+    QCoro::Task<QJsonObject> acceptOrder(qint64 orderId);
+    QCoro::Task<QJsonObject> rejectOrder(qint64 orderId, QString reason);
+    QCoro::Task<QJsonObject> completeOrder(qint64 orderId);
+    QCoro::Task<QJsonObject> cancelPendingPaymentOrder(qint64 orderId);
+    // The batch id is the service's text; one that is not a plain id fails with
+    // PosApiException (status 0) before anything is sent.
+    QCoro::Task<QJsonObject> acceptOrderItemBatch(qint64 orderId, QString batchId);
+    QCoro::Task<QJsonObject> rejectOrderItemBatch(qint64 orderId, QString batchId,
+                                                  QString reason);
+    QCoro::Task<QJsonObject> adjustOrderItems(qint64 orderId, QJsonArray items,
+                                              QString reasonCode, QString reasonText,
+                                              QString approvalToken,
+                                              std::optional<QString> idempotencyKey = {});
+    QCoro::Task<QJsonObject> printOrderConfirmation(qint64 orderId);
+    QCoro::Task<QJsonObject> printPaymentConfirmation(qint64 orderId);
+    QCoro::Task<QJsonObject> reprintReceipt(qint64 orderId);
+    QCoro::Task<QJsonObject> resolveWaiterCall(qint64 waiterCallId);
+
+    // Shifts and the cash drawer.
+    QCoro::Task<QJsonObject> getCurrentShift();
+    QCoro::Task<QJsonObject> getShiftXReport();
+    QCoro::Task<QJsonObject> getShiftOpeningPreview();
+    QCoro::Task<QJsonObject> openShift(qint64 openingCashMinor,
+                                       QJsonArray openingPaymentSummaries);
+    QCoro::Task<QJsonObject> closeShift(qint64 shiftId, qint64 countedCashMinor,
+                                        QJsonArray paymentSummaries);
+    QCoro::Task<QJsonObject> createCashDrawerEvent(QString eventType, QString reason,
+                                                   qint64 amountMinor = 0,
+                                                   QString approvalToken = {});
+
+    // Review of the guests' bank-transfer payments.
+    QCoro::Task<QJsonObject> getManualTransferSummary();
+    QCoro::Task<QJsonObject> listManualTransferRequests(QString searchText = {},
+                                                        QString status = {});
+    QCoro::Task<QJsonObject> getManualTransferRequest(qint64 requestId);
+    // The proof image as raw bytes; empty when the answer has no body.
+    QCoro::Task<QByteArray> getManualTransferProof(qint64 requestId, qint64 proofId);
+    QCoro::Task<QJsonObject> reviewManualTransfer(qint64 requestId);
+    QCoro::Task<QJsonObject> confirmManualTransfer(qint64 requestId,
+                                                   std::optional<QString> idempotencyKey = {});
+    QCoro::Task<QJsonObject> rejectManualTransfer(qint64 requestId, QString reason);
+
+    // Realtime token, event replay and acknowledgement.
+    QCoro::Task<QJsonObject> createRealtimeToken();
+    QCoro::Task<QJsonObject> listRealtimeEvents(QString realtimeToken, qint64 afterId);
+    QCoro::Task<> ackRealtimeEvent(qint64 eventId, QString realtimeToken);
+
+    // Print-job lease requests of the terminal as print executor. The lease is the executor
+    // instance id, the claim token and the claim generation that the claim handed out.
+    QCoro::Task<QJsonObject> claimPrintJob(QString executorInstanceId,
+                                           std::optional<QList<qint64>> readyPrinterIds,
+                                           std::optional<QString> idempotencyKey = {});
+    QCoro::Task<QJsonObject> startPrintJob(qint64 jobId, QString executorInstanceId,
+                                           QString claimToken, qint64 claimGeneration,
+                                           std::optional<QString> idempotencyKey = {});
+    QCoro::Task<QJsonObject> completePrintJob(qint64 jobId, QString executorInstanceId,
+                                              QString claimToken, qint64 claimGeneration,
+                                              std::optional<QString> idempotencyKey = {});
+    QCoro::Task<QJsonObject> failPrintJob(qint64 jobId, QString executorInstanceId,
+                                          QString claimToken, qint64 claimGeneration,
+                                          QString errorMessage, bool retry, bool safeToRetry,
+                                          std::optional<QString> idempotencyKey = {});
+    QCoro::Task<QJsonObject> deferPrintJob(qint64 jobId, QString executorInstanceId,
+                                           QString claimToken, qint64 claimGeneration,
+                                           QString failureStage, QString failureCode,
+                                           QString errorMessage,
+                                           std::optional<QString> idempotencyKey = {});
+
+    // The restaurant's printers, printer bindings and receipt settings.
+    QCoro::Task<QJsonObject> getPrinters(qint64 restaurantId);
+    QCoro::Task<QJsonObject> savePrinterBindings(qint64 restaurantId, QJsonArray items);
+    QCoro::Task<QJsonObject> takeOverPrinterBinding(qint64 restaurantId, qint64 printerId,
+                                                    qint64 expectedOwnerTerminalId);
+    QCoro::Task<QJsonObject> getReceiptSettings(qint64 restaurantId);
+    QCoro::Task<QJsonObject> saveReceiptSettings(qint64 restaurantId, bool footerEnabled,
+                                                 QString footerText,
+                                                 bool ensureRefundReceiptRoute = false);
+
 private:
+    // "X-Terminal-Id" and "X-Terminal-Token" alone.
+    PosHttpHeaders terminalHeaders() const;
+
     std::unique_ptr<PosHttpClient> m_http;
     QString m_terminalId;
     QString m_terminalToken;
     QString m_staffSessionToken;
 };
+
+// Pairing and activation run before the terminal has credentials: each makes its own HTTP
+// client for the given base address and sends no terminal headers, only an "Idempotency-Key".
+QCoro::Task<QJsonObject> pairPosTerminal(QString baseUrl, QString pairingCode, QString appVersion);
+QCoro::Task<QJsonObject> activatePosTerminalWithAccount(
+    QString baseUrl, QString email, QString password, QString terminalName, QString deviceLabel,
+    QString appVersion, qint64 restaurantId = 0, std::optional<QString> idempotencyKey = {});
 
 } // namespace quorvale
