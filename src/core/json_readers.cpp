@@ -1,5 +1,7 @@
 #include "core/json_readers.h"
 
+#include <QJsonDocument>
+
 #include <cmath>
 
 namespace quorvale::json {
@@ -48,6 +50,42 @@ QStringList stringList(const QJsonValue &value)
 QJsonObject objectValue(const QJsonValue &value)
 {
     return value.isObject() ? value.toObject() : QJsonObject{};
+}
+
+} // namespace quorvale::json
+
+namespace quorvale::json {
+
+QString text(const QJsonValue &value, const QString &fallback)
+{
+    QString out;
+    switch (value.type()) {
+    case QJsonValue::Undefined:
+    case QJsonValue::Null:
+        return fallback;
+    case QJsonValue::String:
+        out = value.toString();
+        break;
+    case QJsonValue::Bool:
+        out = value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
+        break;
+    case QJsonValue::Double: {
+        const double number = value.toDouble();
+        if (std::isfinite(number) && std::trunc(number) == number && std::fabs(number) < 9.0e15)
+            out = QString::number(static_cast<qint64>(number));
+        else
+            out = QString::number(number, 'g', 17);
+        break;
+    }
+    case QJsonValue::Array:
+        out = QString::fromUtf8(QJsonDocument(value.toArray()).toJson(QJsonDocument::Compact));
+        break;
+    case QJsonValue::Object:
+        out = QString::fromUtf8(QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact));
+        break;
+    }
+    out = out.trimmed();
+    return out.isEmpty() ? fallback : out;
 }
 
 } // namespace quorvale::json

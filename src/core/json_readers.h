@@ -26,3 +26,11 @@ QStringList stringList(const QJsonValue &value);
 QJsonObject objectValue(const QJsonValue &value);
 
 } // namespace quorvale::json
+
+namespace quorvale::json {
+
+// Any value but missing or null in its text form (numbers in decimal), trimmed; an empty
+// result or a missing/null value gives the fallback.
+QString text(const QJsonValue &value, const QString &fallback = {});
+
+} // namespace quorvale::json
