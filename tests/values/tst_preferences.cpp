@@ -154,18 +154,18 @@ void TestPreferences::deviceClass_data()
 
     using P = POSRuntimePlatform;
     using C = POSDeviceClass;
-    QTest::newRow("linux small window") << P::Linux << QSizeF(300, 500) << C::Desktop;
-    QTest::newRow("windows small window") << P::Windows << QSizeF(300, 500) << C::Desktop;
-    QTest::newRow("macos large") << P::Macos << QSizeF(2560, 1440) << C::Desktop;
-    QTest::newRow("android tablet at the limit") << P::Android << QSizeF(600, 960) << C::Tablet;
-    QTest::newRow("android tablet landscape") << P::Android << QSizeF(1280, 800) << C::Tablet;
-    QTest::newRow("android phone") << P::Android << QSizeF(599, 1280) << C::Phone;
-    QTest::newRow("ios phone landscape") << P::Ios << QSizeF(1280, 599.5) << C::Phone;
-    QTest::newRow("ios tablet") << P::Ios << QSizeF(768, 1024) << C::Tablet;
-    QTest::newRow("browser wide") << P::Web << QSizeF(1280, 800) << C::Web;
-    QTest::newRow("browser narrow") << P::Web << QSizeF(400, 800) << C::Phone;
-    QTest::newRow("unknown large") << P::Unknown << QSizeF(600, 600) << C::Desktop;
-    QTest::newRow("unknown small") << P::Unknown << QSizeF(599, 2000) << C::Phone;
+    QTest::newRow("linux small window") << P::linux << QSizeF(300, 500) << C::desktop;
+    QTest::newRow("windows small window") << P::windows << QSizeF(300, 500) << C::desktop;
+    QTest::newRow("macos large") << P::macos << QSizeF(2560, 1440) << C::desktop;
+    QTest::newRow("android tablet at the limit") << P::android << QSizeF(600, 960) << C::tablet;
+    QTest::newRow("android tablet landscape") << P::android << QSizeF(1280, 800) << C::tablet;
+    QTest::newRow("android phone") << P::android << QSizeF(599, 1280) << C::phone;
+    QTest::newRow("ios phone landscape") << P::ios << QSizeF(1280, 599.5) << C::phone;
+    QTest::newRow("ios tablet") << P::ios << QSizeF(768, 1024) << C::tablet;
+    QTest::newRow("browser wide") << P::web << QSizeF(1280, 800) << C::web;
+    QTest::newRow("browser narrow") << P::web << QSizeF(400, 800) << C::phone;
+    QTest::newRow("unknown large") << P::unknown << QSizeF(600, 600) << C::desktop;
+    QTest::newRow("unknown small") << P::unknown << QSizeF(599, 2000) << C::phone;
 }
 
 void TestPreferences::deviceClass()
@@ -179,9 +179,9 @@ void TestPreferences::deviceClass()
 void TestPreferences::currentPlatformIsTheHost()
 {
     // This suite builds and runs on Linux, where any window is a desktop.
-    QCOMPARE(POSDeviceCapabilities::currentPlatform(), POSRuntimePlatform::Linux);
+    QCOMPARE(POSDeviceCapabilities::currentPlatform(), POSRuntimePlatform::linux);
     QCOMPARE(POSDeviceCapabilities::fromSize(QSizeF(300, 500)).deviceClass,
-             POSDeviceClass::Desktop);
+             POSDeviceClass::desktop);
 }
 
 QTEST_GUILESS_MAIN(TestPreferences)

@@ -15,19 +15,19 @@ POSRuntimePlatform POSDeviceCapabilities::currentPlatform()
 {
     // Android also defines Q_OS_LINUX, so it is asked first.
 #if defined(Q_OS_WASM)
-    return POSRuntimePlatform::Web;
+    return POSRuntimePlatform::web;
 #elif defined(Q_OS_ANDROID)
-    return POSRuntimePlatform::Android;
+    return POSRuntimePlatform::android;
 #elif defined(Q_OS_IOS)
-    return POSRuntimePlatform::Ios;
+    return POSRuntimePlatform::ios;
 #elif defined(Q_OS_MACOS)
-    return POSRuntimePlatform::Macos;
+    return POSRuntimePlatform::macos;
 #elif defined(Q_OS_WIN)
-    return POSRuntimePlatform::Windows;
+    return POSRuntimePlatform::windows;
 #elif defined(Q_OS_LINUX)
-    return POSRuntimePlatform::Linux;
+    return POSRuntimePlatform::linux;
 #else
-    return POSRuntimePlatform::Unknown;
+    return POSRuntimePlatform::unknown;
 #endif
 }
 
@@ -59,19 +59,19 @@ POSDeviceClass POSDeviceCapabilities::classFor(POSRuntimePlatform platform, qrea
 {
     const bool large = shortestSide >= phoneShortestSideLimit;
     switch (platform) {
-    case POSRuntimePlatform::Web:
-        return large ? POSDeviceClass::Web : POSDeviceClass::Phone;
-    case POSRuntimePlatform::Android:
-    case POSRuntimePlatform::Ios:
-        return large ? POSDeviceClass::Tablet : POSDeviceClass::Phone;
-    case POSRuntimePlatform::Windows:
-    case POSRuntimePlatform::Macos:
-    case POSRuntimePlatform::Linux:
-        return POSDeviceClass::Desktop;
-    case POSRuntimePlatform::Unknown:
+    case POSRuntimePlatform::web:
+        return large ? POSDeviceClass::web : POSDeviceClass::phone;
+    case POSRuntimePlatform::android:
+    case POSRuntimePlatform::ios:
+        return large ? POSDeviceClass::tablet : POSDeviceClass::phone;
+    case POSRuntimePlatform::windows:
+    case POSRuntimePlatform::macos:
+    case POSRuntimePlatform::linux:
+        return POSDeviceClass::desktop;
+    case POSRuntimePlatform::unknown:
         break;
     }
-    return large ? POSDeviceClass::Desktop : POSDeviceClass::Phone;
+    return large ? POSDeviceClass::desktop : POSDeviceClass::phone;
 }
 
 } // namespace quorvale

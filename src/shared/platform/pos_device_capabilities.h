@@ -7,15 +7,18 @@ class QWindow;
 
 namespace quorvale {
 
-enum class POSDeviceClass { Desktop, Tablet, Phone, Web };
+enum class POSDeviceClass { desktop, tablet, phone, web };
 
-// Enumerators are capitalised: GNU mode and moc define `linux` as a macro.
-enum class POSRuntimePlatform { Android, Ios, Linux, Macos, Windows, Web, Unknown };
+// Some toolchains predefine `linux` as a macro, which would clash with the enumerator.
+#ifdef linux
+#undef linux
+#endif
+enum class POSRuntimePlatform { android, ios, linux, macos, windows, web, unknown };
 
 // What kind of device the terminal runs on, from the platform and the screen's shortest side.
 // Made fresh on each query; layouts and install paths choose by it.
 struct POSDeviceCapabilities {
-    POSDeviceClass deviceClass = POSDeviceClass::Desktop;
+    POSDeviceClass deviceClass = POSDeviceClass::desktop;
 
     bool operator==(const POSDeviceCapabilities &) const = default;
 
