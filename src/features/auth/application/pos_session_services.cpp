@@ -53,10 +53,14 @@ QCoro::Task<QJsonObject> authenticateStaff(PosStaffAuthenticationRequest request
 {
     auto client = PosApiClient::forBaseUrl(request.baseUrl, QString::number(request.terminalId),
                                            request.terminalToken, {}, timeouts);
+    // Named values rather than temporaries in the awaited call: the arguments are copied into
+    // the callee's frame.
     const bool pin = request.method == PosLoginMethod::pin;
-    co_return co_await client->login(request.loginId, pin ? request.secret : QString(),
-                                     QStringLiteral("pos-quillon"), request.appVersion,
-                                     pin ? QString() : request.secret);
+    const QString pinText = pin ? request.secret : QString();
+    const QString passwordText = pin ? QString() : request.secret;
+    const QString deviceLabel = QStringLiteral("pos-quillon");
+    co_return co_await client->login(request.loginId, pinText, deviceLabel, request.appVersion,
+                                     passwordText);
 }
 
 } // namespace

@@ -177,9 +177,10 @@ QCoro::Task<> PosSessionController::login(QString langCode, QString loginId,
             access.staffSessionToken = staff.staffSessionToken;
             access.permissions = staff.permissions;
         }
-        co_await completeLogin(ticket,
-                               {access, staff.permissions, remember, loginId, passwordToRemember,
-                                staff.staffName, staff.staffNo, staff.expiresAt});
+        CompletedLogin completed{access,         staff.permissions, remember,
+                                 loginId,        passwordToRemember, staff.staffName,
+                                 staff.staffNo,  staff.expiresAt};
+        co_await completeLogin(ticket, std::move(completed));
     } catch (const PosApiException &error) {
         if (stale())
             co_return;
