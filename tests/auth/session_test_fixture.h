@@ -94,8 +94,9 @@ public:
         scope->override(posDefaultApiBaseUrlProvider,
                         [base](Scope &) { return std::make_unique<QString>(base); });
         const PosHttpTimeouts timeouts = httpTimeouts;
-        scope->override(posHttpTimeoutsProvider,
-                        [timeouts](Scope &) { return std::make_unique<PosHttpTimeouts>(timeouts); });
+        scope->override(posHttpTimeoutsProvider, [timeouts](Scope &) {
+            return std::make_unique<PosHttpTimeouts>(timeouts);
+        });
         scope->override(posDelayProvider,
                         [](Scope &) { return std::make_unique<RecordingDelay>(); });
         if (overrides)
@@ -153,9 +154,16 @@ public:
         });
     }
 
-    QString storedText(const char *name) { return await(prefs->getString(sessionKey(name))).value_or("<absent>"); }
-    bool hasStored(const char *name) { return await(prefs->getString(sessionKey(name))).has_value()
-                                          || await(prefs->getInt(sessionKey(name))).has_value(); }
+    QString storedText(const char *name)
+    {
+        return await(prefs->getString(sessionKey(name))).value_or("<absent>");
+    }
+    bool hasStored(const char *name)
+    {
+        return await(prefs->getString(sessionKey(name))).has_value()
+            || await(prefs->getInt(sessionKey(name))).has_value()
+            || await(prefs->getBool(sessionKey(name))).has_value();
+    }
     // Secrets must never reach the settings file, in any form.
     bool settingsFileContains(const QString &text)
     {
@@ -169,7 +177,8 @@ public:
         QList<qint64> ids;
         const auto text =
             await(prefs->getString(QString::fromLatin1(PosSessionStorage::savedRestaurantsKey)));
-        for (const QJsonValue &entry : QJsonDocument::fromJson(text.value_or("[]").toUtf8()).array())
+        const QJsonArray entries = QJsonDocument::fromJson(text.value_or("[]").toUtf8()).array();
+        for (const QJsonValue &entry : entries)
             ids.append(entry.toObject().value("terminal_id").toInteger());
         return ids;
     }

@@ -42,7 +42,8 @@ private slots:
         QTest::addColumn<bool>("reachable");
         QTest::addColumn<QList<int>>("waits");
         QTest::newRow("503, no connection, then 200")
-            << QList<FakeReply>{status(503), dropped(), status(200)} << true << QList<int>{200, 400};
+            << QList<FakeReply>{status(503), dropped(), status(200)} << true
+            << QList<int>{200, 400};
         QTest::newRow("three failures") << QList<FakeReply>{status(500)} << false
                                         << QList<int>{200, 400};
         QTest::newRow("204 at once") << QList<FakeReply>{status(204)} << true << QList<int>{};
@@ -102,7 +103,8 @@ private slots:
         QVERIFY(cloud.listen());
         cloud.on("GET", "/v2/health", status(200));
         Scope scope;
-        scope.override(posDelayProvider, [](Scope &) { return std::make_unique<RecordingDelay>(); });
+        scope.override(posDelayProvider,
+                       [](Scope &) { return std::make_unique<RecordingDelay>(); });
         auto &environments = scope.read(posLoginEnvironmentProvider);
 
         QVERIFY(!environments.environment(cloud.baseUrl()));

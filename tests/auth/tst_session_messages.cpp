@@ -31,7 +31,8 @@ private slots:
         const auto pin = PosLoginMethod::pin;
         const auto password = PosLoginMethod::password;
         QTest::newRow("no connection after the retry")
-            << 0 << "NETWORK_ERROR" << noConnection << pin << true << PosLoginText::networkAfterRetry;
+            << 0 << "NETWORK_ERROR" << noConnection << pin << true
+            << PosLoginText::networkAfterRetry;
         QTest::newRow("no connection, first attempt")
             << 0 << "NETWORK_ERROR" << noConnection << pin << false << PosLoginText::network;
         QTest::newRow("answer cut off") << 0 << "NETWORK_ERROR" << unknown << pin << true
@@ -50,7 +51,8 @@ private slots:
         QTest::newRow("401 pin") << 401 << "X" << none << pin << false << PosLoginText::pinInvalid;
         QTest::newRow("401 password")
             << 401 << "X" << none << password << false << PosLoginText::passwordInvalid;
-        QTest::newRow("409") << 409 << "CONFLICT" << none << pin << false << PosLoginText::loginFailed;
+        QTest::newRow("409")
+            << 409 << "CONFLICT" << none << pin << false << PosLoginText::loginFailed;
     }
 
     void staffLoginMapping()
@@ -81,8 +83,10 @@ private slots:
             << PosLoginText::activationInvalidResponse;
         QTest::newRow("status 0") << 0 << "NETWORK_ERROR" << codeMode << PosLoginText::network;
         QTest::newRow("429") << 429 << "X" << account << PosLoginText::rateLimited;
-        QTest::newRow("forbidden code") << 400 << "FORBIDDEN" << codeMode << PosLoginText::permission;
-        QTest::newRow("401, code mode") << 401 << "X" << codeMode << PosLoginText::activationCodeInvalid;
+        QTest::newRow("forbidden code")
+            << 400 << "FORBIDDEN" << codeMode << PosLoginText::permission;
+        QTest::newRow("401, code mode")
+            << 401 << "X" << codeMode << PosLoginText::activationCodeInvalid;
         QTest::newRow("401, account mode") << 401 << "X" << account << PosLoginText::managerInvalid;
         QTest::newRow("expired code, code mode") << 422 << "PAIRING_CODE_EXPIRED" << codeMode
                                                  << PosLoginText::activationCodeInvalid;
@@ -119,14 +123,16 @@ private slots:
         QTest::newRow("login failed, simplified Chinese")
             << "zh-CN" << PosLoginText::loginFailed << "CONFLICT"
             << QString::fromUtf8("登录失败，请稍后重试（CONFLICT）。");
-        QTest::newRow("login failed, Spanish") << "es" << PosLoginText::loginFailed << "E1"
-                                               << QString::fromUtf8("El acceso falló. Inténtalo de nuevo (E1).");
+        QTest::newRow("login failed, Spanish")
+            << "es" << PosLoginText::loginFailed << "E1"
+            << QString::fromUtf8("El acceso falló. Inténtalo de nuevo (E1).");
         QTest::newRow("French falls back to English")
             << "fr" << PosLoginText::selectStore << "" << "Select an activated restaurant first.";
         QTest::newRow("traditional Chinese") << "zh-TW" << PosLoginText::rateLimited << ""
                                              << QString::fromUtf8("登入嘗試過多，請稍後再試。");
-        QTest::newRow("a tag is normalised") << "es-MX" << PosLoginText::passwordRequired << ""
-                                             << QString::fromUtf8("Introduce la cuenta y la contraseña.");
+        QTest::newRow("a tag is normalised")
+            << "es-MX" << PosLoginText::passwordRequired << ""
+            << QString::fromUtf8("Introduce la cuenta y la contraseña.");
     }
 
     void texts()
@@ -160,7 +166,8 @@ private slots:
         QTest::addColumn<QString>("build");
         QTest::addColumn<QString>("label");
         QTest::addColumn<QString>("display");
-        QTest::newRow("version and build") << " 2.4.1 " << "57" << "pos-quillon-2.4.1.57" << "2.4.1.57";
+        QTest::newRow("version and build")
+            << " 2.4.1 " << "57" << "pos-quillon-2.4.1.57" << "2.4.1.57";
         QTest::newRow("version only") << "2.4.1" << "" << "pos-quillon-2.4.1" << "2.4.1";
         QTest::newRow("neither") << "" << " " << "pos-quillon-unknown" << "-";
         QTest::newRow("build only") << "" << "57" << "pos-quillon-.57" << "57";

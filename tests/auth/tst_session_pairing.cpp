@@ -48,14 +48,12 @@ private slots:
         QTest::newRow("no currency gives EUR")
             << "1" << 200 << QByteArray(R"({"terminal_token":"t","terminal":{"id":7.9}})")
             << QString() << QString() << "EUR";
-        QTest::newRow("terminal id 0") << "1" << 200
-                                       << QByteArray(R"({"terminal_token":"t","terminal":{"id":0}})")
-                                       << en(PosLoginText::activationInvalidResponse) << QString()
-                                       << QString();
-        QTest::newRow("empty token") << "1" << 200
-                                     << QByteArray(R"({"terminal_token":"","terminal":{"id":7}})")
-                                     << en(PosLoginText::activationInvalidResponse) << QString()
-                                     << QString();
+        QTest::newRow("terminal id 0")
+            << "1" << 200 << QByteArray(R"({"terminal_token":"t","terminal":{"id":0}})")
+            << en(PosLoginText::activationInvalidResponse) << QString() << QString();
+        QTest::newRow("empty token")
+            << "1" << 200 << QByteArray(R"({"terminal_token":"","terminal":{"id":7}})")
+            << en(PosLoginText::activationInvalidResponse) << QString() << QString();
         QTest::newRow("terminal of another type")
             << "1" << 200 << QByteArray(R"({"terminal_token":"t","terminal":[7]})")
             << en(PosLoginText::activationInvalidResponse) << QString() << QString();
@@ -97,7 +95,8 @@ private slots:
             return;
         }
         QCOMPARE(sent.first().json().value("pairing_code").toString(), code.trimmed());
-        QCOMPARE(sent.first().json().value("device_label").toString(), QStringLiteral("pos-quillon"));
+        QCOMPARE(sent.first().json().value("device_label").toString(),
+                 QStringLiteral("pos-quillon"));
         QVERIFY(sent.first().json().value("app_version").toString().startsWith("pos-quillon-"));
         QVERIFY(sent.first().header("Idempotency-Key").startsWith("pos-pair-"));
         QVERIFY(!sent.first().hasHeader("X-Terminal-Token"));
@@ -130,9 +129,9 @@ private slots:
         device.acceptEveryTerminal();
         PosSessionController &session = device.start();
         QCOMPARE(session.state().phase, PosSessionPhase::locked);
+        const QJsonObject terminal{{"id", 7}, {"restaurant_id", 4}};
         device.cloud.on("POST", "/v2/pos/terminals/pair",
-                        FakeReply::json({{"terminal_token", "new-7"},
-                                         {"terminal", QJsonObject{{"id", 7}, {"restaurant_id", 4}}}}));
+                        FakeReply::json({{"terminal_token", "new-7"}, {"terminal", terminal}}));
         await(session.pair("es", "42"));
         QCOMPARE(terminalIds(session.state().savedRestaurants), QList<qint64>{7});
         QCOMPARE(session.state().savedRestaurants.first().restaurantId, qint64(4));
@@ -148,8 +147,9 @@ private slots:
         QTest::addColumn<QString>("terminalName");
         QTest::addColumn<QString>("error");
         QTest::addColumn<QString>("errorField");
-        QTest::newRow("no account") << " " << "pw" << "Till" << en(PosLoginText::managerCredentialsRequired)
-                                    << "manager_account";
+        QTest::newRow("no account")
+            << " " << "pw" << "Till" << en(PosLoginText::managerCredentialsRequired)
+            << "manager_account";
         QTest::newRow("no password") << "a@b.c" << "" << "Till"
                                      << en(PosLoginText::managerCredentialsRequired)
                                      << "manager_password";

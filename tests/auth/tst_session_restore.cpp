@@ -175,7 +175,8 @@ private slots:
             QCOMPARE(state.staffName, QStringLiteral("Ana"));
             QCOMPARE(state.permissions, QStringList{"pos"});
             const auto printers = device.cloud.requests("GET", "/v2/pos/restaurants/*/printers");
-            QCOMPARE(printers.first().header("X-POS-Staff-Session-Token"), QByteArray("staff-token"));
+            QCOMPARE(printers.first().header("X-POS-Staff-Session-Token"),
+                     QByteArray("staff-token"));
         } else {
             QVERIFY(state.staffName.isEmpty());
         }
@@ -206,7 +207,8 @@ private slots:
         const PosSessionState &state = device.start().state();
         QCOMPARE(state.phase, PosSessionPhase::locked);
         QCOMPARE(terminalIds(state.savedRestaurants), QList<qint64>{7});
-        QCOMPARE(device.cloud.requests().first().header("X-Terminal-Token"), QByteArray("legacy-7"));
+        QCOMPARE(device.cloud.requests().first().header("X-Terminal-Token"),
+                 QByteArray("legacy-7"));
         QCOMPARE(device.secrets().values.value(PosSessionStorage::terminalTokenKey),
                  QStringLiteral("legacy-7"));
         QVERIFY(!await(device.prefs->getString(
@@ -258,7 +260,8 @@ private slots:
 
         PosSessionController &session = device.start();
         QCOMPARE(session.state().phase, PosSessionPhase::locked);
-        QCOMPARE(headerOf(session.buildClient()->headers(), "X-Terminal-Token"), QByteArray("legacy-7"));
+        QCOMPARE(headerOf(session.buildClient()->headers(), "X-Terminal-Token"),
+                 QByteArray("legacy-7"));
         // The plain entry is the only lasting copy while the keychain refuses it.
         QCOMPARE(await(device.prefs->getString(
                      QString::fromLatin1(PosSessionStorage::legacyTerminalTokenKey))),

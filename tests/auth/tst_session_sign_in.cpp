@@ -252,7 +252,8 @@ private slots:
         QCOMPARE(session.pendingRestaurants().at(1).toMap().value("terminalId").toLongLong(), 12);
         QVERIFY(!device.scope->read(posApiClientProvider));
         // Only the login preference has been stored.
-        QCOMPARE(device.secrets().values.value(PosSessionStorage::passwordKey), QStringLiteral(" pw "));
+        QCOMPARE(device.secrets().values.value(PosSessionStorage::passwordKey),
+                 QStringLiteral(" pw "));
         QVERIFY(!device.secrets().values.contains(PosSessionStorage::staffSessionTokenKey));
         QCOMPARE(device.storedText("terminal_id"), QStringLiteral("<absent>"));
 
@@ -284,7 +285,8 @@ private slots:
         QCOMPARE(session.state().phase, PosSessionPhase::locked);
         QCOMPARE(device.cloud.requests().last().json().value("password").toString(),
                  QStringLiteral(" pw "));
-        QCOMPARE(device.secrets().values.value(PosSessionStorage::passwordKey), QStringLiteral(" pw "));
+        QCOMPARE(device.secrets().values.value(PosSessionStorage::passwordKey),
+                 QStringLiteral(" pw "));
 
         await(session.login("en", "S01", PosLoginMethod::pin, "123456"));
         QCOMPARE(session.state().error, en(PosLoginText::pinInvalid));
@@ -460,7 +462,8 @@ private slots:
         PosRestaurantAccess withoutToken = session.state().savedRestaurants.first();
         withoutToken.terminalToken.clear();
         await(session.selectSavedRestaurant(withoutToken));
-        QCOMPARE(session.state().error, posLoginText("zh-CN", PosLoginText::restaurantCredentialsMissing));
+        QCOMPARE(session.state().error,
+                 posLoginText("zh-CN", PosLoginText::restaurantCredentialsMissing));
         QCOMPARE(session.state().terminalId, qint64(5));
     }
 
@@ -507,9 +510,9 @@ private slots:
     {
         SessionDevice device;
         device.refuseSecretWrites();
+        const QJsonObject terminal{{"id", 7}, {"restaurant_id", 3}};
         device.cloud.on("POST", "/v2/pos/terminals/pair",
-                        FakeReply::json({{"terminal_token", "tok-7"},
-                                         {"terminal", QJsonObject{{"id", 7}, {"restaurant_id", 3}}}}));
+                        FakeReply::json({{"terminal_token", "tok-7"}, {"terminal", terminal}}));
         device.cloud.on("POST", "/v2/pos/login", FakeReply::json(staffAnswer()));
         device.cloud.on("GET", "/v2/pos/restaurants/*/printers", FakeReply::json({}));
         PosSessionController &session = device.start();

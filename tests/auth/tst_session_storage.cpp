@@ -29,6 +29,12 @@ struct StorageFixture {
     PosSessionStorage storage{prefs, secrets, [this] { return now; }};
 
     std::optional<QString> pref(const QString &key) { return await(prefs->getString(key)); }
+    QString migrateTerminalToken()
+    {
+        return await(storage.readCredentialWithPrefsMigration(
+            QString::fromLatin1(PosSessionStorage::legacyTerminalTokenKey),
+            QString::fromLatin1(PosSessionStorage::terminalTokenKey)));
+    }
     bool fileContains(const QString &text)
     {
         QFile settings(file);
@@ -126,12 +132,12 @@ private slots:
     {
         StorageFixture f;
         await(f.prefs->setString(kLegacyTerminal, "plain"));
-        QCOMPARE(await(f.storage.readCredentialWithPrefsMigration(kLegacyTerminal, kSecureTerminal)),
+        QCOMPARE(f.migrateTerminalToken(),
                  QStringLiteral("plain"));
         QCOMPARE(f.secrets->values.value(kSecureTerminal), QStringLiteral("plain"));
         QVERIFY(!f.pref(kLegacyTerminal));
         f.secrets->writes.clear();
-        QCOMPARE(await(f.storage.readCredentialWithPrefsMigration(kLegacyTerminal, kSecureTerminal)),
+        QCOMPARE(f.migrateTerminalToken(),
                  QStringLiteral("plain"));
         QVERIFY(f.secrets->writes.isEmpty());
     }
@@ -141,7 +147,7 @@ private slots:
         StorageFixture f;
         f.secrets->refuseWrites = true;
         await(f.prefs->setString(kLegacyTerminal, "plain"));
-        QCOMPARE(await(f.storage.readCredentialWithPrefsMigration(kLegacyTerminal, kSecureTerminal)),
+        QCOMPARE(f.migrateTerminalToken(),
                  QStringLiteral("plain"));
         // The plain entry stays: removing it would lose the terminal for good.
         QCOMPARE(f.pref(kLegacyTerminal), std::optional<QString>("plain"));
@@ -151,7 +157,7 @@ private slots:
         QVERIFY(!await(f.storage.writeCredential(kSecureTerminal, "fresh", kLegacyTerminal)));
         QVERIFY(!f.pref(kLegacyTerminal));
         QVERIFY(!f.fileContains("fresh"));
-        QCOMPARE(await(f.storage.readCredentialWithPrefsMigration(kLegacyTerminal, kSecureTerminal)),
+        QCOMPARE(f.migrateTerminalToken(),
                  QStringLiteral("fresh"));
 
         // A saved entry that still carries its plain token keeps it while the keychain refuses.
@@ -233,7 +239,8 @@ private slots:
         const QString legacy = QString::fromLatin1(PosSessionStorage::legacyPasswordKey);
         await(f.prefs->setString(legacy, "old plain"));
         await(f.storage.persistLoginPreference("S01", " secret ", true));
-        QCOMPARE(f.secrets->values.value(PosSessionStorage::passwordKey), QStringLiteral(" secret "));
+        QCOMPARE(f.secrets->values.value(PosSessionStorage::passwordKey),
+                 QStringLiteral(" secret "));
         QVERIFY(!f.pref(legacy));
         const auto remembered = await(f.storage.loadLoginPreference());
         QCOMPARE(remembered.password, QStringLiteral(" secret "));

@@ -123,7 +123,9 @@ const Provider<PosPrinterConfigurationSync> posPrinterConfigurationSyncProvider{
 
 const Provider<TerminalAccountActivator> terminalAccountActivatorProvider{
     {"terminalAccountActivatorProvider"},
-    [](Scope &) { return std::make_unique<TerminalAccountActivator>(makeTerminalAccountActivator()); }};
+    [](Scope &) {
+        return std::make_unique<TerminalAccountActivator>(makeTerminalAccountActivator());
+    }};
 
 const Provider<PosStaffAuthenticator> posStaffAuthenticatorProvider{
     {"posStaffAuthenticatorProvider"}, [](Scope &scope) {

@@ -209,8 +209,10 @@ QCoro::Task<std::optional<PersistedStaffSession>> PosSessionStorage::loadStaffSe
     if (current) {
         PersistedStaffSession session;
         session.staffSessionToken = token;
-        session.staffName = (co_await m_preferences->getString(key("staff_name"))).value_or(QString());
-        session.staffNo = (co_await m_preferences->getString(key("staff_no"))).value_or(QString());
+        const auto name = co_await m_preferences->getString(key("staff_name"));
+        const auto number = co_await m_preferences->getString(key("staff_no"));
+        session.staffName = name.value_or(QString());
+        session.staffNo = number.value_or(QString());
         session.permissions =
             decodePermissions(co_await m_preferences->getString(key("staff_permissions")));
         if (!session.staffName.isEmpty() && !session.staffNo.isEmpty())
@@ -234,8 +236,10 @@ QStringList PosSessionStorage::decodePermissions(const std::optional<QString> &t
 QCoro::Task<PosSessionStorage::LoginPreference> PosSessionStorage::loadLoginPreference()
 {
     LoginPreference preference;
-    preference.loginId = (co_await m_preferences->getString(key("login_id"))).value_or(QString());
-    preference.remember = (co_await m_preferences->getBool(key("remember_password"))).value_or(false);
+    const auto loginId = co_await m_preferences->getString(key("login_id"));
+    const auto remember = co_await m_preferences->getBool(key("remember_password"));
+    preference.loginId = loginId.value_or(QString());
+    preference.remember = remember.value_or(false);
     if (preference.remember) {
         preference.password = co_await readCredentialWithPrefsMigration(
             QLatin1String(legacyPasswordKey), QLatin1String(passwordKey));

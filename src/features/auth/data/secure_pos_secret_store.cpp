@@ -60,7 +60,8 @@ QCoro::Task<> SecurePOSSecretStore::write(QString key, QString value)
     job->setTextData(value);
     const QKeychain::Error error = co_await run(job.get());
     if (error != QKeychain::NoError)
-        throw POSSecretStoreException(QStringLiteral("The keychain refused to store a credential."));
+        throw POSSecretStoreException(
+            QStringLiteral("The keychain refused to store a credential."));
 }
 
 QCoro::Task<> SecurePOSSecretStore::remove(QString key)
@@ -68,7 +69,8 @@ QCoro::Task<> SecurePOSSecretStore::remove(QString key)
     auto job = makeJob<QKeychain::DeletePasswordJob>(key);
     const QKeychain::Error error = co_await run(job.get());
     if (error != QKeychain::NoError && error != QKeychain::EntryNotFound)
-        throw POSSecretStoreException(QStringLiteral("The keychain refused to delete a credential."));
+        throw POSSecretStoreException(
+            QStringLiteral("The keychain refused to delete a credential."));
 }
 
 } // namespace quorvale
