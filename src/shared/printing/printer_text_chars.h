@@ -44,9 +44,18 @@ constexpr bool isPatternLineTerminator(char32_t c)
     return c == 0x0A || c == 0x0D || c == 0x2028 || c == 0x2029;
 }
 
-// None of the white space characters is a surrogate, so a UTF-16 unit test is exact.
+// Views into `text` without that white space. None of the white space characters is a
+// surrogate, so testing UTF-16 units is exact. A temporary QString would leave the view
+// dangling, hence the deleted overloads; trimmedPrinterString copies.
 QStringView trimmedPrinterText(QStringView text);
 QStringView printerTextWithoutTrailingSpace(QStringView text);
 QStringView printerTextWithoutLeadingSpace(QStringView text);
+QStringView trimmedPrinterText(QString &&) = delete;
+QStringView printerTextWithoutTrailingSpace(QString &&) = delete;
+QStringView printerTextWithoutLeadingSpace(QString &&) = delete;
+inline QString trimmedPrinterString(QStringView text)
+{
+    return trimmedPrinterText(text).toString();
+}
 
 } // namespace quorvale

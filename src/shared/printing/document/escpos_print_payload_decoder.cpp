@@ -327,7 +327,7 @@ QStringList ESCPOSPrintPayloadDecoder::itemsAsLines(const QCborValue &value)
         const QString group = textValue(item.value(QStringLiteral("combo_group_name")));
 
         if (name.isString()) {
-            const QStringView trimmedName = trimmedPrinterText(name.toString());
+            const QString trimmedName = trimmedPrinterString(name.toString());
             if (!trimmedName.isEmpty()) {
                 QString line;
                 if (child) {
@@ -335,7 +335,7 @@ QStringList ESCPOSPrintPayloadDecoder::itemsAsLines(const QCborValue &value)
                     if (!group.isEmpty())
                         line += group + QLatin1String(": ");
                 }
-                line += quantity + QLatin1String("x ") + trimmedName.toString();
+                line += quantity + QLatin1String("x ") + trimmedName;
                 lines.append(line);
             }
         }
@@ -346,10 +346,10 @@ QStringList ESCPOSPrintPayloadDecoder::itemsAsLines(const QCborValue &value)
         const QCborValue note =
             firstPresent(item, {QLatin1StringView("note"), QLatin1StringView("kitchen_note")});
         if (note.isString()) {
-            const QStringView trimmedNote = trimmedPrinterText(note.toString());
+            const QString trimmedNote = trimmedPrinterString(note.toString());
             if (!trimmedNote.isEmpty())
                 lines.append((child ? QLatin1String("    * ") : QLatin1String("  * "))
-                             + trimmedNote.toString());
+                             + trimmedNote);
         }
     }
     return lines;
@@ -423,9 +423,9 @@ std::optional<QString> ESCPOSPrintPayloadDecoder::firstText(const QCborMap &payl
     for (const QString &key : keys) {
         const QCborValue value = payload.value(key);
         if (value.isString()) {
-            const QStringView text = trimmedPrinterText(value.toString());
+            QString text = trimmedPrinterString(value.toString());
             if (!text.isEmpty())
-                return text.toString();
+                return text;
         } else if (isNumber(value)) {
             return printPayloadNumberText(value);
         }
@@ -441,9 +441,9 @@ QStringList ESCPOSPrintPayloadDecoder::stringList(const QCborValue &value)
     for (const QCborValue &element : value.toArray()) {
         if (!element.isString())
             continue;
-        const QStringView text = trimmedPrinterText(element.toString());
+        QString text = trimmedPrinterString(element.toString());
         if (!text.isEmpty())
-            list.append(text.toString());
+            list.append(std::move(text));
     }
     return list;
 }
@@ -451,7 +451,7 @@ QStringList ESCPOSPrintPayloadDecoder::stringList(const QCborValue &value)
 QString ESCPOSPrintPayloadDecoder::textValue(const QCborValue &value)
 {
     if (value.isString())
-        return trimmedPrinterText(value.toString()).toString();
+        return trimmedPrinterString(value.toString());
     if (isNumber(value))
         return printPayloadNumberText(value);
     if (value.isBool())
@@ -468,7 +468,7 @@ bool ESCPOSPrintPayloadDecoder::boolValue(const QCborValue &value)
     if (value.isDouble())
         return value.toDouble() != 0; // NaN counts as not 0
     if (value.isString()) {
-        const QString word = trimmedPrinterText(value.toString()).toString().toLower();
+        const QString word = trimmedPrinterString(value.toString()).toLower();
         return word == QLatin1String("true") || word == QLatin1String("1")
             || word == QLatin1String("yes");
     }

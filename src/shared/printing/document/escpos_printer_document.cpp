@@ -11,7 +11,7 @@ std::optional<QString> keyword(const QCborValue &value)
 {
     if (!value.isString())
         return std::nullopt;
-    return trimmedPrinterText(value.toString()).toString().toLower();
+    return trimmedPrinterString(value.toString()).toLower();
 }
 
 } // namespace
