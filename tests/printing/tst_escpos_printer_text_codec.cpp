@@ -113,6 +113,7 @@ private slots:
             {'A', 1},    {0x10FF, 1}, {0x1100, 2}, {0x11FF, 2}, {0x1200, 1},  {0x2E7F, 1},
             {0x2E80, 2}, {0x6211, 2}, {0xA4CF, 2}, {0xA4D0, 1}, {0xAC00, 2},  {0xD7AF, 2},
             {0xD7B0, 1}, {0xF900, 2}, {0xFAFF, 2}, {0xFB00, 1}, {0x1F600, 1}, {0xE9, 1},
+            {0x20AC, 3},
         };
         for (const auto &[character, width] : cases)
             QTest::addRow("U+%04X", character) << character << width;

@@ -36,9 +36,13 @@ public:
     // character of code page 850 or GBK. Control characters fail.
     static bool canEncodePrinterText(QStringView text);
 
-    // Columns a character takes on the paper: 2 for East-Asian wide characters.
+    // Columns a character takes on the paper: 2 for East-Asian wide characters, 3 for the euro
+    // sign (printed as "EUR"; counting it as one would push a right-aligned amount past the
+    // line's end and the printer would wrap its last digits).
     static int runeDisplayWidth(char32_t character)
     {
+        if (character == 0x20AC)
+            return 3;
         const bool wide = (character >= 0x1100 && character <= 0x11FF)
             || (character >= 0x2E80 && character <= 0xA4CF)
             || (character >= 0xAC00 && character <= 0xD7AF)
