@@ -9,12 +9,6 @@ namespace quorvale {
 
 namespace {
 
-// A null QString is bound as SQL NULL by the driver; every text column is NOT NULL.
-QVariant text(const QString &value)
-{
-    return value.isNull() ? QVariant(QStringLiteral("")) : QVariant(value);
-}
-
 QString timeText(const QDateTime &time)
 {
     return time.isValid() ? time.toUTC().toString(Qt::ISODate) : QStringLiteral("null");
@@ -100,7 +94,7 @@ QList<std::pair<QString, QVariant>> POSLocalQueueItemsCompanion::presentColumns(
     };
     auto addText = [&](int column, const std::optional<QString> &value) {
         if (value)
-            out.append({names.at(column), text(*value)});
+            out.append({names.at(column), QVariant(*value)});
     };
     auto addTime = [&](int column, const std::optional<QDateTime> &value) {
         if (value)
