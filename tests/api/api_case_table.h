@@ -5,11 +5,7 @@
 
 #include "shared/data/api/pos_api_client.h"
 #include "support/fake_cloud.h"
-// qcoro_test.h drops the result of QTest::qWaitFor, which Qt marks [[nodiscard]].
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wunused-result"
 #include "support/qcoro_test.h"
-#pragma GCC diagnostic pop
 
 #include <QJsonDocument>
 #include <QRegularExpression>

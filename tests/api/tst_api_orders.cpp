@@ -272,22 +272,24 @@ void TestApiOrders::refusedBeforeSending_data()
     QTest::addColumn<QString>("code");
 
     const QString invalidId = QStringLiteral("INVALID_ID");
-    const QStringList unsafeBatchIds{QString(),
-                                     "b 7",
-                                     "b/7",
-                                     "../7",
-                                     "b%2F7",
-                                     "b\r\nX-Other: 1",
-                                     QString::fromUtf8("b\u00e97"),
-                                     QString(129, QLatin1Char('b'))};
-    for (const QString &batchId : unsafeBatchIds) {
-        QTest::addRow("accept batch %s", qPrintable(batchId.toUtf8().toPercentEncoding()))
+    const QList<std::pair<const char *, QString>> unsafeBatchIds{
+        {"empty", QString()},
+        {"space", "b 7"},
+        {"slash", "b/7"},
+        {"dot", "."},
+        {"parent", ".."},
+        {"percent", "b%2F7"},
+        {"line break", "b\r\nX-Other: 1"},
+        {"non-ASCII", QString::fromUtf8("b\u00e97")},
+        {"too long", QString(129, QLatin1Char('b'))},
+    };
+    for (const auto &[label, batchId] : unsafeBatchIds) {
+        QTest::addRow("accept batch: %s", label)
             << apiCall([batchId](PosApiClient &c) { return c.acceptOrderItemBatch(5, batchId); })
             << invalidId;
-        QTest::addRow("reject batch %s", qPrintable(batchId.toUtf8().toPercentEncoding()))
-            << apiCall(
-                   [batchId](PosApiClient &c) { return c.rejectOrderItemBatch(5, batchId, "x"); })
-            << invalidId;
+        QTest::addRow("reject batch: %s", label) << apiCall([batchId](PosApiClient &c) {
+            return c.rejectOrderItemBatch(5, batchId, "x");
+        }) << invalidId;
     }
     QTest::newRow("activation key with a line break")
         << apiCallOnBase([](const QString &base, auto) {

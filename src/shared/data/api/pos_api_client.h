@@ -134,6 +134,99 @@ public:
     QCoro::Task<QJsonObject> reprintReceipt(qint64 orderId);
     QCoro::Task<QJsonObject> resolveWaiterCall(qint64 waiterCallId);
 
+    // Price benefits on orders.
+    QCoro::Task<QJsonObject> getDiscountPolicy();
+    QCoro::Task<QJsonObject> previewExistingOrderBenefits(qint64 orderId, qint64 membershipId,
+                                                          QString promotionCode);
+    QCoro::Task<QJsonObject> updateOrderPromotionCode(qint64 orderId, QString promotionCode,
+                                                      std::optional<QString> idempotencyKey = {});
+    QCoro::Task<QJsonObject> voidOrderAdjustment(qint64 orderId, qint64 adjustmentId,
+                                                 QString reason,
+                                                 std::optional<QString> idempotencyKey = {});
+
+    // A discount on the whole order, or on one line when `orderItemId` is positive: "fixed"
+    // takes `amountMinor`, "percentage" takes `rateBasisPoints` (hundredths of a percent).
+    struct OrderDiscount {
+        QString discountType = QStringLiteral("fixed");
+        qint64 amountMinor = 0;
+        qint64 rateBasisPoints = 0;
+        qint64 orderItemId = 0;
+        QString reason{};
+        QString approvalToken{};
+    };
+    QCoro::Task<QJsonObject> applyOrderDiscount(qint64 orderId, OrderDiscount discount,
+                                                std::optional<QString> idempotencyKey = {});
+    QCoro::Task<QJsonObject> giftOrderItem(qint64 orderId, qint64 orderItemId, QString reasonCode,
+                                           QString reason, QString approvalToken,
+                                           std::optional<QString> idempotencyKey = {});
+
+    // Members and member coupons.
+    QCoro::Task<QJsonObject> getMembership(qint64 membershipId);
+    QCoro::Task<QJsonObject> searchMemberships(qint64 restaurantId, QString searchText);
+    QCoro::Task<QJsonObject> redeemMemberCoupon(qint64 memberCouponId, qint64 orderId,
+                                                std::optional<QString> idempotencyKey = {});
+    QCoro::Task<QJsonObject> voidMemberCouponRedemption(
+        qint64 memberCouponId, std::optional<QString> idempotencyKey = {});
+    QCoro::Task<QJsonObject> updateOrderMembership(qint64 orderId, qint64 membershipId,
+                                                   QString approvalToken,
+                                                   std::optional<QString> idempotencyKey = {});
+
+    // What needs a manager's approval; empty or zero members other than the first three are
+    // left out.
+    struct ApprovalRequest {
+        QString approvalType{};
+        QString targetType{};
+        qint64 targetId = 0;
+        qint64 amountMinor = 0;
+        QString currency{};
+        QString reason{};
+        QJsonObject context{};
+    };
+    QCoro::Task<QJsonObject> createApprovalToken(ApprovalRequest request);
+    // Sent under the approving manager's own staff session token, not the client's.
+    QCoro::Task<QJsonObject> approveApprovalToken(qint64 approvalTokenId,
+                                                  QString managerSessionToken, QString reason);
+
+    // Payment methods, the fiscal policy and payments.
+    QCoro::Task<QJsonObject> listPaymentMethods();
+    QCoro::Task<QJsonObject> getFiscalPolicy(qint64 totalMinor);
+
+    // A payment towards one settlement bill, or towards one payer of it when `payerId` is
+    // positive. The optional members are sent only when given.
+    struct PaymentRequest {
+        qint64 settlementBillId = 0;
+        qint64 paymentMethodId = 0;
+        qint64 amountMinor = 0;
+        std::optional<qint64> receivedAmountMinor{};
+        std::optional<QJsonObject> fiscalRecipient{};
+        std::optional<qint64> payerId{};
+    };
+    QCoro::Task<QJsonObject> createPayment(PaymentRequest payment,
+                                           std::optional<QString> idempotencyKey = {});
+
+    // Settlement bills: either the one order in `orderIds`, or an empty list and the dining
+    // group of `tableSessionPartyId`.
+    QCoro::Task<QJsonObject> createSettlementBill(QList<qint64> orderIds,
+                                                  std::optional<qint64> tableSessionPartyId = {},
+                                                  std::optional<QString> idempotencyKey = {});
+    QCoro::Task<QJsonObject> getSettlementBill(qint64 settlementBillId);
+    QCoro::Task<QJsonObject> mergeSettlementBills(qint64 targetBillId, QList<qint64> sourceBillIds,
+                                                  std::optional<QString> idempotencyKey = {});
+    QCoro::Task<QJsonObject> splitBillGroups(qint64 settlementBillId, QString splitMode,
+                                             QJsonArray groups,
+                                             std::optional<QString> idempotencyKey = {});
+    QCoro::Task<QJsonObject> replaceBillPayers(qint64 settlementBillId, QString splitMode,
+                                               QJsonArray payers,
+                                               std::optional<QString> idempotencyKey = {});
+    QCoro::Task<QJsonObject> printGuestCheck(qint64 settlementBillId);
+
+    // Refunds.
+    QCoro::Task<QJsonObject> createRefund(qint64 paymentTransactionId, qint64 amountMinor,
+                                          QString reason,
+                                          std::optional<QString> idempotencyKey = {});
+    QCoro::Task<QJsonObject> completeManualRefund(qint64 refundId,
+                                                  std::optional<QString> idempotencyKey = {});
+
     // Shifts and the cash drawer.
     QCoro::Task<QJsonObject> getCurrentShift();
     QCoro::Task<QJsonObject> getShiftXReport();

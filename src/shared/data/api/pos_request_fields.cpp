@@ -91,7 +91,11 @@ QString posCheckedTextId(const QString &id)
                || (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char('-')
                || c == QLatin1Char('_') || c == QLatin1Char('.') || c == QLatin1Char('~');
     };
-    if (id.isEmpty() || id.size() > 128 || !std::all_of(id.cbegin(), id.cend(), isSafe)) {
+    // "." and ".." would be read as path steps and send the request elsewhere.
+    const bool onlyDots =
+        std::all_of(id.cbegin(), id.cend(), [](QChar c) { return c == QLatin1Char('.'); });
+    if (id.isEmpty() || id.size() > 128 || onlyDots
+        || !std::all_of(id.cbegin(), id.cend(), isSafe)) {
         throw PosApiException(0, QStringLiteral("INVALID_ID"),
                               QStringLiteral("The id cannot be sent to the server."));
     }

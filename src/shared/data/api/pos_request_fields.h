@@ -51,8 +51,8 @@ private:
 QJsonArray posIdList(const QList<qint64> &ids);
 
 // An id that the service gave as text, checked before it goes into a path or an idempotency
-// scope: only letters, digits, "-", "_", "." and "~", at most 128 of them. Anything else fails
-// with PosApiException (status 0) and nothing is sent.
+// scope: only letters, digits, "-", "_", "." and "~", at most 128 of them, and not dots alone.
+// Anything else fails with PosApiException (status 0) and nothing is sent.
 QString posCheckedTextId(const QString &id);
 
 } // namespace quorvale
