@@ -38,11 +38,10 @@ QCoro::Task<> PosSessionController::restore()
 {
     QPointer<PosSessionController> self(this);
     auto storage = m_storage;
-    const Ticket ticket{m_generation};
+    const Ticket ticket { m_generation };
     // A checkpoint: the restore gives way once the controller is gone or the phase has moved.
-    auto gaveWay = [&] {
-        return !self || !isCurrent(ticket) || m_state.phase != PosSessionPhase::loading;
-    };
+    auto gaveWay
+        = [&] { return !self || !isCurrent(ticket) || m_state.phase != PosSessionPhase::loading; };
 
     QString baseUrl = m_services.defaultBaseUrl;
     PosSessionStorage::LoginPreference login;
@@ -164,15 +163,15 @@ QCoro::Task<> PosSessionController::clearTerminalActivation(QList<PosRestaurantA
     co_await storage->removeBinding();
 }
 
-QCoro::Task<> PosSessionController::syncPrinterConfigurationForAccess(PosRestaurantAccess access,
-                                                                      QString baseUrl)
+QCoro::Task<> PosSessionController::syncPrinterConfigurationForAccess(
+    PosRestaurantAccess access, QString baseUrl)
 {
     if (access.restaurantId <= 0 || access.terminalId <= 0 || m_terminalToken.isEmpty()
         || m_staffSessionToken.isEmpty())
         co_return;
     const PosPrinterConfigurationSync sync = m_services.syncPrinterConfiguration;
-    PosPrinterConfigurationSyncRequest request{baseUrl, access.terminalId, m_terminalToken,
-                                               m_staffSessionToken, access.restaurantId};
+    PosPrinterConfigurationSyncRequest request { baseUrl, access.terminalId, m_terminalToken,
+        m_staffSessionToken, access.restaurantId };
     try {
         co_await sync(std::move(request));
     } catch (...) {

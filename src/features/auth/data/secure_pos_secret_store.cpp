@@ -14,11 +14,9 @@ struct DeleteLater {
     void operator()(QObject *object) const { object->deleteLater(); }
 };
 
-template <class Job>
-using JobPtr = std::unique_ptr<Job, DeleteLater>;
+template <class Job> using JobPtr = std::unique_ptr<Job, DeleteLater>;
 
-template <class Job>
-JobPtr<Job> makeJob(const QString &key)
+template <class Job> JobPtr<Job> makeJob(const QString &key)
 {
     JobPtr<Job> job(new Job(QString::fromLatin1(SecurePOSSecretStore::serviceName)));
     job->setAutoDelete(false);
@@ -42,8 +40,8 @@ QCoro::Task<QKeychain::Error> run(QKeychain::Job *job)
 
 } // namespace
 
-const Provider<POSSecretStore> posSecretStoreProvider{
-    {"posSecretStoreProvider"}, [](Scope &) { return std::make_unique<SecurePOSSecretStore>(); }};
+const Provider<POSSecretStore> posSecretStoreProvider { { "posSecretStoreProvider" },
+    [](Scope &) { return std::make_unique<SecurePOSSecretStore>(); } };
 
 QCoro::Task<std::optional<QString>> SecurePOSSecretStore::read(QString key)
 {
