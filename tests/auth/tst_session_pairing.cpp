@@ -8,6 +8,14 @@ using namespace quorvale::test;
 
 namespace {
 
+FakeReply rawReply(int status, const QByteArray &body)
+{
+    FakeReply reply;
+    reply.status = status;
+    reply.body = body;
+    return reply;
+}
+
 QString en(PosLoginText kind)
 {
     return posLoginText(QStringLiteral("en"), kind);
@@ -72,10 +80,7 @@ private slots:
         QFETCH(QString, currency);
 
         SessionDevice device;
-        FakeReply reply;
-        reply.status = status;
-        reply.body = body;
-        device.cloud.on("POST", "/v2/pos/terminals/pair", reply);
+        device.cloud.on("POST", "/v2/pos/terminals/pair", rawReply(status, body));
         PosSessionController &session = device.start();
         await(session.pair(QStringLiteral("fr"), code));
 
@@ -239,10 +244,7 @@ private slots:
         QFETCH(QString, error);
         QFETCH(QString, errorField);
         SessionDevice device;
-        FakeReply reply;
-        reply.status = status;
-        reply.body = body;
-        device.cloud.on("POST", "/v2/pos/terminals/activate-with-account", reply);
+        device.cloud.on("POST", "/v2/pos/terminals/activate-with-account", rawReply(status, body));
         PosSessionController &session = device.start();
         await(session.activateWithAccount("boss@casa.example", "de", "pw", 0, "Till"));
         QCOMPARE(session.state().phase, PosSessionPhase::unpaired);

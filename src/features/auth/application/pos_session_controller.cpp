@@ -84,6 +84,17 @@ PosSessionController::Ticket PosSessionController::beginSessionChange()
     return Ticket { ++m_generation };
 }
 
+PosSessionController::Ticket PosSessionController::beginRequest()
+{
+    const Ticket ticket = beginSessionChange();
+    PosSessionState next = m_state;
+    next.busy = true;
+    next.error.clear();
+    next.errorField.clear();
+    setState(std::move(next));
+    return ticket;
+}
+
 void PosSessionController::setMessageLanguage(const QString &langCode)
 {
     m_messageLanguage = normalizePOSLocale(langCode);

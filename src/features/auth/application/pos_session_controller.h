@@ -116,6 +116,8 @@ private:
         quint64 generation = 0;
     };
     Ticket beginSessionChange();
+    // A new session change that sends a request: `busy` until it ends, no message meanwhile.
+    Ticket beginRequest();
     bool isCurrent(Ticket ticket) const { return ticket.generation == m_generation; }
     void setError(PosLoginText kind, const QString &field = {});
     void setMessageLanguage(const QString &langCode);

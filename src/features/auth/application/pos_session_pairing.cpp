@@ -81,14 +81,9 @@ QCoro::Task<> PosSessionController::pair(QString langCode, QString pairingCode)
         setError(PosLoginText::activationCodeRequired, QStringLiteral("activation_code"));
         co_return;
     }
-    const Ticket ticket = beginSessionChange();
+    const Ticket ticket = beginRequest();
     QPointer<PosSessionController> self(this);
     auto stale = [&] { return !self || !isCurrent(ticket); };
-    PosSessionState busy = m_state;
-    busy.busy = true;
-    busy.error.clear();
-    busy.errorField.clear();
-    setState(std::move(busy));
 
     const QString baseUrl = m_services.defaultBaseUrl;
     try {
@@ -121,14 +116,9 @@ QCoro::Task<> PosSessionController::activateWithAccount(
         setError(PosLoginText::terminalNameRequired, QStringLiteral("terminal_name"));
         co_return;
     }
-    const Ticket ticket = beginSessionChange();
+    const Ticket ticket = beginRequest();
     QPointer<PosSessionController> self(this);
     auto stale = [&] { return !self || !isCurrent(ticket); };
-    PosSessionState busy = m_state;
-    busy.busy = true;
-    busy.error.clear();
-    busy.errorField.clear();
-    setState(std::move(busy));
 
     const QString baseUrl = m_services.defaultBaseUrl;
     const TerminalAccountActivator activate = m_services.activateWithAccount;

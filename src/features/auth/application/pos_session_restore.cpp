@@ -46,6 +46,14 @@ QCoro::Task<> PosSessionController::restore()
     QString baseUrl = m_services.defaultBaseUrl;
     PosSessionStorage::LoginPreference login;
     std::optional<PosRestaurantAccess> preferred;
+    // Every outcome carries the base address and the sign-in form's preferences.
+    auto withPreferences = [&](PosSessionState state) {
+        state.baseUrl = baseUrl;
+        state.savedLoginId = login.loginId;
+        state.savedPassword = login.password;
+        state.rememberPassword = login.remember;
+        return state;
+    };
     try {
         baseUrl = co_await storage->restoreBaseUrl(m_services.defaultBaseUrl);
         login = co_await storage->loadLoginPreference();
@@ -58,11 +66,7 @@ QCoro::Task<> PosSessionController::restore()
         if (gaveWay())
             co_return;
 
-        PosSessionState next = m_state;
-        next.baseUrl = baseUrl;
-        next.savedLoginId = login.loginId;
-        next.savedPassword = login.password;
-        next.rememberPassword = login.remember;
+        PosSessionState next = withPreferences(m_state);
         preferred = preferredSavedRestaurant(saved, stored.terminalId);
         if (!preferred) {
             next.phase = PosSessionPhase::unpaired;
@@ -92,12 +96,8 @@ QCoro::Task<> PosSessionController::restore()
             co_await clearTerminalActivation(saved);
             if (gaveWay())
                 co_return;
-            PosSessionState cleared;
+            PosSessionState cleared = withPreferences(PosSessionState {});
             cleared.phase = PosSessionPhase::unpaired;
-            cleared.baseUrl = baseUrl;
-            cleared.savedLoginId = login.loginId;
-            cleared.savedPassword = login.password;
-            cleared.rememberPassword = login.remember;
             cleared.error = text(PosLoginText::savedCredentialsInvalid);
             setState(std::move(cleared));
             co_return;
@@ -116,16 +116,12 @@ QCoro::Task<> PosSessionController::restore()
                 co_return;
         }
 
-        next = withBinding(m_state, access);
+        next = withPreferences(withBinding(m_state, access));
         next.phase = staff ? PosSessionPhase::authenticated : PosSessionPhase::locked;
-        next.baseUrl = baseUrl;
         next.staffName = staff ? staff->staffName : QString();
         next.staffNo = staff ? staff->staffNo : QString();
         next.permissions = staff ? staff->permissions : QStringList();
         next.savedRestaurants = saved;
-        next.savedLoginId = login.loginId;
-        next.savedPassword = login.password;
-        next.rememberPassword = login.remember;
         next.error = message;
         setState(std::move(next));
     } catch (...) {
@@ -133,11 +129,7 @@ QCoro::Task<> PosSessionController::restore()
         // kept for this run, otherwise the terminal comes up unpaired.
         if (gaveWay())
             co_return;
-        PosSessionState next = m_state;
-        next.baseUrl = baseUrl;
-        next.savedLoginId = login.loginId;
-        next.savedPassword = login.password;
-        next.rememberPassword = login.remember;
+        PosSessionState next = withPreferences(m_state);
         next.phase = PosSessionPhase::unpaired;
         if (preferred) {
             m_terminalToken = preferred->terminalToken;

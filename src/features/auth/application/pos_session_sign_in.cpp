@@ -116,15 +116,10 @@ QCoro::Task<> PosSessionController::login(
         co_return;
     }
 
-    const Ticket ticket = beginSessionChange();
+    const Ticket ticket = beginRequest();
     QPointer<PosSessionController> self(this);
     auto storage = m_storage;
     auto stale = [&] { return !self || !isCurrent(ticket); };
-    PosSessionState busy = m_state;
-    busy.busy = true;
-    busy.error.clear();
-    busy.errorField.clear();
-    setState(std::move(busy));
 
     const bool remember = !pin && rememberPassword;
     const QString passwordToRemember = remember ? secret : QString();
