@@ -1,6 +1,7 @@
 #include "shared/printing/transport/cups_printer_host_channel.h"
 
-#include <QCoro/QCoroSignal>
+#include "shared/printing/transport/event_waiter.h"
+
 #include <QFutureWatcher>
 #include <QUrl>
 #include <QVariantList>
@@ -113,21 +114,23 @@ CupsOutcome printRaw(const QByteArray &server, const QByteArray &name, const QBy
     return outcome;
 }
 
-// Waits for a worker without blocking; none when it did not finish in time.
+// Waits for a worker without blocking; none when it did not finish in time. A worker that
+// hangs is left to finish on its own; it touches nothing but its own copies.
 QCoro::Task<std::optional<CupsOutcome>> awaitWorker(QFuture<CupsOutcome> future, int timeoutMs)
 {
-    if (!future.isFinished()) {
-        // Deleted later: the watcher's own queued signal is what resumes this coroutine.
-        std::unique_ptr<QFutureWatcher<CupsOutcome>, void (*)(QObject *)> watcher(
-            new QFutureWatcher<CupsOutcome>, [](QObject *object) { object->deleteLater(); });
-        watcher->setFuture(future);
-        if (!future.isFinished()) {
-            auto finished = qCoro(watcher.get(), &QFutureWatcherBase::finished,
-                                  std::chrono::milliseconds(timeoutMs));
-            co_await std::move(finished);
-        }
-        if (!future.isFinished())
+    using Clock = std::chrono::steady_clock;
+    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    EventWaiter waiter;
+    QFutureWatcher<CupsOutcome> watcher;
+    QObject::connect(&watcher, &QFutureWatcherBase::finished, waiter.context(),
+                     [&waiter] { waiter.notify(); });
+    watcher.setFuture(future);
+    while (!future.isFinished()) {
+        const auto left =
+            std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
+        if (left.count() <= 0)
             co_return std::nullopt;
+        co_await waiter.wait(left);
     }
     co_return future.result();
 }
