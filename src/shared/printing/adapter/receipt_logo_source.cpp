@@ -48,8 +48,8 @@ struct Fetched {
 QCoro::Task<Fetched> fetchOnce(QNetworkAccessManager *network, QUrl url)
 {
     QNetworkRequest request(url);
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
-                         QNetworkRequest::ManualRedirectPolicy);
+    request.setAttribute(
+        QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     QNetworkReply *reply = network->get(request);
     const std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> owner(
         reply, [](QNetworkReply *r) {
@@ -67,14 +67,14 @@ QCoro::Task<Fetched> fetchOnce(QNetworkAccessManager *network, QUrl url)
         lastProgressMs = nowMs();
         waiter.notify();
     };
-    QObject::connect(reply, &QNetworkReply::requestSent, waiter.context(),
-                     [progressed] { progressed(true); });
+    QObject::connect(
+        reply, &QNetworkReply::requestSent, waiter.context(), [progressed] { progressed(true); });
     QObject::connect(reply, &QNetworkReply::metaDataChanged, waiter.context(),
-                     [progressed] { progressed(true); });
-    QObject::connect(reply, &QNetworkReply::readyRead, waiter.context(),
-                     [progressed] { progressed(false); });
-    QObject::connect(reply, &QNetworkReply::finished, waiter.context(),
-                     [&waiter] { waiter.notify(); });
+        [progressed] { progressed(true); });
+    QObject::connect(
+        reply, &QNetworkReply::readyRead, waiter.context(), [progressed] { progressed(false); });
+    QObject::connect(
+        reply, &QNetworkReply::finished, waiter.context(), [&waiter] { waiter.notify(); });
 
     QByteArray body;
     for (;;) {
@@ -101,11 +101,11 @@ QCoro::Task<Fetched> fetchOnce(QNetworkAccessManager *network, QUrl url)
             target = QUrl::fromEncoded(reply->rawHeader("Location"));
         if (target.isEmpty())
             fail(notDownloadedMessage());
-        co_return Fetched{{}, url.resolved(target)};
+        co_return Fetched { {}, url.resolved(target) };
     }
     if (status < 200 || status > 299)
         fail(notDownloadedMessage());
-    co_return Fetched{body, {}};
+    co_return Fetched { body, {} };
 }
 
 } // namespace
@@ -197,8 +197,8 @@ ESCPOSRasterImage ReceiptLogoSource::rasterizeBytes(const QByteArray &bytes, int
     if (image.width() == 0 || image.height() < 1 || image.height() > 1200)
         fail(QStringLiteral("Receipt logo dimensions are not supported"));
     image.convertTo(QImage::Format_RGBA8888);
-    return rasterizeThermalLogo(QByteArrayView(image.constBits(), image.sizeInBytes()),
-                                image.width(), image.height());
+    return rasterizeThermalLogo(
+        QByteArrayView(image.constBits(), image.sizeInBytes()), image.width(), image.height());
 }
 
 } // namespace quorvale

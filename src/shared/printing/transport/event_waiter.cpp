@@ -6,7 +6,8 @@
 
 namespace quorvale {
 
-EventWaiter::EventWaiter() : m_state(std::make_shared<State>())
+EventWaiter::EventWaiter()
+    : m_state(std::make_shared<State>())
 {
     m_timer.setSingleShot(true);
     QObject::connect(&m_timer, &QTimer::timeout, &m_timer, [this] { post(); });

@@ -29,7 +29,8 @@ public:
     {
     public:
         Awaiter(EventWaiter *owner, std::chrono::milliseconds timeout)
-            : m_owner(owner), m_timeout(timeout)
+            : m_owner(owner)
+            , m_timeout(timeout)
         {
         }
         bool await_ready() const noexcept { return m_owner->m_state->pending; }

@@ -6,8 +6,8 @@
 
 namespace quorvale {
 
-QCoro::Task<SocketWaitOutcome> waitForSocket(QTcpSocket *socket, std::function<bool()> reached,
-                                             std::chrono::milliseconds timeout)
+QCoro::Task<SocketWaitOutcome> waitForSocket(
+    QTcpSocket *socket, std::function<bool()> reached, std::chrono::milliseconds timeout)
 {
     using Clock = std::chrono::steady_clock;
     const auto deadline = Clock::now() + timeout;
@@ -29,8 +29,7 @@ QCoro::Task<SocketWaitOutcome> waitForSocket(QTcpSocket *socket, std::function<b
             co_return SocketWaitOutcome::reached;
         if (socket->state() == QAbstractSocket::UnconnectedState)
             co_return SocketWaitOutcome::failed;
-        const auto left =
-            std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
         if (left.count() <= 0)
             co_return SocketWaitOutcome::timedOut;
         co_await waiter.wait(left);
@@ -44,8 +43,7 @@ QCoro::Task<std::optional<QAbstractSocket::SocketError>> connectTcp(
     // The socket goes through host lookup and connecting; anything but connected at the end
     // is a failure.
     auto connected = waitForSocket(
-        socket, [socket] { return socket->state() == QAbstractSocket::ConnectedState; },
-        timeout);
+        socket, [socket] { return socket->state() == QAbstractSocket::ConnectedState; }, timeout);
     const SocketWaitOutcome outcome = co_await std::move(connected);
     switch (outcome) {
     case SocketWaitOutcome::reached:

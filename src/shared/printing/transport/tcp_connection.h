@@ -20,8 +20,8 @@ enum class SocketWaitOutcome { reached, failed, timedOut };
 
 // Waits on the event loop until `reached` holds, the socket fails (an error, or unconnected
 // while `reached` does not hold) or the time runs out.
-QCoro::Task<SocketWaitOutcome> waitForSocket(QTcpSocket *socket, std::function<bool()> reached,
-                                             std::chrono::milliseconds timeout);
+QCoro::Task<SocketWaitOutcome> waitForSocket(
+    QTcpSocket *socket, std::function<bool()> reached, std::chrono::milliseconds timeout);
 
 // Connects within the time-out. Nothing on success; otherwise the socket's error, with
 // SocketTimeoutError when the time ran out (the attempt is aborted then).
