@@ -13,7 +13,7 @@ namespace quorvale {
 // between views and between rows. A view wider than the width gets a row of its own.
 struct PosEndAlignedRows {
     QList<QRectF> rects; // one per size, in order
-    QSizeF size;         // width of the widest row, height of all rows
+    QSizeF size{0, 0};   // width of the widest row, height of all rows
 };
 PosEndAlignedRows layoutPosEndAlignedRows(qreal width, const QList<QSizeF> &sizes, qreal spacing);
 
@@ -27,7 +27,7 @@ struct PosDecisionActionGeometry {
     std::optional<QRectF> first;
     std::optional<QRectF> second;
     std::optional<QRectF> third;
-    QSizeF size;
+    QSizeF size{0, 0};
 
     bool operator==(const PosDecisionActionGeometry &) const = default;
 };
