@@ -5,6 +5,7 @@ import Quorvale.Pos
 Item {
     id: row
 
+    property string cancelObjectName
     property string doneObjectName
     property bool doneEnabled: true
 
@@ -16,6 +17,7 @@ Item {
     implicitHeight: PosKit.bottomButtonHeight
 
     PosDialogButton {
+        objectName: row.cancelObjectName
         width: (row.width - row.gap) / 2
         height: parent.height
         variant: "outlined"

@@ -6,6 +6,7 @@ import Quorvale.Pos
 // the dialog without a result.
 Rectangle {
     id: header
+    objectName: "pos-dialog-header"
 
     property string icon
     property string title

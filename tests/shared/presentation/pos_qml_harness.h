@@ -14,6 +14,7 @@
 #include <QQmlComponent>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QStandardPaths>
 #include <QTest>
 
 #include <memory>
@@ -48,6 +49,7 @@ public:
     {
         s_warnings.clear();
         m_previousHandler = qInstallMessageHandler(&PosQmlHarness::record);
+        s_previousHandler = m_previousHandler;
         m_scope.override(posPreferencesStoreProvider,
                          [](Scope &) { return std::make_unique<InMemoryPreferencesStore>(); });
         m_scope.attach(&m_engine);
@@ -85,9 +87,11 @@ public:
     {
         return m_window ? m_window->findChild<QObject *>(name) : nullptr;
     }
+    // Walks the visual tree, popups included: items made by a Repeater or a ListView have no
+    // QObject parent to find them through.
     QQuickItem *item(const QString &name) const
     {
-        return m_window ? m_window->findChild<QQuickItem *>(name) : nullptr;
+        return m_window ? findItem(m_window->contentItem(), name) : nullptr;
     }
     // A dialog counts as open once its enter transition is done.
     bool isOpen(const QString &dialog) const
@@ -113,16 +117,35 @@ public:
     {
         QTest::keyClick(m_window, Qt::Key(key), modifiers);
     }
-    void type(const QString &text) { QTest::keyClicks(m_window, text); }
+    // Types printable ASCII, one key press per character.
+    void type(const QByteArray &text)
+    {
+        for (char c : text)
+            QTest::keyClick(m_window, c);
+    }
 
 private:
-    static void record(QtMsgType type, const QMessageLogContext &, const QString &message)
+    static QQuickItem *findItem(QQuickItem *from, const QString &name)
+    {
+        if (from->objectName() == name)
+            return from;
+        for (QQuickItem *child : from->childItems()) {
+            if (QQuickItem *found = findItem(child, name))
+                return found;
+        }
+        return nullptr;
+    }
+
+    static void record(QtMsgType type, const QMessageLogContext &context, const QString &message)
     {
         if (type != QtDebugMsg && type != QtInfoMsg)
             s_warnings.append(message);
+        if (s_previousHandler)
+            s_previousHandler(type, context, message);
     }
 
     static inline QStringList s_warnings;
+    static inline QtMessageHandler s_previousHandler = nullptr;
     QtMessageHandler m_previousHandler = nullptr;
     Scope m_scope;
     QQmlApplicationEngine m_engine;

@@ -108,7 +108,8 @@ PosModalDialog {
                 PosDialogBottomRow {
                     Layout.fillWidth: true
                     Layout.topMargin: dialog.keyboard.bottomGap
-                    doneObjectName: "pos-staff-number-keyboard-done"
+                    cancelObjectName: "pos-staff-number-keyboard-cancel"
+                doneObjectName: "pos-staff-number-keyboard-done"
                     doneEnabled: dialog.keyboard.canComplete
                     onCancelClicked: dialog.keyboard.cancel()
                     onDoneClicked: dialog.keyboard.complete()

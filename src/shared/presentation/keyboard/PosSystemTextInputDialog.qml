@@ -136,6 +136,7 @@ PosModalDialog {
             PosDialogBottomRow {
                 Layout.fillWidth: true
                 Layout.topMargin: 10
+                cancelObjectName: "pos-system-text-input-cancel"
                 doneObjectName: "pos-system-text-input-done"
                 onCancelClicked: dialog.input.cancel()
                 onDoneClicked: dialog.input.complete()
@@ -153,5 +154,8 @@ PosModalDialog {
         }
     }
 
-    onOpened: field.forceActiveFocus()
+    onOpened: {
+        field.cursorPosition = field.length
+        field.forceActiveFocus()
+    }
 }

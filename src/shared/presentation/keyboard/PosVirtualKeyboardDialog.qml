@@ -121,7 +121,8 @@ PosModalDialog {
                 PosDialogBottomRow {
                     Layout.fillWidth: true
                     Layout.topMargin: dialog.keyboard.bottomGap
-                    doneObjectName: "pos-virtual-keyboard-done"
+                    cancelObjectName: "pos-virtual-keyboard-cancel"
+                doneObjectName: "pos-virtual-keyboard-done"
                     onCancelClicked: dialog.keyboard.cancel()
                     onDoneClicked: dialog.keyboard.complete()
                 }
