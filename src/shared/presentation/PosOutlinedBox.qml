@@ -110,6 +110,7 @@ Item {
 
     Text {
         id: error
+        objectName: "pos-input-error"
         visible: box.errorText !== ""
         anchors { left: parent.left; right: parent.right; top: frame.bottom; topMargin: 4; leftMargin: box.hPadding }
         text: box.errorText

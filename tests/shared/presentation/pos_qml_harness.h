@@ -93,6 +93,11 @@ public:
     {
         return m_window ? findItem(m_window->contentItem(), name) : nullptr;
     }
+    // The item of that name inside another one.
+    static QQuickItem *item(QQuickItem *within, const QString &name)
+    {
+        return within ? findItem(within, name) : nullptr;
+    }
     // A dialog counts as open once its enter transition is done.
     bool isOpen(const QString &dialog) const
     {

@@ -98,7 +98,6 @@ PosModalDialog {
                     padding: 0
                     background: null
                     focus: true
-                    text: dialog.input.text
                     wrapMode: TextEdit.Wrap
                     color: PosTheme.ink
                     font.pixelSize: 18
@@ -107,11 +106,15 @@ PosModalDialog {
                     EnterKey.type: dialog.input.enterKeyType
                     onTextChanged: {
                         dialog.input.text = text
-                        if (text !== dialog.input.text) {
-                            // Beyond the maximum length: show what was kept.
-                            text = dialog.input.text
-                            cursorPosition = length
-                        }
+                        // Beyond the maximum length the state keeps the leading part; cut the
+                        // rest off here too (removing keeps the caret where typing goes on).
+                        if (text !== dialog.input.text)
+                            remove(dialog.input.text.length, length)
+                    }
+                    // Set once: a binding would put the caret back at the start on every cut.
+                    Component.onCompleted: {
+                        text = dialog.input.text
+                        cursorPosition = length
                     }
                     Keys.onReturnPressed: event => dialog.completeFromActionKey(event)
                     Keys.onEnterPressed: event => dialog.completeFromActionKey(event)
@@ -154,8 +157,5 @@ PosModalDialog {
         }
     }
 
-    onOpened: {
-        field.cursorPosition = field.length
-        field.forceActiveFocus()
-    }
+    onOpened: field.forceActiveFocus()
 }

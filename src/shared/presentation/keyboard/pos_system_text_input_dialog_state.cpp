@@ -72,12 +72,8 @@ PosSystemTextInputDialogState::PosSystemTextInputDialogState(PosSystemTextInputC
 void PosSystemTextInputDialogState::setText(const QString &text)
 {
     const QString kept = firstCodePoints(text, m_config.maxLength);
-    if (kept == m_text) {
-        // The field may hold more than was kept; tell it to show the kept text again.
-        if (kept != text)
-            emit textChanged();
+    if (kept == m_text)
         return;
-    }
     m_text = kept;
     emit textChanged();
 }
