@@ -214,6 +214,10 @@ private slots:
         QCOMPARE(secret.counterText(), QStringLiteral("3/200"));
         QVERIFY(!secret.supportsSystemInput());
         QVERIFY(PosVirtualKeyboardDialogState(keyboardConfig("search", 10)).supportsSystemInput());
+        // A secret typed as free text still stays off the system text input, which shows it.
+        PosVirtualKeyboardConfig obscuredText = keyboardConfig("text", 10);
+        obscuredText.obscureText = true;
+        QVERIFY(!PosVirtualKeyboardDialogState(obscuredText).supportsSystemInput());
     }
 
     void pages()

@@ -45,6 +45,10 @@ const QString formQml = QStringLiteral(R"(
             controller: secretText; keyboardType: "password"; label: "Password"; obscureText: true
         }
         PosVirtualInputField {
+            objectName: "obscuredText"; width: parent.width
+            controller: secretText; keyboardType: "text"; label: "PIN note"; obscureText: true
+        }
+        PosVirtualInputField {
             objectName: "off"; width: parent.width
             controller: amountText; label: "Off"; enabled: false
         }
@@ -167,6 +171,19 @@ private slots:
         QVERIFY(!h.object("pos-system-text-input-dialog"));
         h.item("off")->forceActiveFocus();
         QVERIFY(!h.item("off")->hasActiveFocus());
+    }
+
+    void obscuredTextSkipsTheSystemInput()
+    {
+        auto &h = *m_harness;
+        QVERIFY(h.click("obscuredText"));
+        QTRY_VERIFY(h.isOpen("pos-virtual-keyboard-text"));
+        QVERIFY(!h.object("pos-system-text-input-dialog"));
+        QVERIFY(!h.item("pos-virtual-keyboard-system-input")->isVisible());
+        QCOMPARE(h.item("pos-virtual-keyboard-value")->property("text").toString(),
+                 QStringLiteral("•••••••"));
+        h.key(Qt::Key_Escape);
+        QTRY_VERIFY(!h.object("pos-virtual-keyboard-text"));
     }
 
     void anotherControllerIsShown()

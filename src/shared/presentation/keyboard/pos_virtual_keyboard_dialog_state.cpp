@@ -136,7 +136,8 @@ PosVirtualKeyboardDialogState::PosVirtualKeyboardDialogState(PosVirtualKeyboardC
 
 bool PosVirtualKeyboardDialogState::supportsSystemInput() const
 {
-    return posVirtualKeyboardSupportsSystemInput(m_config.type);
+    // The system text input shows its text in the clear: an obscured value never goes there.
+    return posVirtualKeyboardSupportsSystemInput(m_config.type) && !m_config.obscureText;
 }
 
 QString PosVirtualKeyboardDialogState::displayText() const
