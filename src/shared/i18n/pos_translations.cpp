@@ -67,19 +67,28 @@ const PosTranslations &PosTranslations::builtIn()
     return translations;
 }
 
+const PosTextTable *PosTranslations::find(const QString &code) const
+{
+    const auto it = m_tables.constFind(code);
+    return it == m_tables.constEnd() ? nullptr : &*it;
+}
+
 const PosTextTable &PosTranslations::table(const QString &langCode) const
 {
-    auto it = m_tables.constFind(normalizePOSLocale(langCode));
-    if (it == m_tables.constEnd())
-        it = m_tables.constFind(QStringLiteral("es"));
-    return *it;
+    static const PosTextTable none;
+    if (const PosTextTable *own = find(normalizePOSLocale(langCode)))
+        return *own;
+    const PosTextTable *spanish = find(QStringLiteral("es"));
+    return spanish ? *spanish : none;
 }
 
 QString PosTranslations::text(const QString &langCode, const QString &key,
                               const PosI18nArgs &args) const
 {
-    for (const PosTextTable *table : {&this->table(langCode), &*m_tables.constFind(english),
-                                      &*m_tables.constFind(simplifiedChinese)}) {
+    for (const PosTextTable *table : {&this->table(langCode), find(english),
+                                      find(simplifiedChinese)}) {
+        if (!table)
+            continue;
         const auto it = table->constFind(key);
         if (it != table->constEnd())
             return posFillPlaceholders(*it, args);

@@ -31,6 +31,8 @@ public:
     QString text(const QString &langCode, const QString &key, const PosI18nArgs &args = {}) const;
 
 private:
+    const PosTextTable *find(const QString &code) const;
+
     QHash<QString, PosTextTable> m_tables;
 };
 

@@ -34,10 +34,15 @@ QByteArray PosApiClient::checkedHeaderValue(const QString &value)
     return bytes;
 }
 
+PosHttpHeaders PosApiClient::terminalHeaders() const
+{
+    return {{"X-Terminal-Id", checkedHeaderValue(m_terminalId)},
+            {"X-Terminal-Token", checkedHeaderValue(m_terminalToken)}};
+}
+
 PosHttpHeaders PosApiClient::headers() const
 {
-    PosHttpHeaders out{{"X-Terminal-Id", checkedHeaderValue(m_terminalId)},
-                       {"X-Terminal-Token", checkedHeaderValue(m_terminalToken)}};
+    PosHttpHeaders out = terminalHeaders();
     if (!m_staffSessionToken.isEmpty())
         out.append({"X-POS-Staff-Session-Token", checkedHeaderValue(m_staffSessionToken)});
     return out;
@@ -47,9 +52,14 @@ PosHttpHeaders PosApiClient::writeHeaders(const QString &scope,
                                           const std::optional<QString> &idempotencyKey) const
 {
     PosHttpHeaders out = headers();
-    const QString key = idempotencyKey ? *idempotencyKey : createPosIdempotencyKey(scope);
-    out.append({"Idempotency-Key", checkedHeaderValue(key)});
+    out.append({"Idempotency-Key", checkedHeaderValue(idempotencyKeyFor(scope, idempotencyKey))});
     return out;
+}
+
+QString PosApiClient::idempotencyKeyFor(const QString &scope,
+                                        const std::optional<QString> &callerKey)
+{
+    return callerKey ? *callerKey : createPosIdempotencyKey(scope);
 }
 
 QJsonObject PosApiClient::asRecord(const QByteArray &body)
