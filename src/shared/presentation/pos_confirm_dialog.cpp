@@ -7,24 +7,26 @@
 
 namespace quorvale {
 
-QCoro::Task<bool> showPosConfirmDialog(QPointer<QQuickItem> context,
-                                       PosConfirmDialogOptions options)
+QCoro::Task<bool> showPosConfirmDialog(QPointer<QQuickItem> context, QString title,
+                                       QString subtitle, QString message, QString icon,
+                                       QString confirmLabel, QString cancelLabel,
+                                       QString confirmIcon, bool destructive,
+                                       QPointer<QQmlComponent> extraContent)
 {
     const QVariantMap properties = {
-        {QStringLiteral("icon"), options.icon},
-        {QStringLiteral("title"), options.title},
-        {QStringLiteral("subtitle"), options.subtitle},
-        {QStringLiteral("message"), options.message},
-        {QStringLiteral("confirmLabel"), options.confirmLabel},
-        {QStringLiteral("cancelLabel"), options.cancelLabel},
-        {QStringLiteral("confirmIcon"), options.confirmIcon},
-        {QStringLiteral("destructive"), options.destructive},
-        {QStringLiteral("extraContent"),
-         QVariant::fromValue<QQmlComponent *>(options.extraContent.data())},
+        {QStringLiteral("icon"), icon},
+        {QStringLiteral("title"), title},
+        {QStringLiteral("subtitle"), subtitle},
+        {QStringLiteral("message"), message},
+        {QStringLiteral("confirmLabel"), confirmLabel},
+        {QStringLiteral("cancelLabel"), cancelLabel},
+        {QStringLiteral("confirmIcon"), confirmIcon},
+        {QStringLiteral("destructive"), destructive},
+        {QStringLiteral("extraContent"), QVariant::fromValue<QQmlComponent *>(extraContent.data())},
     };
-    const auto result = co_await PosDialogHost::open(
-        context, PosDialogHost::dialogUrl(QStringLiteral("shared/presentation/PosConfirmDialog.qml")),
-        std::make_unique<PosDialogSession>(), properties);
+    const QUrl url = PosDialogHost::dialogUrl(QStringLiteral("shared/presentation/PosConfirmDialog.qml"));
+    auto session = std::make_unique<PosDialogSession>();
+    const auto result = co_await PosDialogHost::open(context, url, std::move(session), properties);
     co_return result && result->toBool();
 }
 

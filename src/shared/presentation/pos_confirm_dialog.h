@@ -9,22 +9,18 @@ class QQuickItem;
 
 namespace quorvale {
 
-// What the standard confirmation shows; the texts are translated by the caller.
-struct PosConfirmDialogOptions {
-    QString title;
-    QString subtitle;
-    QString message;
-    QString icon;          // a PosIcon name, in the header and beside the message
-    QString confirmLabel;
-    QString cancelLabel;
-    QString confirmIcon = QStringLiteral("check_circle");
-    bool destructive = false; // red accent instead of the skin's primary colour
-    QPointer<QQmlComponent> extraContent; // shown under the message when given
-};
-
-// True only when the confirm button was pressed; cancel, the header's close button, a tap
-// outside and Escape all give false.
-QCoro::Task<bool> showPosConfirmDialog(QPointer<QQuickItem> context,
-                                       PosConfirmDialogOptions options);
+// The standard confirmation. The texts are translated by the caller; `icon` and `confirmIcon`
+// are PosIcon names; `destructive` turns the accent red; `extraContent` is shown under the
+// message when given. True only when the confirm button was pressed: cancel, the header's close
+// button, a tap outside and Escape all give false.
+//
+// The arguments are positional on purpose: g++ 12 destroys an aggregate temporary twice when it
+// is built inside a co_await expression (`co_await f({.title = ...})`).
+QCoro::Task<bool> showPosConfirmDialog(QPointer<QQuickItem> context, QString title,
+                                       QString subtitle, QString message, QString icon,
+                                       QString confirmLabel, QString cancelLabel,
+                                       QString confirmIcon = QStringLiteral("check_circle"),
+                                       bool destructive = false,
+                                       QPointer<QQmlComponent> extraContent = nullptr);
 
 } // namespace quorvale

@@ -4,6 +4,40 @@
 
 namespace quorvale {
 
+PosEndAlignedRows layoutPosEndAlignedRows(qreal width, const QList<QSizeF> &sizes, qreal spacing)
+{
+    struct Row {
+        QList<qsizetype> views;
+        qreal width = 0;
+        qreal height = 0;
+    };
+    QList<Row> rows;
+    for (qsizetype i = 0; i < sizes.size(); ++i) {
+        const QSizeF size = sizes[i];
+        if (rows.isEmpty() || rows.last().width + spacing + size.width() > width)
+            rows.append(Row{});
+        Row &row = rows.last();
+        row.width += (row.views.isEmpty() ? 0 : spacing) + size.width();
+        row.height = qMax(row.height, size.height());
+        row.views.append(i);
+    }
+    PosEndAlignedRows out;
+    out.rects.resize(sizes.size());
+    qreal y = 0;
+    for (const Row &row : rows) {
+        qreal x = width - row.width;
+        for (qsizetype i : row.views) {
+            const QSizeF size = sizes[i];
+            out.rects[i] = QRectF(QPointF(x, y + (row.height - size.height()) / 2), size);
+            x += size.width() + spacing;
+        }
+        y += row.height + spacing;
+        out.size.setWidth(qMax(out.size.width(), row.width));
+    }
+    out.size.setHeight(rows.isEmpty() ? 0 : y - spacing);
+    return out;
+}
+
 PosDecisionActionGeometry layoutPosDecisionActions(qreal width, std::optional<QSizeF> leading,
                                                    std::optional<QSizeF> first,
                                                    std::optional<QSizeF> second,
@@ -16,40 +50,18 @@ PosDecisionActionGeometry layoutPosDecisionActions(qreal width, std::optional<QS
                                                      &out.third};
 
     if (width >= breakpoint) {
-        // Greedy lines, each aligned to the end and its views centred in the line's height.
-        struct Line {
-            QList<int> views;
-            qreal width = 0;
-            qreal height = 0;
-        };
-        QList<Line> lines;
+        QList<QSizeF> present;
+        for (const auto &size : sizes) {
+            if (size)
+                present.append(*size);
+        }
+        const PosEndAlignedRows rows = layoutPosEndAlignedRows(width, present, spacing);
+        qsizetype next = 0;
         for (int i = 0; i < 4; ++i) {
-            if (!sizes[i])
-                continue;
-            const QSizeF size = *sizes[i];
-            if (lines.isEmpty()
-                || (!lines.last().views.isEmpty()
-                    && lines.last().width + spacing + size.width() > width)) {
-                lines.append(Line{});
-            }
-            Line &line = lines.last();
-            line.width += (line.views.isEmpty() ? 0 : spacing) + size.width();
-            line.height = qMax(line.height, size.height());
-            line.views.append(i);
+            if (sizes[i])
+                *targets[i] = rows.rects[next++];
         }
-        qreal y = 0;
-        qreal widest = 0;
-        for (const Line &line : lines) {
-            qreal x = width - line.width;
-            for (int i : line.views) {
-                const QSizeF size = *sizes[i];
-                *targets[i] = QRectF(QPointF(x, y + (line.height - size.height()) / 2), size);
-                x += size.width() + spacing;
-            }
-            y += line.height + spacing;
-            widest = qMax(widest, line.width);
-        }
-        out.size = QSizeF(widest, lines.isEmpty() ? 0 : y - spacing);
+        out.size = rows.size;
         return out;
     }
 
@@ -159,6 +171,62 @@ void PosDecisionActionLayout::updatePolish()
     if (geometry.stacked != m_stacked) {
         m_stacked = geometry.stacked;
         emit stackedChanged();
+    }
+}
+
+PosActionRow::PosActionRow(QQuickItem *parent) : QQuickItem(parent) {}
+
+void PosActionRow::setSpacing(qreal spacing)
+{
+    if (qFuzzyCompare(spacing + 1, m_spacing + 1))
+        return;
+    m_spacing = spacing;
+    emit spacingChanged();
+    polish();
+}
+
+void PosActionRow::itemChange(ItemChange change, const ItemChangeData &data)
+{
+    QQuickItem::itemChange(change, data);
+    if (change == ItemChildAddedChange) {
+        for (auto signal : {&QQuickItem::implicitWidthChanged, &QQuickItem::implicitHeightChanged,
+                            &QQuickItem::visibleChanged}) {
+            connect(data.item, signal, this, &QQuickItem::polish);
+        }
+        polish();
+    } else if (change == ItemChildRemovedChange) {
+        disconnect(data.item, nullptr, this, nullptr);
+        polish();
+    }
+}
+
+void PosActionRow::geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry)
+{
+    QQuickItem::geometryChange(newGeometry, oldGeometry);
+    if (newGeometry.width() != oldGeometry.width())
+        polish();
+}
+
+void PosActionRow::updatePolish()
+{
+    QList<QQuickItem *> shown;
+    QList<QSizeF> sizes;
+    for (QQuickItem *child : childItems()) {
+        if (!child->isVisible())
+            continue;
+        shown.append(child);
+        sizes.append(QSizeF(child->implicitWidth(), child->implicitHeight()));
+    }
+    const auto rows = layoutPosEndAlignedRows(width(), sizes, m_spacing);
+    for (qsizetype i = 0; i < shown.size(); ++i) {
+        shown[i]->setPosition(rows.rects[i].topLeft());
+        shown[i]->setSize(rows.rects[i].size());
+    }
+    const auto single = layoutPosEndAlignedRows(1e9, sizes, m_spacing);
+    setImplicitSize(single.size.width(), rows.size.height());
+    if (shown.size() != m_count) {
+        m_count = int(shown.size());
+        emit countChanged();
     }
 }
 

@@ -9,6 +9,14 @@
 
 namespace quorvale {
 
+// Rows that wrap, each aligned to the end, its views centred in the row's height; `spacing`
+// between views and between rows. A view wider than the width gets a row of its own.
+struct PosEndAlignedRows {
+    QList<QRectF> rects; // one per size, in order
+    QSizeF size{0, 0};   // width of the widest row, height of all rows
+};
+PosEndAlignedRows layoutPosEndAlignedRows(qreal width, const QList<QSizeF> &sizes, qreal spacing);
+
 // Where the decision buttons of a dialog go for a width. Wide (at least the breakpoint): one
 // wrapping row aligned to the end, in the order leading, first, second, third. Narrow: a column,
 // the leading button at the start, the first view across the width, then the second and third
@@ -19,7 +27,7 @@ struct PosDecisionActionGeometry {
     std::optional<QRectF> first;
     std::optional<QRectF> second;
     std::optional<QRectF> third;
-    QSizeF size;
+    QSizeF size{0, 0};
 
     bool operator==(const PosDecisionActionGeometry &) const = default;
 };
@@ -79,6 +87,38 @@ private:
     qreal m_breakpoint = 720;
     qreal m_spacing = 8;
     bool m_stacked = false;
+};
+
+// The action bar of a dialog: its visible children at their implicit size in rows aligned to the
+// end; buttons that do not fit side by side stand one above the other. Without visible children
+// it is 0 high. (Keep the row itself visible: a hidden row hides its children too, and would
+// count none.)
+class PosActionRow : public QQuickItem
+{
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(qreal spacing READ spacing WRITE setSpacing NOTIFY spacingChanged)
+    Q_PROPERTY(int count READ count NOTIFY countChanged)
+public:
+    explicit PosActionRow(QQuickItem *parent = nullptr);
+
+    qreal spacing() const { return m_spacing; }
+    void setSpacing(qreal spacing);
+    // Visible children.
+    int count() const { return m_count; }
+
+signals:
+    void spacingChanged();
+    void countChanged();
+
+protected:
+    void itemChange(ItemChange change, const ItemChangeData &data) override;
+    void updatePolish() override;
+    void geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry) override;
+
+private:
+    qreal m_spacing = 8;
+    int m_count = 0;
 };
 
 } // namespace quorvale

@@ -59,18 +59,16 @@ PosDialogs *PosDialogs::create(QQmlEngine *, QJSEngine *engine)
 void PosDialogs::confirm(QQuickItem *context, const QVariantMap &options,
                          const QJSValue &callback)
 {
-    PosConfirmDialogOptions confirm;
-    confirm.title = options.value(QStringLiteral("title")).toString();
-    confirm.subtitle = options.value(QStringLiteral("subtitle")).toString();
-    confirm.message = options.value(QStringLiteral("message")).toString();
-    confirm.icon = options.value(QStringLiteral("icon")).toString();
-    confirm.confirmLabel = options.value(QStringLiteral("confirmLabel")).toString();
-    confirm.cancelLabel = options.value(QStringLiteral("cancelLabel")).toString();
-    if (options.contains(QStringLiteral("confirmIcon")))
-        confirm.confirmIcon = options.value(QStringLiteral("confirmIcon")).toString();
-    confirm.destructive = options.value(QStringLiteral("destructive")).toBool();
-    confirm.extraContent = qvariant_cast<QQmlComponent *>(options.value(QStringLiteral("extraContent")));
-    posSpawn(deliver(this, showPosConfirmDialog(context, confirm), callback,
+    auto text = [&options](const char *key) { return options.value(QLatin1String(key)).toString(); };
+    const QString confirmIcon = options.contains(QStringLiteral("confirmIcon"))
+        ? text("confirmIcon")
+        : QStringLiteral("check_circle");
+    auto opening = showPosConfirmDialog(
+        context, text("title"), text("subtitle"), text("message"), text("icon"),
+        text("confirmLabel"), text("cancelLabel"), confirmIcon,
+        options.value(QStringLiteral("destructive")).toBool(),
+        qvariant_cast<QQmlComponent *>(options.value(QStringLiteral("extraContent"))));
+    posSpawn(deliver(this, std::move(opening), callback,
                      [](bool confirmed) { return QVariant(confirmed); }),
              warnFailure);
 }

@@ -4,9 +4,8 @@
 #include <QObject>
 #include <QPointer>
 #include <QQmlEngine>
+#include <QQuickItem>
 #include <QVariantMap>
-
-class QQuickItem;
 
 namespace quorvale {
 

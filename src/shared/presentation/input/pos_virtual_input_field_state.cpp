@@ -184,7 +184,8 @@ QCoro::Task<> PosVirtualInputFieldState::runKeyboard(QPointer<QQuickItem> contex
     const auto action = enterKeyType();
 
     std::optional<QString> answer;
-    if (posVirtualKeyboardSupportsSystemInput(type)) {
+    // The system text input shows its text in the clear: an obscured value never goes there.
+    if (posVirtualKeyboardSupportsSystemInput(type) && !obscure) {
         const auto typed = co_await showPosSystemTextInputDialog(
             context, text(), title, maxLength, maxLines,
             [type, maxLength](const QString &value) {

@@ -7,9 +7,8 @@
 #include <QObject>
 #include <QPointer>
 #include <QQmlEngine>
+#include <QQuickItem>
 #include <QVariant>
-
-class QQuickItem;
 
 namespace quorvale {
 

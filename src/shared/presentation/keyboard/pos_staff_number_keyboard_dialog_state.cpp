@@ -89,7 +89,9 @@ QVariantList PosStaffNumberKeyboardDialogState::rowsForView() const
                                     {QStringLiteral("flex"), 1},
                                     {QStringLiteral("functionKey"), function},
                                     {QStringLiteral("text"), function ? QString() : label},
-                                    {QStringLiteral("icon"), icon}});
+                                    {QStringLiteral("icon"), icon},
+                                    {QStringLiteral("tooltip"),
+                                     label == clearKey ? clearTooltip() : QString()}});
         }
         rows.append(QVariant(keys));
     }
@@ -187,11 +189,9 @@ QCoro::Task<std::optional<QString>> showPosStaffNumberKeyboard(QPointer<QQuickIt
                                                                QString initialValue, QString title)
 {
     auto state = std::make_unique<PosStaffNumberKeyboardDialogState>(initialValue, title);
-    const auto value = co_await PosDialogHost::open(
-        context,
-        PosDialogHost::dialogUrl(QStringLiteral("shared/presentation/keyboard/"
-                                                "PosStaffNumberKeyboardDialog.qml")),
-        std::move(state));
+    const QUrl url = PosDialogHost::dialogUrl(
+        QStringLiteral("shared/presentation/keyboard/PosStaffNumberKeyboardDialog.qml"));
+    const auto value = co_await PosDialogHost::open(context, url, std::move(state));
     if (!value || value->toString().isEmpty())
         co_return std::nullopt;
     co_return value->toString();

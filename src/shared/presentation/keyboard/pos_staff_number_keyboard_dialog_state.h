@@ -47,7 +47,8 @@ class PosStaffNumberKeyboardDialogState : public PosDialogSession
     Q_PROPERTY(QString value READ value NOTIFY valueChanged)
     Q_PROPERTY(QString counterText READ counterText NOTIFY valueChanged)
     Q_PROPERTY(bool canComplete READ canComplete NOTIFY valueChanged)
-    Q_PROPERTY(QVariantList rows READ rowsForView CONSTANT)
+    // {label, flex, functionKey, text, icon, tooltip} per key.
+    Q_PROPERTY(QVariantList rows READ rowsForView NOTIFY langCodeChanged)
     Q_PROPERTY(QString clearTooltip READ clearTooltip NOTIFY langCodeChanged)
     Q_PROPERTY(QSizeF screenSize READ screenSize WRITE setScreenSize NOTIFY metricsChanged)
     Q_PROPERTY(bool compact READ compact NOTIFY metricsChanged)

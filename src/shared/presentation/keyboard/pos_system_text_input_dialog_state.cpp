@@ -72,12 +72,8 @@ PosSystemTextInputDialogState::PosSystemTextInputDialogState(PosSystemTextInputC
 void PosSystemTextInputDialogState::setText(const QString &text)
 {
     const QString kept = firstCodePoints(text, m_config.maxLength);
-    if (kept == m_text) {
-        // The field may hold more than was kept; tell it to show the kept text again.
-        if (kept != text)
-            emit textChanged();
+    if (kept == m_text)
         return;
-    }
     m_text = kept;
     emit textChanged();
 }
@@ -145,14 +141,17 @@ showPosSystemTextInputDialog(QPointer<QQuickItem> context, QString initialText, 
                              int maxLength, int maxLines, PosTextSanitizer sanitizer,
                              std::optional<Qt::EnterKeyType> textInputAction)
 {
-    auto state = std::make_unique<PosSystemTextInputDialogState>(PosSystemTextInputConfig{
-        std::move(initialText), std::move(title), maxLength, maxLines, std::move(sanitizer),
-        textInputAction});
-    const auto value = co_await PosDialogHost::open(
-        context,
-        PosDialogHost::dialogUrl(QStringLiteral("shared/presentation/keyboard/"
-                                                "PosSystemTextInputDialog.qml")),
-        std::move(state));
+    PosSystemTextInputConfig config;
+    config.initialText = initialText;
+    config.title = title;
+    config.maxLength = maxLength;
+    config.maxLines = maxLines;
+    config.sanitizer = sanitizer;
+    config.textInputAction = textInputAction;
+    auto state = std::make_unique<PosSystemTextInputDialogState>(config);
+    const QUrl url = PosDialogHost::dialogUrl(
+        QStringLiteral("shared/presentation/keyboard/PosSystemTextInputDialog.qml"));
+    const auto value = co_await PosDialogHost::open(context, url, std::move(state));
     if (!value)
         co_return std::nullopt;
     co_return PosSystemTextInputResult::fromVariant(*value);

@@ -136,7 +136,8 @@ PosVirtualKeyboardDialogState::PosVirtualKeyboardDialogState(PosVirtualKeyboardC
 
 bool PosVirtualKeyboardDialogState::supportsSystemInput() const
 {
-    return posVirtualKeyboardSupportsSystemInput(m_config.type);
+    // The system text input shows its text in the clear: an obscured value never goes there.
+    return posVirtualKeyboardSupportsSystemInput(m_config.type) && !m_config.obscureText;
 }
 
 QString PosVirtualKeyboardDialogState::displayText() const
@@ -310,14 +311,18 @@ showPosVirtualKeyboard(QPointer<QQuickItem> context, QString initialValue, QStri
                        int maxLength, int maxLines, PosVirtualKeyboardType type, bool obscureText,
                        std::optional<Qt::EnterKeyType> textInputAction)
 {
-    auto state = std::make_unique<PosVirtualKeyboardDialogState>(PosVirtualKeyboardConfig{
-        std::move(initialValue), std::move(title), type, maxLength, maxLines, textInputAction,
-        obscureText});
-    const auto value = co_await PosDialogHost::open(
-        context,
-        PosDialogHost::dialogUrl(QStringLiteral("shared/presentation/keyboard/"
-                                                "PosVirtualKeyboardDialog.qml")),
-        std::move(state));
+    PosVirtualKeyboardConfig config;
+    config.initialValue = initialValue;
+    config.title = title;
+    config.type = type;
+    config.maxLength = maxLength;
+    config.maxLines = maxLines;
+    config.textInputAction = textInputAction;
+    config.obscureText = obscureText;
+    auto state = std::make_unique<PosVirtualKeyboardDialogState>(config);
+    const QUrl url = PosDialogHost::dialogUrl(
+        QStringLiteral("shared/presentation/keyboard/PosVirtualKeyboardDialog.qml"));
+    const auto value = co_await PosDialogHost::open(context, url, std::move(state));
     if (!value)
         co_return std::nullopt;
     co_return value->toString();

@@ -5,12 +5,11 @@
 
 #include <QCoro/QCoroTask>
 #include <QPointer>
+#include <QQuickItem>
 #include <QSizeF>
 #include <QVariantList>
 
 #include <optional>
-
-class QQuickItem;
 
 namespace quorvale {
 
