@@ -1,9 +1,8 @@
 import QtQuick
-import QtQuick.Layouts
 import Quorvale.Pos
 
 // One fact of a side pane: icon, label and a right-aligned value.
-RowLayout {
+Item {
     id: row
 
     property string icon
@@ -12,19 +11,27 @@ RowLayout {
     // Undefined: the dark text colour.
     property var valueColor
 
-    spacing: 10
+    implicitHeight: 24
+    implicitWidth: 240
     Accessible.role: Accessible.StaticText
     Accessible.name: label + ": " + value
 
     PosAuthIcon {
-        Layout.preferredWidth: 20
-        Layout.preferredHeight: 20
+        id: glyph
+        anchors.left: parent.left
+        anchors.verticalCenter: parent.verticalCenter
+        width: 20
+        height: 20
         name: row.icon
         size: 20
         color: PosTheme.primary
     }
     Text {
-        Layout.fillWidth: true
+        anchors.left: glyph.right
+        anchors.leftMargin: 10
+        anchors.right: valueText.left
+        anchors.rightMargin: 10
+        anchors.verticalCenter: parent.verticalCenter
         text: row.label
         color: PosAuthStyle.mutedInk
         font.pixelSize: 14
@@ -33,7 +40,10 @@ RowLayout {
         textFormat: Text.PlainText
     }
     Text {
-        Layout.maximumWidth: row.width * 0.6
+        id: valueText
+        anchors.right: parent.right
+        anchors.verticalCenter: parent.verticalCenter
+        width: Math.min(implicitWidth, row.width * 0.6)
         text: row.value
         color: row.valueColor === undefined ? PosTheme.ink : row.valueColor
         font.pixelSize: 14

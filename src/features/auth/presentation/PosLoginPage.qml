@@ -1,4 +1,3 @@
-pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Layouts
 import Quorvale.Pos
@@ -18,7 +17,7 @@ Item {
     }
 
     PosLoginPageState {
-        id: logic
+        id: pageState
         objectName: "pos-login-page-state"
         session: PosSession
         langCode: page.langCode
@@ -33,14 +32,14 @@ Item {
         sidePane: POSAuthVisualPanel {
             objectName: "pos-login-operations-panel"
             caption: PosI18n.t("login.current_restaurant")
-            title: logic.restaurantTitle
+            title: pageState.restaurantTitle
             pictureKey: "pos-login-restaurant-visual"
 
             POSAuthFactRow {
                 Layout.fillWidth: true
                 icon: "desktop"
                 label: PosI18n.t("login.terminal")
-                value: logic.terminalValue
+                value: pageState.terminalValue
             }
             POSAuthEnvironmentFact {
                 Layout.fillWidth: true
@@ -48,13 +47,13 @@ Item {
                 langCode: page.langCode
             }
         }
-        mainPane: logic.selectingRestaurant ? restaurantChoice : loginPanel
+        mainPane: pageState.selectingRestaurant ? restaurantChoice : loginPanel
     }
 
     Component {
         id: loginPanel
         PosLoginPanel {
-            logic: logic
+            logic: pageState
         }
     }
     Component {

@@ -8,7 +8,7 @@ import Quorvale.Pos
 Item {
     id: panel
 
-    property PosSessionController session
+    property QtObject session
     property string langCode
     readonly property bool compact: PosAuthStyle.compact(height)
 
@@ -78,11 +78,23 @@ Item {
                 enabled: logic.canGoBack
                 focusPolicy: Qt.NoFocus
                 text: PosI18n.t("login.back")
+                Accessible.name: text
                 background: Rectangle {
                     radius: 12
                     color: parent.down ? PosTheme.surfaceTint : "white"
                     border.color: PosTheme.primary
                     opacity: parent.enabled ? 1 : 0.5
+                }
+                contentItem: Text {
+                    text: parent.text
+                    color: PosTheme.primary
+                    opacity: parent.enabled ? 1 : 0.5
+                    font.pixelSize: 16
+                    font.weight: Font.Bold
+                    horizontalAlignment: Text.AlignHCenter
+                    verticalAlignment: Text.AlignVCenter
+                    elide: Text.ElideRight
+                    textFormat: Text.PlainText
                 }
                 onClicked: logic.back()
             }

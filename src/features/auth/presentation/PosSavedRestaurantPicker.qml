@@ -9,7 +9,7 @@ import Quorvale.Pos
 Item {
     id: picker
 
-    property PosSessionController session
+    property QtObject session
     property string langCode
 
     implicitHeight: logic.usesDropDown ? dropDown.implicitHeight : card.implicitHeight

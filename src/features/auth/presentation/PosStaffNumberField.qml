@@ -27,14 +27,15 @@ Item {
 
         Text {
             objectName: "pos-login-staff-number-text"
-            width: parent.width - 30
+            anchors.left: parent.left
+            anchors.right: parent.right
+            anchors.rightMargin: 30
             visible: text !== ""
             text: field.number
             color: PosTheme.ink
             font.pixelSize: 18
             font.weight: Font.Bold
             horizontalAlignment: Text.AlignLeft
-            LayoutMirroring.enabled: false
             elide: Text.ElideRight
             maximumLineCount: 1
             textFormat: Text.PlainText

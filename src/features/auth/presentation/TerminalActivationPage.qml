@@ -1,4 +1,3 @@
-pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Layouts
 import Quorvale.Pos
@@ -17,7 +16,7 @@ Item {
     }
 
     TerminalActivationPageState {
-        id: logic
+        id: pageState
         objectName: "terminal-activation-page-state"
         session: PosSession
         langCode: page.langCode
@@ -37,9 +36,9 @@ Item {
 
             POSAuthFactRow {
                 Layout.fillWidth: true
-                icon: logic.methodIcon
+                icon: pageState.methodIcon
                 label: PosI18n.adhocText("Activation method", "Método de activación", "激活方式")
-                value: logic.methodValue
+                value: pageState.methodValue
             }
             POSAuthEnvironmentFact {
                 Layout.fillWidth: true
@@ -48,7 +47,7 @@ Item {
             }
         }
         mainPane: PosActivationPanel {
-            logic: logic
+            logic: pageState
         }
     }
 }

@@ -202,6 +202,14 @@ const std::map<QString, Painter> &painters()
              body.cubicTo(14, 14, 15.5, 14.8, 16, 17);
              c.p.drawPath(body);
          }},
+        {"pin",
+         [](const Pen &c) {
+             c.fill();
+             for (int row = 0; row < 3; ++row)
+                 for (int col = 0; col < 3; ++col)
+                     c.circle(6 + col * 6, 5 + row * 5.5, 1.7);
+             c.circle(12, 21.5, 1.7);
+         }},
         {"code",
          [](const Pen &c) {
              c.stroke(2);

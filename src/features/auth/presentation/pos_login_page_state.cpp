@@ -320,28 +320,26 @@ QCoro::Task<> PosLoginPageState::runConfirmUnpair(QPointer<QQuickItem> context)
 {
     QPointer<PosLoginPageState> self(this);
     const QString lang = m_langCode;
-    PosConfirmDialogOptions options;
-    options.title = posAdhocTextForLang(lang, QStringLiteral("Unpair this terminal?"),
-                                        QStringLiteral("¿Desvincular este terminal?"),
-                                        QStringLiteral("解绑当前终端？"));
-    options.subtitle = posAdhocTextForLang(lang, QStringLiteral("Terminal binding"),
-                                           QStringLiteral("Vinculación del terminal"),
-                                           QStringLiteral("终端绑定"));
-    options.message = posAdhocTextForLang(
+    const QString title = posAdhocTextForLang(lang, QStringLiteral("Unpair this terminal?"),
+                                              QStringLiteral("¿Desvincular este terminal?"),
+                                              QStringLiteral("解绑当前终端？"));
+    const QString subtitle = posAdhocTextForLang(lang, QStringLiteral("Terminal binding"),
+                                                 QStringLiteral("Vinculación del terminal"),
+                                                 QStringLiteral("终端绑定"));
+    const QString message = posAdhocTextForLang(
         lang,
         QStringLiteral("This removes the terminal from recent stores. An admin must activate it "
                        "again before use."),
         QStringLiteral("Se quitará de tiendas recientes. Un administrador deberá activarlo de "
                        "nuevo."),
         QStringLiteral("解绑后会从最近门店中移除当前终端；如需再次使用，需要由管理员重新激活本设备。"));
-    options.icon = posKitIconOr(QStringLiteral("link_off"), QStringLiteral("warning"));
-    options.confirmIcon = options.icon;
-    options.confirmLabel = posAdhocTextForLang(lang, QStringLiteral("Unpair"),
-                                               QStringLiteral("Desvincular"),
-                                               QStringLiteral("确认解绑"));
-    options.cancelLabel = posT(lang, QStringLiteral("common.cancel"));
-    options.destructive = true;
-    const bool confirmed = co_await showPosConfirmDialog(context, options);
+    const QString icon = posKitIconOr(QStringLiteral("link_off"), QStringLiteral("warning"));
+    const QString confirmLabel = posAdhocTextForLang(lang, QStringLiteral("Unpair"),
+                                                     QStringLiteral("Desvincular"),
+                                                     QStringLiteral("确认解绑"));
+    const QString cancelLabel = posT(lang, QStringLiteral("common.cancel"));
+    const bool confirmed = co_await showPosConfirmDialog(context, title, subtitle, message, icon,
+                                                         confirmLabel, cancelLabel, icon, true);
     if (!self || !confirmed || !m_session)
         co_return;
     m_session->requestUnpair();
