@@ -56,6 +56,8 @@ FocusScope {
             hint: PosI18n.adhocText("Email or admin account", "Email o cuenta admin", "邮箱或管理员账号")
             errorText: form.logic.accountError
             maxLength: 200
+            // Tab is the form's: it moves on in the order the form gives.
+            activeFocusOnTab: false
             textInputAction: Qt.EnterKeyNext
             onSubmitted: form.logic.moveOnInAccountForm("activation_email", true)
         }
@@ -72,6 +74,7 @@ FocusScope {
                 obscureText: !form.logic.showPassword
                 errorText: form.logic.passwordError
                 maxLength: 200
+                activeFocusOnTab: false
                 textInputAction: Qt.EnterKeyNext
                 onSubmitted: form.logic.moveOnInAccountForm("activation_password", true)
             }
@@ -95,6 +98,8 @@ FocusScope {
             hint: PosI18n.adhocText("Example: Front POS 1", "Ejemplo: TPV barra 1", "例如：前台收银机 1")
             errorText: form.logic.terminalNameError
             maxLength: 200
+            // Tab is the form's: it moves on in the order the form gives.
+            activeFocusOnTab: false
             textInputAction: Qt.EnterKeyDone
             onSubmitted: form.logic.moveOnInAccountForm("activation_terminal_name", true)
         }

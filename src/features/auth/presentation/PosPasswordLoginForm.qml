@@ -50,6 +50,8 @@ FocusScope {
             keyboardType: "email"
             label: PosI18n.t("login.account")
             maxLength: 200
+            // Tab is the form's: it moves on in the order the form gives.
+            activeFocusOnTab: false
             textInputAction: Qt.EnterKeyNext
             onSubmitted: form.logic.moveOnInPasswordForm("pos_password_account", true)
         }
@@ -65,6 +67,7 @@ FocusScope {
                 label: PosI18n.t("login.password")
                 obscureText: form.logic.obscurePassword
                 maxLength: 200
+                activeFocusOnTab: false
                 textInputAction: Qt.EnterKeyDone
                 onSubmitted: form.logic.moveOnInPasswordForm("pos_password_secret", true)
             }
