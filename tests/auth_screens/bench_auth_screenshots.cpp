@@ -58,7 +58,6 @@ int main(int argc, char **argv)
          [two](ScriptedSession &s) {
              s.script([two](PosSessionState &r) {
                  r.savedRestaurants = two;
-                 r.savedLoginId = QStringLiteral("A01");
                  r.error = QStringLiteral("Wrong staff number or PIN.");
              });
          },
@@ -86,6 +85,7 @@ int main(int argc, char **argv)
                 if (scene.paired) {
                     device.seedBinding(7, 3, QStringLiteral("tok-7"));
                     device.acceptEveryTerminal();
+                    await(device.prefs->setString(sessionKey("login_id"), QStringLiteral("A01")));
                 }
                 AuthAppHarness harness(device, size);
                 if (!harness.isReady())

@@ -37,6 +37,7 @@ Rectangle {
             font.weight: Font.Bold
             wrapMode: Text.Wrap
             textFormat: Text.PlainText
+            horizontalAlignment: Text.AlignLeft
         }
     }
 }

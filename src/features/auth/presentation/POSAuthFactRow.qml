@@ -35,6 +35,7 @@ Item {
         text: row.label
         color: PosAuthStyle.mutedInk
         font.pixelSize: 14
+        horizontalAlignment: Text.AlignLeft
         elide: Text.ElideRight
         maximumLineCount: 1
         textFormat: Text.PlainText

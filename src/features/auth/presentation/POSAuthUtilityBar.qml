@@ -36,6 +36,7 @@ RowLayout {
         elide: Text.ElideRight
         maximumLineCount: 1
         textFormat: Text.PlainText
+        horizontalAlignment: Text.AlignLeft
     }
     POSAuthEnvironmentIndicator {
         objectName: "pos-auth-service-indicator"

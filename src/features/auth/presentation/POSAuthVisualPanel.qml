@@ -35,6 +35,7 @@ Rectangle {
             font.weight: Font.Black
             elide: Text.ElideRight
             textFormat: Text.PlainText
+            horizontalAlignment: Text.AlignLeft
         }
         Text {
             objectName: "pos-auth-visual-title"
@@ -47,6 +48,7 @@ Rectangle {
             maximumLineCount: 2
             elide: Text.ElideRight
             textFormat: Text.PlainText
+            horizontalAlignment: Text.AlignLeft
         }
         PosAuthPicture {
             objectName: panel.pictureKey

@@ -112,6 +112,7 @@ FocusScope {
             font.pixelSize: 15
             font.weight: Font.Bold
             textFormat: Text.PlainText
+            horizontalAlignment: Text.AlignLeft
         }
         ListView {
             objectName: "pos-activation-store-list"

@@ -65,6 +65,7 @@ Item {
                 font.weight: Font.Black
                 wrapMode: Text.Wrap
                 textFormat: Text.PlainText
+                horizontalAlignment: Text.AlignLeft
             }
             Text {
                 Layout.fillWidth: true
@@ -76,6 +77,7 @@ Item {
                 font.pixelSize: 15
                 wrapMode: Text.Wrap
                 textFormat: Text.PlainText
+                horizontalAlignment: Text.AlignLeft
             }
             PosAuthModeSwitch {
                 objectName: "pos-activation-mode-selector"

@@ -55,6 +55,7 @@ FocusScope {
                     font.pixelSize: 14
                     wrapMode: Text.Wrap
                     textFormat: Text.PlainText
+                    horizontalAlignment: Text.AlignLeft
                 }
             }
         }

@@ -64,6 +64,7 @@ Item {
                 font.weight: Font.Black
                 wrapMode: Text.Wrap
                 textFormat: Text.PlainText
+                horizontalAlignment: Text.AlignLeft
             }
             PosSavedRestaurantPicker {
                 Layout.fillWidth: true

@@ -34,6 +34,7 @@ Item {
             font.weight: Font.Black
             wrapMode: Text.Wrap
             textFormat: Text.PlainText
+            horizontalAlignment: Text.AlignLeft
         }
         Text {
             Layout.fillWidth: true
@@ -42,6 +43,7 @@ Item {
             font.pixelSize: 15
             wrapMode: Text.Wrap
             textFormat: Text.PlainText
+            horizontalAlignment: Text.AlignLeft
         }
         ListView {
             objectName: "pos-login-restaurant-list"

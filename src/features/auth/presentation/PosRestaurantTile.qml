@@ -71,6 +71,7 @@ AbstractButton {
                 elide: Text.ElideRight
                 maximumLineCount: 1
                 textFormat: Text.PlainText
+                horizontalAlignment: Text.AlignLeft
             }
             Text {
                 Layout.fillWidth: true
@@ -80,6 +81,7 @@ AbstractButton {
                 elide: Text.ElideRight
                 maximumLineCount: 1
                 textFormat: Text.PlainText
+                horizontalAlignment: Text.AlignLeft
             }
         }
         PosIcon {

@@ -59,6 +59,7 @@ Item {
                     font.pixelSize: 12
                     elide: Text.ElideRight
                     textFormat: Text.PlainText
+                    horizontalAlignment: Text.AlignLeft
                 }
                 Text {
                     Layout.fillWidth: true
@@ -68,6 +69,7 @@ Item {
                     font.weight: Font.Bold
                     elide: Text.ElideRight
                     textFormat: Text.PlainText
+                    horizontalAlignment: Text.AlignLeft
                 }
             }
         }
@@ -89,6 +91,7 @@ Item {
                     font.weight: Font.Bold
                     elide: Text.ElideRight
                     textFormat: Text.PlainText
+                    horizontalAlignment: Text.AlignLeft
                 }
                 Text {
                     width: parent.width
@@ -98,6 +101,7 @@ Item {
                     font.pixelSize: 13
                     elide: Text.ElideRight
                     textFormat: Text.PlainText
+                    horizontalAlignment: Text.AlignLeft
                 }
             }
         }
@@ -135,6 +139,7 @@ Item {
                     font.weight: Font.Bold
                     elide: Text.ElideRight
                     textFormat: Text.PlainText
+                    horizontalAlignment: Text.AlignLeft
                 }
                 Text {
                     Layout.fillWidth: true
@@ -143,6 +148,7 @@ Item {
                     font.pixelSize: 13
                     elide: Text.ElideRight
                     textFormat: Text.PlainText
+                    horizontalAlignment: Text.AlignLeft
                 }
             }
         }
