@@ -69,8 +69,8 @@ public:
     }
     ~RawQueue()
     {
-        for (sqlite3_stmt *statement : {m_lookUp, m_insert, m_begin, m_commit, m_due, m_claim,
-                                        m_succeed})
+        for (sqlite3_stmt *statement :
+            { m_lookUp, m_insert, m_begin, m_commit, m_due, m_claim, m_succeed })
             sqlite3_finalize(statement);
         sqlite3_close(m_db);
     }
@@ -112,7 +112,7 @@ public:
             // Read every column, as the repository maps whole rows.
             for (int c = 0; c < 14; ++c)
                 sqlite3_column_value(m_due, c);
-            rows.append({sqlite3_column_int64(m_due, 0), sqlite3_column_int64(m_due, 9)});
+            rows.append({ sqlite3_column_int64(m_due, 0), sqlite3_column_int64(m_due, 9) });
         }
         sqlite3_reset(m_due);
         QList<qint64> ids;
@@ -151,8 +151,7 @@ private:
     }
     static void text(sqlite3_stmt *statement, int index, const QByteArray &value)
     {
-        sqlite3_bind_text(statement, index, value.constData(), int(value.size()),
-                          SQLITE_TRANSIENT);
+        sqlite3_bind_text(statement, index, value.constData(), int(value.size()), SQLITE_TRANSIENT);
     }
     void step(sqlite3_stmt *statement)
     {
@@ -172,8 +171,8 @@ private:
     sqlite3_stmt *m_succeed = nullptr;
 };
 
-QCoro::Task<Times> queueRound(SqlPOSLocalQueueRepository &repository, qint64 firstJob,
-                              int rows, int batch)
+QCoro::Task<Times> queueRound(
+    SqlPOSLocalQueueRepository &repository, qint64 firstJob, int rows, int batch)
 {
     Times times;
     QElapsedTimer timer;
@@ -187,8 +186,8 @@ QCoro::Task<Times> queueRound(SqlPOSLocalQueueRepository &repository, qint64 fir
     timer.restart();
     int done = 0;
     while (done < rows) {
-        auto claim = repository.claimDue(batch, QDateTime::currentDateTimeUtc().addSecs(1),
-                                         POSLocalQueueType::printJob);
+        auto claim = repository.claimDue(
+            batch, QDateTime::currentDateTimeUtc().addSecs(1), POSLocalQueueType::printJob);
         const auto tasks = co_await std::move(claim);
         if (tasks.isEmpty())
             throw std::runtime_error("queue ran dry");
@@ -261,14 +260,15 @@ QCoro::Task<> compare(QString base, Settings settings, bool durable)
 
     const double rows = double(settings.rows) * settings.rounds;
     auto rate = [rows](qint64 nanoseconds) { return rows * 1e9 / double(nanoseconds); };
-    std::printf("%s\n", durable ? "synchronous = FULL (as shipped)"
-                                : "synchronous = OFF (the per-call cost without the disk)");
+    std::printf("%s\n",
+        durable ? "synchronous = FULL (as shipped)"
+                : "synchronous = OFF (the per-call cost without the disk)");
     std::printf("  enqueue        queue %9.1f rows/s   raw %9.1f rows/s   ratio %.2f\n",
-                rate(queueTimes.enqueue), rate(rawTimes.enqueue),
-                double(rawTimes.enqueue) / double(queueTimes.enqueue));
+        rate(queueTimes.enqueue), rate(rawTimes.enqueue),
+        double(rawTimes.enqueue) / double(queueTimes.enqueue));
     std::printf("  claim + mark   queue %9.1f rows/s   raw %9.1f rows/s   ratio %.2f\n",
-                rate(queueTimes.claimAndMark), rate(rawTimes.claimAndMark),
-                double(rawTimes.claimAndMark) / double(queueTimes.claimAndMark));
+        rate(queueTimes.claimAndMark), rate(rawTimes.claimAndMark),
+        double(rawTimes.claimAndMark) / double(queueTimes.claimAndMark));
     std::fflush(stdout);
 }
 
@@ -301,8 +301,8 @@ int main(int argc, char *argv[])
     QTemporaryDir dir;
     if (!dir.isValid())
         return 1;
-    std::printf("%d rounds of %d rows, claims of %d, files in %s\n", settings.rounds,
-                settings.rows, settings.batch, qPrintable(dir.path()));
+    std::printf("%d rounds of %d rows, claims of %d, files in %s\n", settings.rounds, settings.rows,
+        settings.batch, qPrintable(dir.path()));
     int code = 1;
     auto driver = [&]() -> QCoro::Task<> {
         auto run = benchmark(dir.path(), settings);

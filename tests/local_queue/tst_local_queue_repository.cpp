@@ -3,11 +3,7 @@
 #include "shared/local_queue/pos_local_database.h"
 #include "shared/local_queue/pos_local_queue_providers.h"
 #include "shared/local_queue/sql_pos_local_queue_repository.h"
-// The helper drops qWaitFor's result on purpose (it checks `done` itself).
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wunused-result"
 #include "support/qcoro_test.h"
-#pragma GCC diagnostic pop
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -50,15 +46,14 @@ QByteArray fileDigest(const QString &path)
 // A database in a folder of its own and a repository whose clock the test sets.
 struct Queue {
     explicit Queue(const QString &base)
-        : database(std::make_unique<POSLocalDatabase>(openPOSLocalDatabase(base))),
-          repository(std::make_unique<SqlPOSLocalQueueRepository>(*database, [this] {
-              return clock;
-          }))
+        : database(std::make_unique<POSLocalDatabase>(openPOSLocalDatabase(base)))
+        , repository(
+              std::make_unique<SqlPOSLocalQueueRepository>(*database, [this] { return clock; }))
     {
     }
 
-    QList<POSLocalQueueItem> rows(const QString &condition = QStringLiteral("ORDER BY id"),
-                                  QVariantList binds = {})
+    QList<POSLocalQueueItem> rows(
+        const QString &condition = QStringLiteral("ORDER BY id"), QVariantList binds = {})
     {
         return test::await(database->run<QList<POSLocalQueueItem>>(
             [condition, binds](POSLocalConnection &connection) {
@@ -67,7 +62,7 @@ struct Queue {
     }
     POSLocalQueueItem row(qint64 id)
     {
-        const auto found = rows(QStringLiteral("WHERE id = ?"), {id});
+        const auto found = rows(QStringLiteral("WHERE id = ?"), { id });
         if (found.size() != 1)
             throw std::runtime_error("no such row");
         return found.first();
@@ -79,8 +74,8 @@ struct Queue {
     }
     qint64 claimOnce(qint64 id, POSLocalQueueType type = POSLocalQueueType::printJob)
     {
-        const auto tasks = test::await(repository->claimDue(1, clock, type, QSet<QString>{
-                                                                                 row(id).dedupeKey}));
+        const auto tasks = test::await(
+            repository->claimDue(1, clock, type, QSet<QString> { row(id).dedupeKey }));
         if (tasks.size() != 1)
             throw std::runtime_error("row was not claimed");
         return tasks.first().attempts;
@@ -110,8 +105,8 @@ int runClaimLoop(const QString &base)
                 auto enqueue = repository.enqueuePrintJob(++job, 0, QStringLiteral("{}"));
                 say("enqueued", co_await std::move(enqueue));
             }
-            auto claim = repository.claimDue(2, QDateTime::currentDateTimeUtc(),
-                                             POSLocalQueueType::printJob);
+            auto claim = repository.claimDue(
+                2, QDateTime::currentDateTimeUtc(), POSLocalQueueType::printJob);
             const auto tasks = co_await std::move(claim);
             for (const auto &task : tasks)
                 say("claimed", task.id);
@@ -161,7 +156,7 @@ private slots:
         const QString base = m_dir->filePath(QStringLiteral("support/nested"));
         auto fresh = std::make_unique<Queue>(base);
         QVERIFY(!QFile::exists(filePath(base)));
-        QCOMPARE(test::await(fresh->repository->summary()), POSLocalQueueSummary{});
+        QCOMPARE(test::await(fresh->repository->summary()), POSLocalQueueSummary {});
         QVERIFY(QFile::exists(filePath(base)));
 
         const auto entities = fresh->select(QStringLiteral(
@@ -170,11 +165,11 @@ private slots:
         QCOMPARE(entities.size(), 3);
         QCOMPARE(entities[0].value(1).toString(), QStringLiteral("pos_local_queue_items"));
         QCOMPARE(entities[1].value(2).toString(),
-                 QStringLiteral("CREATE UNIQUE INDEX idx_pos_local_queue_dedupe_key ON "
-                                "pos_local_queue_items (dedupe_key)"));
+            QStringLiteral("CREATE UNIQUE INDEX idx_pos_local_queue_dedupe_key ON "
+                           "pos_local_queue_items (dedupe_key)"));
         QCOMPARE(entities[2].value(2).toString(),
-                 QStringLiteral("CREATE INDEX idx_pos_local_queue_due ON pos_local_queue_items "
-                                "(status, available_at, priority)"));
+            QStringLiteral("CREATE INDEX idx_pos_local_queue_due ON pos_local_queue_items "
+                           "(status, available_at, priority)"));
         QCOMPARE(fresh->select(QStringLiteral("PRAGMA user_version")).first().value(0).toInt(), 1);
 
         struct Column {
@@ -183,25 +178,32 @@ private slots:
             QVariant defaultValue;
         };
         const QList<Column> expected = {
-            {"id", "INTEGER", {}},          {"queue_type", "TEXT", {}},
-            {"status", "TEXT", "'pending'"}, {"dedupe_key", "TEXT", {}},
-            {"entity_type", "TEXT", "''"},  {"entity_id", "TEXT", "''"},
-            {"event_id", "INTEGER", "0"},   {"payload_json", "TEXT", "'{}'"},
-            {"priority", "INTEGER", "0"},   {"attempts", "INTEGER", "0"},
-            {"last_error", "TEXT", "''"},   {"available_at", "INTEGER", {}},
-            {"created_at", "INTEGER", {}},  {"updated_at", "INTEGER", {}},
+            { "id", "INTEGER", {} },
+            { "queue_type", "TEXT", {} },
+            { "status", "TEXT", "'pending'" },
+            { "dedupe_key", "TEXT", {} },
+            { "entity_type", "TEXT", "''" },
+            { "entity_id", "TEXT", "''" },
+            { "event_id", "INTEGER", "0" },
+            { "payload_json", "TEXT", "'{}'" },
+            { "priority", "INTEGER", "0" },
+            { "attempts", "INTEGER", "0" },
+            { "last_error", "TEXT", "''" },
+            { "available_at", "INTEGER", {} },
+            { "created_at", "INTEGER", {} },
+            { "updated_at", "INTEGER", {} },
         };
-        const auto columns =
-            fresh->select(QStringLiteral("PRAGMA table_info(pos_local_queue_items)"));
+        const auto columns
+            = fresh->select(QStringLiteral("PRAGMA table_info(pos_local_queue_items)"));
         QCOMPARE(columns.size(), expected.size());
         for (int i = 0; i < columns.size(); ++i) {
             QCOMPARE(columns[i].value(QStringLiteral("name")).toString(),
-                     QString::fromLatin1(expected[i].name));
+                QString::fromLatin1(expected[i].name));
             QCOMPARE(columns[i].value(QStringLiteral("type")).toString(),
-                     QString::fromLatin1(expected[i].type));
+                QString::fromLatin1(expected[i].type));
             QCOMPARE(columns[i].value(QStringLiteral("notnull")).toInt(), 1);
             QCOMPARE(columns[i].value(QStringLiteral("dflt_value")).toString(),
-                     expected[i].defaultValue.toString());
+                expected[i].defaultValue.toString());
         }
         QCOMPARE(columns[0].value(QStringLiteral("pk")).toInt(), 1);
 
@@ -244,20 +246,19 @@ private slots:
         test::await(repo().markSucceeded(id));
         row.createdAt = queue().clock;
         QVERIFY_THROWS_EXCEPTION(POSLocalDatabaseException,
-                                 test::await(queue().database->run<qint64>(
-                                     [row](POSLocalConnection &connection) {
-                                         return connection.insert(row);
-                                     })));
+            test::await(queue().database->run<qint64>(
+                [row](POSLocalConnection &connection) { return connection.insert(row); })));
         QCOMPARE(queue().rows().size(), 1);
     }
 
     void enqueueWritesEachKindOfRow()
     {
         queue().clock = at("2024-05-01T10:00:00.700");
-        const qint64 print = test::await(repo().enqueuePrintJob(41, 3, QStringLiteral("{\"a\":1}")));
-        const qint64 report = test::await(repo().enqueueSyncAction(
-            QStringLiteral("print_job.fail"), QStringLiteral("41"), QStringLiteral("print_job"),
-            QStringLiteral("41:7"), QStringLiteral("{\"b\":2}"), 90));
+        const qint64 print
+            = test::await(repo().enqueuePrintJob(41, 3, QStringLiteral("{\"a\":1}")));
+        const qint64 report = test::await(repo().enqueueSyncAction(QStringLiteral("print_job.fail"),
+            QStringLiteral("41"), QStringLiteral("print_job"), QStringLiteral("41:7"),
+            QStringLiteral("{\"b\":2}"), 90));
         const qint64 ack = test::await(repo().enqueueRealtimeAck(9007));
 
         const auto printRow = queue().row(print);
@@ -299,12 +300,12 @@ private slots:
         QCOMPARE(queue().row(id), before);
 
         // Two enqueues of one new key in flight together both get the one row.
-        auto first = repo().enqueueSyncAction(QStringLiteral("print_job.complete"),
-                                              QStringLiteral("6"), QStringLiteral("print_job"),
-                                              QStringLiteral("6:1"), QStringLiteral("{}"), 70);
-        auto second = repo().enqueueSyncAction(QStringLiteral("print_job.complete"),
-                                               QStringLiteral("6"), QStringLiteral("print_job"),
-                                               QStringLiteral("6:1"), QStringLiteral("{}"), 70);
+        auto first
+            = repo().enqueueSyncAction(QStringLiteral("print_job.complete"), QStringLiteral("6"),
+                QStringLiteral("print_job"), QStringLiteral("6:1"), QStringLiteral("{}"), 70);
+        auto second
+            = repo().enqueueSyncAction(QStringLiteral("print_job.complete"), QStringLiteral("6"),
+                QStringLiteral("print_job"), QStringLiteral("6:1"), QStringLiteral("{}"), 70);
         const qint64 a = test::await(std::move(first));
         const qint64 b = test::await(std::move(second));
         QCOMPARE(a, b);
@@ -319,24 +320,25 @@ private slots:
         const qint64 first = test::await(repo().enqueuePrintJob(2, 0, {}));
         queue().clock = at("2024-05-01T10:00:02");
         const qint64 third = test::await(repo().enqueuePrintJob(3, 0, {}));
-        const qint64 complete = test::await(repo().enqueueSyncAction(
-            QStringLiteral("print_job.complete"), QStringLiteral("1"), QStringLiteral("print_job"),
-            QStringLiteral("a"), {}, 70));
+        const qint64 complete
+            = test::await(repo().enqueueSyncAction(QStringLiteral("print_job.complete"),
+                QStringLiteral("1"), QStringLiteral("print_job"), QStringLiteral("a"), {}, 70));
         queue().clock = at("2024-05-01T10:00:03");
-        const qint64 defer = test::await(repo().enqueueSyncAction(
-            QStringLiteral("print_job.defer"), QStringLiteral("1"), QStringLiteral("print_job"),
-            QStringLiteral("b"), {}, 95));
+        const qint64 defer = test::await(repo().enqueueSyncAction(QStringLiteral("print_job.defer"),
+            QStringLiteral("1"), QStringLiteral("print_job"), QStringLiteral("b"), {}, 95));
         const qint64 ack = test::await(repo().enqueueRealtimeAck(1));
 
         queue().clock = at("2024-05-01T10:00:10");
         const QDateTime now = queue().clock;
         // The claim's "now" decides what is due: rows made at 10:00:03 are not due at 10:00:02.
-        QVERIFY(test::await(repo().claimDue(5, at("2024-05-01T10:00:02"),
-                                            POSLocalQueueType::syncAction))
-                    .size() == 1);
+        QVERIFY(test::await(
+                    repo().claimDue(5, at("2024-05-01T10:00:02"), POSLocalQueueType::syncAction))
+                    .size()
+            == 1);
         test::await(queue().database->run<int>([](POSLocalConnection &connection) {
-            return connection.execute(QStringLiteral("UPDATE pos_local_queue_items SET "
-                                                     "status = 'pending', attempts = 0"))
+            return connection
+                .execute(QStringLiteral("UPDATE pos_local_queue_items SET "
+                                        "status = 'pending', attempts = 0"))
                 .rowsAffected;
         }));
 
@@ -362,16 +364,15 @@ private slots:
         QCOMPARE(reports[1].id, complete);
 
         // An empty key set claims nothing and touches nothing; a set narrows the claim.
-        QVERIFY(test::await(repo().claimDue(5, now, POSLocalQueueType::realtimeAck,
-                                            QSet<QString>{}))
-                    .isEmpty());
+        QVERIFY(
+            test::await(repo().claimDue(5, now, POSLocalQueueType::realtimeAck, QSet<QString> {}))
+                .isEmpty());
         QCOMPARE(queue().row(ack).status, QStringLiteral("pending"));
         QVERIFY(test::await(repo().claimDue(5, now, POSLocalQueueType::realtimeAck,
-                                            QSet<QString>{QStringLiteral("realtime_ack:2")}))
+                                QSet<QString> { QStringLiteral("realtime_ack:2") }))
                     .isEmpty());
-        const auto acks = test::await(repo().claimDue(
-            5, now, POSLocalQueueType::realtimeAck,
-            QSet<QString>{QStringLiteral("realtime_ack:1"), QStringLiteral("x' OR 1=1 --")}));
+        const auto acks = test::await(repo().claimDue(5, now, POSLocalQueueType::realtimeAck,
+            QSet<QString> { QStringLiteral("realtime_ack:1"), QStringLiteral("x' OR 1=1 --") }));
         QCOMPARE(acks.size(), 1);
         QCOMPARE(acks[0].eventId, 1);
     }
@@ -418,36 +419,35 @@ private slots:
         const auto before = queue().row(id);
         test::await(repo().markFailed(id + 1, QStringLiteral("x"), queue().clock));
         test::await(repo().markUncertain(id + 1, QStringLiteral("x")));
-        QCOMPARE(queue().rows(), QList<POSLocalQueueItem>{before});
+        QCOMPARE(queue().rows(), QList<POSLocalQueueItem> { before });
 
         queue().claimOnce(id);
         test::await(repo().markUncertain(id, QStringLiteral("cut")));
         QCOMPARE(queue().row(id).status, QStringLiteral("uncertain"));
         QCOMPARE(queue().row(id).lastError, QStringLiteral("cut"));
-        QVERIFY(test::await(repo().claimDue(5, queue().clock.addDays(1),
-                                            POSLocalQueueType::printJob))
-                    .isEmpty());
+        QVERIFY(
+            test::await(repo().claimDue(5, queue().clock.addDays(1), POSLocalQueueType::printJob))
+                .isEmpty());
     }
 
     void timesCompareInWholeSeconds()
     {
         queue().clock = at("2024-05-01T12:00:10.900");
         test::await(repo().enqueuePrintJob(1, 0, {}));
-        QCOMPARE(test::await(repo().claimDue(1, at("2024-05-01T12:00:10.100"),
-                                             POSLocalQueueType::printJob))
+        QCOMPARE(test::await(
+                     repo().claimDue(1, at("2024-05-01T12:00:10.100"), POSLocalQueueType::printJob))
                      .size(),
-                 1);
+            1);
         // A time given in another offset is the same instant.
         queue().clock = at("2024-05-01T12:01:00");
         test::await(repo().enqueuePrintJob(2, 0, {}));
         QDateTime local = at("2024-05-01T12:00:59").toOffsetFromUtc(3600);
         QVERIFY(test::await(repo().claimDue(1, local, POSLocalQueueType::printJob)).isEmpty());
-        QCOMPARE(test::await(repo().claimDue(1, local.addSecs(1), POSLocalQueueType::printJob))
-                     .size(),
-                 1);
+        QCOMPARE(
+            test::await(repo().claimDue(1, local.addSecs(1), POSLocalQueueType::printJob)).size(),
+            1);
         QVERIFY_THROWS_EXCEPTION(std::invalid_argument,
-                                 test::await(repo().claimDue(1, QDateTime(),
-                                                             POSLocalQueueType::printJob)));
+            test::await(repo().claimDue(1, QDateTime(), POSLocalQueueType::printJob)));
     }
 
     void staleProcessingRowsAreRecovered_data()
@@ -477,9 +477,8 @@ private slots:
             case POSLocalQueueType::syncAction:
                 break;
             }
-            return test::await(repo().enqueueSyncAction(
-                QStringLiteral("print_job.complete"), QString::number(n),
-                QStringLiteral("print_job"), QString::number(n), {}, 70));
+            return test::await(repo().enqueueSyncAction(QStringLiteral("print_job.complete"),
+                QString::number(n), QStringLiteral("print_job"), QString::number(n), {}, 70));
         };
         const qint64 old = enqueue(1);
         queue().claimOnce(old, type);
@@ -488,8 +487,8 @@ private slots:
         queue().clock = queue().clock.addSecs(31);
         const qint64 young = enqueue(2);
         queue().claimOnce(young, type);
-        const qint64 otherType = test::await(repo().enqueueSyncAction(
-            QStringLiteral("x"), {}, {}, QStringLiteral("other"), {}, 1));
+        const qint64 otherType = test::await(
+            repo().enqueueSyncAction(QStringLiteral("x"), {}, {}, QStringLiteral("other"), {}, 1));
         if (type != POSLocalQueueType::syncAction)
             queue().claimOnce(otherType, POSLocalQueueType::syncAction);
 
@@ -529,11 +528,12 @@ private slots:
         const qint64 later = print(6);
 
         QCOMPARE(test::await(repo().discardInactiveRemotePrintJobs(
-                     {QStringLiteral("print_job:5")}, cutOff)),
-                 2);
-        for (qint64 id : {pending, failed}) {
+                     { QStringLiteral("print_job:5") }, cutOff)),
+            2);
+        for (qint64 id : { pending, failed }) {
             QCOMPARE(queue().row(id).status, QStringLiteral("succeeded"));
-            QCOMPARE(queue().row(id).lastError, QStringLiteral("Remote print job is no longer queued."));
+            QCOMPARE(
+                queue().row(id).lastError, QStringLiteral("Remote print job is no longer queued."));
             QCOMPARE(queue().row(id).updatedAt, queue().clock);
         }
         QCOMPARE(queue().row(uncertain).status, QStringLiteral("uncertain"));
@@ -552,21 +552,20 @@ private slots:
         // One row of each type in each status.
         for (int status = 0; status < 5; ++status) {
             for (int type = 0; type < 3; ++type) {
-                const qint64 id = test::await(repo().enqueueSyncAction(
-                    QStringLiteral("t"), {}, {}, QStringLiteral("%1-%2").arg(status).arg(type),
-                    {}, 1));
+                const qint64 id = test::await(repo().enqueueSyncAction(QStringLiteral("t"), {}, {},
+                    QStringLiteral("%1-%2").arg(status).arg(type), {}, 1));
                 const auto word = posLocalQueueStatusValue(POSLocalQueueStatus(status));
                 const auto kind = posLocalQueueTypeValue(POSLocalQueueType(type));
                 test::await(queue().database->run<int>([=](POSLocalConnection &connection) {
                     return connection
                         .execute(QStringLiteral("UPDATE pos_local_queue_items SET status = ?, "
                                                 "queue_type = ? WHERE id = ?"),
-                                 {word, kind, id})
+                            { word, kind, id })
                         .rowsAffected;
                 }));
             }
         }
-        const POSLocalQueueSummary expected{1, 1, 1, 3, 6};
+        const POSLocalQueueSummary expected { 1, 1, 1, 3, 6 };
         QCOMPARE(test::await(repo().summary()), expected);
 
         // The provider keeps its value until it is invalidated.
@@ -579,8 +578,8 @@ private slots:
         test::await(repo().enqueueRealtimeAck(77));
         QCOMPARE(test::await(scope.read(posLocalQueueSummaryProvider).value()), expected);
         scope.invalidate(posLocalQueueSummaryProvider);
-        QCOMPARE(test::await(scope.read(posLocalQueueSummaryProvider).value()).pendingRealtimeAcks,
-                 2);
+        QCOMPARE(
+            test::await(scope.read(posLocalQueueSummaryProvider).value()).pendingRealtimeAcks, 2);
     }
 
     void anOpenFailureIsKeptUntilRestart()
@@ -620,8 +619,8 @@ private slots:
         m_queue.reset();
         const QByteArray before = fileDigest(filePath(m_dir->path()));
         Queue newer(m_dir->path());
-        QVERIFY_THROWS_EXCEPTION(POSLocalDatabaseException,
-                                 test::await(newer.repository->summary()));
+        QVERIFY_THROWS_EXCEPTION(
+            POSLocalDatabaseException, test::await(newer.repository->summary()));
         newer.database.reset();
         QCOMPARE(fileDigest(filePath(m_dir->path())), before);
     }
@@ -634,16 +633,18 @@ private slots:
         for (int round = 0; round < 3; ++round) {
             QProcess child;
             child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-            child.start(QCoreApplication::applicationFilePath(),
-                        {kClaimLoopArgument, m_dir->path()});
+            child.start(
+                QCoreApplication::applicationFilePath(), { kClaimLoopArgument, m_dir->path() });
             QVERIFY(child.waitForStarted());
             // Let it run for a while, then kill it wherever it is.
             const int lines = 30 + int(QRandomGenerator::global()->bounded(60));
             QByteArray output;
-            QVERIFY(QTest::qWaitFor([&] {
-                output += child.readAllStandardOutput();
-                return output.count('\n') >= lines;
-            }, 60000));
+            QVERIFY(QTest::qWaitFor(
+                [&] {
+                    output += child.readAllStandardOutput();
+                    return output.count('\n') >= lines;
+                },
+                60000));
             QTest::qWait(int(QRandomGenerator::global()->bounded(40)));
             child.kill();
             QVERIFY(child.waitForFinished());
@@ -664,8 +665,9 @@ private slots:
 
         QVERIFY(!done.isEmpty());
         m_queue = std::make_unique<Queue>(m_dir->path());
-        QCOMPARE(queue().select(QStringLiteral("PRAGMA integrity_check")).first().value(0).toString(),
-                 QStringLiteral("ok"));
+        QCOMPARE(
+            queue().select(QStringLiteral("PRAGMA integrity_check")).first().value(0).toString(),
+            QStringLiteral("ok"));
         QHash<qint64, POSLocalQueueItem> rows;
         for (const auto &row : queue().rows())
             rows.insert(row.id, row);
@@ -684,9 +686,9 @@ private slots:
         }
         // The file keeps working: what was left in processing is recovered.
         const int processing = test::await(repo().summary()).processing;
-        QCOMPARE(test::await(repo().recoverStaleProcessing(POSLocalQueueType::printJob,
-                                                           QDateTime::currentDateTimeUtc())),
-                 processing);
+        QCOMPARE(test::await(repo().recoverStaleProcessing(
+                     POSLocalQueueType::printJob, QDateTime::currentDateTimeUtc())),
+            processing);
     }
 };
 

@@ -5,11 +5,7 @@
 #include "shared/local_queue/pos_local_sync_queue_processor.h"
 #include "shared/local_queue/sql_pos_local_queue_repository.h"
 #include "support/fake_cloud.h"
-// The helper drops qWaitFor's result on purpose (it checks `done` itself).
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wunused-result"
 #include "support/qcoro_test.h"
-#pragma GCC diagnostic pop
 
 #include <QCoro/QCoroSignal>
 #include <QJsonDocument>
@@ -47,21 +43,20 @@ private:
 
     POSLocalQueueItem row(qint64 id)
     {
-        const auto rows = await(m_database->run<QList<POSLocalQueueItem>>(
-            [id](POSLocalConnection &connection) {
-                return connection.selectItems(QStringLiteral("WHERE id = ?"), {id});
-            }));
+        const auto rows
+            = await(m_database->run<QList<POSLocalQueueItem>>([id](POSLocalConnection &connection) {
+                  return connection.selectItems(QStringLiteral("WHERE id = ?"), { id });
+              }));
         if (rows.size() != 1)
             throw std::runtime_error("no such row");
         return rows.first();
     }
 
-    qint64 enqueue(const QString &action, const QString &entityId, const QString &payload,
-                   int priority = 70)
+    qint64 enqueue(
+        const QString &action, const QString &entityId, const QString &payload, int priority = 70)
     {
         return await(repo().enqueueSyncAction(action, entityId, QStringLiteral("print_job"),
-                                              entityId + QStringLiteral(":1"), payload,
-                                              priority));
+            entityId + QStringLiteral(":1"), payload, priority));
     }
 
     POSLocalSyncQueueProcessor::SendOperation sendThroughClient()
@@ -96,8 +91,8 @@ private slots:
         m_processor = std::make_unique<POSLocalSyncQueueProcessor>(*m_scope, clock);
         m_cloud = std::make_unique<FakeCloud>();
         QVERIFY(m_cloud->listen());
-        m_client = PosApiClient::forBaseUrl(m_cloud->baseUrl(), QStringLiteral("terminal-1"),
-                                            QStringLiteral("terminal-token"));
+        m_client = PosApiClient::forBaseUrl(
+            m_cloud->baseUrl(), QStringLiteral("terminal-1"), QStringLiteral("terminal-token"));
     }
 
     void cleanup()
@@ -112,24 +107,23 @@ private slots:
 
     void retriesWithGrowingDelaysUnderOneKey()
     {
-        const FakeReply serverError = FakeReply::error(500, QStringLiteral("INTERNAL"),
-                                                       QStringLiteral("Try later."));
+        const FakeReply serverError
+            = FakeReply::error(500, QStringLiteral("INTERNAL"), QStringLiteral("Try later."));
         m_cloud->onSequence("POST", QStringLiteral("/v2/pos/print-jobs/7/complete"),
-                            {serverError, serverError, serverError, FakeReply()});
-        const QJsonObject lease{{"executor_instance_id", "exec-1"},
-                                {"claim_token", "tok"},
-                                {"claim_generation", 2}};
+            { serverError, serverError, serverError, FakeReply() });
+        const QJsonObject lease { { "executor_instance_id", "exec-1" }, { "claim_token", "tok" },
+            { "claim_generation", 2 } };
         QJsonObject payload = lease;
         payload.insert(QStringLiteral("action_type"), QStringLiteral("print_job.complete"));
         payload.insert(QStringLiteral("print_job_id"), 7);
-        const qint64 id = enqueue(QStringLiteral("print_job.complete"), QStringLiteral("7"),
-                                  jsonText(payload));
+        const qint64 id
+            = enqueue(QStringLiteral("print_job.complete"), QStringLiteral("7"), jsonText(payload));
 
         // Sent at 0, then due 10, 30 and 120 seconds after each failure; never earlier.
-        const QList<std::pair<int, int>> runs = {{0, 1},   {9, 1},   {10, 2},  {39, 2},
-                                                 {40, 3},  {159, 3}, {160, 4}, {900, 4}};
+        const QList<std::pair<int, int>> runs = { { 0, 1 }, { 9, 1 }, { 10, 2 }, { 39, 2 },
+            { 40, 3 }, { 159, 3 }, { 160, 4 }, { 900, 4 } };
         for (const auto &[at, requests] : runs) {
-            QCOMPARE(runAt(at), POSLocalSyncQueueProcessResult{});
+            QCOMPARE(runAt(at), POSLocalSyncQueueProcessResult {});
             QCOMPARE(m_cloud->requests().size(), requests);
         }
         const auto done = row(id);
@@ -138,7 +132,7 @@ private slots:
         QCOMPARE(done.lastError, QStringLiteral("Try later."));
         for (const RecordedRequest &request : m_cloud->requests()) {
             QCOMPARE(request.header("Idempotency-Key"),
-                     QByteArray("sync_action:print_job.complete:7:1"));
+                QByteArray("sync_action:print_job.complete:7:1"));
             QCOMPARE(request.json(), lease);
         }
     }
@@ -152,44 +146,37 @@ private slots:
         QTest::addColumn<QJsonObject>("body");
 
         QTest::newRow("complete, id from the row, no lease")
-            << "print_job.complete" << "42"
-            << QJsonObject{{"action_type", "print_job.complete"}}
-            << "/v2/pos/print-jobs/42/complete" << QJsonObject{};
+            << "print_job.complete"
+            << "42" << QJsonObject { { "action_type", "print_job.complete" } }
+            << "/v2/pos/print-jobs/42/complete" << QJsonObject {};
         QTest::newRow("fail, retry only when true")
-            << "print_job.fail" << "5"
-            << QJsonObject{{"action_type", "print_job.fail"},
-                           {"print_job_id", "5"},
-                           {"error_message", "Paper jam"},
-                           {"retry", "true"},
-                           {"safe_to_retry", true},
-                           {"executor_instance_id", "exec-1"},
-                           {"claim_token", "tok"},
-                           {"claim_generation", 3}}
+            << "print_job.fail"
+            << "5"
+            << QJsonObject { { "action_type", "print_job.fail" }, { "print_job_id", "5" },
+                   { "error_message", "Paper jam" }, { "retry", "true" }, { "safe_to_retry", true },
+                   { "executor_instance_id", "exec-1" }, { "claim_token", "tok" },
+                   { "claim_generation", 3 } }
             << "/v2/pos/print-jobs/5/fail"
-            << QJsonObject{{"error_message", "Paper jam"},
-                           {"retry", false},
-                           {"safe_to_retry", true},
-                           {"executor_instance_id", "exec-1"},
-                           {"claim_token", "tok"},
-                           {"claim_generation", 3}};
+            << QJsonObject { { "error_message", "Paper jam" }, { "retry", false },
+                   { "safe_to_retry", true }, { "executor_instance_id", "exec-1" },
+                   { "claim_token", "tok" }, { "claim_generation", 3 } };
         QTest::newRow("fail, camel-case keys")
-            << "print_job.fail" << "1"
-            << QJsonObject{{"actionType", "print_job.fail"},
-                           {"printJobId", 9.7},
-                           {"errorMessage", "Cover open"}}
+            << "print_job.fail"
+            << "1"
+            << QJsonObject { { "actionType", "print_job.fail" }, { "printJobId", 9.7 },
+                   { "errorMessage", "Cover open" } }
             << "/v2/pos/print-jobs/9/fail"
-            << QJsonObject{{"error_message", "Cover open"}, {"retry", false},
-                           {"safe_to_retry", false}};
+            << QJsonObject { { "error_message", "Cover open" }, { "retry", false },
+                   { "safe_to_retry", false } };
         QTest::newRow("defer sends all six keys")
-            << "print_job.defer" << "8"
-            << QJsonObject{{"action_type", "print_job.defer"},
-                           {"print_job_id", 8},
-                           {"failure_stage", "preflight"},
-                           {"errorMessage", "not read for defer"}}
+            << "print_job.defer"
+            << "8"
+            << QJsonObject { { "action_type", "print_job.defer" }, { "print_job_id", 8 },
+                   { "failure_stage", "preflight" }, { "errorMessage", "not read for defer" } }
             << "/v2/pos/print-jobs/8/defer"
-            << QJsonObject{{"executor_instance_id", ""}, {"claim_token", ""},
-                           {"claim_generation", 0},  {"failure_stage", "preflight"},
-                           {"failure_code", ""},     {"error_message", ""}};
+            << QJsonObject { { "executor_instance_id", "" }, { "claim_token", "" },
+                   { "claim_generation", 0 }, { "failure_stage", "preflight" },
+                   { "failure_code", "" }, { "error_message", "" } };
     }
 
     void requestsFromPayloads()
@@ -201,7 +188,7 @@ private slots:
         QFETCH(QJsonObject, body);
         m_cloud->on("POST", path, FakeReply());
         const qint64 id = enqueue(action, entityId, jsonText(payload));
-        QCOMPARE(runAt(0), POSLocalSyncQueueProcessResult{});
+        QCOMPARE(runAt(0), POSLocalSyncQueueProcessResult {});
         const auto requests = m_cloud->requests();
         QCOMPARE(requests.size(), 1);
         QCOMPARE(requests[0].path, path);
@@ -215,16 +202,23 @@ private slots:
         QTest::addColumn<QString>("entityId");
         QTest::addColumn<QString>("payload");
         QTest::addColumn<QString>("error");
-        QTest::newRow("array") << "1" << "[]"
+        QTest::newRow("array") << "1"
+                               << "[]"
                                << "Sync action payload must be a JSON object.";
-        QTest::newRow("not JSON") << "1" << "{oops" << "";
-        QTest::newRow("unknown action")
-            << "1" << R"({"action_type":"print_job.print","print_job_id":1})"
-            << "Unsupported sync action: print_job.print.";
-        QTest::newRow("no action") << "1" << "{}" << "Unsupported sync action: .";
-        QTest::newRow("no id anywhere")
-            << "" << R"({"action_type":"print_job.complete"})" << "Missing print job id.";
-        QTest::newRow("id zero") << "0" << R"({"actionType":"print_job.defer","printJobId":"x"})"
+        QTest::newRow("not JSON") << "1"
+                                  << "{oops"
+                                  << "";
+        QTest::newRow("unknown action") << "1"
+                                        << R"({"action_type":"print_job.print","print_job_id":1})"
+                                        << "Unsupported sync action: print_job.print.";
+        QTest::newRow("no action") << "1"
+                                   << "{}"
+                                   << "Unsupported sync action: .";
+        QTest::newRow("no id anywhere") << ""
+                                        << R"({"action_type":"print_job.complete"})"
+                                        << "Missing print job id.";
+        QTest::newRow("id zero") << "0"
+                                 << R"({"actionType":"print_job.defer","printJobId":"x"})"
                                  << "Missing print job id.";
     }
 
@@ -235,7 +229,7 @@ private slots:
         QFETCH(QString, error);
         const qint64 id = enqueue(QStringLiteral("print_job.complete"), entityId, payload);
         // Handled like any other failure: 10, 30, 120 and 600 seconds apart, then final.
-        for (int at : {0, 10, 40, 160}) {
+        for (int at : { 0, 10, 40, 160 }) {
             runAt(at);
             QCOMPARE(row(id).status, QStringLiteral("pending"));
         }
@@ -255,8 +249,8 @@ private slots:
 
     void aRunWhileBusyIsRefused()
     {
-        const qint64 first = enqueue(QStringLiteral("print_job.defer"), QStringLiteral("1"), {},
-                                     95);
+        const qint64 first
+            = enqueue(QStringLiteral("print_job.defer"), QStringLiteral("1"), {}, 95);
         QTimer gate;
         gate.setSingleShot(true);
         QList<qint64> sent;
@@ -272,20 +266,20 @@ private slots:
         running();
         QVERIFY(QTest::qWaitFor([&] { return !sent.isEmpty(); }));
         QVERIFY(m_processor->isBusy());
-        const qint64 second = enqueue(QStringLiteral("print_job.defer"), QStringLiteral("2"), {},
-                                      95);
+        const qint64 second
+            = enqueue(QStringLiteral("print_job.defer"), QStringLiteral("2"), {}, 95);
         QCOMPARE(await(m_processor->processDueSyncActions(4, held)),
-                 POSLocalSyncQueueProcessResult{
-                     QStringLiteral("Local sync queue is already processing.")});
+            POSLocalSyncQueueProcessResult {
+                QStringLiteral("Local sync queue is already processing.") });
         QCOMPARE(row(second).status, QStringLiteral("pending"));
         const auto during = await(m_scope->read(posLocalQueueSummaryProvider).value());
         QCOMPARE(during.processing, 1);
 
         gate.start(0);
         QVERIFY(QTest::qWaitFor([&] { return firstResult.has_value(); }));
-        QCOMPARE(*firstResult, POSLocalSyncQueueProcessResult{});
+        QCOMPARE(*firstResult, POSLocalSyncQueueProcessResult {});
         QVERIFY(!m_processor->isBusy());
-        QCOMPARE(sent, QList<qint64>{first});
+        QCOMPARE(sent, QList<qint64> { first });
         QCOMPARE(row(first).status, QStringLiteral("succeeded"));
         // The finished run, unlike the refused one, dropped the kept summary.
         const auto after = await(m_scope->read(posLocalQueueSummaryProvider).value());
@@ -297,7 +291,7 @@ private slots:
     {
         m_cloud->on("POST", QStringLiteral("/v2/pos/print-jobs/3/complete"), FakeReply());
         const qint64 id = enqueue(QStringLiteral("print_job.complete"), QStringLiteral("3"),
-                                  R"({"action_type":"print_job.complete"})");
+            R"({"action_type":"print_job.complete"})");
         QCOMPARE(await(repo().claimDue(1, m_now, POSLocalQueueType::syncAction)).size(), 1);
         runAt(119);
         QCOMPARE(row(id).status, QStringLiteral("processing"));
@@ -311,9 +305,9 @@ private slots:
     void aQueueErrorEndsTheRunAndReachesTheCaller()
     {
         m_scope->override(posLocalQueueRepositoryProvider,
-                          [](Scope &) -> std::unique_ptr<POSLocalQueueRepository> {
-                              throw POSLocalDatabaseException(QStringLiteral("disk I/O error"));
-                          });
+            [](Scope &) -> std::unique_ptr<POSLocalQueueRepository> {
+                throw POSLocalDatabaseException(QStringLiteral("disk I/O error"));
+            });
         for (int i = 0; i < 2; ++i) {
             try {
                 runAt(0);

@@ -46,7 +46,8 @@ inline QString goldenMismatch(const QByteArray &actual, const QString &name)
     }
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        return QStringLiteral("missing reference %1 (QUORVALE_UPDATE_GOLDEN=1 writes it)").arg(path);
+        return QStringLiteral("missing reference %1 (QUORVALE_UPDATE_GOLDEN=1 writes it)")
+            .arg(path);
     const QByteArray expected = file.readAll();
     if (expected == actual)
         return QString();

@@ -42,7 +42,8 @@ ESCPOSDocumentBlock block(const QString &type)
 
 QByteArray blocksBody(const QList<ESCPOSDocumentBlock> &blocks, int paper = 80)
 {
-    const QByteArray all = encoder.encodeDocument(ESCPOSPrinterDocument{}.withBlocks(blocks), paper);
+    const QByteArray all =
+        encoder.encodeDocument(ESCPOSPrinterDocument{}.withBlocks(blocks), paper);
     if (!all.startsWith(start) || !all.endsWith(finish))
         return "<no frame>";
     return all.mid(start.size(), all.size() - start.size() - finish.size());
@@ -422,7 +423,8 @@ private slots:
         ESCPOSDocumentBlock badDetail = row;
         badDetail.details = {u"ok"_s, u"😀"_s};
         QVERIFY(!encoder.canEncodeBlockNatively(badDetail));
-        QVERIFY(!encoder.canEncodeDocumentNatively(ESCPOSPrinterDocument{}.withBlocks({row, badDetail})));
+        QVERIFY(!encoder.canEncodeDocumentNatively(
+            ESCPOSPrinterDocument{}.withBlocks({row, badDetail})));
 
         ESCPOSPrinterDocument legacy{.title = u"牛肉面"_s, .lines = {u"Crème brûlée"_s}};
         QVERIFY(encoder.canEncodeDocumentNatively(legacy));
@@ -508,7 +510,8 @@ private slots:
         QVERIFY(!payloads.isEmpty());
         for (const QString &payload : payloads) {
             for (int paper : {58, 80})
-                QTest::addRow("%s %d", qPrintable(payload), paper) << golden.filePath(payload) << paper;
+                QTest::addRow("%s %d", qPrintable(payload), paper)
+                    << golden.filePath(payload) << paper;
         }
     }
 

@@ -46,7 +46,8 @@ private slots:
         QTest::newRow("only in gbk") << QStringLiteral("¤")
                                      << hex("1C2E1B7400 1C26 A1E8 1C2E1B7400") << true;
         QTest::newRow("controls become spaces or go")
-            << QStringLiteral("A\tB\nC\rD\x01" "E\x7F") << hex("1C2E1B7400 4120422043204445 1C2E1B7400")
+            << QStringLiteral("A\tB\nC\rD\x01" "E\x7F")
+            << hex("1C2E1B7400 4120422043204445 1C2E1B7400")
             << false;
         QTest::newRow("empty") << QString() << hex("1C2E1B7400 1C2E1B7400") << true;
         QTest::newRow("surrogate pair is one character")

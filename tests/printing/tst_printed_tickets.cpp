@@ -176,7 +176,8 @@ private slots:
         printer.setBehaviour(FakePrinter::Behaviour::closeAtOnce);
         QTcpSocket socket;
         socket.connectToHost(QHostAddress::LocalHost, printer.port());
-        QVERIFY(QTest::qWaitFor([&] { return socket.state() == QAbstractSocket::UnconnectedState; }));
+        QVERIFY(QTest::qWaitFor(
+            [&] { return socket.state() == QAbstractSocket::UnconnectedState; }));
         QCOMPARE(printer.connectionCount(), 1);
         QVERIFY(printer.isClosed(0));
         QVERIFY(printer.received(0).isEmpty());

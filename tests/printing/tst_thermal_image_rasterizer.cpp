@@ -103,7 +103,8 @@ private slots:
         for (int y = 0; y < 16; ++y) {
             for (int x = 0; x < 16; ++x) {
                 const bool border = x < 3 || y < 3 || x > 12 || y > 12;
-                QVERIFY2(dot(logo, x, y) == border, qPrintable(QStringLiteral("%1,%2").arg(x).arg(y)));
+                QVERIFY2(dot(logo, x, y) == border,
+                         qPrintable(QStringLiteral("%1,%2").arg(x).arg(y)));
             }
         }
         // Above the default threshold nothing is ink, although it is not paper either.

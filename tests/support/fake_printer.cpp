@@ -23,7 +23,8 @@ private:
     FakePrinter *m_owner;
 };
 
-FakePrinter::FakePrinter(QObject *parent) : QObject(parent), m_server(std::make_unique<Server>(this))
+FakePrinter::FakePrinter(QObject *parent)
+    : QObject(parent), m_server(std::make_unique<Server>(this))
 {
 }
 

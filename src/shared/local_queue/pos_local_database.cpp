@@ -11,7 +11,8 @@
 namespace quorvale {
 
 POSLocalDatabaseException::POSLocalDatabaseException(QString message)
-    : m_message(std::move(message)), m_what(m_message.toUtf8())
+    : m_message(std::move(message))
+    , m_what(m_message.toUtf8())
 {
 }
 
@@ -23,7 +24,10 @@ POSLocalDatabaseException POSLocalDatabaseException::fromSqlError(const QSqlErro
     return POSLocalDatabaseException(text);
 }
 
-POSLocalConnection::POSLocalConnection(QSqlDatabase database) : m_database(std::move(database)) {}
+POSLocalConnection::POSLocalConnection(QSqlDatabase database)
+    : m_database(std::move(database))
+{
+}
 
 POSLocalConnection::~POSLocalConnection()
 {
@@ -70,21 +74,21 @@ QList<QSqlRecord> POSLocalConnection::select(const QString &sql, const QVariantL
     return rows;
 }
 
-POSLocalConnection::Changes POSLocalConnection::execute(const QString &sql,
-                                                        const QVariantList &binds)
+POSLocalConnection::Changes POSLocalConnection::execute(
+    const QString &sql, const QVariantList &binds)
 {
     QSqlQuery &query = run(sql, binds);
-    Changes changes{query.numRowsAffected(), query.lastInsertId().toLongLong()};
+    Changes changes { query.numRowsAffected(), query.lastInsertId().toLongLong() };
     query.finish();
     return changes;
 }
 
-QList<POSLocalQueueItem> POSLocalConnection::selectItems(const QString &condition,
-                                                         const QVariantList &binds)
+QList<POSLocalQueueItem> POSLocalConnection::selectItems(
+    const QString &condition, const QVariantList &binds)
 {
     static const QString head = QStringLiteral("SELECT %1 FROM %2 ")
                                     .arg(POSLocalQueueItemsTable::columns().join(u", "),
-                                         POSLocalQueueItemsTable::tableName());
+                                        POSLocalQueueItemsTable::tableName());
     QList<POSLocalQueueItem> items;
     for (const QSqlRecord &row : select(head + condition, binds))
         items.append(POSLocalQueueItemsTable::map(row));
@@ -106,14 +110,14 @@ qint64 POSLocalConnection::insert(const POSLocalQueueItemsCompanion &row)
         marks.append(QStringLiteral("?"));
         binds.append(value);
     }
-    const QString sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                            .arg(POSLocalQueueItemsTable::tableName(), names.join(u", "),
-                                 marks.join(u", "));
+    const QString sql
+        = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+              .arg(POSLocalQueueItemsTable::tableName(), names.join(u", "), marks.join(u", "));
     return execute(sql, binds).lastInsertId;
 }
 
-int POSLocalConnection::update(const POSLocalQueueItemsCompanion &changes,
-                               const QString &condition, const QVariantList &binds)
+int POSLocalConnection::update(
+    const POSLocalQueueItemsCompanion &changes, const QString &condition, const QVariantList &binds)
 {
     QStringList assignments;
     QVariantList values;
@@ -123,9 +127,9 @@ int POSLocalConnection::update(const POSLocalQueueItemsCompanion &changes,
     }
     if (assignments.isEmpty())
         return 0;
-    const QString sql = QStringLiteral("UPDATE %1 SET %2 %3")
-                            .arg(POSLocalQueueItemsTable::tableName(),
-                                 assignments.join(u", "), condition);
+    const QString sql
+        = QStringLiteral("UPDATE %1 SET %2 %3")
+              .arg(POSLocalQueueItemsTable::tableName(), assignments.join(u", "), condition);
     return execute(sql, values + binds).rowsAffected;
 }
 
@@ -161,20 +165,20 @@ struct POSLocalQueryExecutor::Worker {
 
     void open()
     {
-        const QString base = directory.isEmpty() ? platformApplicationSupportDirectory()
-                                                 : directory;
+        const QString base
+            = directory.isEmpty() ? platformApplicationSupportDirectory() : directory;
         if (base.isEmpty()) {
             throw POSLocalDatabaseException(
                 QStringLiteral("The application support directory cannot be found."));
         }
         const QString folder = QDir(base).filePath(folderName());
         if (!QDir().mkpath(folder)) {
-            throw POSLocalDatabaseException(
-                QStringLiteral("Cannot create the folder %1.").arg(QDir::toNativeSeparators(folder)));
+            throw POSLocalDatabaseException(QStringLiteral("Cannot create the folder %1.")
+                                                .arg(QDir::toNativeSeparators(folder)));
         }
         {
-            QSqlDatabase database = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"),
-                                                              connectionName);
+            QSqlDatabase database
+                = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connectionName);
             database.setDatabaseName(QDir(folder).filePath(fileName()));
             if (!database.open())
                 throw POSLocalDatabaseException::fromSqlError(database.lastError());
@@ -199,7 +203,7 @@ struct POSLocalQueryExecutor::Worker {
 POSLocalQueryExecutor::POSLocalQueryExecutor(QString applicationSupportDirectory)
     : m_worker(std::make_unique<Worker>())
 {
-    static std::atomic<int> counter{0};
+    static std::atomic<int> counter { 0 };
     m_worker->directory = std::move(applicationSupportDirectory);
     m_worker->connectionName = QStringLiteral("pos_local_queue_%1").arg(++counter);
 }
@@ -218,8 +222,9 @@ void POSLocalQueryExecutor::setOpenStep(std::function<void(POSLocalConnection &)
 void POSLocalQueryExecutor::post(Job job)
 {
     if (m_closed) {
-        job(nullptr, std::make_exception_ptr(POSLocalDatabaseException(
-                         QStringLiteral("The local queue database is closed."))));
+        job(nullptr,
+            std::make_exception_ptr(
+                POSLocalDatabaseException(QStringLiteral("The local queue database is closed."))));
         return;
     }
     if (!m_thread) {
@@ -247,8 +252,8 @@ void POSLocalQueryExecutor::close()
         return;
     // Queued behind every job handed over before, so those still run.
     Worker *worker = m_worker.get();
-    QMetaObject::invokeMethod(&worker->context, [worker] { worker->shutDown(); },
-                              Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        &worker->context, [worker] { worker->shutDown(); }, Qt::QueuedConnection);
     m_thread->wait();
     delete m_thread;
     m_thread = nullptr;

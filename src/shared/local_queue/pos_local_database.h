@@ -62,11 +62,10 @@ public:
     // Reports a lacking required column before SQLite sees the row.
     qint64 insert(const POSLocalQueueItemsCompanion &row);
     int update(const POSLocalQueueItemsCompanion &changes, const QString &condition,
-               const QVariantList &binds);
+        const QVariantList &binds);
 
     // Runs `body` in one write transaction; anything it throws rolls the whole of it back.
-    template <class F>
-    auto transaction(F &&body) -> decltype(body())
+    template <class F> auto transaction(F &&body) -> decltype(body())
     {
         execute(QStringLiteral("BEGIN IMMEDIATE"));
         try {
@@ -110,14 +109,13 @@ public:
     void setOpenStep(std::function<void(POSLocalConnection &)> step);
 
     // Hands `work` to the worker thread; the caller awaits its result on its own thread.
-    template <class T>
-    QCoro::Task<T> run(std::function<T(POSLocalConnection &)> work)
+    template <class T> QCoro::Task<T> run(std::function<T(POSLocalConnection &)> work)
     {
         auto promise = std::make_shared<QPromise<T>>();
         QFuture<T> future = promise->future();
         promise->start();
-        post([promise, work = std::move(work)](POSLocalConnection *connection,
-                                               std::exception_ptr failure) {
+        post([promise, work = std::move(work)](
+                 POSLocalConnection *connection, std::exception_ptr failure) {
             try {
                 if (failure)
                     std::rethrow_exception(failure);
@@ -161,8 +159,7 @@ public:
     explicit POSLocalDatabase(std::unique_ptr<POSLocalQueryExecutor> executor);
     ~POSLocalDatabase();
 
-    template <class T>
-    QCoro::Task<T> run(std::function<T(POSLocalConnection &)> work)
+    template <class T> QCoro::Task<T> run(std::function<T(POSLocalConnection &)> work)
     {
         return m_executor->run<T>(std::move(work));
     }

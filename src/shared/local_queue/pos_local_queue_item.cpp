@@ -58,30 +58,29 @@ QString POSLocalQueueItem::toString() const
 
 QJsonObject POSLocalQueueItem::toJson() const
 {
-    return QJsonObject{
-        {QStringLiteral("id"), id},
-        {QStringLiteral("queueType"), queueType},
-        {QStringLiteral("status"), status},
-        {QStringLiteral("dedupeKey"), dedupeKey},
-        {QStringLiteral("entityType"), entityType},
-        {QStringLiteral("entityId"), entityId},
-        {QStringLiteral("eventId"), eventId},
-        {QStringLiteral("payloadJson"), payloadJson},
-        {QStringLiteral("priority"), priority},
-        {QStringLiteral("attempts"), attempts},
-        {QStringLiteral("lastError"), lastError},
-        {QStringLiteral("availableAt"), jsonTime(availableAt)},
-        {QStringLiteral("createdAt"), jsonTime(createdAt)},
-        {QStringLiteral("updatedAt"), jsonTime(updatedAt)},
+    return QJsonObject {
+        { QStringLiteral("id"), id },
+        { QStringLiteral("queueType"), queueType },
+        { QStringLiteral("status"), status },
+        { QStringLiteral("dedupeKey"), dedupeKey },
+        { QStringLiteral("entityType"), entityType },
+        { QStringLiteral("entityId"), entityId },
+        { QStringLiteral("eventId"), eventId },
+        { QStringLiteral("payloadJson"), payloadJson },
+        { QStringLiteral("priority"), priority },
+        { QStringLiteral("attempts"), attempts },
+        { QStringLiteral("lastError"), lastError },
+        { QStringLiteral("availableAt"), jsonTime(availableAt) },
+        { QStringLiteral("createdAt"), jsonTime(createdAt) },
+        { QStringLiteral("updatedAt"), jsonTime(updatedAt) },
     };
 }
 
 size_t qHash(const POSLocalQueueItem &item, size_t seed)
 {
-    return qHashMulti(seed, item.id, item.queueType, item.status, item.dedupeKey,
-                      item.entityType, item.entityId, item.eventId, item.payloadJson,
-                      item.priority, item.attempts, item.lastError, item.availableAt,
-                      item.createdAt, item.updatedAt);
+    return qHashMulti(seed, item.id, item.queueType, item.status, item.dedupeKey, item.entityType,
+        item.entityId, item.eventId, item.payloadJson, item.priority, item.attempts, item.lastError,
+        item.availableAt, item.createdAt, item.updatedAt);
 }
 
 QList<std::pair<QString, QVariant>> POSLocalQueueItemsCompanion::presentColumns() const
@@ -90,15 +89,15 @@ QList<std::pair<QString, QVariant>> POSLocalQueueItemsCompanion::presentColumns(
     QList<std::pair<QString, QVariant>> out;
     auto addInt = [&](int column, const std::optional<qint64> &value) {
         if (value)
-            out.append({names.at(column), QVariant(*value)});
+            out.append({ names.at(column), QVariant(*value) });
     };
     auto addText = [&](int column, const std::optional<QString> &value) {
         if (value)
-            out.append({names.at(column), QVariant(*value)});
+            out.append({ names.at(column), QVariant(*value) });
     };
     auto addTime = [&](int column, const std::optional<QDateTime> &value) {
         if (value)
-            out.append({names.at(column), QVariant(posLocalQueueSeconds(*value))});
+            out.append({ names.at(column), QVariant(posLocalQueueSeconds(*value)) });
     };
     addInt(0, id);
     addText(1, queueType);
@@ -142,13 +141,20 @@ QString POSLocalQueueItemsTable::tableName()
 const QStringList &POSLocalQueueItemsTable::columns()
 {
     static const QStringList names = {
-        QStringLiteral("id"),          QStringLiteral("queue_type"),
-        QStringLiteral("status"),      QStringLiteral("dedupe_key"),
-        QStringLiteral("entity_type"), QStringLiteral("entity_id"),
-        QStringLiteral("event_id"),    QStringLiteral("payload_json"),
-        QStringLiteral("priority"),    QStringLiteral("attempts"),
-        QStringLiteral("last_error"),  QStringLiteral("available_at"),
-        QStringLiteral("created_at"),  QStringLiteral("updated_at"),
+        QStringLiteral("id"),
+        QStringLiteral("queue_type"),
+        QStringLiteral("status"),
+        QStringLiteral("dedupe_key"),
+        QStringLiteral("entity_type"),
+        QStringLiteral("entity_id"),
+        QStringLiteral("event_id"),
+        QStringLiteral("payload_json"),
+        QStringLiteral("priority"),
+        QStringLiteral("attempts"),
+        QStringLiteral("last_error"),
+        QStringLiteral("available_at"),
+        QStringLiteral("created_at"),
+        QStringLiteral("updated_at"),
     };
     return names;
 }
@@ -161,22 +167,21 @@ QString POSLocalQueueItemsTable::primaryKey()
 QString POSLocalQueueItemsTable::createStatement()
 {
     // The file outlives builds: names, types and defaults here never change.
-    return QStringLiteral(
-        "CREATE TABLE IF NOT EXISTS \"pos_local_queue_items\" ("
-        "\"id\" INTEGER NOT NULL PRIMARY KEY AUTOINCREMENT, "
-        "\"queue_type\" TEXT NOT NULL, "
-        "\"status\" TEXT NOT NULL DEFAULT 'pending', "
-        "\"dedupe_key\" TEXT NOT NULL, "
-        "\"entity_type\" TEXT NOT NULL DEFAULT '', "
-        "\"entity_id\" TEXT NOT NULL DEFAULT '', "
-        "\"event_id\" INTEGER NOT NULL DEFAULT 0, "
-        "\"payload_json\" TEXT NOT NULL DEFAULT '{}', "
-        "\"priority\" INTEGER NOT NULL DEFAULT 0, "
-        "\"attempts\" INTEGER NOT NULL DEFAULT 0, "
-        "\"last_error\" TEXT NOT NULL DEFAULT '', "
-        "\"available_at\" INTEGER NOT NULL, "
-        "\"created_at\" INTEGER NOT NULL, "
-        "\"updated_at\" INTEGER NOT NULL)");
+    return QStringLiteral("CREATE TABLE IF NOT EXISTS \"pos_local_queue_items\" ("
+                          "\"id\" INTEGER NOT NULL PRIMARY KEY AUTOINCREMENT, "
+                          "\"queue_type\" TEXT NOT NULL, "
+                          "\"status\" TEXT NOT NULL DEFAULT 'pending', "
+                          "\"dedupe_key\" TEXT NOT NULL, "
+                          "\"entity_type\" TEXT NOT NULL DEFAULT '', "
+                          "\"entity_id\" TEXT NOT NULL DEFAULT '', "
+                          "\"event_id\" INTEGER NOT NULL DEFAULT 0, "
+                          "\"payload_json\" TEXT NOT NULL DEFAULT '{}', "
+                          "\"priority\" INTEGER NOT NULL DEFAULT 0, "
+                          "\"attempts\" INTEGER NOT NULL DEFAULT 0, "
+                          "\"last_error\" TEXT NOT NULL DEFAULT '', "
+                          "\"available_at\" INTEGER NOT NULL, "
+                          "\"created_at\" INTEGER NOT NULL, "
+                          "\"updated_at\" INTEGER NOT NULL)");
 }
 
 POSLocalQueueItem POSLocalQueueItemsTable::map(const QSqlRecord &row, const QString &prefix)

@@ -10,7 +10,7 @@ namespace quorvale {
 namespace {
 
 QCoro::Task<> fulfil(QCoro::Task<POSLocalQueueSummary> summary,
-                     std::shared_ptr<QPromise<POSLocalQueueSummary>> promise)
+    std::shared_ptr<QPromise<POSLocalQueueSummary>> promise)
 {
     try {
         promise->addResult(co_await std::move(summary));
@@ -22,15 +22,15 @@ QCoro::Task<> fulfil(QCoro::Task<POSLocalQueueSummary> summary,
 
 } // namespace
 
-const Provider<POSLocalDatabase> posLocalDatabaseProvider{
-    {"posLocalDatabaseProvider"},
-    [](Scope &) { return std::make_unique<POSLocalDatabase>(openPOSLocalDatabase()); }};
+const Provider<POSLocalDatabase> posLocalDatabaseProvider { { "posLocalDatabaseProvider" },
+    [](Scope &) { return std::make_unique<POSLocalDatabase>(openPOSLocalDatabase()); } };
 
-const Provider<POSLocalQueueRepository> posLocalQueueRepositoryProvider{
-    {"posLocalQueueRepositoryProvider"},
+const Provider<POSLocalQueueRepository> posLocalQueueRepositoryProvider {
+    { "posLocalQueueRepositoryProvider" },
     [](Scope &scope) -> std::unique_ptr<POSLocalQueueRepository> {
         return std::make_unique<SqlPOSLocalQueueRepository>(scope.read(posLocalDatabaseProvider));
-    }};
+    }
+};
 
 POSLocalQueueSummaryValue::POSLocalQueueSummaryValue(POSLocalQueueRepository &repository)
 {
@@ -47,11 +47,12 @@ QCoro::Task<POSLocalQueueSummary> POSLocalQueueSummaryValue::value() const
     co_return co_await future;
 }
 
-const Provider<POSLocalQueueSummaryValue> posLocalQueueSummaryProvider{
-    {"posLocalQueueSummaryProvider"},
+const Provider<POSLocalQueueSummaryValue> posLocalQueueSummaryProvider {
+    { "posLocalQueueSummaryProvider" },
     [](Scope &scope) {
         return std::make_unique<POSLocalQueueSummaryValue>(
             scope.read(posLocalQueueRepositoryProvider));
-    }};
+    }
+};
 
 } // namespace quorvale

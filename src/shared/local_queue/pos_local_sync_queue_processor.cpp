@@ -58,13 +58,16 @@ bool isTrue(const QJsonObject &payload, const char *key)
 } // namespace
 
 POSLocalSyncActionError::POSLocalSyncActionError(QString message)
-    : m_message(std::move(message)), m_what(m_message.toUtf8())
+    : m_message(std::move(message))
+    , m_what(m_message.toUtf8())
 {
 }
 
-POSLocalSyncQueueProcessor::POSLocalSyncQueueProcessor(Scope &scope, POSLocalQueueClock clock,
-                                                       QObject *parent)
-    : QObject(parent), m_scope(scope), m_clock(std::move(clock))
+POSLocalSyncQueueProcessor::POSLocalSyncQueueProcessor(
+    Scope &scope, POSLocalQueueClock clock, QObject *parent)
+    : QObject(parent)
+    , m_scope(scope)
+    , m_clock(std::move(clock))
 {
 }
 
@@ -112,7 +115,7 @@ QCoro::Task<POSLocalSyncQueueProcessResult> POSLocalSyncQueueProcessor::processD
     int limit, SendOperation send)
 {
     if (m_busy)
-        co_return POSLocalSyncQueueProcessResult{busyMessage()};
+        co_return POSLocalSyncQueueProcessResult { busyMessage() };
     m_busy = true;
     QPointer<POSLocalSyncQueueProcessor> self(this);
     std::exception_ptr error;
@@ -128,7 +131,7 @@ QCoro::Task<POSLocalSyncQueueProcessResult> POSLocalSyncQueueProcessor::processD
     }
     if (error)
         std::rethrow_exception(error);
-    co_return POSLocalSyncQueueProcessResult{};
+    co_return POSLocalSyncQueueProcessResult {};
 }
 
 QCoro::Task<> POSLocalSyncQueueProcessor::sendDue(int limit, SendOperation send)
@@ -136,8 +139,8 @@ QCoro::Task<> POSLocalSyncQueueProcessor::sendDue(int limit, SendOperation send)
     QPointer<POSLocalSyncQueueProcessor> self(this);
     const QDateTime now = (m_clock ? m_clock() : QDateTime::currentDateTimeUtc()).toUTC();
     // Reports left in processing by a run that died are sent again.
-    auto recover = repository().recoverStaleProcessing(POSLocalQueueType::syncAction,
-                                                       now.addSecs(-staleAfter.count()));
+    auto recover = repository().recoverStaleProcessing(
+        POSLocalQueueType::syncAction, now.addSecs(-staleAfter.count()));
     co_await std::move(recover);
     if (!self)
         co_return;
@@ -160,8 +163,8 @@ QCoro::Task<> POSLocalSyncQueueProcessor::sendDue(int limit, SendOperation send)
             co_await std::move(mark);
         } else {
             const QDateTime retryAt = now.addSecs(retryDelay(task.attempts).count());
-            auto mark = repository().markFailed(task.id, failureText(failure), retryAt,
-                                                maxAttempts);
+            auto mark
+                = repository().markFailed(task.id, failureText(failure), retryAt, maxAttempts);
             co_await std::move(mark);
         }
         if (!self)
@@ -169,8 +172,8 @@ QCoro::Task<> POSLocalSyncQueueProcessor::sendDue(int limit, SendOperation send)
     }
 }
 
-QCoro::Task<> POSLocalSyncQueueProcessor::sendWithClient(std::shared_ptr<PosApiClient> client,
-                                                          POSLocalQueueTask task)
+QCoro::Task<> POSLocalSyncQueueProcessor::sendWithClient(
+    std::shared_ptr<PosApiClient> client, POSLocalQueueTask task)
 {
     QJsonParseError parseError;
     const QJsonDocument document = QJsonDocument::fromJson(task.payloadJson.toUtf8(), &parseError);
@@ -192,14 +195,13 @@ QCoro::Task<> POSLocalSyncQueueProcessor::sendWithClient(std::shared_ptr<PosApiC
     const qint64 printJobId = readId.value_or(0);
     const QString executorInstanceId = text(payload, "executor_instance_id");
     const QString claimToken = text(payload, "claim_token");
-    const qint64 claimGeneration =
-        json::intValue(payload.value(QLatin1String("claim_generation"))).value_or(0);
+    const qint64 claimGeneration
+        = json::intValue(payload.value(QLatin1String("claim_generation"))).value_or(0);
     const bool known = action == QLatin1String("print_job.complete")
-                       || action == QLatin1String("print_job.fail")
-                       || action == QLatin1String("print_job.defer");
+        || action == QLatin1String("print_job.fail") || action == QLatin1String("print_job.defer");
     if (!known) {
-        throw POSLocalSyncActionError(QStringLiteral("Unsupported sync action: ") + action
-                                      + QLatin1Char('.'));
+        throw POSLocalSyncActionError(
+            QStringLiteral("Unsupported sync action: ") + action + QLatin1Char('.'));
     }
     if (printJobId <= 0)
         throw POSLocalSyncActionError(QStringLiteral("Missing print job id."));
@@ -207,27 +209,25 @@ QCoro::Task<> POSLocalSyncQueueProcessor::sendWithClient(std::shared_ptr<PosApiC
     // Every attempt of one report carries the same key, so the service can spot a repeat.
     const QString key = task.dedupeKey;
     if (action == QLatin1String("print_job.complete")) {
-        auto call = client->completePrintJob(printJobId, executorInstanceId, claimToken,
-                                             claimGeneration, key);
+        auto call = client->completePrintJob(
+            printJobId, executorInstanceId, claimToken, claimGeneration, key);
         co_await std::move(call);
     } else if (action == QLatin1String("print_job.fail")) {
         auto call = client->failPrintJob(printJobId, executorInstanceId, claimToken,
-                                         claimGeneration,
-                                         text(payload, "error_message", "errorMessage"),
-                                         isTrue(payload, "retry"),
-                                         isTrue(payload, "safe_to_retry"), key);
+            claimGeneration, text(payload, "error_message", "errorMessage"),
+            isTrue(payload, "retry"), isTrue(payload, "safe_to_retry"), key);
         co_await std::move(call);
     } else {
         auto call = client->deferPrintJob(printJobId, executorInstanceId, claimToken,
-                                          claimGeneration, text(payload, "failure_stage"),
-                                          text(payload, "failure_code"),
-                                          text(payload, "error_message"), key);
+            claimGeneration, text(payload, "failure_stage"), text(payload, "failure_code"),
+            text(payload, "error_message"), key);
         co_await std::move(call);
     }
 }
 
-const Provider<POSLocalSyncQueueProcessor> posLocalSyncQueueProcessorProvider{
-    {"posLocalSyncQueueProcessorProvider"},
-    [](Scope &scope) { return std::make_unique<POSLocalSyncQueueProcessor>(scope); }};
+const Provider<POSLocalSyncQueueProcessor> posLocalSyncQueueProcessorProvider {
+    { "posLocalSyncQueueProcessorProvider" },
+    [](Scope &scope) { return std::make_unique<POSLocalSyncQueueProcessor>(scope); }
+};
 
 } // namespace quorvale

@@ -45,20 +45,20 @@ public:
     using SendOperation = std::function<QCoro::Task<>(POSLocalQueueTask)>;
 
     static constexpr int maxAttempts = 5;
-    static constexpr std::chrono::seconds staleAfter{120};
+    static constexpr std::chrono::seconds staleAfter { 120 };
 
-    explicit POSLocalSyncQueueProcessor(Scope &scope, POSLocalQueueClock clock = {},
-                                        QObject *parent = nullptr);
+    explicit POSLocalSyncQueueProcessor(
+        Scope &scope, POSLocalQueueClock clock = {}, QObject *parent = nullptr);
 
     bool isBusy() const { return m_busy; }
 
     // One run; refused (not queued) while another one is busy.
-    QCoro::Task<POSLocalSyncQueueProcessResult> processDueSyncActions(int limit,
-                                                                      SendOperation send);
+    QCoro::Task<POSLocalSyncQueueProcessResult> processDueSyncActions(
+        int limit, SendOperation send);
 
     // Sends one report through `client`; fails with the reason when it cannot be sent.
-    static QCoro::Task<> sendWithClient(std::shared_ptr<PosApiClient> client,
-                                        POSLocalQueueTask task);
+    static QCoro::Task<> sendWithClient(
+        std::shared_ptr<PosApiClient> client, POSLocalQueueTask task);
 
     static std::chrono::seconds retryDelay(qint64 attempts);
     static QString busyMessage();

@@ -43,9 +43,10 @@ POSLocalQueueTask taskFromItem(const POSLocalQueueItem &item)
 
 } // namespace
 
-SqlPOSLocalQueueRepository::SqlPOSLocalQueueRepository(POSLocalDatabase &database,
-                                                       POSLocalQueueClock clock)
-    : m_database(database), m_clock(std::move(clock))
+SqlPOSLocalQueueRepository::SqlPOSLocalQueueRepository(
+    POSLocalDatabase &database, POSLocalQueueClock clock)
+    : m_database(database)
+    , m_clock(std::move(clock))
 {
 }
 
@@ -72,9 +73,9 @@ QCoro::Task<POSLocalQueueSummary> SqlPOSLocalQueueRepository::summary()
 {
     auto job = m_database.run<POSLocalQueueSummary>([](POSLocalConnection &connection) {
         POSLocalQueueSummary summary;
-        const auto rows = connection.select(QStringLiteral(
-            "SELECT queue_type, status, COUNT(*) FROM pos_local_queue_items "
-            "GROUP BY queue_type, status"));
+        const auto rows = connection.select(
+            QStringLiteral("SELECT queue_type, status, COUNT(*) FROM pos_local_queue_items "
+                           "GROUP BY queue_type, status"));
         for (const QSqlRecord &row : rows) {
             const auto type = posLocalQueueTypeFromValue(row.value(0).toString());
             const auto status = posLocalQueueStatusFromValue(row.value(1).toString());
@@ -109,40 +110,31 @@ QCoro::Task<POSLocalQueueSummary> SqlPOSLocalQueueRepository::summary()
     co_return co_await std::move(job);
 }
 
-QCoro::Task<qint64> SqlPOSLocalQueueRepository::enqueuePrintJob(qint64 printJobId,
-                                                                qint64 dispatchGeneration,
-                                                                QString payloadJson)
+QCoro::Task<qint64> SqlPOSLocalQueueRepository::enqueuePrintJob(
+    qint64 printJobId, qint64 dispatchGeneration, QString payloadJson)
 {
     return enqueue(kPrintJob, posPrintJobDedupeKey(printJobId, dispatchGeneration), kPrintJob,
-                   QString::number(printJobId), 0, std::move(payloadJson), printJobPriority);
+        QString::number(printJobId), 0, std::move(payloadJson), printJobPriority);
 }
 
 QCoro::Task<qint64> SqlPOSLocalQueueRepository::enqueueSyncAction(QString actionType,
-                                                                  QString entityId,
-                                                                  QString entityType,
-                                                                  QString actionKey,
-                                                                  QString payloadJson,
-                                                                  int priority)
+    QString entityId, QString entityType, QString actionKey, QString payloadJson, int priority)
 {
     const QString key = QStringLiteral("sync_action:") + actionType + QLatin1Char(':') + actionKey;
     return enqueue(posLocalQueueTypeValue(POSLocalQueueType::syncAction), key,
-                   std::move(entityType), std::move(entityId), 0, std::move(payloadJson),
-                   priority);
+        std::move(entityType), std::move(entityId), 0, std::move(payloadJson), priority);
 }
 
 QCoro::Task<qint64> SqlPOSLocalQueueRepository::enqueueRealtimeAck(qint64 eventId)
 {
     const QString id = QString::number(eventId);
     return enqueue(posLocalQueueTypeValue(POSLocalQueueType::realtimeAck),
-                   QStringLiteral("realtime_ack:") + id, kRealtimeEvent, id, eventId,
-                   QStringLiteral("{\"event_id\":") + id + QLatin1Char('}'),
-                   realtimeAckPriority);
+        QStringLiteral("realtime_ack:") + id, kRealtimeEvent, id, eventId,
+        QStringLiteral("{\"event_id\":") + id + QLatin1Char('}'), realtimeAckPriority);
 }
 
 QCoro::Task<qint64> SqlPOSLocalQueueRepository::enqueue(QString queueType, QString dedupeKey,
-                                                        QString entityType, QString entityId,
-                                                        qint64 eventId, QString payloadJson,
-                                                        qint64 priority)
+    QString entityType, QString entityId, qint64 eventId, QString payloadJson, qint64 priority)
 {
     POSLocalQueueItemsCompanion row;
     const QDateTime at = now();
@@ -160,7 +152,7 @@ QCoro::Task<qint64> SqlPOSLocalQueueRepository::enqueue(QString queueType, QStri
     auto job = m_database.run<qint64>([row](POSLocalConnection &connection) {
         const auto existing = connection.select(
             QStringLiteral("SELECT id FROM pos_local_queue_items WHERE dedupe_key = ?"),
-            {*row.dedupeKey});
+            { *row.dedupeKey });
         if (!existing.isEmpty())
             return existing.first().value(0).toLongLong();
         return connection.insert(row);
@@ -172,10 +164,10 @@ QCoro::Task<QList<POSLocalQueueTask>> SqlPOSLocalQueueRepository::claimDue(
     int limit, QDateTime now, POSLocalQueueType type, std::optional<QSet<QString>> dedupeKeys)
 {
     if ((dedupeKeys && dedupeKeys->isEmpty()) || limit < 1)
-        co_return QList<POSLocalQueueTask>{};
+        co_return QList<POSLocalQueueTask> {};
     QString condition = QStringLiteral("WHERE available_at <= ? AND status = ? AND queue_type = ?");
-    QVariantList binds = {posLocalQueueSeconds(now), statusWord(POSLocalQueueStatus::pending),
-                          posLocalQueueTypeValue(type)};
+    QVariantList binds = { posLocalQueueSeconds(now), statusWord(POSLocalQueueStatus::pending),
+        posLocalQueueTypeValue(type) };
     if (dedupeKeys) {
         condition += QStringLiteral(" AND dedupe_key IN (SELECT value FROM json_each(?))");
         binds.append(keyArray(*dedupeKeys));
@@ -194,7 +186,7 @@ QCoro::Task<QList<POSLocalQueueTask>> SqlPOSLocalQueueRepository::claimDue(
                     POSLocalQueueTask task = taskFromItem(item);
                     task.attempts = item.attempts + 1;
                     claimed.attempts = task.attempts;
-                    connection.update(claimed, QStringLiteral("WHERE id = ?"), {item.id});
+                    connection.update(claimed, QStringLiteral("WHERE id = ?"), { item.id });
                     tasks.append(task);
                 }
                 return tasks;
@@ -209,28 +201,29 @@ QCoro::Task<> SqlPOSLocalQueueRepository::markSucceeded(qint64 id)
     changes.status = statusWord(POSLocalQueueStatus::succeeded);
     changes.updatedAt = now();
     auto job = m_database.run<void>([changes, id](POSLocalConnection &connection) {
-        connection.update(changes, QStringLiteral("WHERE id = ?"), {id});
+        connection.update(changes, QStringLiteral("WHERE id = ?"), { id });
     });
     co_await std::move(job);
 }
 
-QCoro::Task<> SqlPOSLocalQueueRepository::markFailed(qint64 id, QString error, QDateTime retryAt,
-                                                     int maxAttempts)
+QCoro::Task<> SqlPOSLocalQueueRepository::markFailed(
+    qint64 id, QString error, QDateTime retryAt, int maxAttempts)
 {
     POSLocalQueueItemsCompanion changes;
     changes.lastError = error;
     changes.availableAt = retryAt;
     changes.updatedAt = now();
-    auto job = m_database.run<void>([changes, id, maxAttempts](POSLocalConnection &connection) mutable {
-        const auto rows = connection.select(
-            QStringLiteral("SELECT attempts FROM pos_local_queue_items WHERE id = ?"), {id});
-        if (rows.isEmpty())
-            return;
-        const qint64 attempts = rows.first().value(0).toLongLong();
-        changes.status = statusWord(attempts < maxAttempts ? POSLocalQueueStatus::pending
-                                                           : POSLocalQueueStatus::failed);
-        connection.update(changes, QStringLiteral("WHERE id = ?"), {id});
-    });
+    auto job = m_database.run<void>(
+        [changes, id, maxAttempts](POSLocalConnection &connection) mutable {
+            const auto rows = connection.select(
+                QStringLiteral("SELECT attempts FROM pos_local_queue_items WHERE id = ?"), { id });
+            if (rows.isEmpty())
+                return;
+            const qint64 attempts = rows.first().value(0).toLongLong();
+            changes.status = statusWord(attempts < maxAttempts ? POSLocalQueueStatus::pending
+                                                               : POSLocalQueueStatus::failed);
+            connection.update(changes, QStringLiteral("WHERE id = ?"), { id });
+        });
     co_await std::move(job);
 }
 
@@ -241,13 +234,13 @@ QCoro::Task<> SqlPOSLocalQueueRepository::markUncertain(qint64 id, QString error
     changes.lastError = error;
     changes.updatedAt = now();
     auto job = m_database.run<void>([changes, id](POSLocalConnection &connection) {
-        connection.update(changes, QStringLiteral("WHERE id = ?"), {id});
+        connection.update(changes, QStringLiteral("WHERE id = ?"), { id });
     });
     co_await std::move(job);
 }
 
-QCoro::Task<int> SqlPOSLocalQueueRepository::recoverStaleProcessing(POSLocalQueueType type,
-                                                                    QDateTime staleBefore)
+QCoro::Task<int> SqlPOSLocalQueueRepository::recoverStaleProcessing(
+    POSLocalQueueType type, QDateTime staleBefore)
 {
     const QDateTime at = now();
     POSLocalQueueItemsCompanion changes;
@@ -260,13 +253,11 @@ QCoro::Task<int> SqlPOSLocalQueueRepository::recoverStaleProcessing(POSLocalQueu
     }
     changes.availableAt = at;
     changes.updatedAt = at;
-    const QVariantList binds = {posLocalQueueTypeValue(type),
-                                statusWord(POSLocalQueueStatus::processing),
-                                posLocalQueueSeconds(staleBefore)};
+    const QVariantList binds = { posLocalQueueTypeValue(type),
+        statusWord(POSLocalQueueStatus::processing), posLocalQueueSeconds(staleBefore) };
     auto job = m_database.run<int>([changes, binds](POSLocalConnection &connection) {
-        return connection.update(
-            changes, QStringLiteral("WHERE queue_type = ? AND status = ? AND updated_at <= ?"),
-            binds);
+        return connection.update(changes,
+            QStringLiteral("WHERE queue_type = ? AND status = ? AND updated_at <= ?"), binds);
     });
     co_return co_await std::move(job);
 }
@@ -280,17 +271,15 @@ QCoro::Task<int> SqlPOSLocalQueueRepository::discardInactiveRemotePrintJobs(
     changes.updatedAt = now();
     QString condition = QStringLiteral(
         "WHERE queue_type = ? AND entity_type = ? AND status IN (?, ?) AND created_at <= ?");
-    QVariantList binds = {kPrintJob, kPrintJob, statusWord(POSLocalQueueStatus::pending),
-                          statusWord(POSLocalQueueStatus::failed),
-                          posLocalQueueSeconds(createdBefore)};
+    QVariantList binds = { kPrintJob, kPrintJob, statusWord(POSLocalQueueStatus::pending),
+        statusWord(POSLocalQueueStatus::failed), posLocalQueueSeconds(createdBefore) };
     if (!activeDedupeKeys.isEmpty()) {
         condition += QStringLiteral(" AND dedupe_key NOT IN (SELECT value FROM json_each(?))");
         binds.append(keyArray(activeDedupeKeys));
     }
-    auto job = m_database.run<int>(
-        [changes, condition, binds](POSLocalConnection &connection) {
-            return connection.update(changes, condition, binds);
-        });
+    auto job = m_database.run<int>([changes, condition, binds](POSLocalConnection &connection) {
+        return connection.update(changes, condition, binds);
+    });
     co_return co_await std::move(job);
 }
 

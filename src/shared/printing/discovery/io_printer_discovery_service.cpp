@@ -31,7 +31,8 @@ qint64 msUntil(Clock::time_point deadline)
 QCoro::Task<bool> answers(QString host, int port, milliseconds timeout)
 {
     QTcpSocket socket;
-    const auto error = co_await connectTcp(&socket, host, quint16(port), timeout);
+    auto connect = connectTcp(&socket, host, quint16(port), timeout);
+    const auto error = co_await std::move(connect);
     if (error)
         co_return false;
     socket.disconnectFromHost();
@@ -41,7 +42,8 @@ QCoro::Task<bool> answers(QString host, int port, milliseconds timeout)
 QCoro::Task<std::optional<RawNetworkPrinterEndpoint>> probeTarget(PrinterDiscoveryTarget target,
                                                                   milliseconds timeout)
 {
-    if (co_await answers(target.host, target.port, timeout))
+    auto attempt = answers(target.host, target.port, timeout);
+    if (co_await std::move(attempt))
         co_return RawNetworkPrinterEndpoint{target.host, target.port,
                                             QLatin1String(discoverySourceSaved)};
     co_return std::nullopt;
@@ -67,7 +69,8 @@ QCoro::Task<> scanWorker(std::shared_ptr<SubnetScan> scan)
             co_return;
         const QString host = scan->prefix + QLatin1Char('.') + QString::number(n);
         const milliseconds timeout = std::min(scan->hostTimeout, milliseconds(left));
-        if (co_await answers(host, scan->port, timeout))
+        auto attempt = answers(host, scan->port, timeout);
+        if (co_await std::move(attempt))
             scan->found.append({host, scan->port, QLatin1String(discoverySourceScan)});
     }
 }
@@ -159,7 +162,8 @@ QCoro::Task<QList<RawNetworkPrinterEndpoint>> IOPrinterDiscoveryService::discove
         const qint64 remaining = msUntil(deadline);
         if (remaining < 1)
             break;
-        const auto found = co_await scanSubnet(prefix, port, remaining);
+        auto scan = scanSubnet(prefix, port, remaining);
+        const auto found = co_await std::move(scan);
         for (const auto &endpoint : found)
             collect(endpoint);
     }
@@ -173,7 +177,9 @@ QCoro::Task<QList<RawNetworkPrinterEndpoint>> IOPrinterDiscoveryService::discove
 QCoro::Task<QList<SystemPrinterEndpoint>> IOPrinterDiscoveryService::systemPrinters()
 {
     const std::shared_ptr<PrinterHostChannel> host = m_host;
-    co_return systemPrintersFromHost(co_await host->systemPrinters());
+    auto listing = host->systemPrinters();
+    const QVariant answer = co_await std::move(listing);
+    co_return systemPrintersFromHost(answer);
 }
 
 QCoro::Task<QList<PairedBluetoothPrinterEndpoint>>

@@ -18,7 +18,8 @@ QCoro::Task<QList<DiscoveredESCPOSPrinter>> NetworkESCPOSPrinterDiscovery::disco
     QList<PrinterDiscoveryTarget> targets)
 {
     const std::shared_ptr<PrinterDiscoveryService> service = m_service;
-    const auto endpoints = co_await service->discover(port, std::move(targets), timeoutMs);
+    auto discovery = service->discover(port, std::move(targets), timeoutMs);
+    const auto endpoints = co_await std::move(discovery);
     QList<DiscoveredESCPOSPrinter> printers;
     for (const auto &endpoint : endpoints) {
         const auto printer = DiscoveredESCPOSPrinter::fromEndpoint(endpoint);

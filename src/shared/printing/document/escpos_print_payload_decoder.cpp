@@ -175,7 +175,8 @@ ESCPOSDocumentBlock blockFrom(const QCborMap &object)
     block.bold = ESCPOSPrintPayloadDecoder::boolValue(object.value(QStringLiteral("bold")));
     block.details = ESCPOSPrintPayloadDecoder::stringList(object.value(QStringLiteral("details")));
     block.data = ESCPOSPrintPayloadDecoder::textValue(object.value(QStringLiteral("data")));
-    block.imageUrl = ESCPOSPrintPayloadDecoder::textValue(object.value(QStringLiteral("image_url")));
+    block.imageUrl =
+        ESCPOSPrintPayloadDecoder::textValue(object.value(QStringLiteral("image_url")));
     block.imageWidthDots = saturatedInt(
         ESCPOSPrintPayloadDecoder::wholeNumber(object.value(QStringLiteral("image_width_dots"))));
     return block;

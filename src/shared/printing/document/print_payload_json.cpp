@@ -79,19 +79,37 @@ private:
         }
     }
 
+    // The elements of an object or a list between its brackets, separated by commas.
+    template<typename ParseElement>
+    bool parseSequence(char16_t close, ParseElement &&parseElement)
+    {
+        ++m_pos; // opening bracket
+        skipSpace();
+        if (peek() == close) {
+            ++m_pos;
+            return true;
+        }
+        for (;;) {
+            if (!parseElement())
+                return false;
+            skipSpace();
+            if (peek() == u',') {
+                ++m_pos;
+                continue;
+            }
+            if (peek() != close)
+                return false;
+            ++m_pos;
+            return true;
+        }
+    }
+
     bool parseObject(QCborValue &out, int depth)
     {
         if (depth > maxNesting)
             return false;
-        ++m_pos; // {
         QCborMap map;
-        skipSpace();
-        if (peek() == u'}') {
-            ++m_pos;
-            out = map;
-            return true;
-        }
-        for (;;) {
+        const bool parsed = parseSequence(u'}', [&] {
             skipSpace();
             QString key;
             if (peek() != u'"' || !parseString(key))
@@ -104,47 +122,26 @@ private:
             if (!parseValue(value, depth))
                 return false;
             map.insert(key, value);
-            skipSpace();
-            if (peek() == u',') {
-                ++m_pos;
-                continue;
-            }
-            if (peek() != u'}')
-                return false;
-            ++m_pos;
-            out = map;
             return true;
-        }
+        });
+        out = map;
+        return parsed;
     }
 
     bool parseArray(QCborValue &out, int depth)
     {
         if (depth > maxNesting)
             return false;
-        ++m_pos; // [
         QCborArray array;
-        skipSpace();
-        if (peek() == u']') {
-            ++m_pos;
-            out = array;
-            return true;
-        }
-        for (;;) {
+        const bool parsed = parseSequence(u']', [&] {
             QCborValue value;
             if (!parseValue(value, depth))
                 return false;
             array.append(value);
-            skipSpace();
-            if (peek() == u',') {
-                ++m_pos;
-                continue;
-            }
-            if (peek() != u']')
-                return false;
-            ++m_pos;
-            out = array;
             return true;
-        }
+        });
+        out = array;
+        return parsed;
     }
 
     static int hexDigit(char16_t c)

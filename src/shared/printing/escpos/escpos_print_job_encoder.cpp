@@ -224,8 +224,9 @@ QByteArray ESCPOSPrintJobEncoder::encodeDocument(const ESCPOSPrinterDocument &do
 bool ESCPOSPrintJobEncoder::canEncodeDocumentNatively(const ESCPOSPrinterDocument &document) const
 {
     if (document.isStructured()) {
-        return std::all_of(document.blocks.cbegin(), document.blocks.cend(),
-                           [this](const ESCPOSDocumentBlock &b) { return canEncodeBlockNatively(b); });
+        return std::all_of(
+            document.blocks.cbegin(), document.blocks.cend(),
+            [this](const ESCPOSDocumentBlock &block) { return canEncodeBlockNatively(block); });
     }
     return canEncodeTextNatively(document.title) && canEncodeTextNatively(document.subtitle)
         && std::all_of(document.lines.cbegin(), document.lines.cend(),
@@ -237,8 +238,9 @@ bool ESCPOSPrintJobEncoder::canEncodeBlockNatively(const ESCPOSDocumentBlock &bl
 {
     return canEncodeTextNatively(block.text) && canEncodeTextNatively(block.left)
         && canEncodeTextNatively(block.right)
-        && std::all_of(block.columns.cbegin(), block.columns.cend(),
-                       [this](const ESCPOSDocumentColumn &c) { return canEncodeTextNatively(c.text); })
+        && std::all_of(
+            block.columns.cbegin(), block.columns.cend(),
+            [this](const ESCPOSDocumentColumn &column) { return canEncodeTextNatively(column.text); })
         && std::all_of(block.details.cbegin(), block.details.cend(),
                        [this](const QString &detail) { return canEncodeTextNatively(detail); });
 }

@@ -6,6 +6,7 @@
 #include <QStringEncoder>
 
 #include <array>
+#include <cstring>
 #include <memory>
 
 namespace quorvale {
@@ -16,6 +17,7 @@ constexpr char32_t euroSign = 0x20AC;
 constexpr QByteArrayView modeTable0("\x1c\x2e\x1b\x74\x00", 5);
 constexpr QByteArrayView modeTable850("\x1c\x2e\x1b\x74\x02", 5);
 constexpr QByteArrayView modeChinese("\x1c\x26", 2);
+constexpr QByteArrayView euroText("EUR", 3);
 
 // One table per code page serves both "can it be printed" and "how". Both are read from the
 // platform's ICU converters once; every mapped character lies in the BMP.
@@ -116,22 +118,45 @@ CharClass classify(char32_t c)
     return CharClass::other;
 }
 
-void appendEuro(QByteArray &out)
+// Writes into room reserved up front, so that no byte pays for a bounds or growth check: a
+// UTF-16 unit takes at most 7 bytes (a mode command and a two-byte code), plus one mode
+// command at the start.
+class ByteSink
 {
-    out.append("EUR", 3);
-}
+public:
+    ByteSink(QByteArray &out, QStringView text) : m_out(out)
+    {
+        const qsizetype start = out.size();
+        out.resize(start + text.size() * 7 + 5);
+        m_next = out.data() + start;
+    }
+    ~ByteSink() { m_out.truncate(m_next - m_out.constData()); }
+    ByteSink(const ByteSink &) = delete;
+    ByteSink &operator=(const ByteSink &) = delete;
 
-void appendGbkChar(QByteArray &out, char32_t c)
+    void put(char byte) { *m_next++ = byte; }
+    void put(QByteArrayView bytes)
+    {
+        std::memcpy(m_next, bytes.data(), size_t(bytes.size()));
+        m_next += bytes.size();
+    }
+
+private:
+    QByteArray &m_out;
+    char *m_next;
+};
+
+void putGbkChar(ByteSink &out, char32_t c)
 {
     if (isPrintableAscii(c)) {
-        out.append(char(c));
+        out.put(char(c));
     } else if (c == euroSign) {
-        appendEuro(out);
+        out.put(euroText);
     } else if (const quint16 code = gbkCode(c)) {
-        out.append(char(code >> 8));
-        out.append(char(code & 0xFF));
+        out.put(char(code >> 8));
+        out.put(char(code & 0xFF));
     } else {
-        out.append('?');
+        out.put('?');
     }
 }
 
@@ -148,55 +173,58 @@ void forEachChar(QStringView text, bool sanitize, Visit &&visit)
     }
 }
 
-void appendWestern(QByteArray &out, QStringView text, bool sanitize)
+void appendWestern(QByteArray &bytes, QStringView text, bool sanitize)
 {
+    ByteSink out(bytes, text);
     forEachChar(text, sanitize, [&](char32_t c) {
         if (isPrintableAscii(c))
-            out.append(char(c));
+            out.put(char(c));
         else if (c == euroSign)
-            appendEuro(out);
+            out.put(euroText);
         else if (const quint8 byte = codePage850Byte(c))
-            out.append(char(byte));
+            out.put(char(byte));
         else
-            out.append('?');
+            out.put('?');
     });
 }
 
-void appendGbk(QByteArray &out, QStringView text, bool sanitize)
+void appendGbk(QByteArray &bytes, QStringView text, bool sanitize)
 {
-    forEachChar(text, sanitize, [&](char32_t c) { appendGbkChar(out, c); });
+    ByteSink out(bytes, text);
+    forEachChar(text, sanitize, [&](char32_t c) { putGbkChar(out, c); });
 }
 
-void appendMixed(QByteArray &out, QStringView text, bool sanitize)
+void appendMixed(QByteArray &bytes, QStringView text, bool sanitize)
 {
-    out.append(modeTable0);
+    ByteSink out(bytes, text);
+    out.put(modeTable0);
     QByteArrayView lastMode = modeTable0;
     forEachChar(text, sanitize, [&](char32_t c) {
         switch (classify(c)) {
         case CharClass::gbkMode:
             if (lastMode != modeChinese) {
-                out.append(modeChinese);
+                out.put(modeChinese);
                 lastMode = modeChinese;
             }
-            appendGbkChar(out, c);
+            putGbkChar(out, c);
             break;
         case CharClass::codePage850:
             // Before the first code page 850 character and after every Chinese run (the FS .
             // of this command is what leaves Chinese mode).
             if (lastMode != modeTable850) {
-                out.append(modeTable850);
+                out.put(modeTable850);
                 lastMode = modeTable850;
             }
-            out.append(char(codePage850Byte(c)));
+            out.put(char(codePage850Byte(c)));
             break;
         case CharClass::euro:
-            appendEuro(out);
+            out.put(euroText);
             break;
         case CharClass::ascii:
-            out.append(char(c));
+            out.put(char(c));
             break;
         case CharClass::other:
-            out.append('?');
+            out.put('?');
             break;
         }
     });

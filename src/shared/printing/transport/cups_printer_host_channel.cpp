@@ -117,11 +117,14 @@ CupsOutcome printRaw(const QByteArray &server, const QByteArray &name, const QBy
 QCoro::Task<std::optional<CupsOutcome>> awaitWorker(QFuture<CupsOutcome> future, int timeoutMs)
 {
     if (!future.isFinished()) {
-        QFutureWatcher<CupsOutcome> watcher;
-        watcher.setFuture(future);
+        // Deleted later: the watcher's own queued signal is what resumes this coroutine.
+        std::unique_ptr<QFutureWatcher<CupsOutcome>, void (*)(QObject *)> watcher(
+            new QFutureWatcher<CupsOutcome>, [](QObject *object) { object->deleteLater(); });
+        watcher->setFuture(future);
         if (!future.isFinished()) {
-            co_await qCoro(&watcher, &QFutureWatcherBase::finished,
-                           std::chrono::milliseconds(timeoutMs));
+            auto finished = qCoro(watcher.get(), &QFutureWatcherBase::finished,
+                                  std::chrono::milliseconds(timeoutMs));
+            co_await std::move(finished);
         }
         if (!future.isFinished())
             co_return std::nullopt;
@@ -221,9 +224,9 @@ PrinterHostChannelException CupsPrinterHostChannel::failure(Step step, int ippSt
 QCoro::Task<QVariant> CupsPrinterHostChannel::systemPrinters()
 {
     const QByteArray server = m_server;
-    const auto outcome = co_await awaitWorker(
-        QtConcurrent::run([server] { return listDestinations(server); }),
-        listTimeoutMs + workerGraceMs);
+    auto worker = awaitWorker(QtConcurrent::run([server] { return listDestinations(server); }),
+                              listTimeoutMs + workerGraceMs);
+    const auto outcome = co_await std::move(worker);
     if (!outcome)
         throw failure(Step::listPrinters, IPP_STATUS_ERROR_SERVICE_UNAVAILABLE, {});
     if (outcome->failed)
@@ -243,11 +246,11 @@ QCoro::Task<> CupsPrinterHostChannel::printUsbEscPos(QString deviceId, QByteArra
     const int timeout = timeoutMs > 0 ? timeoutMs : 8000;
     const QByteArray server = m_server;
     const QByteArray queue = name.toUtf8();
-    const auto outcome = co_await awaitWorker(
-        QtConcurrent::run([server, queue, bytes, timeout] {
-            return printRaw(server, queue, bytes, timeout);
-        }),
-        timeout + workerGraceMs);
+    auto worker = awaitWorker(QtConcurrent::run([server, queue, bytes, timeout] {
+                                  return printRaw(server, queue, bytes, timeout);
+                              }),
+                              timeout + workerGraceMs);
+    const auto outcome = co_await std::move(worker);
     if (!outcome) {
         throw PrinterHostChannelException(
             QStringLiteral("USB_PRINT_TIMEOUT"),

@@ -17,16 +17,19 @@ QCoro::Task<> writeOnce(std::unique_ptr<PrinterPrintSession> session, QByteArray
 {
     std::exception_ptr failure;
     try {
-        co_await session->write(std::move(bytes));
+        auto write = session->write(std::move(bytes));
+        co_await std::move(write);
     } catch (...) {
         failure = std::current_exception();
     }
     if (!failure) {
-        co_await session->close();
+        auto close = session->close();
+        co_await std::move(close);
         co_return;
     }
     try {
-        co_await session->close();
+        auto close = session->close();
+        co_await std::move(close);
     } catch (...) {
         // The write's failure is the one that matters.
     }
@@ -56,8 +59,8 @@ QCoro::Task<std::unique_ptr<SocketPrinterPrintSession>> SocketPrinterPrintSessio
     if (port < 1 || port > 65535)
         throw PrinterSocketException(QStringLiteral("Invalid port"), host, port);
     auto socket = std::make_unique<QTcpSocket>();
-    const auto error =
-        co_await connectTcp(socket.get(), host, quint16(port), milliseconds(timeout));
+    auto connect = connectTcp(socket.get(), host, quint16(port), milliseconds(timeout));
+    const auto error = co_await std::move(connect);
     if (error)
         throw PrinterSocketException(*error, host, port);
     co_return std::unique_ptr<SocketPrinterPrintSession>(
@@ -81,8 +84,9 @@ QCoro::Task<> SocketPrinterPrintSession::write(QByteArray bytes)
         co_return;
     if (socket->write(bytes) != bytes.size())
         throw PrinterSocketException(socket->error(), m_host, m_port);
-    const SocketWaitOutcome outcome = co_await waitForSocket(
+    auto flushed = waitForSocket(
         socket, [socket] { return socket->bytesToWrite() == 0; }, milliseconds(m_timeoutMs));
+    const SocketWaitOutcome outcome = co_await std::move(flushed);
     switch (outcome) {
     case SocketWaitOutcome::reached:
         co_return;
@@ -107,9 +111,10 @@ QCoro::Task<> SocketPrinterPrintSession::close()
     if (socket->state() == QAbstractSocket::UnconnectedState)
         co_return;
     socket->disconnectFromHost();
-    const SocketWaitOutcome outcome = co_await waitForSocket(
+    auto closed = waitForSocket(
         socket, [socket] { return socket->state() == QAbstractSocket::UnconnectedState; },
         milliseconds(m_timeoutMs));
+    const SocketWaitOutcome outcome = co_await std::move(closed);
     if (outcome != SocketWaitOutcome::reached)
         socket->abort();
 }
@@ -130,7 +135,8 @@ QCoro::Task<> UsbPrinterPrintSession::write(QByteArray bytes)
     m_used = true;
     // Keep the channel alive across the await even if the session goes away meanwhile.
     const std::shared_ptr<PrinterHostChannel> host = m_host;
-    co_await host->printUsbEscPos(m_deviceId, std::move(bytes), m_timeoutMs);
+    auto print = host->printUsbEscPos(m_deviceId, std::move(bytes), m_timeoutMs);
+    co_await std::move(print);
 }
 
 QCoro::Task<> UsbPrinterPrintSession::close()
@@ -154,14 +160,17 @@ QString IOPrinterPrintService::bluetoothUnsupportedMessage()
 QCoro::Task<std::unique_ptr<PrinterPrintSession>> IOPrinterPrintService::openEscPosTcp(
     QString host, int port, int timeoutMs)
 {
-    co_return co_await SocketPrinterPrintSession::open(std::move(host), port, timeoutMs);
+    auto open = SocketPrinterPrintSession::open(std::move(host), port, timeoutMs);
+    co_return co_await std::move(open);
 }
 
 QCoro::Task<> IOPrinterPrintService::printEscPosTcp(QByteArray bytes, QString host, int port,
                                                     int timeoutMs)
 {
-    auto session = co_await SocketPrinterPrintSession::open(std::move(host), port, timeoutMs);
-    co_await writeOnce(std::move(session), std::move(bytes));
+    auto open = SocketPrinterPrintSession::open(std::move(host), port, timeoutMs);
+    auto session = co_await std::move(open);
+    auto print = writeOnce(std::move(session), std::move(bytes));
+    co_await std::move(print);
 }
 
 QCoro::Task<std::unique_ptr<PrinterPrintSession>> IOPrinterPrintService::openEscPosUsb(
@@ -169,7 +178,8 @@ QCoro::Task<std::unique_ptr<PrinterPrintSession>> IOPrinterPrintService::openEsc
 {
     const std::shared_ptr<PrinterHostChannel> host = m_host;
     const QString wanted = deviceId.trimmed();
-    const QVariant answer = co_await host->systemPrinters();
+    auto listing = host->systemPrinters();
+    const QVariant answer = co_await std::move(listing);
     if (!wanted.isEmpty()) {
         for (const SystemPrinterEndpoint &printer : hostPrinterEntries(answer)) {
             if (printer.id != wanted)
@@ -189,8 +199,10 @@ QCoro::Task<std::unique_ptr<PrinterPrintSession>> IOPrinterPrintService::openEsc
 QCoro::Task<> IOPrinterPrintService::printEscPosUsb(QByteArray bytes, QString deviceId,
                                                     int timeoutMs)
 {
-    auto session = co_await openEscPosUsb(std::move(deviceId), timeoutMs);
-    co_await writeOnce(std::move(session), std::move(bytes));
+    auto open = openEscPosUsb(std::move(deviceId), timeoutMs);
+    auto session = co_await std::move(open);
+    auto print = writeOnce(std::move(session), std::move(bytes));
+    co_await std::move(print);
 }
 
 QCoro::Task<std::unique_ptr<PrinterPrintSession>> IOPrinterPrintService::openEscPosBluetooth(

@@ -34,7 +34,8 @@ QCoro::Task<SocketWaitOutcome> waitForSocket(QTcpSocket *socket, std::function<b
             std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
         if (left.count() <= 0)
             co_return SocketWaitOutcome::timedOut;
-        co_await qCoro(&relay, &SocketSignalRelay::changed, left);
+        auto signal = qCoro(&relay, &SocketSignalRelay::changed, left);
+        co_await std::move(signal);
     }
 }
 
@@ -44,9 +45,10 @@ QCoro::Task<std::optional<QAbstractSocket::SocketError>> connectTcp(
     socket->connectToHost(host, port);
     // The socket goes through host lookup and connecting; anything but connected at the end
     // is a failure.
-    const SocketWaitOutcome outcome = co_await waitForSocket(
+    auto connected = waitForSocket(
         socket, [socket] { return socket->state() == QAbstractSocket::ConnectedState; },
         timeout);
+    const SocketWaitOutcome outcome = co_await std::move(connected);
     switch (outcome) {
     case SocketWaitOutcome::reached:
         co_return std::nullopt;

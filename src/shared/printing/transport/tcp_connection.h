@@ -12,6 +12,9 @@
 
 class QTcpSocket;
 
+// Every task here is awaited from a statement of its own: GCC 12 mishandles temporaries of a
+// co_await full-expression (it destroys some twice and leaks by-value arguments).
+
 namespace quorvale {
 
 enum class SocketWaitOutcome { reached, failed, timedOut };
