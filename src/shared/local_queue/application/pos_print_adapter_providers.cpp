@@ -1,13 +1,13 @@
 #include "shared/local_queue/application/pos_print_adapter_providers.h"
 
 #include "core/pos_async.h"
+#include "shared/printing/adapter/network_escpos_print_adapter.h"
 #include "shared/printing/health/pos_printer_health_controller.h"
 
+#include <QPointer>
 #include <QPromise>
 
 #include <QCoro/QCoroFuture>
-
-#include <stdexcept>
 
 namespace quorvale {
 
@@ -26,11 +26,34 @@ QCoro::Task<> answerAvailability(std::shared_ptr<POSPrintAdapter> adapter,
     promise->finish();
 }
 
+QCoro::Task<QSet<qint64>> readyIdsOf(QPointer<POSPrinterHealthController> health)
+{
+    if (!health)
+        co_return QSet<qint64>();
+    auto asking = health->readyPrinterIds();
+    co_return co_await std::move(asking);
+}
+
 } // namespace
 
 const Provider<std::shared_ptr<POSPrintAdapter>> posPrintAdapterProvider{
-    {"posPrintAdapterProvider"}, [](Scope &) -> std::unique_ptr<std::shared_ptr<POSPrintAdapter>> {
-        throw std::runtime_error("The network print adapter is not built yet.");
+    {"posPrintAdapterProvider"}, [](Scope &scope) {
+        // A print that is still running when the scope goes away must not reach a controller
+        // that went with it.
+        QPointer<POSPrinterHealthController> health(
+            &scope.read(posPrinterHealthControllerProvider));
+        NetworkESCPOSPrintAdapterOptions options;
+        options.readyPrinterIdsLoader = [health] { return readyIdsOf(health); };
+        options.onPrinterHealthy = [health](const QString &profileId) {
+            if (health)
+                health->recordSuccess(profileId);
+        };
+        options.onPrinterFailure = [health](const QString &profileId, const QString &error) {
+            if (health)
+                health->recordPrintFailure(profileId, error);
+        };
+        return std::make_unique<std::shared_ptr<POSPrintAdapter>>(
+            std::make_shared<NetworkESCPOSPrintAdapter>(std::move(options)));
     }};
 
 POSPrintAdapterStatusValue::POSPrintAdapterStatusValue(std::shared_ptr<POSPrintAdapter> adapter)

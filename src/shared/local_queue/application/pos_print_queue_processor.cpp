@@ -460,6 +460,7 @@ QCoro::Task<POSPrintQueueProcessor::TaskOutcome> POSPrintQueueProcessor::handleT
 
     // From here on bytes may reach the printer. A leased job's connection is already open.
     bool mayHaveReachedPrinter = lease && job;
+    bool completeQueued = false;
     try {
         if (!job) {
             auto printing = run->adapter->printJob(task);
@@ -475,11 +476,14 @@ QCoro::Task<POSPrintQueueProcessor::TaskOutcome> POSPrintQueueProcessor::handleT
             co_await std::move(sending);
         }
         ensureAlive(self);
-        auto marking = repository.markSucceeded(task.id);
-        co_await std::move(marking);
-        ensureAlive(self);
+        // The report goes first: should the terminal stop right here, the row is recovered as
+        // uncertain and the service still hears that the job printed.
         auto reporting = queueCompleteReport(run, task, lease);
         co_await std::move(reporting);
+        ensureAlive(self);
+        completeQueued = true;
+        auto marking = repository.markSucceeded(task.id);
+        co_await std::move(marking);
         ensureAlive(self);
         outcome.printed = true;
     } catch (const RunAbandoned &) {
@@ -504,9 +508,13 @@ QCoro::Task<POSPrintQueueProcessor::TaskOutcome> POSPrintQueueProcessor::handleT
         auto marking = repository.markUncertain(task.id, outcome.failure);
         co_await std::move(marking);
         ensureAlive(self);
-        auto reporting = queueFailReport(run, task, lease, outcome.failure);
-        co_await std::move(reporting);
-        ensureAlive(self);
+        // Bookkeeping that failed after the complete report was queued: the service already
+        // has the outcome.
+        if (!completeQueued) {
+            auto reporting = queueFailReport(run, task, lease, outcome.failure);
+            co_await std::move(reporting);
+            ensureAlive(self);
+        }
     } else {
         const int maxAttempts = maxAttemptsForError(outcome.failure);
         const QDateTime retryAt = now().addSecs(retryDelay(task.attempts).count());

@@ -99,8 +99,9 @@ QCoro::Task<> closeSession(std::shared_ptr<PrinterPrintSession> session)
 
 DefaultPOSPrinterHealthProbe::DefaultPOSPrinterHealthProbe(
     std::shared_ptr<PrinterPrintService> printService,
-    std::shared_ptr<PrinterDiscoveryService> discoveryService)
-    : m_printService(std::move(printService)), m_discoveryService(std::move(discoveryService))
+    std::shared_ptr<PrinterDiscoveryService> discoveryService, std::chrono::milliseconds stepTimeout)
+    : m_printService(std::move(printService)), m_discoveryService(std::move(discoveryService)),
+      m_stepTimeout(stepTimeout)
 {
 }
 
@@ -119,6 +120,7 @@ QCoro::Task<> DefaultPOSPrinterHealthProbe::check(NetworkESCPOSPrinterProfile pr
     // The services outlive this call even when the probe does not.
     auto printService = m_printService;
     auto discovery = m_discoveryService;
+    const auto stepTimeout = m_stepTimeout;
     if (!discovery->isConnectionTypeSupported(profile.connectionType))
         throw std::runtime_error(unsupportedMessage().toStdString());
 

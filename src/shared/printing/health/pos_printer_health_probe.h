@@ -26,10 +26,12 @@ public:
 class DefaultPOSPrinterHealthProbe final : public POSPrinterHealthProbe
 {
 public:
-    static constexpr std::chrono::milliseconds stepTimeout{2500};
+    static constexpr std::chrono::milliseconds defaultStepTimeout{2500};
 
+    // Each step (connect, close, listing the host's printers) is bounded by `stepTimeout`.
     DefaultPOSPrinterHealthProbe(std::shared_ptr<PrinterPrintService> printService,
-                                 std::shared_ptr<PrinterDiscoveryService> discoveryService);
+                                 std::shared_ptr<PrinterDiscoveryService> discoveryService,
+                                 std::chrono::milliseconds stepTimeout = defaultStepTimeout);
 
     QCoro::Task<> check(NetworkESCPOSPrinterProfile profile) override;
 
@@ -39,6 +41,7 @@ public:
 private:
     std::shared_ptr<PrinterPrintService> m_printService;
     std::shared_ptr<PrinterDiscoveryService> m_discoveryService;
+    std::chrono::milliseconds m_stepTimeout;
 };
 
 } // namespace quorvale
