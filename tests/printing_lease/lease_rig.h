@@ -71,7 +71,13 @@ public:
     };
 
     std::function<void()> crash;
+    // Called when a claim request arrives, before it is answered.
+    std::function<void()> onClaim;
     QDateTime nextAttemptAt = QDateTime(QDate(2024, 5, 1), QTime(10, 0, 30), Qt::UTC);
+    // Answers of an action that come this many milliseconds late.
+    QHash<QString, int> delayMs;
+    // The next attempt time named for one job's deferral, instead of `nextAttemptAt`.
+    QHash<qint64, QDateTime> nextAttemptFor;
     QList<QList<qint64>> readyIdsSeen;
 
     void attach(FakeCloud &cloud)
@@ -101,6 +107,23 @@ public:
     void setOutage(const QString &action, Fault fault) { m_outages[action] = fault; }
     void endOutages() { m_outages.clear(); }
     int calls(const QString &action) const { return m_calls.value(action); }
+
+    // Leases a waiting job as a claim would, and gives its payload as the terminal stores it.
+    QString leaseDirectly(qint64 id, const QString &executor)
+    {
+        Job &job = m_jobs.at(id);
+        job.state = State::leased;
+        ++job.generation;
+        job.token = QStringLiteral("tok-%1-%2").arg(id).arg(job.generation);
+        job.executor = executor;
+        QJsonObject stored = job.payload;
+        stored.insert(QStringLiteral("print_job_id"), id);
+        stored.insert(QStringLiteral("dispatch_generation"), job.generation);
+        stored.insert(QStringLiteral("claim_generation"), job.generation);
+        stored.insert(QStringLiteral("claim_token"), job.token);
+        stored.insert(QStringLiteral("executor_instance_id"), executor);
+        return QString::fromUtf8(QJsonDocument(stored).toJson(QJsonDocument::Compact));
+    }
 
     // The lease of every job that was never started runs out.
     void expireLeases()
@@ -160,6 +183,7 @@ private:
             reply = process(action, request);
             m_answers[key] = reply;
         }
+        reply.delayMs = delayMs.value(action);
         if (fault == Fault::dropAfter)
             reply.drop = true;
         if (fault == Fault::crashAfter && crash)
@@ -183,6 +207,8 @@ private:
     {
         const QJsonObject body = request.json();
         if (action == QLatin1String("claim")) {
+            if (onClaim)
+                onClaim();
             QList<qint64> ready;
             for (const QJsonValue &id : body.value(QLatin1String("ready_printer_ids")).toArray())
                 ready.append(id.toInteger());
@@ -234,8 +260,9 @@ private:
                 return conflict();
             job.state = State::deferred;
             job.deferCode = body.value(QLatin1String("failure_code")).toString();
-            return FakeReply::json({{QStringLiteral("next_attempt_at"),
-                                     nextAttemptAt.toString(Qt::ISODate)}});
+            const QDateTime at = nextAttemptFor.value(job.id, nextAttemptAt);
+            return FakeReply::json(
+                {{QStringLiteral("next_attempt_at"), at.toString(Qt::ISODate)}});
         }
         return FakeReply::json({{QStringLiteral("ok"), true}});
     }
@@ -361,6 +388,8 @@ public:
     // stops once.
     QString crashAtStep;
     bool crashed = false;
+    // Told of every queue step; may change the world in between.
+    std::function<void(const QString &step)> onStep;
     int printerTimeoutMs = 400;
 
     bool setUp()
@@ -419,6 +448,8 @@ public:
                 inner.read(posLocalDatabaseProvider), [this] { return clock(); });
             return std::make_unique<SteppedQueueRepository>(
                 std::move(sql), [this](const QString &step) {
+                    if (onStep)
+                        onStep(step);
                     if (!crashed && !crashAtStep.isEmpty() && step == crashAtStep)
                         crash();
                 });
@@ -465,6 +496,23 @@ public:
 
     POSServerPrintDispatcher &dispatcher() { return scope->read(posServerPrintDispatcherProvider); }
     POSPrintQueueProcessor &processor() { return scope->read(posPrintQueueProcessorProvider); }
+    POSLocalQueueRepository &queue() { return scope->read(posLocalQueueRepositoryProvider); }
+    POSPrinterHealthController &health()
+    {
+        return scope->read(posPrinterHealthControllerProvider);
+    }
+    std::shared_ptr<PosApiClient> session() { return scope->read(posApiClientProvider); }
+    // Another sign-in: the session's REST client is replaced.
+    void changeSession()
+    {
+        newClient();
+        scope->invalidate(posApiClientProvider);
+    }
+
+    POSPrintQueueProcessResult process(QSet<QString> keys, std::shared_ptr<PosApiClient> with)
+    {
+        return await(processor().processDuePrintJobs(std::move(keys), 25, std::move(with)));
+    }
 
     // A dispatch as checkout or the realtime controller asks for it; a failure of the claim
     // gives its status.

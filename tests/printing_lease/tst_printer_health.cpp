@@ -1,5 +1,9 @@
+#include "shared/printing/discovery/io_printer_discovery_service.h"
 #include "shared/printing/health/pos_printer_health_controller.h"
+#include "shared/printing/transport/io_printer_print_service.h"
+#include "support/fake_printer.h"
 #include "support/qcoro_test.h"
+#include "support/stalled_listener.h"
 
 #include <QCoro/QCoroTimer>
 
@@ -53,6 +57,32 @@ public:
             throw std::runtime_error(answer.toStdString());
     }
 };
+
+// The host's printer list as the printing system would give it.
+class ListedPrinters final : public PrinterHostChannel
+{
+public:
+    QVariant answer;
+    bool neverAnswers = false;
+
+    QCoro::Task<QVariant> systemPrinters() override
+    {
+        if (neverAnswers)
+            co_await QCoro::sleepFor(10s);
+        co_return answer;
+    }
+    QCoro::Task<> printUsbEscPos(QString, QByteArray, int) override { co_return; }
+};
+
+QString probeFailure(DefaultPOSPrinterHealthProbe &probe, const NetworkESCPOSPrinterProfile &p)
+{
+    try {
+        await(probe.check(p));
+    } catch (const std::exception &e) {
+        return QString::fromUtf8(e.what());
+    }
+    return {};
+}
 
 struct Fixture {
     std::shared_ptr<ScriptedProbe> probe = std::make_shared<ScriptedProbe>();
@@ -414,6 +444,59 @@ private slots:
             QCOMPARE(int(entry->status), expectedStatus);
             QVERIFY(!entry->actualPrintFailure);
         }
+    }
+
+    // The probe opens and closes a connection, or looks the printer up among the host's, and
+    // sends nothing.
+    void defaultProbe()
+    {
+        FakePrinter fake;
+        QVERIFY(fake.listen());
+        StalledListener stalled;
+        QVERIFY(stalled.isValid());
+        auto host = std::make_shared<ListedPrinters>();
+        DefaultPOSPrinterHealthProbe probe(std::make_shared<IOPrinterPrintService>(host),
+                                           std::make_shared<IOPrinterDiscoveryService>(host),
+                                           200ms);
+
+        auto network = printer(QStringLiteral("1"));
+        network.port = fake.port();
+        QCOMPARE(probeFailure(probe, network), QString());
+        QVERIFY(fake.waitForClosed(0));
+        QVERIFY(fake.received(0).isEmpty());
+
+        fake.refuse();
+        const QString refused = probeFailure(probe, network);
+        QVERIFY2(refused.contains(QLatin1String("Connection refused")), qPrintable(refused));
+
+        network.port = stalled.port();
+        const QString timedOut = probeFailure(probe, network);
+        QVERIFY2(timedOut.contains(QLatin1String("timed out"), Qt::CaseInsensitive)
+                     || timedOut.contains(QLatin1String("in time")),
+                 qPrintable(timedOut));
+
+        QCOMPARE(probeFailure(probe, printer(QStringLiteral("bt"),
+                                             POSPrinterConnectionType::bluetooth)),
+                 QStringLiteral("Printer connection is not supported."));
+
+        auto usb = printer(QStringLiteral("usb"), POSPrinterConnectionType::usb);
+        usb.usbDeviceId = QStringLiteral(" usb-1 ");
+        const auto listed = [](bool available) {
+            return QVariantList{QVariantMap{{QStringLiteral("id"), QStringLiteral("usb-1")},
+                                            {QStringLiteral("name"), QStringLiteral("Bar")},
+                                            {QStringLiteral("connectionType"),
+                                             QStringLiteral("usb")},
+                                            {QStringLiteral("isAvailable"), available}}};
+        };
+        host->answer = listed(true);
+        QCOMPARE(probeFailure(probe, usb), QString());
+        host->answer = listed(false);
+        QCOMPARE(probeFailure(probe, usb),
+                 QStringLiteral("USB printer is disconnected or unavailable."));
+        host->answer = listed(true);
+        host->neverAnswers = true;
+        QCOMPARE(probeFailure(probe, usb),
+                 QStringLiteral("USB printer is disconnected or unavailable."));
     }
 
     void reasonsAreCleaned_data()
