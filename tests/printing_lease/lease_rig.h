@@ -73,6 +73,8 @@ public:
     std::function<void()> crash;
     // Called when a claim request arrives, before it is answered.
     std::function<void()> onClaim;
+    // Called with the job id once a claim has been answered with that job.
+    std::function<void(qint64 id)> onClaimAnswered;
     QDateTime nextAttemptAt = QDateTime(QDate(2024, 5, 1), QTime(10, 0, 30), Qt::UTC);
     // Answers of an action that come this many milliseconds late.
     QHash<QString, int> delayMs;
@@ -221,6 +223,8 @@ private:
                 ++job.generation;
                 job.token = QStringLiteral("tok-%1-%2").arg(id).arg(job.generation);
                 job.executor = body.value(QLatin1String("executor_instance_id")).toString();
+                if (onClaimAnswered)
+                    onClaimAnswered(id);
                 QJsonObject item{{QStringLiteral("id"), id},
                                  {QStringLiteral("claim_generation"), job.generation},
                                  {QStringLiteral("payload_json"), job.payload},
@@ -291,16 +295,20 @@ public:
     QCoro::Task<qint64> enqueuePrintJob(qint64 printJobId, qint64 dispatchGeneration,
                                         QString payloadJson) override
     {
+        const QString name = QStringLiteral("enqueuePrintJob");
+        before(name);
         auto step = m_inner->enqueuePrintJob(printJobId, dispatchGeneration, payloadJson);
-        return after(std::move(step), QStringLiteral("enqueuePrintJob"), m_hook);
+        return after(std::move(step), name, m_hook);
     }
     QCoro::Task<qint64> enqueueSyncAction(QString actionType, QString entityId,
                                           QString entityType, QString actionKey,
                                           QString payloadJson, int priority) override
     {
+        const QString name = QStringLiteral("enqueueSyncAction:") + actionType;
+        before(name);
         auto step = m_inner->enqueueSyncAction(actionType, entityId, entityType, actionKey,
                                                payloadJson, priority);
-        return after(std::move(step), QStringLiteral("enqueueSyncAction:") + actionType, m_hook);
+        return after(std::move(step), name, m_hook);
     }
     QCoro::Task<qint64> enqueueRealtimeAck(qint64 eventId) override
     {
@@ -316,6 +324,7 @@ public:
     }
     QCoro::Task<> markSucceeded(qint64 id) override
     {
+        before(QStringLiteral("markSucceeded"));
         auto step = m_inner->markSucceeded(id);
         return afterVoid(std::move(step), QStringLiteral("markSucceeded"), m_hook);
     }
@@ -340,6 +349,13 @@ public:
     }
 
 private:
+    // Told "before:" and the step's name first; a hook that throws fails the step unperformed.
+    void before(const QString &name)
+    {
+        if (m_hook)
+            m_hook(QStringLiteral("before:") + name);
+    }
+
     // The hook may drop the scope and this object with it: only locals are used after it.
     template <class T>
     static QCoro::Task<T> after(QCoro::Task<T> step, QString name, Hook hook)
@@ -374,10 +390,16 @@ struct QueueRow {
 class LeaseRig
 {
 public:
-    // In memory where the system offers it: the queue file then costs no disk writes.
-    QTemporaryDir dir{QDir(QStringLiteral("/dev/shm")).exists()
-                          ? QStringLiteral("/dev/shm/quorvale-lease-XXXXXX")
-                          : QDir::tempPath() + QStringLiteral("/quorvale-lease-XXXXXX")};
+    // By default in memory where the system offers it: the queue file then costs no disk
+    // writes.
+    explicit LeaseRig(bool queueOnDisk = false)
+        : dir(!queueOnDisk && QDir(QStringLiteral("/dev/shm")).exists()
+                  ? QStringLiteral("/dev/shm/quorvale-lease-XXXXXX")
+                  : QDir::tempPath() + QStringLiteral("/quorvale-lease-XXXXXX"))
+    {
+    }
+
+    QTemporaryDir dir;
     FakeCloud cloud;
     FakePrinter printer;
     FakeLeaseService service;
@@ -390,6 +412,8 @@ public:
     bool crashed = false;
     // Told of every queue step; may change the world in between.
     std::function<void(const QString &step)> onStep;
+    // A queue step that fails, as with a full disk, without being performed.
+    QString failAtStep;
     int printerTimeoutMs = 400;
 
     bool setUp()
@@ -448,6 +472,8 @@ public:
                 inner.read(posLocalDatabaseProvider), [this] { return clock(); });
             return std::make_unique<SteppedQueueRepository>(
                 std::move(sql), [this](const QString &step) {
+                    if (!failAtStep.isEmpty() && step == QStringLiteral("before:") + failAtStep)
+                        throw POSLocalDatabaseException(QStringLiteral("database or disk is full"));
                     if (onStep)
                         onStep(step);
                     if (!crashed && !crashAtStep.isEmpty() && step == crashAtStep)

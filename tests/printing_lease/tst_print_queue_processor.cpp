@@ -61,6 +61,9 @@ private slots:
     void emptyKeySetRecoversStaleRows();
     void callsWhileBusyMakeOneMorePass();
     void rowsWithoutLease();
+    void bookkeepingFailsAfterTheSend_data();
+    void bookkeepingFailsAfterTheSend();
+    void adapterStatus();
     void leaseFacts_data();
     void leaseFacts();
 };
@@ -375,6 +378,60 @@ void TestPrintQueueProcessor::rowsWithoutLease()
     rig.now = rig.now.addSecs(3600);
     QCOMPARE(rig.process(second, {}).claimed, 0);
     QCOMPARE(rig.printedCount(QStringLiteral("LOCAL-78")), 1);
+}
+
+void TestPrintQueueProcessor::bookkeepingFailsAfterTheSend_data()
+{
+    QTest::addColumn<QString>("failingStep");
+    QTest::addColumn<QString>("report");
+
+    // The service still hears that the job printed.
+    QTest::newRow("marking the row") << "markSucceeded" << "print_job.complete";
+    // The service hears that the outcome is unknown and must not print it again by itself.
+    QTest::newRow("queueing the report") << "enqueueSyncAction:print_job.complete"
+                                         << "print_job.fail";
+}
+
+void TestPrintQueueProcessor::bookkeepingFailsAfterTheSend()
+{
+    QFETCH(QString, failingStep);
+    QFETCH(QString, report);
+
+    LeaseRig rig;
+    QVERIFY(rig.setUp());
+    storeLeasedJob(rig);
+    rig.failAtStep = failingStep;
+    const auto result = rig.process({kKey}, rig.client);
+    QCOMPARE(result.printed, 0);
+    QCOMPARE(result.failed, 1);
+    QCOMPARE(result.message, QStringLiteral("database or disk is full"));
+    QCOMPARE(rig.printedCount(kMarker), 1);
+    const auto row = rig.rows(QStringLiteral("print_job")).first();
+    QCOMPARE(row.status, QStringLiteral("uncertain"));
+    const auto queued = reports(rig);
+    QCOMPARE(queued.size(), 1);
+    QVERIFY2(queued.first().dedupeKey.startsWith(QStringLiteral("sync_action:") + report),
+             qPrintable(queued.first().dedupeKey));
+
+    rig.failAtStep.clear();
+    rig.now = rig.now.addSecs(3600);
+    QCOMPARE(rig.process({kKey}, rig.client).claimed, 0);
+    QCOMPARE(rig.printedCount(kMarker), 1);
+}
+
+void TestPrintQueueProcessor::adapterStatus()
+{
+    LeaseRig rig;
+    QVERIFY(rig.setUp());
+    auto &status = rig.scope->read(posPrintAdapterStatusProvider);
+    QCOMPARE(await(status.value()), POSPrintAdapterStatus{true});
+    QCOMPARE(status.current(), POSPrintAdapterStatus{true});
+
+    // The settings screens invalidate it after a change.
+    await(NetworkESCPOSPrinterSettings{}.save());
+    rig.scope->invalidate(posPrintAdapterStatusProvider);
+    QCOMPARE(await(rig.scope->read(posPrintAdapterStatusProvider).value()),
+             POSPrintAdapterStatus{false});
 }
 
 void TestPrintQueueProcessor::leaseFacts_data()
