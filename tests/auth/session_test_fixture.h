@@ -49,15 +49,12 @@ inline void prepareSessionTests(const QTemporaryDir &settingsDir)
     QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settingsDir.path());
 }
 
-inline QJsonObject terminalJson(qint64 terminalId, qint64 restaurantId, const QString &name,
-                                const QString &restaurantName)
+inline QJsonObject terminalJson(
+    qint64 terminalId, qint64 restaurantId, const QString &name, const QString &restaurantName)
 {
-    return {{"id", terminalId},
-            {"restaurant_id", restaurantId},
-            {"name", name},
-            {"restaurant_name", restaurantName},
-            {"currency", "EUR"},
-            {"timezone", "Europe/Madrid"}};
+    return { { "id", terminalId }, { "restaurant_id", restaurantId }, { "name", name },
+        { "restaurant_name", restaurantName }, { "currency", "EUR" },
+        { "timezone", "Europe/Madrid" } };
 }
 
 // One device: a real settings file, an in-memory keychain and the loopback cloud. `start()`
@@ -81,9 +78,8 @@ public:
         const bool refuse = scope ? secrets().refuseWrites : m_refuseSecretWrites;
         scope = std::make_unique<Scope>();
         const QString file = m_settingsFile;
-        scope->override(posPreferencesStoreProvider, [file](Scope &) {
-            return std::make_unique<PlatformPOSPreferencesStore>(file);
-        });
+        scope->override(posPreferencesStoreProvider,
+            [file](Scope &) { return std::make_unique<PlatformPOSPreferencesStore>(file); });
         scope->override(posSecretStoreProvider, [carried, refuse](Scope &) {
             auto store = std::make_unique<InMemorySecretStore>();
             store->values = carried;
@@ -92,12 +88,12 @@ public:
         });
         const QString base = cloud.baseUrl();
         scope->override(posDefaultApiBaseUrlProvider,
-                        [base](Scope &) { return std::make_unique<QString>(base); });
+            [base](Scope &) { return std::make_unique<QString>(base); });
         const PosHttpTimeouts timeouts = httpTimeouts;
         scope->override(posHttpTimeoutsProvider,
-                        [timeouts](Scope &) { return std::make_unique<PosHttpTimeouts>(timeouts); });
-        scope->override(posDelayProvider,
-                        [](Scope &) { return std::make_unique<RecordingDelay>(); });
+            [timeouts](Scope &) { return std::make_unique<PosHttpTimeouts>(timeouts); });
+        scope->override(
+            posDelayProvider, [](Scope &) { return std::make_unique<RecordingDelay>(); });
         if (overrides)
             overrides(*scope);
         PosSessionController &controller = scope->read(posSessionControllerProvider);
@@ -122,20 +118,20 @@ public:
     {
         await(prefs->setInt(sessionKey("terminal_id"), terminalId));
         await(prefs->setInt(sessionKey("restaurant_id"), restaurantId));
-        await(prefs->setString(sessionKey("restaurant_name"),
-                               QStringLiteral("Restaurant %1").arg(restaurantId)));
-        await(prefs->setString(sessionKey("terminal_name"),
-                               QStringLiteral("Till %1").arg(terminalId)));
+        await(prefs->setString(
+            sessionKey("restaurant_name"), QStringLiteral("Restaurant %1").arg(restaurantId)));
+        await(prefs->setString(
+            sessionKey("terminal_name"), QStringLiteral("Till %1").arg(terminalId)));
         if (!token.isEmpty())
             seedSecret(PosSessionStorage::terminalTokenKey, token);
     }
     void seedSavedList(const QJsonArray &entries)
     {
         await(prefs->setString(QString::fromLatin1(PosSessionStorage::savedRestaurantsKey),
-                               QString::fromUtf8(QJsonDocument(entries).toJson())));
+            QString::fromUtf8(QJsonDocument(entries).toJson())));
     }
     void seedStaffSession(const QString &token, const QString &name, const QString &number,
-                          const std::optional<QString> &expiresAt = std::nullopt)
+        const std::optional<QString> &expiresAt = std::nullopt)
     {
         seedSecret(PosSessionStorage::staffSessionTokenKey, token);
         await(prefs->setString(sessionKey("staff_name"), name));
@@ -149,13 +145,20 @@ public:
     {
         cloud.on("GET", "/v2/pos/terminals/*/bootstrap", [](const RecordedRequest &request) {
             const qint64 id = request.path.split('/').value(4).toLongLong();
-            return FakeReply::json({{"terminal", QJsonObject{{"id", id}}}});
+            return FakeReply::json({ { "terminal", QJsonObject { { "id", id } } } });
         });
     }
 
-    QString storedText(const char *name) { return await(prefs->getString(sessionKey(name))).value_or("<absent>"); }
-    bool hasStored(const char *name) { return await(prefs->getString(sessionKey(name))).has_value()
-                                          || await(prefs->getInt(sessionKey(name))).has_value(); }
+    QString storedText(const char *name)
+    {
+        return await(prefs->getString(sessionKey(name))).value_or("<absent>");
+    }
+    bool hasStored(const char *name)
+    {
+        return await(prefs->getString(sessionKey(name))).has_value()
+            || await(prefs->getInt(sessionKey(name))).has_value()
+            || await(prefs->getBool(sessionKey(name))).has_value();
+    }
     // Secrets must never reach the settings file, in any form.
     bool settingsFileContains(const QString &text)
     {
@@ -167,9 +170,10 @@ public:
     QList<qint64> storedSavedTerminalIds()
     {
         QList<qint64> ids;
-        const auto text =
-            await(prefs->getString(QString::fromLatin1(PosSessionStorage::savedRestaurantsKey)));
-        for (const QJsonValue &entry : QJsonDocument::fromJson(text.value_or("[]").toUtf8()).array())
+        const auto text
+            = await(prefs->getString(QString::fromLatin1(PosSessionStorage::savedRestaurantsKey)));
+        const QJsonArray entries = QJsonDocument::fromJson(text.value_or("[]").toUtf8()).array();
+        for (const QJsonValue &entry : entries)
             ids.append(entry.toObject().value("terminal_id").toInteger());
         return ids;
     }
@@ -177,7 +181,8 @@ public:
     FakeCloud cloud;
     std::unique_ptr<PlatformPOSPreferencesStore> prefs; // the test's own view of the same file
     std::unique_ptr<Scope> scope;
-    PosHttpTimeouts httpTimeouts{std::chrono::milliseconds(2000), std::chrono::milliseconds(5000)};
+    PosHttpTimeouts httpTimeouts { std::chrono::milliseconds(2000),
+        std::chrono::milliseconds(5000) };
     std::function<void(Scope &)> overrides;
 
 private:

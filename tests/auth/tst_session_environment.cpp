@@ -25,7 +25,7 @@ FakeReply dropped()
 
 PosPackageInfo package(const QString &version, const QString &build)
 {
-    return {[version] { return version; }, [build] { return build; }};
+    return { [version] { return version; }, [build] { return build; } };
 }
 
 } // namespace
@@ -41,13 +41,13 @@ private slots:
         QTest::addColumn<QList<FakeReply>>("answers"); // per attempt; the last one repeats
         QTest::addColumn<bool>("reachable");
         QTest::addColumn<QList<int>>("waits");
-        QTest::newRow("503, no connection, then 200")
-            << QList<FakeReply>{status(503), dropped(), status(200)} << true << QList<int>{200, 400};
-        QTest::newRow("three failures") << QList<FakeReply>{status(500)} << false
-                                        << QList<int>{200, 400};
-        QTest::newRow("204 at once") << QList<FakeReply>{status(204)} << true << QList<int>{};
+        QTest::newRow("503, no connection, then 200") << QList<FakeReply> { status(503), dropped(),
+            status(200) } << true << QList<int> { 200, 400 };
+        QTest::newRow("three failures")
+            << QList<FakeReply> { status(500) } << false << QList<int> { 200, 400 };
+        QTest::newRow("204 at once") << QList<FakeReply> { status(204) } << true << QList<int> {};
         QTest::newRow("404 is a failed attempt")
-            << QList<FakeReply>{status(404), status(200)} << true << QList<int>{200};
+            << QList<FakeReply> { status(404), status(200) } << true << QList<int> { 200 };
     }
 
     void healthProbe()
@@ -65,8 +65,8 @@ private slots:
         });
         DefaultPOSLoginEnvironmentRepository repository(package(" 2.4.1 ", "57"), delay);
 
-        const POSLoginEnvironment environment =
-            await(repository.load(cloud.baseUrl() + QStringLiteral("/api/v1?x=1")));
+        const POSLoginEnvironment environment
+            = await(repository.load(cloud.baseUrl() + QStringLiteral("/api/v1?x=1")));
         QCOMPARE(environment.serverReachable, reachable);
         QCOMPARE(environment.displayVersion(), QStringLiteral("2.4.1.57"));
         QList<int> waited;
@@ -76,7 +76,6 @@ private slots:
         const auto probes = cloud.requests("GET", "/v2/health");
         QVERIFY(!probes.isEmpty());
         QVERIFY(!probes.first().hasHeader("X-Terminal-Token"));
-
     }
 
     void platformFailuresLeaveTextsEmpty()
@@ -86,12 +85,13 @@ private slots:
         cloud.on("GET", "/v2/health", status(200));
         auto delay = std::make_shared<RecordingDelay>();
         DefaultPOSLoginEnvironmentRepository failsEarly(
-            {[]() -> QString { throw std::runtime_error("no"); }, [] { return QString("9"); }},
+            { []() -> QString { throw std::runtime_error("no"); }, [] { return QString("9"); } },
             delay);
         const auto early = await(failsEarly.load(cloud.baseUrl()));
-        QCOMPARE(early, (POSLoginEnvironment{QString(), QString(), true}));
+        QCOMPARE(early, (POSLoginEnvironment { QString(), QString(), true }));
         DefaultPOSLoginEnvironmentRepository failsLate(
-            {[] { return QString("2.4.1"); }, []() -> QString { throw std::runtime_error("no"); }},
+            { [] { return QString("2.4.1"); },
+                []() -> QString { throw std::runtime_error("no"); } },
             delay);
         QCOMPARE(await(failsLate.load(cloud.baseUrl())).displayVersion(), QStringLiteral("2.4.1"));
     }
@@ -102,7 +102,8 @@ private slots:
         QVERIFY(cloud.listen());
         cloud.on("GET", "/v2/health", status(200));
         Scope scope;
-        scope.override(posDelayProvider, [](Scope &) { return std::make_unique<RecordingDelay>(); });
+        scope.override(
+            posDelayProvider, [](Scope &) { return std::make_unique<RecordingDelay>(); });
         auto &environments = scope.read(posLoginEnvironmentProvider);
 
         QVERIFY(!environments.environment(cloud.baseUrl()));
@@ -110,8 +111,8 @@ private slots:
         const POSLoginEnvironment loaded = await(environments.load(cloud.baseUrl()));
         QVERIFY(loaded.serverReachable);
         QVERIFY(environments.environment(cloud.baseUrl()));
-        QCOMPARE(environments.environmentFor(cloud.baseUrl()).value("serverReachable").toBool(),
-                 true);
+        QCOMPARE(
+            environments.environmentFor(cloud.baseUrl()).value("serverReachable").toBool(), true);
         await(environments.load(cloud.baseUrl()));
         QCOMPARE(cloud.requests("GET", "/v2/health").size(), 1);
         QCOMPARE(environments.revision(), 1);

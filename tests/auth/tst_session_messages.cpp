@@ -31,7 +31,8 @@ private slots:
         const auto pin = PosLoginMethod::pin;
         const auto password = PosLoginMethod::password;
         QTest::newRow("no connection after the retry")
-            << 0 << "NETWORK_ERROR" << noConnection << pin << true << PosLoginText::networkAfterRetry;
+            << 0 << "NETWORK_ERROR" << noConnection << pin << true
+            << PosLoginText::networkAfterRetry;
         QTest::newRow("no connection, first attempt")
             << 0 << "NETWORK_ERROR" << noConnection << pin << false << PosLoginText::network;
         QTest::newRow("answer cut off") << 0 << "NETWORK_ERROR" << unknown << pin << true
@@ -41,16 +42,17 @@ private slots:
         QTest::newRow("429") << 429 << "X" << none << pin << false << PosLoginText::rateLimited;
         QTest::newRow("403 rate limited code")
             << 403 << "RATE_LIMITED" << none << pin << false << PosLoginText::rateLimited;
-        QTest::newRow("401 terminal unavailable") << 401 << "POS_TERMINAL_UNAVAILABLE" << none
-                                                  << pin << false
-                                                  << PosLoginText::terminalUnavailable;
+        QTest::newRow("401 terminal unavailable")
+            << 401 << "POS_TERMINAL_UNAVAILABLE" << none << pin << false
+            << PosLoginText::terminalUnavailable;
         QTest::newRow("403") << 403 << "X" << none << pin << false << PosLoginText::permission;
-        QTest::newRow("permission code") << 400 << "PERMISSION_DENIED" << none << password
-                                         << false << PosLoginText::permission;
+        QTest::newRow("permission code")
+            << 400 << "PERMISSION_DENIED" << none << password << false << PosLoginText::permission;
         QTest::newRow("401 pin") << 401 << "X" << none << pin << false << PosLoginText::pinInvalid;
         QTest::newRow("401 password")
             << 401 << "X" << none << password << false << PosLoginText::passwordInvalid;
-        QTest::newRow("409") << 409 << "CONFLICT" << none << pin << false << PosLoginText::loginFailed;
+        QTest::newRow("409") << 409 << "CONFLICT" << none << pin << false
+                             << PosLoginText::loginFailed;
     }
 
     void staffLoginMapping()
@@ -63,7 +65,7 @@ private slots:
         QFETCH(PosLoginText, kind);
         const PosApiException error(status, code, QStringLiteral("m"), std::nullopt, transport);
         QCOMPARE(posLoginTextName(posStaffLoginErrorKind(error, method, afterRetry)),
-                 posLoginTextName(kind));
+            posLoginTextName(kind));
     }
 
     void activationMapping_data()
@@ -74,22 +76,24 @@ private slots:
         QTest::addColumn<PosLoginText>("kind");
         const auto codeMode = PosActivationMode::code;
         const auto account = PosActivationMode::account;
-        QTest::newRow("pairing answer incomplete") << 0 << "PAIR_INVALID_RESPONSE" << codeMode
-                                                   << PosLoginText::activationInvalidResponse;
+        QTest::newRow("pairing answer incomplete")
+            << 0 << "PAIR_INVALID_RESPONSE" << codeMode << PosLoginText::activationInvalidResponse;
         QTest::newRow("activation answer incomplete")
             << 500 << "ACTIVATION_INVALID_RESPONSE" << account
             << PosLoginText::activationInvalidResponse;
         QTest::newRow("status 0") << 0 << "NETWORK_ERROR" << codeMode << PosLoginText::network;
         QTest::newRow("429") << 429 << "X" << account << PosLoginText::rateLimited;
-        QTest::newRow("forbidden code") << 400 << "FORBIDDEN" << codeMode << PosLoginText::permission;
-        QTest::newRow("401, code mode") << 401 << "X" << codeMode << PosLoginText::activationCodeInvalid;
+        QTest::newRow("forbidden code")
+            << 400 << "FORBIDDEN" << codeMode << PosLoginText::permission;
+        QTest::newRow("401, code mode")
+            << 401 << "X" << codeMode << PosLoginText::activationCodeInvalid;
         QTest::newRow("401, account mode") << 401 << "X" << account << PosLoginText::managerInvalid;
-        QTest::newRow("expired code, code mode") << 422 << "PAIRING_CODE_EXPIRED" << codeMode
-                                                 << PosLoginText::activationCodeInvalid;
+        QTest::newRow("expired code, code mode")
+            << 422 << "PAIRING_CODE_EXPIRED" << codeMode << PosLoginText::activationCodeInvalid;
         QTest::newRow("expired code, account mode")
             << 422 << "PAIRING_CODE_EXPIRED" << account << PosLoginText::managerInvalid;
-        QTest::newRow("invalid code") << 410 << "PAIRING_CODE_INVALID" << codeMode
-                                      << PosLoginText::activationCodeInvalid;
+        QTest::newRow("invalid code")
+            << 410 << "PAIRING_CODE_INVALID" << codeMode << PosLoginText::activationCodeInvalid;
         QTest::newRow("500") << 500 << "UNKNOWN_ERROR" << account << PosLoginText::activationFailed;
     }
 
@@ -100,8 +104,7 @@ private slots:
         QFETCH(PosActivationMode, mode);
         QFETCH(PosLoginText, kind);
         const PosApiException error(status, code, QStringLiteral("m"), std::nullopt,
-                                    status == 0 ? PosTransportFailure::requestOutcomeUnknown
-                                                : PosTransportFailure::none);
+            status == 0 ? PosTransportFailure::requestOutcomeUnknown : PosTransportFailure::none);
         QCOMPARE(posLoginTextName(posActivationErrorKind(error, mode)), posLoginTextName(kind));
     }
 
@@ -115,18 +118,21 @@ private slots:
             << "en" << PosLoginText::activationFailed << "UNKNOWN_ERROR"
             << "Activation failed. Try again (UNKNOWN_ERROR).";
         QTest::newRow("activation failed, blank code")
-            << "en" << PosLoginText::activationFailed << "  " << "Activation failed. Try again.";
+            << "en" << PosLoginText::activationFailed << "  "
+            << "Activation failed. Try again.";
         QTest::newRow("login failed, simplified Chinese")
             << "zh-CN" << PosLoginText::loginFailed << "CONFLICT"
             << QString::fromUtf8("登录失败，请稍后重试（CONFLICT）。");
-        QTest::newRow("login failed, Spanish") << "es" << PosLoginText::loginFailed << "E1"
-                                               << QString::fromUtf8("El acceso falló. Inténtalo de nuevo (E1).");
-        QTest::newRow("French falls back to English")
-            << "fr" << PosLoginText::selectStore << "" << "Select an activated restaurant first.";
+        QTest::newRow("login failed, Spanish")
+            << "es" << PosLoginText::loginFailed << "E1"
+            << QString::fromUtf8("El acceso falló. Inténtalo de nuevo (E1).");
+        QTest::newRow("French falls back to English") << "fr" << PosLoginText::selectStore << ""
+                                                      << "Select an activated restaurant first.";
         QTest::newRow("traditional Chinese") << "zh-TW" << PosLoginText::rateLimited << ""
                                              << QString::fromUtf8("登入嘗試過多，請稍後再試。");
-        QTest::newRow("a tag is normalised") << "es-MX" << PosLoginText::passwordRequired << ""
-                                             << QString::fromUtf8("Introduce la cuenta y la contraseña.");
+        QTest::newRow("a tag is normalised")
+            << "es-MX" << PosLoginText::passwordRequired << ""
+            << QString::fromUtf8("Introduce la cuenta y la contraseña.");
     }
 
     void texts()
@@ -143,7 +149,7 @@ private slots:
         for (int k = 0; k <= static_cast<int>(PosLoginText::loginFailed); ++k) {
             const auto kind = static_cast<PosLoginText>(k);
             QStringList seen;
-            for (const char *lang : {"en", "es", "zh-CN", "zh-TW"}) {
+            for (const char *lang : { "en", "es", "zh-CN", "zh-TW" }) {
                 const QString text = posLoginText(QLatin1String(lang), kind);
                 QVERIFY2(!text.isEmpty(), qPrintable(posLoginTextName(kind)));
                 QVERIFY2(!seen.contains(text), qPrintable(posLoginTextName(kind)));
@@ -151,7 +157,7 @@ private slots:
             }
         }
         QCOMPARE(posLoginTextName(PosLoginText::savedCredentialsInvalid),
-                 QStringLiteral("PosLoginText.savedCredentialsInvalid"));
+            QStringLiteral("PosLoginText.savedCredentialsInvalid"));
     }
 
     void versionLabels_data()
@@ -160,10 +166,22 @@ private slots:
         QTest::addColumn<QString>("build");
         QTest::addColumn<QString>("label");
         QTest::addColumn<QString>("display");
-        QTest::newRow("version and build") << " 2.4.1 " << "57" << "pos-quillon-2.4.1.57" << "2.4.1.57";
-        QTest::newRow("version only") << "2.4.1" << "" << "pos-quillon-2.4.1" << "2.4.1";
-        QTest::newRow("neither") << "" << " " << "pos-quillon-unknown" << "-";
-        QTest::newRow("build only") << "" << "57" << "pos-quillon-.57" << "57";
+        QTest::newRow("version and build") << " 2.4.1 "
+                                           << "57"
+                                           << "pos-quillon-2.4.1.57"
+                                           << "2.4.1.57";
+        QTest::newRow("version only") << "2.4.1"
+                                      << ""
+                                      << "pos-quillon-2.4.1"
+                                      << "2.4.1";
+        QTest::newRow("neither") << ""
+                                 << " "
+                                 << "pos-quillon-unknown"
+                                 << "-";
+        QTest::newRow("build only") << ""
+                                    << "57"
+                                    << "pos-quillon-.57"
+                                    << "57";
     }
 
     void versionLabels()
@@ -173,8 +191,9 @@ private slots:
         QFETCH(QString, label);
         QFETCH(QString, display);
         QCOMPARE(posAppVersionLabel(version, build), label);
-        QCOMPARE((POSLoginEnvironment{version.trimmed(), build.trimmed(), true}.displayVersion()),
-                 display);
+        QCOMPARE(
+            (POSLoginEnvironment { version.trimmed(), build.trimmed(), true }.displayVersion()),
+            display);
         QVERIFY(currentPOSAppVersion().startsWith(QLatin1String("pos-quillon-")));
     }
 };

@@ -8,17 +8,22 @@ using namespace quorvale::test;
 
 namespace {
 
+FakeReply rawReply(int status, const QByteArray &body)
+{
+    FakeReply reply;
+    reply.status = status;
+    reply.body = body;
+    return reply;
+}
+
 QString en(PosLoginText kind)
 {
     return posLoginText(QStringLiteral("en"), kind);
 }
 
-const QJsonObject kPairedTerminal{{"id", 7},
-                                  {"restaurant_id", 3},
-                                  {"restaurant_name", " Casa Lola "},
-                                  {"name", "Front till"},
-                                  {"currency", "MXN"},
-                                  {"timezone", "America/Mexico_City"}};
+const QJsonObject kPairedTerminal { { "id", 7 }, { "restaurant_id", 3 },
+    { "restaurant_name", " Casa Lola " }, { "name", "Front till" }, { "currency", "MXN" },
+    { "timezone", "America/Mexico_City" } };
 
 } // namespace
 
@@ -37,8 +42,8 @@ private slots:
         QTest::addColumn<QString>("errorField");
         QTest::addColumn<QString>("currency");
 
-        const QByteArray full = QJsonDocument(QJsonObject{{"terminal_token", "tok-7"},
-                                                          {"terminal", kPairedTerminal}})
+        const QByteArray full = QJsonDocument(
+            QJsonObject { { "terminal_token", "tok-7" }, { "terminal", kPairedTerminal } })
                                     .toJson();
         QTest::newRow("paired") << " 123456 " << 200 << full << QString() << QString() << "MXN";
         QTest::newRow("empty currency stays empty")
@@ -48,24 +53,21 @@ private slots:
         QTest::newRow("no currency gives EUR")
             << "1" << 200 << QByteArray(R"({"terminal_token":"t","terminal":{"id":7.9}})")
             << QString() << QString() << "EUR";
-        QTest::newRow("terminal id 0") << "1" << 200
-                                       << QByteArray(R"({"terminal_token":"t","terminal":{"id":0}})")
-                                       << en(PosLoginText::activationInvalidResponse) << QString()
-                                       << QString();
-        QTest::newRow("empty token") << "1" << 200
-                                     << QByteArray(R"({"terminal_token":"","terminal":{"id":7}})")
-                                     << en(PosLoginText::activationInvalidResponse) << QString()
-                                     << QString();
+        QTest::newRow("terminal id 0")
+            << "1" << 200 << QByteArray(R"({"terminal_token":"t","terminal":{"id":0}})")
+            << en(PosLoginText::activationInvalidResponse) << QString() << QString();
+        QTest::newRow("empty token")
+            << "1" << 200 << QByteArray(R"({"terminal_token":"","terminal":{"id":7}})")
+            << en(PosLoginText::activationInvalidResponse) << QString() << QString();
         QTest::newRow("terminal of another type")
             << "1" << 200 << QByteArray(R"({"terminal_token":"t","terminal":[7]})")
             << en(PosLoginText::activationInvalidResponse) << QString() << QString();
         QTest::newRow("code expired")
-            << "1" << 410
-            << QByteArray(R"({"code":"PAIRING_CODE_EXPIRED","message":"expired"})")
+            << "1" << 410 << QByteArray(R"({"code":"PAIRING_CODE_EXPIRED","message":"expired"})")
             << en(PosLoginText::activationCodeInvalid) << QString() << QString();
-        QTest::newRow("code of spaces") << "   " << 0 << QByteArray()
-                                        << en(PosLoginText::activationCodeRequired)
-                                        << "activation_code" << QString();
+        QTest::newRow("code of spaces")
+            << "   " << 0 << QByteArray() << en(PosLoginText::activationCodeRequired)
+            << "activation_code" << QString();
     }
 
     void pairing()
@@ -78,10 +80,7 @@ private slots:
         QFETCH(QString, currency);
 
         SessionDevice device;
-        FakeReply reply;
-        reply.status = status;
-        reply.body = body;
-        device.cloud.on("POST", "/v2/pos/terminals/pair", reply);
+        device.cloud.on("POST", "/v2/pos/terminals/pair", rawReply(status, body));
         PosSessionController &session = device.start();
         await(session.pair(QStringLiteral("fr"), code));
 
@@ -97,7 +96,8 @@ private slots:
             return;
         }
         QCOMPARE(sent.first().json().value("pairing_code").toString(), code.trimmed());
-        QCOMPARE(sent.first().json().value("device_label").toString(), QStringLiteral("pos-quillon"));
+        QCOMPARE(
+            sent.first().json().value("device_label").toString(), QStringLiteral("pos-quillon"));
         QVERIFY(sent.first().json().value("app_version").toString().startsWith("pos-quillon-"));
         QVERIFY(sent.first().header("Idempotency-Key").startsWith("pos-pair-"));
         QVERIFY(!sent.first().hasHeader("X-Terminal-Token"));
@@ -106,16 +106,16 @@ private slots:
         QCOMPARE(state.terminalId, qint64(7));
         QCOMPARE(state.currency, currency);
         QCOMPARE(device.storedText("currency"), currency);
-        QCOMPARE(terminalIds(state.savedRestaurants), QList<qint64>{7});
-        QCOMPARE(device.storedSavedTerminalIds(), QList<qint64>{7});
+        QCOMPARE(terminalIds(state.savedRestaurants), QList<qint64> { 7 });
+        QCOMPARE(device.storedSavedTerminalIds(), QList<qint64> { 7 });
         if (status == 200 && code.contains("123456")) {
             // Texts of a pairing answer are taken as they stand.
             QCOMPARE(state.restaurantName, QStringLiteral(" Casa Lola "));
             QCOMPARE(state.timezone, QStringLiteral("America/Mexico_City"));
             QCOMPARE(device.secrets().values.value(PosSessionStorage::terminalTokenKey),
-                     QStringLiteral("tok-7"));
+                QStringLiteral("tok-7"));
             QCOMPARE(device.secrets().values.value(PosSessionStorage::secureRestaurantTokenKey(7)),
-                     QStringLiteral("tok-7"));
+                QStringLiteral("tok-7"));
             QVERIFY(!device.settingsFileContains("tok-7"));
         }
         // The next start validates the new binding with its token.
@@ -130,15 +130,15 @@ private slots:
         device.acceptEveryTerminal();
         PosSessionController &session = device.start();
         QCOMPARE(session.state().phase, PosSessionPhase::locked);
+        const QJsonObject terminal { { "id", 7 }, { "restaurant_id", 4 } };
         device.cloud.on("POST", "/v2/pos/terminals/pair",
-                        FakeReply::json({{"terminal_token", "new-7"},
-                                         {"terminal", QJsonObject{{"id", 7}, {"restaurant_id", 4}}}}));
+            FakeReply::json({ { "terminal_token", "new-7" }, { "terminal", terminal } }));
         await(session.pair("es", "42"));
-        QCOMPARE(terminalIds(session.state().savedRestaurants), QList<qint64>{7});
+        QCOMPARE(terminalIds(session.state().savedRestaurants), QList<qint64> { 7 });
         QCOMPARE(session.state().savedRestaurants.first().restaurantId, qint64(4));
         QCOMPARE(session.state().restaurantId, qint64(4));
         QCOMPARE(device.secrets().values.value(PosSessionStorage::secureRestaurantTokenKey(7)),
-                 QStringLiteral("new-7"));
+            QStringLiteral("new-7"));
     }
 
     void accountActivationChecksItsInput_data()
@@ -148,14 +148,18 @@ private slots:
         QTest::addColumn<QString>("terminalName");
         QTest::addColumn<QString>("error");
         QTest::addColumn<QString>("errorField");
-        QTest::newRow("no account") << " " << "pw" << "Till" << en(PosLoginText::managerCredentialsRequired)
-                                    << "manager_account";
-        QTest::newRow("no password") << "a@b.c" << "" << "Till"
-                                     << en(PosLoginText::managerCredentialsRequired)
-                                     << "manager_password";
-        QTest::newRow("no terminal name") << "a@b.c" << "pw" << "  "
-                                          << en(PosLoginText::terminalNameRequired)
-                                          << "terminal_name";
+        QTest::newRow("no account")
+            << " "
+            << "pw"
+            << "Till" << en(PosLoginText::managerCredentialsRequired) << "manager_account";
+        QTest::newRow("no password")
+            << "a@b.c"
+            << ""
+            << "Till" << en(PosLoginText::managerCredentialsRequired) << "manager_password";
+        QTest::newRow("no terminal name")
+            << "a@b.c"
+            << "pw"
+            << "  " << en(PosLoginText::terminalNameRequired) << "terminal_name";
     }
 
     void accountActivationChecksItsInput()
@@ -176,17 +180,17 @@ private slots:
     void accountActivationWithRestaurantChoice()
     {
         SessionDevice device;
-        const QJsonArray restaurants{QJsonObject{{"restaurant_id", 3}, {"restaurant_name", "A"}},
-                                     QJsonObject{{"restaurant_id", 4}, {"restaurant_name", "B"}}};
+        const QJsonArray restaurants { QJsonObject {
+                                           { "restaurant_id", 3 }, { "restaurant_name", "A" } },
+            QJsonObject { { "restaurant_id", 4 }, { "restaurant_name", "B" } } };
         device.cloud.on("POST", "/v2/pos/terminals/activate-with-account",
-                        [restaurants](const RecordedRequest &request) {
-                            if (!request.json().contains("restaurant_id"))
-                                return FakeReply::json({{"status", "restaurant_selection_required"},
-                                                        {"restaurants", restaurants}});
-                            return FakeReply::json(
-                                {{"terminal_token", "tok-11"},
-                                 {"terminal", QJsonObject{{"id", 11}, {"currency", "USD"}}}});
-                        });
+            [restaurants](const RecordedRequest &request) {
+                if (!request.json().contains("restaurant_id"))
+                    return FakeReply::json({ { "status", "restaurant_selection_required" },
+                        { "restaurants", restaurants } });
+                return FakeReply::json({ { "terminal_token", "tok-11" },
+                    { "terminal", QJsonObject { { "id", 11 }, { "currency", "USD" } } } });
+            });
         PosSessionController &session = device.start();
         await(session.activateWithAccount(" boss@casa.example ", "en", " pw ", 0, " Bar till "));
         QCOMPARE(session.state().phase, PosSessionPhase::unpaired);
@@ -213,7 +217,7 @@ private slots:
         QCOMPARE(state.terminalName, QStringLiteral("Bar till"));
         QCOMPARE(state.currency, QStringLiteral("USD"));
         QVERIFY(state.pendingRestaurants.isEmpty());
-        QCOMPARE(device.storedSavedTerminalIds(), QList<qint64>{11});
+        QCOMPARE(device.storedSavedTerminalIds(), QList<qint64> { 11 });
     }
 
     void accountActivationFailures_data()
@@ -240,10 +244,7 @@ private slots:
         QFETCH(QString, error);
         QFETCH(QString, errorField);
         SessionDevice device;
-        FakeReply reply;
-        reply.status = status;
-        reply.body = body;
-        device.cloud.on("POST", "/v2/pos/terminals/activate-with-account", reply);
+        device.cloud.on("POST", "/v2/pos/terminals/activate-with-account", rawReply(status, body));
         PosSessionController &session = device.start();
         await(session.activateWithAccount("boss@casa.example", "de", "pw", 0, "Till"));
         QCOMPARE(session.state().phase, PosSessionPhase::unpaired);

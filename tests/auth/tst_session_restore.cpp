@@ -38,11 +38,11 @@ private slots:
 
     void restore_data()
     {
-        QTest::addColumn<QList<qint64>>("saved");     // saved terminals (all of restaurant 3)
-        QTest::addColumn<qint64>("storedTerminal");   // 0: no terminal keys
-        QTest::addColumn<int>("bootstrapStatus");     // 0: the connection drops
+        QTest::addColumn<QList<qint64>>("saved"); // saved terminals (all of restaurant 3)
+        QTest::addColumn<qint64>("storedTerminal"); // 0: no terminal keys
+        QTest::addColumn<int>("bootstrapStatus"); // 0: the connection drops
         QTest::addColumn<QString>("bootstrapCode");
-        QTest::addColumn<QString>("staffExpiry");     // "-": no staff session stored
+        QTest::addColumn<QString>("staffExpiry"); // "-": no staff session stored
         QTest::addColumn<int>("printerStatus");
         QTest::addColumn<PosSessionPhase>("phase");
         QTest::addColumn<QString>("error");
@@ -53,43 +53,43 @@ private slots:
         const QString unavailable = zh(PosLoginText::terminalVerificationUnavailable);
         const QString invalid = zh(PosLoginText::savedCredentialsInvalid);
         using L = QList<qint64>;
-        QTest::newRow("fresh device") << L{} << qint64(0) << 200 << none << "-" << 200
-                                      << PosSessionPhase::unpaired << none << L{} << 0;
+        QTest::newRow("fresh device") << L {} << qint64(0) << 200 << none << "-" << 200
+                                      << PosSessionPhase::unpaired << none << L {} << 0;
         QTest::newRow("404 with two saved bindings")
-            << L{5, 9} << qint64(9) << 404 << none << "-" << 200 << PosSessionPhase::unpaired
-            << invalid << L{} << 0;
-        QTest::newRow("403 forgets the binding") << L{9} << qint64(9) << 403 << none << "-" << 200
-                                                 << PosSessionPhase::unpaired << invalid << L{}
-                                                 << 0;
+            << L { 5, 9 } << qint64(9) << 404 << none << "-" << 200 << PosSessionPhase::unpaired
+            << invalid << L {} << 0;
+        QTest::newRow("403 forgets the binding")
+            << L { 9 } << qint64(9) << 403 << none << "-" << 200 << PosSessionPhase::unpaired
+            << invalid << L {} << 0;
         QTest::newRow("terminal unavailable code")
-            << L{9} << qint64(9) << 409 << "POS_TERMINAL_UNAVAILABLE" << "-" << 200
-            << PosSessionPhase::unpaired << invalid << L{} << 0;
+            << L { 9 } << qint64(9) << 409 << "POS_TERMINAL_UNAVAILABLE"
+            << "-" << 200 << PosSessionPhase::unpaired << invalid << L {} << 0;
         QTest::newRow("no answer keeps the binding")
-            << L{5, 9} << qint64(9) << 0 << none << "-" << 200 << PosSessionPhase::locked
-            << unavailable << L{9, 5} << 0;
-        QTest::newRow("500 keeps the binding") << L{9} << qint64(9) << 500 << none << "-" << 200
-                                               << PosSessionPhase::locked << unavailable << L{9}
-                                               << 0;
+            << L { 5, 9 } << qint64(9) << 0 << none << "-" << 200 << PosSessionPhase::locked
+            << unavailable << L { 9, 5 } << 0;
+        QTest::newRow("500 keeps the binding")
+            << L { 9 } << qint64(9) << 500 << none << "-" << 200 << PosSessionPhase::locked
+            << unavailable << L { 9 } << 0;
         QTest::newRow("no answer, staff session current")
-            << L{9} << qint64(9) << 0 << none << "" << 200 << PosSessionPhase::authenticated
-            << unavailable << L{9} << 1;
-        QTest::newRow("saved 5 and 9, stored 9") << L{5, 9} << qint64(9) << 200 << none << "-"
-                                                 << 200 << PosSessionPhase::locked << none
-                                                 << L{9, 5} << 0;
-        QTest::newRow("saved list only") << L{5, 9} << qint64(0) << 200 << none << "-" << 200
-                                         << PosSessionPhase::locked << none << L{5, 9} << 0;
+            << L { 9 } << qint64(9) << 0 << none << "" << 200 << PosSessionPhase::authenticated
+            << unavailable << L { 9 } << 1;
+        QTest::newRow("saved 5 and 9, stored 9")
+            << L { 5, 9 } << qint64(9) << 200 << none << "-" << 200 << PosSessionPhase::locked
+            << none << L { 9, 5 } << 0;
+        QTest::newRow("saved list only") << L { 5, 9 } << qint64(0) << 200 << none << "-" << 200
+                                         << PosSessionPhase::locked << none << L { 5, 9 } << 0;
         QTest::newRow("expired staff session")
-            << L{9} << qint64(9) << 200 << none << "2020-01-01T00:00:00Z" << 200
-            << PosSessionPhase::locked << none << L{9} << 0;
+            << L { 9 } << qint64(9) << 200 << none << "2020-01-01T00:00:00Z" << 200
+            << PosSessionPhase::locked << none << L { 9 } << 0;
         QTest::newRow("staff session without expiry")
-            << L{9} << qint64(9) << 200 << none << "" << 200 << PosSessionPhase::authenticated
-            << none << L{9} << 1;
+            << L { 9 } << qint64(9) << 200 << none << "" << 200 << PosSessionPhase::authenticated
+            << none << L { 9 } << 1;
         QTest::newRow("staff session expiring later")
-            << L{9} << qint64(9) << 200 << none << "2999-01-01T00:00:00+02:00" << 200
-            << PosSessionPhase::authenticated << none << L{9} << 1;
+            << L { 9 } << qint64(9) << 200 << none << "2999-01-01T00:00:00+02:00" << 200
+            << PosSessionPhase::authenticated << none << L { 9 } << 1;
         QTest::newRow("printer list fails with 500")
-            << L{9} << qint64(9) << 200 << none << "" << 500 << PosSessionPhase::authenticated
-            << none << L{9} << 1;
+            << L { 9 } << qint64(9) << 200 << none << "" << 500 << PosSessionPhase::authenticated
+            << none << L { 9 } << 1;
     }
 
     void restore()
@@ -117,30 +117,28 @@ private slots:
             device.seedBinding(storedTerminal, 3, tokenOf(storedTerminal));
         if (staffExpiry != QLatin1String("-"))
             device.seedStaffSession("staff-token", "Ana", "S01",
-                                    staffExpiry.isEmpty() ? std::nullopt
-                                                          : std::optional<QString>(staffExpiry));
+                staffExpiry.isEmpty() ? std::nullopt : std::optional<QString>(staffExpiry));
         await(device.prefs->setString(sessionKey("login_id"), "S01"));
         await(device.prefs->setBool(sessionKey("remember_password"), true));
         device.seedSecret(PosSessionStorage::passwordKey, "remembered");
 
         FakeReply bootstrap = bootstrapStatus == 200
-            ? FakeReply::json({{"terminal", QJsonObject{{"currency", "JPY"}}}})
-            : FakeReply::error(bootstrapStatus, bootstrapCode.isEmpty() ? "X" : bootstrapCode,
-                               "no");
+            ? FakeReply::json({ { "terminal", QJsonObject { { "currency", "JPY" } } } })
+            : FakeReply::error(
+                bootstrapStatus, bootstrapCode.isEmpty() ? "X" : bootstrapCode, "no");
         bootstrap.drop = bootstrapStatus == 0;
         device.cloud.on("GET", "/v2/pos/terminals/*/bootstrap", bootstrap);
         device.cloud.on("GET", "/v2/pos/restaurants/3/printers",
-                        printerStatus == 200
-                            ? FakeReply::json({{"printers", QJsonArray{}}})
-                            : FakeReply::error(printerStatus, "UNKNOWN_ERROR", "down"));
+            printerStatus == 200 ? FakeReply::json({ { "printers", QJsonArray {} } })
+                                 : FakeReply::error(printerStatus, "UNKNOWN_ERROR", "down"));
 
         const PosSessionState &state = device.start().state();
         QCOMPARE(state.phase, phase);
         QCOMPARE(state.error, error);
         QCOMPARE(terminalIds(state.savedRestaurants), savedAfter);
         QCOMPARE(device.storedSavedTerminalIds(), savedAfter);
-        QCOMPARE(device.cloud.requests("GET", "/v2/pos/restaurants/*/printers").size(),
-                 printerRequests);
+        QCOMPARE(
+            device.cloud.requests("GET", "/v2/pos/restaurants/*/printers").size(), printerRequests);
         // The login preferences survive whatever happens to the binding.
         QCOMPARE(state.savedLoginId, QStringLiteral("S01"));
         QCOMPARE(state.savedPassword, QStringLiteral("remembered"));
@@ -156,7 +154,7 @@ private slots:
                 QVERIFY(!secrets.contains(PosSessionStorage::secureRestaurantTokenKey(id)));
             QCOMPARE(secrets.value(PosSessionStorage::passwordKey), QStringLiteral("remembered"));
             QCOMPARE(device.cloud.requests("GET", "/v2/pos/terminals/*/bootstrap").size(),
-                     saved.isEmpty() ? 0 : 1);
+                saved.isEmpty() ? 0 : 1);
             return;
         }
 
@@ -173,9 +171,10 @@ private slots:
             QCOMPARE(device.storedText("currency"), QStringLiteral("JPY"));
         if (phase == PosSessionPhase::authenticated) {
             QCOMPARE(state.staffName, QStringLiteral("Ana"));
-            QCOMPARE(state.permissions, QStringList{"pos"});
+            QCOMPARE(state.permissions, QStringList { "pos" });
             const auto printers = device.cloud.requests("GET", "/v2/pos/restaurants/*/printers");
-            QCOMPARE(printers.first().header("X-POS-Staff-Session-Token"), QByteArray("staff-token"));
+            QCOMPARE(
+                printers.first().header("X-POS-Staff-Session-Token"), QByteArray("staff-token"));
         } else {
             QVERIFY(state.staffName.isEmpty());
         }
@@ -205,12 +204,13 @@ private slots:
 
         const PosSessionState &state = device.start().state();
         QCOMPARE(state.phase, PosSessionPhase::locked);
-        QCOMPARE(terminalIds(state.savedRestaurants), QList<qint64>{7});
-        QCOMPARE(device.cloud.requests().first().header("X-Terminal-Token"), QByteArray("legacy-7"));
+        QCOMPARE(terminalIds(state.savedRestaurants), QList<qint64> { 7 });
+        QCOMPARE(
+            device.cloud.requests().first().header("X-Terminal-Token"), QByteArray("legacy-7"));
         QCOMPARE(device.secrets().values.value(PosSessionStorage::terminalTokenKey),
-                 QStringLiteral("legacy-7"));
-        QVERIFY(!await(device.prefs->getString(
-                          QString::fromLatin1(PosSessionStorage::legacyTerminalTokenKey)))
+            QStringLiteral("legacy-7"));
+        QVERIFY(!await(
+            device.prefs->getString(QString::fromLatin1(PosSessionStorage::legacyTerminalTokenKey)))
                      .has_value());
         QVERIFY(!device.settingsFileContains("legacy-7"));
     }
@@ -223,9 +223,8 @@ private slots:
         QTest::newRow("no terminal member") << QByteArray("{}") << "Till 7" << QString();
         QTest::newRow("new terminal name")
             << QByteArray(R"({"terminal":{"name":"Front till"}})") << "Front till" << QString();
-        QTest::newRow("terminal member of another type")
-            << QByteArray(R"({"terminal":"x"})") << "Till 7"
-            << zh(PosLoginText::terminalVerificationUnavailable);
+        QTest::newRow("terminal member of another type") << QByteArray(
+            R"({"terminal":"x"})") << "Till 7" << zh(PosLoginText::terminalVerificationUnavailable);
     }
 
     void validationAnswerShapes()
@@ -258,11 +257,12 @@ private slots:
 
         PosSessionController &session = device.start();
         QCOMPARE(session.state().phase, PosSessionPhase::locked);
-        QCOMPARE(headerOf(session.buildClient()->headers(), "X-Terminal-Token"), QByteArray("legacy-7"));
+        QCOMPARE(
+            headerOf(session.buildClient()->headers(), "X-Terminal-Token"), QByteArray("legacy-7"));
         // The plain entry is the only lasting copy while the keychain refuses it.
         QCOMPARE(await(device.prefs->getString(
                      QString::fromLatin1(PosSessionStorage::legacyTerminalTokenKey))),
-                 std::optional<QString>("legacy-7"));
+            std::optional<QString>("legacy-7"));
         QVERIFY(device.secrets().values.isEmpty());
     }
 

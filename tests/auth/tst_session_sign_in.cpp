@@ -17,10 +17,10 @@ QString en(PosLoginText kind)
 
 QJsonObject staffAnswer(const QJsonObject &extra = {})
 {
-    QJsonObject answer{{"staff_session_token", "staff-tok"},
-                       {"staff", QJsonObject{{"display_name", "Ana"}, {"staff_no", "S01"}}},
-                       {"permissions", QJsonArray{"pos", "orders"}},
-                       {"expires_at", "2999-01-01T08:00:00+08:00"}};
+    QJsonObject answer { { "staff_session_token", "staff-tok" },
+        { "staff", QJsonObject { { "display_name", "Ana" }, { "staff_no", "S01" } } },
+        { "permissions", QJsonArray { "pos", "orders" } },
+        { "expires_at", "2999-01-01T08:00:00+08:00" } };
     for (auto it = extra.begin(); it != extra.end(); ++it)
         answer.insert(it.key(), it.value());
     return answer;
@@ -65,18 +65,18 @@ private slots:
         QTest::addColumn<QString>("error");
         const auto pin = PosLoginMethod::pin;
         const auto password = PosLoginMethod::password;
-        QTest::newRow("no bound terminal") << false << pin << "S01" << "123456"
-                                           << en(PosLoginText::selectStore);
-        QTest::newRow("five digits") << true << pin << "S01" << "12345"
-                                     << en(PosLoginText::pinRequired);
-        QTest::newRow("pin with a letter") << true << pin << "S01" << "12345a"
-                                           << en(PosLoginText::pinRequired);
+        QTest::newRow("no bound terminal") << false << pin << "S01"
+                                           << "123456" << en(PosLoginText::selectStore);
+        QTest::newRow("five digits") << true << pin << "S01"
+                                     << "12345" << en(PosLoginText::pinRequired);
+        QTest::newRow("pin with a letter") << true << pin << "S01"
+                                           << "12345a" << en(PosLoginText::pinRequired);
         QTest::newRow("pin of non-ASCII digits")
             << true << pin << "S01" << QString::fromUtf8("١٢٣٤٥٦") << en(PosLoginText::pinRequired);
-        QTest::newRow("no staff number") << true << pin << "  " << "123456"
-                                         << en(PosLoginText::pinRequired);
-        QTest::newRow("password of spaces") << true << password << "ana@casa.example" << "   "
-                                            << en(PosLoginText::passwordRequired);
+        QTest::newRow("no staff number") << true << pin << "  "
+                                         << "123456" << en(PosLoginText::pinRequired);
+        QTest::newRow("password of spaces") << true << password << "ana@casa.example"
+                                            << "   " << en(PosLoginText::passwordRequired);
     }
 
     void inputIsCheckedBeforeAnythingIsSent()
@@ -99,8 +99,9 @@ private slots:
     {
         SessionDevice device;
         PosSessionController &session = boundDevice(device);
-        device.cloud.on("POST", "/v2/pos/login", FakeReply::json(staffAnswer(
-            {{"terminal", QJsonObject{{"restaurant_name", "Casa Lola"}, {"timezone", "UTC"}}}})));
+        device.cloud.on("POST", "/v2/pos/login",
+            FakeReply::json(staffAnswer({ { "terminal",
+                QJsonObject { { "restaurant_name", "Casa Lola" }, { "timezone", "UTC" } } } })));
         await(session.login("en", " s01 ", PosLoginMethod::pin, " 123456"));
 
         const auto sent = device.cloud.requests("POST", "/v2/pos/login");
@@ -115,7 +116,7 @@ private slots:
         const PosSessionState &state = session.state();
         QCOMPARE(state.phase, PosSessionPhase::authenticated);
         QCOMPARE(state.staffName, QStringLiteral("Ana"));
-        QCOMPARE(state.permissions, (QStringList{"pos", "orders"}));
+        QCOMPARE(state.permissions, (QStringList { "pos", "orders" }));
         QCOMPARE(state.restaurantName, QStringLiteral("Casa Lola"));
         // The answer's terminal has no name and a "UTC" zone: the binding's own stay.
         QCOMPARE(state.terminalName, QStringLiteral("Till 7"));
@@ -123,9 +124,9 @@ private slots:
         QCOMPARE(state.savedLoginId, QStringLiteral("s01"));
         QVERIFY(!state.busy);
         QCOMPARE(device.secrets().values.value(PosSessionStorage::staffSessionTokenKey),
-                 QStringLiteral("staff-tok"));
+            QStringLiteral("staff-tok"));
         QCOMPARE(device.storedText("staff_session_expires_at"),
-                 QStringLiteral("2999-01-01T00:00:00.000Z"));
+            QStringLiteral("2999-01-01T00:00:00.000Z"));
         QCOMPARE(device.storedText("staff_permissions"), QStringLiteral(R"(["pos","orders"])"));
         QCOMPARE(device.cloud.requests("GET", "/v2/pos/restaurants/3/printers").size(), 1);
         QVERIFY(!device.settingsFileContains("staff-tok"));
@@ -146,20 +147,19 @@ private slots:
         QTest::addColumn<QStringList>("permissions");
         QTest::addColumn<QString>("error");
         QTest::newRow("one restaurant with its own permissions")
-            << staffAnswer({{"restaurants",
-                             QJsonArray{QJsonObject{{"restaurant_id", 3},
-                                                    {"terminal_id", 7},
-                                                    {"permissions", QJsonArray{"only.here"}}}}}})
-            << PosSessionPhase::authenticated << QStringList{"pos", "orders"} << QString();
+            << staffAnswer({ { "restaurants",
+                   QJsonArray { QJsonObject { { "restaurant_id", 3 }, { "terminal_id", 7 },
+                       { "permissions", QJsonArray { "only.here" } } } } } })
+            << PosSessionPhase::authenticated << QStringList { "pos", "orders" } << QString();
         QTest::newRow("no staff session token")
-            << QJsonObject{{"staff", QJsonObject{{"staff_no", "S01"}}}} << PosSessionPhase::locked
-            << QStringList{} << en(PosLoginText::network);
-        QTest::newRow("staff of another type") << staffAnswer({{"staff", "Ana"}})
-                                               << PosSessionPhase::locked << QStringList{}
-                                               << en(PosLoginText::network);
+            << QJsonObject { { "staff", QJsonObject { { "staff_no", "S01" } } } }
+            << PosSessionPhase::locked << QStringList {} << en(PosLoginText::network);
+        QTest::newRow("staff of another type")
+            << staffAnswer({ { "staff", "Ana" } }) << PosSessionPhase::locked << QStringList {}
+            << en(PosLoginText::network);
         QTest::newRow("numbers as permissions")
-            << staffAnswer({{"permissions", QJsonArray{7, " pos "}}})
-            << PosSessionPhase::authenticated << QStringList{"7", "pos"} << QString();
+            << staffAnswer({ { "permissions", QJsonArray { 7, " pos " } } })
+            << PosSessionPhase::authenticated << QStringList { "7", "pos" } << QString();
     }
 
     void answerShapes()
@@ -176,7 +176,7 @@ private slots:
         QCOMPARE(session.state().permissions, permissions);
         QCOMPARE(session.state().error, error);
         QCOMPARE(device.secrets().values.contains(PosSessionStorage::staffSessionTokenKey),
-                 phase == PosSessionPhase::authenticated);
+            phase == PosSessionPhase::authenticated);
     }
 
     void oneRetryOnlyWhenNoConnectionWasMade_data()
@@ -186,8 +186,8 @@ private slots:
         QTest::addColumn<int>("waits");
         QTest::addColumn<QString>("error");
         QTest::newRow("second attempt succeeds") << 1 << false << 1 << QString();
-        QTest::newRow("both attempts fail") << 2 << false << 1
-                                            << en(PosLoginText::networkAfterRetry);
+        QTest::newRow("both attempts fail")
+            << 2 << false << 1 << en(PosLoginText::networkAfterRetry);
         QTest::newRow("answer cut off is not retried")
             << 0 << true << 0 << en(PosLoginText::networkOutcomeUnknown);
     }
@@ -206,8 +206,8 @@ private slots:
         const QString stalledBase = QStringLiteral("http://127.0.0.1:%1").arg(stalled.port());
         device.overrides = [=](Scope &scope) {
             scope.override(posStaffAuthenticatorProvider, [=](Scope &s) {
-                const PosStaffAuthenticator real =
-                    makePosStaffAuthenticator(s.read(posHttpTimeoutsProvider));
+                const PosStaffAuthenticator real
+                    = makePosStaffAuthenticator(s.read(posHttpTimeoutsProvider));
                 return std::make_unique<PosStaffAuthenticator>(
                     [=](PosStaffAuthenticationRequest request) {
                         if ((*attempts)++ < stalledAttempts)
@@ -223,8 +223,8 @@ private slots:
 
         await(session.login("en", "S01", PosLoginMethod::pin, "123456"));
         QCOMPARE(session.state().error, error);
-        QCOMPARE(session.state().phase, error.isEmpty() ? PosSessionPhase::authenticated
-                                                        : PosSessionPhase::locked);
+        QCOMPARE(session.state().phase,
+            error.isEmpty() ? PosSessionPhase::authenticated : PosSessionPhase::locked);
         QCOMPARE(device.delay().waits.size(), waits);
         if (waits > 0)
             QCOMPARE(device.delay().waits.first(), std::chrono::milliseconds(250));
@@ -235,16 +235,13 @@ private slots:
     {
         SessionDevice device;
         PosSessionController &session = boundDevice(device);
-        const QJsonArray restaurants{
-            QJsonObject{{"restaurant_id", 3}, {"terminal_id", 7}, {"restaurant_name", "A"}},
-            QJsonObject{{"restaurant_id", 4},
-                        {"terminal_id", 12},
-                        {"restaurant_name", "B"},
-                        {"terminal_token", "tok-12"},
-                        {"staff_session_token", "staff-12"},
-                        {"permissions", QJsonArray{"b.only"}}}};
+        const QJsonArray restaurants { QJsonObject { { "restaurant_id", 3 }, { "terminal_id", 7 },
+                                           { "restaurant_name", "A" } },
+            QJsonObject { { "restaurant_id", 4 }, { "terminal_id", 12 }, { "restaurant_name", "B" },
+                { "terminal_token", "tok-12" }, { "staff_session_token", "staff-12" },
+                { "permissions", QJsonArray { "b.only" } } } };
         device.cloud.on("POST", "/v2/pos/login",
-                        FakeReply::json(staffAnswer({{"restaurants", restaurants}})));
+            FakeReply::json(staffAnswer({ { "restaurants", restaurants } })));
         await(session.login("en", "ana@casa.example", PosLoginMethod::password, " pw ", true));
 
         QCOMPARE(session.state().phase, PosSessionPhase::selectingRestaurant);
@@ -252,7 +249,8 @@ private slots:
         QCOMPARE(session.pendingRestaurants().at(1).toMap().value("terminalId").toLongLong(), 12);
         QVERIFY(!device.scope->read(posApiClientProvider));
         // Only the login preference has been stored.
-        QCOMPARE(device.secrets().values.value(PosSessionStorage::passwordKey), QStringLiteral(" pw "));
+        QCOMPARE(
+            device.secrets().values.value(PosSessionStorage::passwordKey), QStringLiteral(" pw "));
         QVERIFY(!device.secrets().values.contains(PosSessionStorage::staffSessionTokenKey));
         QCOMPARE(device.storedText("terminal_id"), QStringLiteral("<absent>"));
 
@@ -261,17 +259,17 @@ private slots:
         QCOMPARE(state.phase, PosSessionPhase::authenticated);
         QCOMPARE(state.terminalId, qint64(12));
         QCOMPARE(state.restaurantId, qint64(4));
-        QCOMPARE(state.permissions, QStringList{"b.only"});
-        QCOMPARE(terminalIds(state.savedRestaurants), (QList<qint64>{12, 7}));
+        QCOMPARE(state.permissions, QStringList { "b.only" });
+        QCOMPARE(terminalIds(state.savedRestaurants), (QList<qint64> { 12, 7 }));
         QCOMPARE(device.secrets().values.value(PosSessionStorage::terminalTokenKey),
-                 QStringLiteral("tok-12"));
+            QStringLiteral("tok-12"));
         QCOMPARE(device.secrets().values.value(PosSessionStorage::staffSessionTokenKey),
-                 QStringLiteral("staff-12"));
+            QStringLiteral("staff-12"));
         // The expiry of the sign-in is kept through the choice.
         QCOMPARE(device.storedText("staff_session_expires_at"),
-                 QStringLiteral("2999-01-01T00:00:00.000Z"));
+            QStringLiteral("2999-01-01T00:00:00.000Z"));
         QCOMPARE(headerOf(device.scope->read(posApiClientProvider)->headers(), "X-Terminal-Token"),
-                 QByteArray("tok-12"));
+            QByteArray("tok-12"));
     }
 
     void rememberedPasswordIsStoredBeforeTheRequest()
@@ -283,15 +281,16 @@ private slots:
         QCOMPARE(session.state().error, en(PosLoginText::passwordInvalid));
         QCOMPARE(session.state().phase, PosSessionPhase::locked);
         QCOMPARE(device.cloud.requests().last().json().value("password").toString(),
-                 QStringLiteral(" pw "));
-        QCOMPARE(device.secrets().values.value(PosSessionStorage::passwordKey), QStringLiteral(" pw "));
+            QStringLiteral(" pw "));
+        QCOMPARE(
+            device.secrets().values.value(PosSessionStorage::passwordKey), QStringLiteral(" pw "));
 
         await(session.login("en", "S01", PosLoginMethod::pin, "123456"));
         QCOMPARE(session.state().error, en(PosLoginText::pinInvalid));
         QVERIFY(!device.secrets().values.contains(PosSessionStorage::passwordKey));
         QCOMPARE(device.storedText("remember_password"), QStringLiteral("<absent>"));
         QCOMPARE(await(device.prefs->getBool(sessionKey("remember_password"))),
-                 std::optional<bool>(false));
+            std::optional<bool>(false));
     }
 
     void signOutAndUnauthorized()
@@ -321,15 +320,17 @@ private slots:
         const PosSessionState &restarted = device.start().state();
         QCOMPARE(restarted.phase, PosSessionPhase::locked);
         QCOMPARE(restarted.savedPassword, QStringLiteral("pw"));
-        QCOMPARE(terminalIds(restarted.savedRestaurants), QList<qint64>{7});
+        QCOMPARE(terminalIds(restarted.savedRestaurants), QList<qint64> { 7 });
     }
 
     void signOutLeavesARestaurantChoice()
     {
         SessionDevice device;
         PosSessionController &session = boundDevice(device);
-        const QJsonArray two{QJsonObject{{"restaurant_id", 3}}, QJsonObject{{"restaurant_id", 4}}};
-        device.cloud.on("POST", "/v2/pos/login", FakeReply::json(staffAnswer({{"stores", two}})));
+        const QJsonArray two { QJsonObject { { "restaurant_id", 3 } },
+            QJsonObject { { "restaurant_id", 4 } } };
+        device.cloud.on(
+            "POST", "/v2/pos/login", FakeReply::json(staffAnswer({ { "stores", two } })));
         await(session.login("en", "S01", PosLoginMethod::pin, "123456"));
         QCOMPARE(session.state().phase, PosSessionPhase::selectingRestaurant);
         session.handleUnauthorized();
@@ -369,9 +370,10 @@ private slots:
         QTest::addColumn<QList<qint64>>("saved");
         QTest::addColumn<qint64>("current");
         QTest::addColumn<qint64>("next"); // 0: nothing is left
-        QTest::newRow("current and another") << QList<qint64>{4, 9} << qint64(4) << qint64(9);
-        QTest::newRow("the only binding") << QList<qint64>{4} << qint64(4) << qint64(0);
-        QTest::newRow("current not in the list") << QList<qint64>{9, 5} << qint64(4) << qint64(9);
+        QTest::newRow("current and another") << QList<qint64> { 4, 9 } << qint64(4) << qint64(9);
+        QTest::newRow("the only binding") << QList<qint64> { 4 } << qint64(4) << qint64(0);
+        QTest::newRow("current not in the list")
+            << QList<qint64> { 9, 5 } << qint64(4) << qint64(9);
     }
 
     void unpair()
@@ -386,8 +388,8 @@ private slots:
             access.terminalId = id;
             access.restaurantId = 30 + id;
             entries.append(access.toJson());
-            device.seedSecret(PosSessionStorage::secureRestaurantTokenKey(id),
-                              QStringLiteral("tok-%1").arg(id));
+            device.seedSecret(
+                PosSessionStorage::secureRestaurantTokenKey(id), QStringLiteral("tok-%1").arg(id));
         }
         device.seedSavedList(entries);
         device.seedBinding(current, 30 + current, QStringLiteral("tok-%1").arg(current));
@@ -413,8 +415,8 @@ private slots:
         if (next == 0) {
             QCOMPARE(state.phase, PosSessionPhase::unpaired);
             QCOMPARE(state.terminalId, qint64(0));
-            for (const char *key : {"terminal_id", "restaurant_id", "terminal_name",
-                                    "business_day_cutover_time", "effective_time_format"})
+            for (const char *key : { "terminal_id", "restaurant_id", "terminal_name",
+                     "business_day_cutover_time", "effective_time_format" })
                 QVERIFY2(!device.hasStored(key), key);
             QVERIFY(!secrets.contains(PosSessionStorage::terminalTokenKey));
             QCOMPARE(device.storedText("login_id"), QStringLiteral("S01"));
@@ -424,17 +426,17 @@ private slots:
         QCOMPARE(state.terminalId, next);
         QCOMPARE(state.restaurantId, 30 + next);
         QCOMPARE(device.storedText("business_day_cutover_time"), QStringLiteral("00:00:00"));
-        QCOMPARE(secrets.value(PosSessionStorage::terminalTokenKey),
-                 QStringLiteral("tok-%1").arg(next));
+        QCOMPARE(
+            secrets.value(PosSessionStorage::terminalTokenKey), QStringLiteral("tok-%1").arg(next));
         QCOMPARE(headerOf(session.buildClient()->headers(), "X-Terminal-Token"),
-                 QStringLiteral("tok-%1").arg(next).toUtf8());
+            QStringLiteral("tok-%1").arg(next).toUtf8());
     }
 
     void savedBindingsOfOneRestaurantStayApart()
     {
         SessionDevice device;
         QJsonArray entries;
-        for (qint64 id : {4, 5}) {
+        for (qint64 id : { 4, 5 }) {
             PosRestaurantAccess access;
             access.terminalId = id;
             access.restaurantId = 12;
@@ -453,14 +455,15 @@ private slots:
         session.chooseSavedRestaurant(5);
         QTRY_COMPARE(session.state().terminalId, qint64(5));
         QCOMPARE(session.state().terminalName, QStringLiteral("Till 5"));
-        QCOMPARE(terminalIds(session.state().savedRestaurants), (QList<qint64>{4, 5}));
+        QCOMPARE(terminalIds(session.state().savedRestaurants), (QList<qint64> { 4, 5 }));
         QCOMPARE(device.secrets().values.value(PosSessionStorage::terminalTokenKey),
-                 QStringLiteral("tok-5"));
+            QStringLiteral("tok-5"));
 
         PosRestaurantAccess withoutToken = session.state().savedRestaurants.first();
         withoutToken.terminalToken.clear();
         await(session.selectSavedRestaurant(withoutToken));
-        QCOMPARE(session.state().error, posLoginText("zh-CN", PosLoginText::restaurantCredentialsMissing));
+        QCOMPARE(session.state().error,
+            posLoginText("zh-CN", PosLoginText::restaurantCredentialsMissing));
         QCOMPARE(session.state().terminalId, qint64(5));
     }
 
@@ -507,9 +510,9 @@ private slots:
     {
         SessionDevice device;
         device.refuseSecretWrites();
+        const QJsonObject terminal { { "id", 7 }, { "restaurant_id", 3 } };
         device.cloud.on("POST", "/v2/pos/terminals/pair",
-                        FakeReply::json({{"terminal_token", "tok-7"},
-                                         {"terminal", QJsonObject{{"id", 7}, {"restaurant_id", 3}}}}));
+            FakeReply::json({ { "terminal_token", "tok-7" }, { "terminal", terminal } }));
         device.cloud.on("POST", "/v2/pos/login", FakeReply::json(staffAnswer()));
         device.cloud.on("GET", "/v2/pos/restaurants/*/printers", FakeReply::json({}));
         PosSessionController &session = device.start();
@@ -518,9 +521,9 @@ private slots:
         await(session.login("en", "ana@casa.example", PosLoginMethod::password, "pw", true));
         QCOMPARE(session.state().phase, PosSessionPhase::authenticated);
         QCOMPARE(device.cloud.requests("POST", "/v2/pos/login").first().header("X-Terminal-Token"),
-                 QByteArray("tok-7"));
+            QByteArray("tok-7"));
         QVERIFY(device.secrets().values.isEmpty());
-        for (const char *secret : {"tok-7", "staff-tok", "\"pw\""})
+        for (const char *secret : { "tok-7", "staff-tok", "\"pw\"" })
             QVERIFY2(!device.settingsFileContains(secret), secret);
     }
 

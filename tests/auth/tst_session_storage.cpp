@@ -22,13 +22,19 @@ PosRestaurantAccess access(qint64 terminalId, qint64 restaurantId, const QString
 struct StorageFixture {
     QTemporaryDir dir;
     QString file = dir.filePath(QStringLiteral("session.ini"));
-    std::shared_ptr<PlatformPOSPreferencesStore> prefs =
-        std::make_shared<PlatformPOSPreferencesStore>(file);
+    std::shared_ptr<PlatformPOSPreferencesStore> prefs
+        = std::make_shared<PlatformPOSPreferencesStore>(file);
     std::shared_ptr<InMemorySecretStore> secrets = std::make_shared<InMemorySecretStore>();
     QDateTime now = QDateTime(QDate(2026, 3, 1), QTime(12, 0), Qt::UTC);
-    PosSessionStorage storage{prefs, secrets, [this] { return now; }};
+    PosSessionStorage storage { prefs, secrets, [this] { return now; } };
 
     std::optional<QString> pref(const QString &key) { return await(prefs->getString(key)); }
+    QString migrateTerminalToken()
+    {
+        return await(storage.readCredentialWithPrefsMigration(
+            QString::fromLatin1(PosSessionStorage::legacyTerminalTokenKey),
+            QString::fromLatin1(PosSessionStorage::terminalTokenKey)));
+    }
     bool fileContains(const QString &text)
     {
         QFile settings(file);
@@ -52,32 +58,33 @@ private slots:
         QList<PosRestaurantAccess> list;
         for (qint64 id = 1; id <= 8; ++id)
             list = PosSessionStorage::upsertSavedRestaurant(list, access(id, 100 + id));
-        QCOMPARE(terminalIds(list), (QList<qint64>{8, 7, 6, 5, 4, 3, 2, 1}));
+        QCOMPARE(terminalIds(list), (QList<qint64> { 8, 7, 6, 5, 4, 3, 2, 1 }));
 
         // Known terminal: moves to the front with its new values.
         PosRestaurantAccess moved = access(3, 500);
         list = PosSessionStorage::upsertSavedRestaurant(list, moved);
-        QCOMPARE(terminalIds(list), (QList<qint64>{3, 8, 7, 6, 5, 4, 2, 1}));
+        QCOMPARE(terminalIds(list), (QList<qint64> { 3, 8, 7, 6, 5, 4, 2, 1 }));
         QCOMPARE(list.first().restaurantId, qint64(500));
 
         // A ninth terminal drops the oldest.
         list = PosSessionStorage::upsertSavedRestaurant(list, access(9, 109));
-        QCOMPARE(terminalIds(list), (QList<qint64>{9, 3, 8, 7, 6, 5, 4, 2}));
+        QCOMPARE(terminalIds(list), (QList<qint64> { 9, 3, 8, 7, 6, 5, 4, 2 }));
 
         // Two terminals of one restaurant are two bindings.
-        const auto same = PosSessionStorage::upsertSavedRestaurant({access(4, 12)}, access(5, 12));
-        QCOMPARE(terminalIds(same), (QList<qint64>{5, 4}));
+        const auto same
+            = PosSessionStorage::upsertSavedRestaurant({ access(4, 12) }, access(5, 12));
+        QCOMPARE(terminalIds(same), (QList<qint64> { 5, 4 }));
     }
 
     void savedListKeepsTokensOutOfThePreferences()
     {
         StorageFixture f;
-        await(f.storage.saveSavedRestaurants({access(4, 12, "tok-4"), access(5, 12, "tok-5")}));
+        await(f.storage.saveSavedRestaurants({ access(4, 12, "tok-4"), access(5, 12, "tok-5") }));
         QCOMPARE(f.secrets->values.value(PosSessionStorage::secureRestaurantTokenKey(4)),
-                 QStringLiteral("tok-4"));
+            QStringLiteral("tok-4"));
         QVERIFY(!f.fileContains("tok-4"));
         const auto loaded = await(f.storage.loadSavedRestaurants());
-        QCOMPARE(terminalIds(loaded), (QList<qint64>{4, 5}));
+        QCOMPARE(terminalIds(loaded), (QList<qint64> { 4, 5 }));
         QCOMPARE(loaded.at(1).terminalToken, QStringLiteral("tok-5"));
         QCOMPARE(loaded.at(1).restaurantId, qint64(12));
     }
@@ -87,21 +94,22 @@ private slots:
         StorageFixture f;
         QJsonObject legacy = access(4, 12).toJson();
         legacy.insert("terminal_token", "plain-4");
-        const QJsonArray stored{legacy, access(5, 12).toJson(), access(6, 13).toJson(), 7,
-                                QJsonObject{{"restaurant_id", 0}, {"terminal_id", 8}}};
+        const QJsonArray stored { legacy, access(5, 12).toJson(), access(6, 13).toJson(), 7,
+            QJsonObject { { "restaurant_id", 0 }, { "terminal_id", 8 } } };
         await(f.prefs->setString(PosSessionStorage::savedRestaurantsKey,
-                                 QString::fromUtf8(QJsonDocument(stored).toJson())));
+            QString::fromUtf8(QJsonDocument(stored).toJson())));
         f.secrets->values.insert(PosSessionStorage::secureRestaurantTokenKey(6), "tok-6");
 
         const auto loaded = await(f.storage.loadSavedRestaurants());
         // 5 has no token anywhere and is dropped; 4's plain token moved to its secure entry.
-        QCOMPARE(terminalIds(loaded), (QList<qint64>{4, 6}));
+        QCOMPARE(terminalIds(loaded), (QList<qint64> { 4, 6 }));
         QCOMPARE(loaded.first().terminalToken, QStringLiteral("plain-4"));
         QCOMPARE(f.secrets->values.value(PosSessionStorage::secureRestaurantTokenKey(4)),
-                 QStringLiteral("plain-4"));
+            QStringLiteral("plain-4"));
         QVERIFY(!f.fileContains("plain-4"));
-        const auto rewritten = QJsonDocument::fromJson(
-            f.pref(PosSessionStorage::savedRestaurantsKey)->toUtf8()).array();
+        const auto rewritten
+            = QJsonDocument::fromJson(f.pref(PosSessionStorage::savedRestaurantsKey)->toUtf8())
+                  .array();
         QCOMPARE(rewritten.size(), 2);
         QCOMPARE(rewritten.first().toObject().size(), 11);
     }
@@ -126,13 +134,11 @@ private slots:
     {
         StorageFixture f;
         await(f.prefs->setString(kLegacyTerminal, "plain"));
-        QCOMPARE(await(f.storage.readCredentialWithPrefsMigration(kLegacyTerminal, kSecureTerminal)),
-                 QStringLiteral("plain"));
+        QCOMPARE(f.migrateTerminalToken(), QStringLiteral("plain"));
         QCOMPARE(f.secrets->values.value(kSecureTerminal), QStringLiteral("plain"));
         QVERIFY(!f.pref(kLegacyTerminal));
         f.secrets->writes.clear();
-        QCOMPARE(await(f.storage.readCredentialWithPrefsMigration(kLegacyTerminal, kSecureTerminal)),
-                 QStringLiteral("plain"));
+        QCOMPARE(f.migrateTerminalToken(), QStringLiteral("plain"));
         QVERIFY(f.secrets->writes.isEmpty());
     }
 
@@ -141,8 +147,7 @@ private slots:
         StorageFixture f;
         f.secrets->refuseWrites = true;
         await(f.prefs->setString(kLegacyTerminal, "plain"));
-        QCOMPARE(await(f.storage.readCredentialWithPrefsMigration(kLegacyTerminal, kSecureTerminal)),
-                 QStringLiteral("plain"));
+        QCOMPARE(f.migrateTerminalToken(), QStringLiteral("plain"));
         // The plain entry stays: removing it would lose the terminal for good.
         QCOMPARE(f.pref(kLegacyTerminal), std::optional<QString>("plain"));
 
@@ -151,20 +156,19 @@ private slots:
         QVERIFY(!await(f.storage.writeCredential(kSecureTerminal, "fresh", kLegacyTerminal)));
         QVERIFY(!f.pref(kLegacyTerminal));
         QVERIFY(!f.fileContains("fresh"));
-        QCOMPARE(await(f.storage.readCredentialWithPrefsMigration(kLegacyTerminal, kSecureTerminal)),
-                 QStringLiteral("fresh"));
+        QCOMPARE(f.migrateTerminalToken(), QStringLiteral("fresh"));
 
         // A saved entry that still carries its plain token keeps it while the keychain refuses.
         QJsonObject legacy = access(4, 12).toJson();
         legacy.insert("terminal_token", "plain-4");
         await(f.prefs->setString(PosSessionStorage::savedRestaurantsKey,
-                                 QString::fromUtf8(QJsonDocument(QJsonArray{legacy}).toJson())));
+            QString::fromUtf8(QJsonDocument(QJsonArray { legacy }).toJson())));
         const auto loaded = await(f.storage.loadSavedRestaurants());
         QCOMPARE(loaded.first().terminalToken, QStringLiteral("plain-4"));
-        await(f.storage.saveSavedRestaurants({access(9, 13, "tok-9"), loaded.first()}));
+        await(f.storage.saveSavedRestaurants({ access(9, 13, "tok-9"), loaded.first() }));
         QVERIFY(f.fileContains("plain-4"));
         QVERIFY(!f.fileContains("tok-9"));
-        QCOMPARE(terminalIds(await(f.storage.loadSavedRestaurants())), QList<qint64>({9, 4}));
+        QCOMPARE(terminalIds(await(f.storage.loadSavedRestaurants())), QList<qint64>({ 9, 4 }));
     }
 
     void staffSessionExpiry_data()
@@ -185,13 +189,13 @@ private slots:
         QFETCH(QString, expiresAt);
         QFETCH(bool, restored);
         StorageFixture f;
-        await(f.storage.persistStaffSession(std::nullopt, {"pos"}, "Ana", "S01", "staff-token"));
+        await(f.storage.persistStaffSession(std::nullopt, { "pos" }, "Ana", "S01", "staff-token"));
         if (!expiresAt.isEmpty())
             await(f.prefs->setString(sessionKey("staff_session_expires_at"), expiresAt));
         const auto loaded = await(f.storage.loadStaffSession());
         QCOMPARE(loaded.has_value(), restored);
         if (restored) {
-            QCOMPARE(*loaded, (PersistedStaffSession{"staff-token", "Ana", "S01", {"pos"}}));
+            QCOMPARE(*loaded, (PersistedStaffSession { "staff-token", "Ana", "S01", { "pos" } }));
         } else {
             QVERIFY(!f.secrets->values.contains(PosSessionStorage::staffSessionTokenKey));
             QVERIFY(!f.pref(sessionKey("staff_name")));
@@ -203,7 +207,7 @@ private slots:
         StorageFixture f;
         await(f.storage.persistStaffSession(f.now.addSecs(3600), {}, "Ana", "", "staff-token"));
         QCOMPARE(f.pref(sessionKey("staff_session_expires_at")),
-                 std::optional<QString>("2026-03-01T13:00:00.000Z"));
+            std::optional<QString>("2026-03-01T13:00:00.000Z"));
         QVERIFY(!await(f.storage.loadStaffSession()));
         QVERIFY(!f.secrets->values.contains(PosSessionStorage::staffSessionTokenKey));
         QVERIFY(!f.pref(sessionKey("staff_session_expires_at")));
@@ -213,10 +217,11 @@ private slots:
     {
         QTest::addColumn<QString>("text"); // a null text: nothing stored
         QTest::addColumn<QStringList>("permissions");
-        QTest::newRow("mixed") << R"([" orders.view ", "", 7])" << QStringList{"orders.view", "7"};
-        QTest::newRow("absent") << QString() << QStringList{};
-        QTest::newRow("not json") << "orders" << QStringList{};
-        QTest::newRow("not a list") << R"({"a":1})" << QStringList{};
+        QTest::newRow("mixed") << R"([" orders.view ", "", 7])"
+                               << QStringList { "orders.view", "7" };
+        QTest::newRow("absent") << QString() << QStringList {};
+        QTest::newRow("not json") << "orders" << QStringList {};
+        QTest::newRow("not a list") << R"({"a":1})" << QStringList {};
     }
 
     void permissionsDecode()
@@ -233,7 +238,8 @@ private slots:
         const QString legacy = QString::fromLatin1(PosSessionStorage::legacyPasswordKey);
         await(f.prefs->setString(legacy, "old plain"));
         await(f.storage.persistLoginPreference("S01", " secret ", true));
-        QCOMPARE(f.secrets->values.value(PosSessionStorage::passwordKey), QStringLiteral(" secret "));
+        QCOMPARE(
+            f.secrets->values.value(PosSessionStorage::passwordKey), QStringLiteral(" secret "));
         QVERIFY(!f.pref(legacy));
         const auto remembered = await(f.storage.loadLoginPreference());
         QCOMPARE(remembered.password, QStringLiteral(" secret "));

@@ -6,7 +6,7 @@ namespace quorvale {
 
 PosPackageInfo PosPackageInfo::platform()
 {
-    return {[] { return QString::fromUtf8(build::appVersion); }, [] { return QString(); }};
+    return { [] { return QString::fromUtf8(build::appVersion); }, [] { return QString(); } };
 }
 
 QString posAppVersionLabel(const QString &version, const QString &buildNumber)

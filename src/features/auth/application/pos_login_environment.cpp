@@ -12,9 +12,9 @@ namespace quorvale {
 namespace {
 
 constexpr int kHealthAttempts = 3;
-constexpr std::chrono::milliseconds kFirstRetryWait{200};
-const PosHttpTimeouts kHealthTimeouts{std::chrono::milliseconds(3000),
-                                      std::chrono::milliseconds(3000)};
+constexpr std::chrono::milliseconds kFirstRetryWait { 200 };
+const PosHttpTimeouts kHealthTimeouts { std::chrono::milliseconds(3000),
+    std::chrono::milliseconds(3000) };
 
 QString healthUrl(const QString &baseUrl)
 {
@@ -25,19 +25,22 @@ QString healthUrl(const QString &baseUrl)
 
 } // namespace
 
-const Provider<POSLoginEnvironmentRepository> posLoginEnvironmentRepositoryProvider{
-    {"posLoginEnvironmentRepositoryProvider"}, [](Scope &scope) {
-        return std::make_unique<DefaultPOSLoginEnvironmentRepository>(
-            PosPackageInfo::platform(),
-            std::shared_ptr<const PosDelay>(std::shared_ptr<void>(),
-                                            &scope.read(posDelayProvider)));
-    }};
+const Provider<POSLoginEnvironmentRepository> posLoginEnvironmentRepositoryProvider {
+    { "posLoginEnvironmentRepositoryProvider" },
+    [](Scope &scope) {
+        return std::make_unique<DefaultPOSLoginEnvironmentRepository>(PosPackageInfo::platform(),
+            std::shared_ptr<const PosDelay>(
+                std::shared_ptr<void>(), &scope.read(posDelayProvider)));
+    }
+};
 
-const Provider<POSLoginEnvironmentCache> posLoginEnvironmentProvider{
-    {"posLoginEnvironmentProvider"}, [](Scope &scope) {
+const Provider<POSLoginEnvironmentCache> posLoginEnvironmentProvider {
+    { "posLoginEnvironmentProvider" },
+    [](Scope &scope) {
         return std::make_unique<POSLoginEnvironmentCache>(
             scope.read(posLoginEnvironmentRepositoryProvider));
-    }};
+    }
+};
 
 QString POSLoginEnvironment::displayVersion() const
 {
@@ -52,8 +55,9 @@ QString POSLoginEnvironment::displayVersion() const
 
 DefaultPOSLoginEnvironmentRepository::DefaultPOSLoginEnvironmentRepository(
     PosPackageInfo packageInfo, std::shared_ptr<const PosDelay> delay)
-    : m_packageInfo(std::move(packageInfo)), m_delay(std::move(delay)),
-      m_http(createPosHttpClient(QString(), kHealthTimeouts))
+    : m_packageInfo(std::move(packageInfo))
+    , m_delay(std::move(delay))
+    , m_http(createPosHttpClient(QString(), kHealthTimeouts))
 {
 }
 
@@ -92,9 +96,10 @@ QCoro::Task<bool> DefaultPOSLoginEnvironmentRepository::checkServerReachable(QSt
     co_return false;
 }
 
-POSLoginEnvironmentCache::POSLoginEnvironmentCache(POSLoginEnvironmentRepository &repository,
-                                                   QObject *parent)
-    : QObject(parent), m_repository(repository)
+POSLoginEnvironmentCache::POSLoginEnvironmentCache(
+    POSLoginEnvironmentRepository &repository, QObject *parent)
+    : QObject(parent)
+    , m_repository(repository)
 {
 }
 
@@ -127,16 +132,16 @@ QCoro::Task<POSLoginEnvironment> POSLoginEnvironmentCache::load(QString baseUrl)
             co_return *known;
         co_await qCoro(this, &POSLoginEnvironmentCache::environmentChanged);
     }
-    co_return POSLoginEnvironment{};
+    co_return POSLoginEnvironment {};
 }
 
 QVariantMap POSLoginEnvironmentCache::environmentFor(const QString &baseUrl)
 {
     const auto known = environment(baseUrl);
     return {
-        {QStringLiteral("loading"), !known.has_value()},
-        {QStringLiteral("serverReachable"), known && known->serverReachable},
-        {QStringLiteral("displayVersion"), known ? known->displayVersion() : QString()},
+        { QStringLiteral("loading"), !known.has_value() },
+        { QStringLiteral("serverReachable"), known && known->serverReachable },
+        { QStringLiteral("displayVersion"), known ? known->displayVersion() : QString() },
     };
 }
 

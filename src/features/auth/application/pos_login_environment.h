@@ -43,8 +43,8 @@ public:
 class DefaultPOSLoginEnvironmentRepository : public POSLoginEnvironmentRepository
 {
 public:
-    DefaultPOSLoginEnvironmentRepository(PosPackageInfo packageInfo,
-                                         std::shared_ptr<const PosDelay> delay);
+    DefaultPOSLoginEnvironmentRepository(
+        PosPackageInfo packageInfo, std::shared_ptr<const PosDelay> delay);
     ~DefaultPOSLoginEnvironmentRepository() override;
 
     QCoro::Task<POSLoginEnvironment> load(QString baseUrl) override;
@@ -64,8 +64,8 @@ class POSLoginEnvironmentCache : public QObject
     Q_OBJECT
     Q_PROPERTY(int revision READ revision NOTIFY environmentChanged)
 public:
-    explicit POSLoginEnvironmentCache(POSLoginEnvironmentRepository &repository,
-                                      QObject *parent = nullptr);
+    explicit POSLoginEnvironmentCache(
+        POSLoginEnvironmentRepository &repository, QObject *parent = nullptr);
 
     // Nothing while the first load for the address runs.
     std::optional<POSLoginEnvironment> environment(const QString &baseUrl);

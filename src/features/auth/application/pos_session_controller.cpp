@@ -22,37 +22,39 @@ const char *const kScopeWatchProperty = "_quorvale_state_watch";
 
 } // namespace
 
-const Provider<PosSessionController> posSessionControllerProvider{
-    {"posSessionControllerProvider"}, [](Scope &scope) {
-        auto controller =
-            std::make_unique<PosSessionController>(PosSessionServices::fromScope(scope));
+const Provider<PosSessionController> posSessionControllerProvider {
+    { "posSessionControllerProvider" },
+    [](Scope &scope) {
+        auto controller
+            = std::make_unique<PosSessionController>(PosSessionServices::fromScope(scope));
         auto *raw = controller.get();
         // Right after the current event-loop task, so that the first state is published first.
         QTimer::singleShot(0, raw, [raw] { posSpawn(raw->restore()); });
         return controller;
-    }};
+    }
+};
 
-const Provider<PosSessionState> posSessionStateProvider{
-    {"posSessionStateProvider"}, [](Scope &scope) {
+const Provider<PosSessionState> posSessionStateProvider { { "posSessionStateProvider" },
+    [](Scope &scope) {
         auto &session = scope.read(posSessionControllerProvider);
         // One watch per controller, whichever factory made it: each new record disposes the
         // snapshot and, with it, everything that was built from it.
         if (!session.property(kScopeWatchProperty).toBool()) {
             session.setProperty(kScopeWatchProperty, true);
             QObject::connect(&session, &PosSessionController::stateChanged, &session,
-                             [&scope] { scope.invalidate(posSessionStateProvider); });
+                [&scope] { scope.invalidate(posSessionStateProvider); });
         }
         return std::make_unique<PosSessionState>(session.state());
-    }};
+    } };
 
-const Provider<std::shared_ptr<PosApiClient>> posApiClientProvider{
-    {"posApiClientProvider"}, [](Scope &scope) {
+const Provider<std::shared_ptr<PosApiClient>> posApiClientProvider { { "posApiClientProvider" },
+    [](Scope &scope) {
         const PosSessionState &state = scope.read(posSessionStateProvider);
         std::shared_ptr<PosApiClient> client;
         if (state.phase == PosSessionPhase::authenticated)
             client = scope.read(posSessionControllerProvider).buildClient();
         return std::make_unique<std::shared_ptr<PosApiClient>>(std::move(client));
-    }};
+    } };
 
 PosSessionController::PosSessionController(QObject *parent)
     : PosSessionController(PosSessionServices::platformDefaults(), parent)
@@ -60,8 +62,9 @@ PosSessionController::PosSessionController(QObject *parent)
 }
 
 PosSessionController::PosSessionController(PosSessionServices services, QObject *parent)
-    : QObject(parent), m_services(std::move(services)),
-      m_storage(std::make_shared<PosSessionStorage>(m_services.preferences, m_services.secrets))
+    : QObject(parent)
+    , m_services(std::move(services))
+    , m_storage(std::make_shared<PosSessionStorage>(m_services.preferences, m_services.secrets))
 {
     m_state.baseUrl = m_services.defaultBaseUrl;
 }
@@ -78,7 +81,18 @@ void PosSessionController::setState(PosSessionState state)
 
 PosSessionController::Ticket PosSessionController::beginSessionChange()
 {
-    return Ticket{++m_generation};
+    return Ticket { ++m_generation };
+}
+
+PosSessionController::Ticket PosSessionController::beginRequest()
+{
+    const Ticket ticket = beginSessionChange();
+    PosSessionState next = m_state;
+    next.busy = true;
+    next.error.clear();
+    next.errorField.clear();
+    setState(std::move(next));
+    return ticket;
 }
 
 void PosSessionController::setMessageLanguage(const QString &langCode)
@@ -116,7 +130,7 @@ void PosSessionController::clearStaffSessionInBackground()
 std::shared_ptr<PosApiClient> PosSessionController::buildClient() const
 {
     return PosApiClient::forBaseUrl(m_state.baseUrl, QString::number(m_state.terminalId),
-                                    m_terminalToken, m_staffSessionToken, m_services.httpTimeouts);
+        m_terminalToken, m_staffSessionToken, m_services.httpTimeouts);
 }
 
 void PosSessionController::signOut()
@@ -204,14 +218,14 @@ QVariantList PosSessionController::describe(const QList<PosRestaurantAccess> &ac
 {
     QVariantList out;
     for (const PosRestaurantAccess &access : accesses) {
-        out.append(QVariantMap{
-            {QStringLiteral("restaurantId"), access.restaurantId},
-            {QStringLiteral("restaurantName"), access.restaurantName},
-            {QStringLiteral("displayName"), access.displayName()},
-            {QStringLiteral("terminalId"), access.terminalId},
-            {QStringLiteral("terminalName"), access.terminalName},
-            {QStringLiteral("currency"), access.currency},
-            {QStringLiteral("timezone"), access.timezone},
+        out.append(QVariantMap {
+            { QStringLiteral("restaurantId"), access.restaurantId },
+            { QStringLiteral("restaurantName"), access.restaurantName },
+            { QStringLiteral("displayName"), access.displayName() },
+            { QStringLiteral("terminalId"), access.terminalId },
+            { QStringLiteral("terminalName"), access.terminalName },
+            { QStringLiteral("currency"), access.currency },
+            { QStringLiteral("timezone"), access.timezone },
         });
     }
     return out;
@@ -232,22 +246,20 @@ void PosSessionController::requestPairing(const QString &langCode, const QString
     posSpawn(pair(langCode, pairingCode));
 }
 
-void PosSessionController::requestAccountActivation(const QString &account,
-                                                    const QString &langCode,
-                                                    const QString &password, qint64 restaurantId,
-                                                    const QString &terminalName)
+void PosSessionController::requestAccountActivation(const QString &account, const QString &langCode,
+    const QString &password, qint64 restaurantId, const QString &terminalName)
 {
     posSpawn(activateWithAccount(account, langCode, password, restaurantId, terminalName));
 }
 
-void PosSessionController::requestPinLogin(const QString &langCode, const QString &staffNo,
-                                           const QString &pin)
+void PosSessionController::requestPinLogin(
+    const QString &langCode, const QString &staffNo, const QString &pin)
 {
     posSpawn(login(langCode, staffNo, PosLoginMethod::pin, pin));
 }
 
-void PosSessionController::requestPasswordLogin(const QString &langCode, const QString &account,
-                                                const QString &password, bool rememberPassword)
+void PosSessionController::requestPasswordLogin(
+    const QString &langCode, const QString &account, const QString &password, bool rememberPassword)
 {
     posSpawn(login(langCode, account, PosLoginMethod::password, password, rememberPassword));
 }

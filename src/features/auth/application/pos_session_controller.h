@@ -59,9 +59,9 @@ public:
 
     QCoro::Task<> pair(QString langCode, QString pairingCode);
     QCoro::Task<> activateWithAccount(QString account, QString langCode, QString password,
-                                      qint64 restaurantId, QString terminalName);
+        qint64 restaurantId, QString terminalName);
     QCoro::Task<> login(QString langCode, QString loginId, PosLoginMethod method, QString secret,
-                        bool rememberPassword = false);
+        bool rememberPassword = false);
     QCoro::Task<> selectLoginRestaurant(PosRestaurantAccess access);
     QCoro::Task<> selectSavedRestaurant(PosRestaurantAccess access);
     QCoro::Task<> unpair();
@@ -75,12 +75,11 @@ public:
     // For the screens: each starts the operation and returns at once; the record tells the rest.
     Q_INVOKABLE void requestPairing(const QString &langCode, const QString &pairingCode);
     Q_INVOKABLE void requestAccountActivation(const QString &account, const QString &langCode,
-                                              const QString &password, qint64 restaurantId,
-                                              const QString &terminalName);
-    Q_INVOKABLE void requestPinLogin(const QString &langCode, const QString &staffNo,
-                                     const QString &pin);
+        const QString &password, qint64 restaurantId, const QString &terminalName);
+    Q_INVOKABLE void requestPinLogin(
+        const QString &langCode, const QString &staffNo, const QString &pin);
     Q_INVOKABLE void requestPasswordLogin(const QString &langCode, const QString &account,
-                                          const QString &password, bool rememberPassword);
+        const QString &password, bool rememberPassword);
     // The pending restaurant at `index` of `pendingRestaurants`.
     Q_INVOKABLE void choosePendingRestaurant(int index);
     // Saved bindings are told apart by their terminal: one restaurant may be saved twice.
@@ -117,6 +116,8 @@ private:
         quint64 generation = 0;
     };
     Ticket beginSessionChange();
+    // A new session change that sends a request: `busy` until it ends, no message meanwhile.
+    Ticket beginRequest();
     bool isCurrent(Ticket ticket) const { return ticket.generation == m_generation; }
     void setError(PosLoginText kind, const QString &field = {});
     void setMessageLanguage(const QString &langCode);

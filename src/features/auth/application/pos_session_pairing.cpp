@@ -17,8 +17,8 @@ namespace {
 PosApiException invalidAnswer(const char *code)
 {
     return PosApiException(0, QString::fromLatin1(code),
-                           QStringLiteral("The server did not return complete terminal "
-                                          "credentials."));
+        QStringLiteral("The server did not return complete terminal "
+                       "credentials."));
 }
 
 // A member read as one JSON type: absent or null gives nothing, another type is a malformed
@@ -37,8 +37,7 @@ QJsonValue typedMember(const QJsonObject &object, const char *key, QJsonValue::T
 PosRestaurantAccess readPairingAnswer(const QJsonObject &answer)
 {
     PosRestaurantAccess access;
-    access.terminalToken =
-        typedMember(answer, "terminal_token", QJsonValue::String).toString();
+    access.terminalToken = typedMember(answer, "terminal_token", QJsonValue::String).toString();
     const QJsonObject terminal = typedMember(answer, "terminal", QJsonValue::Object).toObject();
     const QJsonValue id = typedMember(terminal, "id", QJsonValue::Double);
     const QJsonValue restaurantId = typedMember(terminal, "restaurant_id", QJsonValue::Double);
@@ -55,8 +54,8 @@ PosRestaurantAccess readPairingAnswer(const QJsonObject &answer)
     return access;
 }
 
-PosRestaurantAccess readActivationAnswer(const QJsonObject &answer, qint64 restaurantId,
-                                         const QString &terminalName)
+PosRestaurantAccess readActivationAnswer(
+    const QJsonObject &answer, qint64 restaurantId, const QString &terminalName)
 {
     const QJsonValue terminalValue = answer.value(QLatin1String("terminal"));
     if (!terminalValue.isUndefined() && !terminalValue.isNull() && !terminalValue.isObject())
@@ -65,8 +64,8 @@ PosRestaurantAccess readActivationAnswer(const QJsonObject &answer, qint64 resta
     base.restaurantId = restaurantId;
     base.terminalName = terminalName;
     PosRestaurantAccess access = withTerminalObject(base, terminalValue.toObject());
-    access.terminalToken =
-        json::stringValue(answer.value(QLatin1String("terminal_token"))).value_or(QString());
+    access.terminalToken
+        = json::stringValue(answer.value(QLatin1String("terminal_token"))).value_or(QString());
     if (access.terminalToken.isEmpty() || access.terminalId <= 0)
         throw invalidAnswer("ACTIVATION_INVALID_RESPONSE");
     return access;
@@ -82,14 +81,9 @@ QCoro::Task<> PosSessionController::pair(QString langCode, QString pairingCode)
         setError(PosLoginText::activationCodeRequired, QStringLiteral("activation_code"));
         co_return;
     }
-    const Ticket ticket = beginSessionChange();
+    const Ticket ticket = beginRequest();
     QPointer<PosSessionController> self(this);
     auto stale = [&] { return !self || !isCurrent(ticket); };
-    PosSessionState busy = m_state;
-    busy.busy = true;
-    busy.error.clear();
-    busy.errorField.clear();
-    setState(std::move(busy));
 
     const QString baseUrl = m_services.defaultBaseUrl;
     try {
@@ -106,37 +100,31 @@ QCoro::Task<> PosSessionController::pair(QString langCode, QString pairingCode)
     }
 }
 
-QCoro::Task<> PosSessionController::activateWithAccount(QString account, QString langCode,
-                                                        QString password, qint64 restaurantId,
-                                                        QString terminalName)
+QCoro::Task<> PosSessionController::activateWithAccount(
+    QString account, QString langCode, QString password, qint64 restaurantId, QString terminalName)
 {
     setMessageLanguage(langCode);
     account = account.trimmed();
     terminalName = terminalName.trimmed();
     if (account.isEmpty() || password.isEmpty()) {
         setError(PosLoginText::managerCredentialsRequired,
-                 account.isEmpty() ? QStringLiteral("manager_account")
-                                   : QStringLiteral("manager_password"));
+            account.isEmpty() ? QStringLiteral("manager_account")
+                              : QStringLiteral("manager_password"));
         co_return;
     }
     if (terminalName.isEmpty()) {
         setError(PosLoginText::terminalNameRequired, QStringLiteral("terminal_name"));
         co_return;
     }
-    const Ticket ticket = beginSessionChange();
+    const Ticket ticket = beginRequest();
     QPointer<PosSessionController> self(this);
     auto stale = [&] { return !self || !isCurrent(ticket); };
-    PosSessionState busy = m_state;
-    busy.busy = true;
-    busy.error.clear();
-    busy.errorField.clear();
-    setState(std::move(busy));
 
     const QString baseUrl = m_services.defaultBaseUrl;
     const TerminalAccountActivator activate = m_services.activateWithAccount;
-    TerminalAccountActivationRequest request{
-        baseUrl,      account,      password, restaurantId, terminalName, terminalName,
-        currentPOSAppVersion(), createPosIdempotencyKey(QStringLiteral("activate-terminal"))};
+    TerminalAccountActivationRequest request { baseUrl, account, password, restaurantId,
+        terminalName, terminalName, currentPOSAppVersion(),
+        createPosIdempotencyKey(QStringLiteral("activate-terminal")) };
     try {
         const QJsonObject answer = co_await activate(std::move(request));
         if (stale())
@@ -155,8 +143,8 @@ QCoro::Task<> PosSessionController::activateWithAccount(QString account, QString
             setState(std::move(next));
             co_return;
         }
-        co_await bindNewTerminal(ticket, readActivationAnswer(answer, restaurantId, terminalName),
-                                 baseUrl);
+        co_await bindNewTerminal(
+            ticket, readActivationAnswer(answer, restaurantId, terminalName), baseUrl);
     } catch (const PosApiException &error) {
         if (!stale())
             failActivation(error, PosActivationMode::account);
@@ -166,14 +154,14 @@ QCoro::Task<> PosSessionController::activateWithAccount(QString account, QString
     }
 }
 
-QCoro::Task<> PosSessionController::bindNewTerminal(Ticket ticket, PosRestaurantAccess access,
-                                                    QString baseUrl)
+QCoro::Task<> PosSessionController::bindNewTerminal(
+    Ticket ticket, PosRestaurantAccess access, QString baseUrl)
 {
     QPointer<PosSessionController> self(this);
     auto storage = m_storage;
     auto stale = [&] { return !self || !isCurrent(ticket); };
-    const QList<PosRestaurantAccess> saved =
-        PosSessionStorage::upsertSavedRestaurant(m_state.savedRestaurants, access);
+    const QList<PosRestaurantAccess> saved
+        = PosSessionStorage::upsertSavedRestaurant(m_state.savedRestaurants, access);
     co_await storage->persistSelectedRestaurant(baseUrl, access);
     if (stale())
         co_return;

@@ -38,15 +38,22 @@ QCoro::Task<> PosSessionController::restore()
 {
     QPointer<PosSessionController> self(this);
     auto storage = m_storage;
-    const Ticket ticket{m_generation};
+    const Ticket ticket { m_generation };
     // A checkpoint: the restore gives way once the controller is gone or the phase has moved.
-    auto gaveWay = [&] {
-        return !self || !isCurrent(ticket) || m_state.phase != PosSessionPhase::loading;
-    };
+    auto gaveWay
+        = [&] { return !self || !isCurrent(ticket) || m_state.phase != PosSessionPhase::loading; };
 
     QString baseUrl = m_services.defaultBaseUrl;
     PosSessionStorage::LoginPreference login;
     std::optional<PosRestaurantAccess> preferred;
+    // Every outcome carries the base address and the sign-in form's preferences.
+    auto withPreferences = [&](PosSessionState state) {
+        state.baseUrl = baseUrl;
+        state.savedLoginId = login.loginId;
+        state.savedPassword = login.password;
+        state.rememberPassword = login.remember;
+        return state;
+    };
     try {
         baseUrl = co_await storage->restoreBaseUrl(m_services.defaultBaseUrl);
         login = co_await storage->loadLoginPreference();
@@ -59,11 +66,7 @@ QCoro::Task<> PosSessionController::restore()
         if (gaveWay())
             co_return;
 
-        PosSessionState next = m_state;
-        next.baseUrl = baseUrl;
-        next.savedLoginId = login.loginId;
-        next.savedPassword = login.password;
-        next.rememberPassword = login.remember;
+        PosSessionState next = withPreferences(m_state);
         preferred = preferredSavedRestaurant(saved, stored.terminalId);
         if (!preferred) {
             next.phase = PosSessionPhase::unpaired;
@@ -93,12 +96,8 @@ QCoro::Task<> PosSessionController::restore()
             co_await clearTerminalActivation(saved);
             if (gaveWay())
                 co_return;
-            PosSessionState cleared;
+            PosSessionState cleared = withPreferences(PosSessionState {});
             cleared.phase = PosSessionPhase::unpaired;
-            cleared.baseUrl = baseUrl;
-            cleared.savedLoginId = login.loginId;
-            cleared.savedPassword = login.password;
-            cleared.rememberPassword = login.remember;
             cleared.error = text(PosLoginText::savedCredentialsInvalid);
             setState(std::move(cleared));
             co_return;
@@ -117,16 +116,12 @@ QCoro::Task<> PosSessionController::restore()
                 co_return;
         }
 
-        next = withBinding(m_state, access);
+        next = withPreferences(withBinding(m_state, access));
         next.phase = staff ? PosSessionPhase::authenticated : PosSessionPhase::locked;
-        next.baseUrl = baseUrl;
         next.staffName = staff ? staff->staffName : QString();
         next.staffNo = staff ? staff->staffNo : QString();
         next.permissions = staff ? staff->permissions : QStringList();
         next.savedRestaurants = saved;
-        next.savedLoginId = login.loginId;
-        next.savedPassword = login.password;
-        next.rememberPassword = login.remember;
         next.error = message;
         setState(std::move(next));
     } catch (...) {
@@ -134,11 +129,7 @@ QCoro::Task<> PosSessionController::restore()
         // kept for this run, otherwise the terminal comes up unpaired.
         if (gaveWay())
             co_return;
-        PosSessionState next = m_state;
-        next.baseUrl = baseUrl;
-        next.savedLoginId = login.loginId;
-        next.savedPassword = login.password;
-        next.rememberPassword = login.remember;
+        PosSessionState next = withPreferences(m_state);
         next.phase = PosSessionPhase::unpaired;
         if (preferred) {
             m_terminalToken = preferred->terminalToken;
@@ -164,15 +155,15 @@ QCoro::Task<> PosSessionController::clearTerminalActivation(QList<PosRestaurantA
     co_await storage->removeBinding();
 }
 
-QCoro::Task<> PosSessionController::syncPrinterConfigurationForAccess(PosRestaurantAccess access,
-                                                                      QString baseUrl)
+QCoro::Task<> PosSessionController::syncPrinterConfigurationForAccess(
+    PosRestaurantAccess access, QString baseUrl)
 {
     if (access.restaurantId <= 0 || access.terminalId <= 0 || m_terminalToken.isEmpty()
         || m_staffSessionToken.isEmpty())
         co_return;
     const PosPrinterConfigurationSync sync = m_services.syncPrinterConfiguration;
-    PosPrinterConfigurationSyncRequest request{baseUrl, access.terminalId, m_terminalToken,
-                                               m_staffSessionToken, access.restaurantId};
+    PosPrinterConfigurationSyncRequest request { baseUrl, access.terminalId, m_terminalToken,
+        m_staffSessionToken, access.restaurantId };
     try {
         co_await sync(std::move(request));
     } catch (...) {

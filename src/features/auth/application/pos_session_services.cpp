@@ -11,23 +11,21 @@ namespace quorvale {
 namespace {
 
 // A pointer to an instance that the scope owns and outlives the user.
-template <class T>
-std::shared_ptr<T> borrowed(T &instance)
+template <class T> std::shared_ptr<T> borrowed(T &instance)
 {
     return std::shared_ptr<T>(std::shared_ptr<void>(), &instance);
 }
 
-QCoro::Task<PosRestaurantAccess> validateTerminalBootstrap(PosRestaurantAccess access,
-                                                           QString baseUrl,
-                                                           PosHttpTimeouts timeouts)
+QCoro::Task<PosRestaurantAccess> validateTerminalBootstrap(
+    PosRestaurantAccess access, QString baseUrl, PosHttpTimeouts timeouts)
 {
-    auto client = PosApiClient::forBaseUrl(baseUrl, QString::number(access.terminalId),
-                                           access.terminalToken, {}, timeouts);
+    auto client = PosApiClient::forBaseUrl(
+        baseUrl, QString::number(access.terminalId), access.terminalToken, {}, timeouts);
     const QJsonObject answer = co_await client->getBootstrap();
     const QJsonValue terminalValue = answer.value(QLatin1String("terminal"));
     if (!terminalValue.isUndefined() && !terminalValue.isNull() && !terminalValue.isObject()) {
         throw PosApiException(0, QStringLiteral("BOOTSTRAP_INVALID_RESPONSE"),
-                              QStringLiteral("The terminal answer could not be read."));
+            QStringLiteral("The terminal answer could not be read."));
     }
     const QJsonObject terminal = terminalValue.toObject();
 
@@ -38,29 +36,28 @@ QCoro::Task<PosRestaurantAccess> validateTerminalBootstrap(PosRestaurantAccess a
     co_return validated;
 }
 
-QCoro::Task<> syncPOSPrinterConfiguration(PosPrinterConfigurationSyncRequest request,
-                                          PosHttpTimeouts timeouts)
+QCoro::Task<> syncPOSPrinterConfiguration(
+    PosPrinterConfigurationSyncRequest request, PosHttpTimeouts timeouts)
 {
     auto client = PosApiClient::forBaseUrl(request.baseUrl, QString::number(request.terminalId),
-                                           request.terminalToken, request.staffSessionToken,
-                                           timeouts);
+        request.terminalToken, request.staffSessionToken, timeouts);
     const QJsonObject answer = co_await client->getPrinters(request.restaurantId);
     co_await NetworkESCPOSPrinterSettings::syncCloudPrinterConfiguration(answer);
 }
 
-QCoro::Task<QJsonObject> authenticateStaff(PosStaffAuthenticationRequest request,
-                                           PosHttpTimeouts timeouts)
+QCoro::Task<QJsonObject> authenticateStaff(
+    PosStaffAuthenticationRequest request, PosHttpTimeouts timeouts)
 {
-    auto client = PosApiClient::forBaseUrl(request.baseUrl, QString::number(request.terminalId),
-                                           request.terminalToken, {}, timeouts);
+    auto client = PosApiClient::forBaseUrl(
+        request.baseUrl, QString::number(request.terminalId), request.terminalToken, {}, timeouts);
     // Named values rather than temporaries in the awaited call: the arguments are copied into
     // the callee's frame.
     const bool pin = request.method == PosLoginMethod::pin;
     const QString pinText = pin ? request.secret : QString();
     const QString passwordText = pin ? QString() : request.secret;
     const QString deviceLabel = QStringLiteral("pos-quillon");
-    co_return co_await client->login(request.loginId, pinText, deviceLabel, request.appVersion,
-                                     passwordText);
+    co_return co_await client->login(
+        request.loginId, pinText, deviceLabel, request.appVersion, passwordText);
 }
 
 } // namespace
@@ -83,8 +80,7 @@ TerminalAccountActivator makeTerminalAccountActivator()
 {
     return [](TerminalAccountActivationRequest r) {
         return activatePosTerminalWithAccount(r.baseUrl, r.email, r.password, r.terminalName,
-                                              r.deviceLabel, r.appVersion, r.restaurantId,
-                                              r.idempotencyKey);
+            r.deviceLabel, r.appVersion, r.restaurantId, r.idempotencyKey);
     };
 }
 
@@ -95,41 +91,50 @@ PosStaffAuthenticator makePosStaffAuthenticator(PosHttpTimeouts timeouts)
     };
 }
 
-const Provider<QString> posDefaultApiBaseUrlProvider{
-    {"posDefaultApiBaseUrlProvider"},
-    [](Scope &) { return std::make_unique<QString>(normalizePOSApiBaseUrl(std::nullopt)); }};
+const Provider<QString> posDefaultApiBaseUrlProvider { { "posDefaultApiBaseUrlProvider" },
+    [](Scope &) { return std::make_unique<QString>(normalizePOSApiBaseUrl(std::nullopt)); } };
 
-const Provider<PosHttpTimeouts> posHttpTimeoutsProvider{
-    {"posHttpTimeoutsProvider"}, [](Scope &) { return std::make_unique<PosHttpTimeouts>(); }};
+const Provider<PosHttpTimeouts> posHttpTimeoutsProvider { { "posHttpTimeoutsProvider" },
+    [](Scope &) { return std::make_unique<PosHttpTimeouts>(); } };
 
-const Provider<PosDelay> posDelayProvider{
-    {"posDelayProvider"}, [](Scope &) { return std::make_unique<PosDelay>(); }};
+const Provider<PosDelay> posDelayProvider { { "posDelayProvider" },
+    [](Scope &) { return std::make_unique<PosDelay>(); } };
 
-const Provider<std::chrono::milliseconds> posLoginRetryDelayProvider{
-    {"posLoginRetryDelayProvider"},
-    [](Scope &) { return std::make_unique<std::chrono::milliseconds>(250); }};
+const Provider<std::chrono::milliseconds> posLoginRetryDelayProvider {
+    { "posLoginRetryDelayProvider" },
+    [](Scope &) { return std::make_unique<std::chrono::milliseconds>(250); }
+};
 
-const Provider<TerminalBootstrapValidator> terminalBootstrapValidatorProvider{
-    {"terminalBootstrapValidatorProvider"}, [](Scope &scope) {
+const Provider<TerminalBootstrapValidator> terminalBootstrapValidatorProvider {
+    { "terminalBootstrapValidatorProvider" },
+    [](Scope &scope) {
         return std::make_unique<TerminalBootstrapValidator>(
             makeTerminalBootstrapValidator(scope.read(posHttpTimeoutsProvider)));
-    }};
+    }
+};
 
-const Provider<PosPrinterConfigurationSync> posPrinterConfigurationSyncProvider{
-    {"posPrinterConfigurationSyncProvider"}, [](Scope &scope) {
+const Provider<PosPrinterConfigurationSync> posPrinterConfigurationSyncProvider {
+    { "posPrinterConfigurationSyncProvider" },
+    [](Scope &scope) {
         return std::make_unique<PosPrinterConfigurationSync>(
             makePosPrinterConfigurationSync(scope.read(posHttpTimeoutsProvider)));
-    }};
+    }
+};
 
-const Provider<TerminalAccountActivator> terminalAccountActivatorProvider{
-    {"terminalAccountActivatorProvider"},
-    [](Scope &) { return std::make_unique<TerminalAccountActivator>(makeTerminalAccountActivator()); }};
+const Provider<TerminalAccountActivator> terminalAccountActivatorProvider {
+    { "terminalAccountActivatorProvider" },
+    [](Scope &) {
+        return std::make_unique<TerminalAccountActivator>(makeTerminalAccountActivator());
+    }
+};
 
-const Provider<PosStaffAuthenticator> posStaffAuthenticatorProvider{
-    {"posStaffAuthenticatorProvider"}, [](Scope &scope) {
+const Provider<PosStaffAuthenticator> posStaffAuthenticatorProvider {
+    { "posStaffAuthenticatorProvider" },
+    [](Scope &scope) {
         return std::make_unique<PosStaffAuthenticator>(
             makePosStaffAuthenticator(scope.read(posHttpTimeoutsProvider)));
-    }};
+    }
+};
 
 PosSessionServices PosSessionServices::platformDefaults()
 {

@@ -25,8 +25,8 @@ class POSSecretStore;
 
 // Asks the service whether a saved terminal is still valid; gives the access as the service now
 // describes it, or fails with PosApiException.
-using TerminalBootstrapValidator =
-    std::function<QCoro::Task<PosRestaurantAccess>(PosRestaurantAccess access, QString baseUrl)>;
+using TerminalBootstrapValidator
+    = std::function<QCoro::Task<PosRestaurantAccess>(PosRestaurantAccess access, QString baseUrl)>;
 
 struct PosPrinterConfigurationSyncRequest {
     QString baseUrl;
@@ -36,8 +36,8 @@ struct PosPrinterConfigurationSyncRequest {
     qint64 restaurantId = 0;
 };
 // Fetches the restaurant's printers and merges them into this terminal's printer settings.
-using PosPrinterConfigurationSync =
-    std::function<QCoro::Task<>(PosPrinterConfigurationSyncRequest request)>;
+using PosPrinterConfigurationSync
+    = std::function<QCoro::Task<>(PosPrinterConfigurationSyncRequest request)>;
 
 struct TerminalAccountActivationRequest {
     QString baseUrl;
@@ -49,8 +49,8 @@ struct TerminalAccountActivationRequest {
     QString appVersion;
     std::optional<QString> idempotencyKey;
 };
-using TerminalAccountActivator =
-    std::function<QCoro::Task<QJsonObject>(TerminalAccountActivationRequest request)>;
+using TerminalAccountActivator
+    = std::function<QCoro::Task<QJsonObject>(TerminalAccountActivationRequest request)>;
 
 struct PosStaffAuthenticationRequest {
     QString baseUrl;
@@ -61,8 +61,8 @@ struct PosStaffAuthenticationRequest {
     QString secret;
     QString appVersion;
 };
-using PosStaffAuthenticator =
-    std::function<QCoro::Task<QJsonObject>(PosStaffAuthenticationRequest request)>;
+using PosStaffAuthenticator
+    = std::function<QCoro::Task<QJsonObject>(PosStaffAuthenticationRequest request)>;
 
 // The one endpoint of this build; tests point the terminal at their loopback service here.
 extern const Provider<QString> posDefaultApiBaseUrlProvider;
@@ -89,7 +89,7 @@ struct PosSessionServices {
     QString defaultBaseUrl;
     PosHttpTimeouts httpTimeouts;
     std::shared_ptr<const PosDelay> delay;
-    std::chrono::milliseconds loginRetryDelay{250};
+    std::chrono::milliseconds loginRetryDelay { 250 };
     TerminalBootstrapValidator validateTerminal;
     PosPrinterConfigurationSync syncPrinterConfiguration;
     TerminalAccountActivator activateWithAccount;

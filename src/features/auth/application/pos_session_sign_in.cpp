@@ -22,7 +22,7 @@ bool isSixAsciiDigits(const QString &text)
 PosApiException incompleteAnswer()
 {
     return PosApiException(0, QStringLiteral("LOGIN_INVALID_RESPONSE"),
-                           QStringLiteral("The sign-in answer was incomplete."));
+        QStringLiteral("The sign-in answer was incomplete."));
 }
 
 // An object member that may be absent or null; any other type makes the answer unusable.
@@ -77,10 +77,8 @@ StaffAnswer readStaffAnswer(const QJsonObject &answer, const QString &loginId)
 
 // Only a request that cannot have reached the service is tried a second time.
 QCoro::Task<QJsonObject> authenticateWithOneRetry(PosStaffAuthenticator authenticate,
-                                                  std::shared_ptr<const PosDelay> delay,
-                                                  std::chrono::milliseconds retryDelay,
-                                                  PosStaffAuthenticationRequest request,
-                                                  bool &afterRetry)
+    std::shared_ptr<const PosDelay> delay, std::chrono::milliseconds retryDelay,
+    PosStaffAuthenticationRequest request, bool &afterRetry)
 {
     bool retry = false;
     try {
@@ -98,9 +96,8 @@ QCoro::Task<QJsonObject> authenticateWithOneRetry(PosStaffAuthenticator authenti
 
 } // namespace
 
-QCoro::Task<> PosSessionController::login(QString langCode, QString loginId,
-                                          PosLoginMethod method, QString secret,
-                                          bool rememberPassword)
+QCoro::Task<> PosSessionController::login(
+    QString langCode, QString loginId, PosLoginMethod method, QString secret, bool rememberPassword)
 {
     setMessageLanguage(langCode);
     loginId = loginId.trimmed();
@@ -119,32 +116,24 @@ QCoro::Task<> PosSessionController::login(QString langCode, QString loginId,
         co_return;
     }
 
-    const Ticket ticket = beginSessionChange();
+    const Ticket ticket = beginRequest();
     QPointer<PosSessionController> self(this);
     auto storage = m_storage;
     auto stale = [&] { return !self || !isCurrent(ticket); };
-    PosSessionState busy = m_state;
-    busy.busy = true;
-    busy.error.clear();
-    busy.errorField.clear();
-    setState(std::move(busy));
 
     const bool remember = !pin && rememberPassword;
     const QString passwordToRemember = remember ? secret : QString();
     const PosSessionState record = m_state;
-    PosStaffAuthenticationRequest request{record.baseUrl,          record.terminalId,
-                                          m_terminalToken,         method,
-                                          loginId,                 pin ? trimmedSecret : secret,
-                                          currentPOSAppVersion()};
+    PosStaffAuthenticationRequest request { record.baseUrl, record.terminalId, m_terminalToken,
+        method, loginId, pin ? trimmedSecret : secret, currentPOSAppVersion() };
     bool afterRetry = false;
     try {
         // Stored before any request, so the form keeps it whatever the answer.
         co_await storage->persistLoginPreference(loginId, passwordToRemember, remember);
         if (stale())
             co_return;
-        const QJsonObject answer = co_await authenticateWithOneRetry(
-            m_services.authenticateStaff, m_services.delay, m_services.loginRetryDelay,
-            std::move(request), afterRetry);
+        const QJsonObject answer = co_await authenticateWithOneRetry(m_services.authenticateStaff,
+            m_services.delay, m_services.loginRetryDelay, std::move(request), afterRetry);
         if (stale())
             co_return;
         const StaffAnswer staff = readStaffAnswer(answer, loginId);
@@ -177,9 +166,8 @@ QCoro::Task<> PosSessionController::login(QString langCode, QString loginId,
             access.staffSessionToken = staff.staffSessionToken;
             access.permissions = staff.permissions;
         }
-        CompletedLogin completed{access,         staff.permissions, remember,
-                                 loginId,        passwordToRemember, staff.staffName,
-                                 staff.staffNo,  staff.expiresAt};
+        CompletedLogin completed { access, staff.permissions, remember, loginId, passwordToRemember,
+            staff.staffName, staff.staffNo, staff.expiresAt };
         co_await completeLogin(ticket, std::move(completed));
     } catch (const PosApiException &error) {
         if (stale())
@@ -218,13 +206,13 @@ QCoro::Task<> PosSessionController::completeLogin(Ticket ticket, CompletedLogin 
     kept.staffSessionToken.clear();
     kept.permissions = login.permissions;
 
-    const QList<PosRestaurantAccess> saved =
-        PosSessionStorage::upsertSavedRestaurant(record.savedRestaurants, kept);
+    const QList<PosRestaurantAccess> saved
+        = PosSessionStorage::upsertSavedRestaurant(record.savedRestaurants, kept);
     co_await storage->persistSelectedRestaurant(record.baseUrl, kept);
     if (stale())
         co_return;
-    co_await storage->persistStaffSession(login.expiresAt, login.permissions, login.staffName,
-                                          login.staffNo, m_staffSessionToken);
+    co_await storage->persistStaffSession(
+        login.expiresAt, login.permissions, login.staffName, login.staffNo, m_staffSessionToken);
     if (stale())
         co_return;
     co_await storage->saveSavedRestaurants(saved);
@@ -257,14 +245,10 @@ QCoro::Task<> PosSessionController::selectLoginRestaurant(PosRestaurantAccess ac
     const Ticket ticket = beginSessionChange();
     QPointer<PosSessionController> self(this);
     const PosSessionState &record = m_state;
-    CompletedLogin login{access,
-                         access.permissions.isEmpty() ? record.permissions : access.permissions,
-                         record.rememberPassword,
-                         record.savedLoginId,
-                         record.savedPassword,
-                         record.staffName,
-                         record.staffNo,
-                         m_pendingExpiry};
+    CompletedLogin login { access,
+        access.permissions.isEmpty() ? record.permissions : access.permissions,
+        record.rememberPassword, record.savedLoginId, record.savedPassword, record.staffName,
+        record.staffNo, m_pendingExpiry };
     try {
         co_await completeLogin(ticket, std::move(login));
     } catch (const std::exception &) {

@@ -18,7 +18,8 @@ class POSSecretStoreException : public std::exception
 {
 public:
     explicit POSSecretStoreException(QString message)
-        : m_message(std::move(message)), m_what(m_message.toUtf8())
+        : m_message(std::move(message))
+        , m_what(m_message.toUtf8())
     {
     }
     const QString &message() const { return m_message; }

@@ -28,9 +28,10 @@ QJsonArray parseArray(const std::optional<QString> &text)
 } // namespace
 
 PosSessionStorage::PosSessionStorage(std::shared_ptr<POSPreferencesStore> preferences,
-                                     std::shared_ptr<POSSecretStore> secrets, Clock now)
-    : m_preferences(std::move(preferences)), m_secrets(std::move(secrets)),
-      m_now(now ? std::move(now) : Clock([] { return QDateTime::currentDateTimeUtc(); }))
+    std::shared_ptr<POSSecretStore> secrets, Clock now)
+    : m_preferences(std::move(preferences))
+    , m_secrets(std::move(secrets))
+    , m_now(now ? std::move(now) : Clock([] { return QDateTime::currentDateTimeUtc(); }))
 {
 }
 
@@ -53,8 +54,8 @@ QCoro::Task<QString> PosSessionStorage::readSecret(QString secureKey)
     co_return (co_await m_secrets->read(secureKey)).value_or(QString());
 }
 
-QCoro::Task<bool> PosSessionStorage::writeCredential(QString secureKey, QString value,
-                                                     std::optional<QString> legacyKey)
+QCoro::Task<bool> PosSessionStorage::writeCredential(
+    QString secureKey, QString value, std::optional<QString> legacyKey)
 {
     if (value.isEmpty()) {
         co_await deleteCredential(secureKey, legacyKey);
@@ -82,8 +83,8 @@ QCoro::Task<bool> PosSessionStorage::writeCredential(QString secureKey, QString 
     co_return written;
 }
 
-QCoro::Task<> PosSessionStorage::deleteCredential(QString secureKey,
-                                                  std::optional<QString> legacyKey)
+QCoro::Task<> PosSessionStorage::deleteCredential(
+    QString secureKey, std::optional<QString> legacyKey)
 {
     m_heldInMemory.remove(secureKey);
     try {
@@ -95,8 +96,8 @@ QCoro::Task<> PosSessionStorage::deleteCredential(QString secureKey,
         co_await m_preferences->remove(*legacyKey);
 }
 
-QCoro::Task<QString> PosSessionStorage::readCredentialWithPrefsMigration(QString legacyKey,
-                                                                         QString secureKey)
+QCoro::Task<QString> PosSessionStorage::readCredentialWithPrefsMigration(
+    QString legacyKey, QString secureKey)
 {
     const QString secure = co_await readSecret(secureKey);
     if (!secure.isEmpty())
@@ -124,8 +125,8 @@ QCoro::Task<PosSessionStorage::StoredBinding> PosSessionStorage::loadBinding()
     binding.access.terminalToken = co_await readCredentialWithPrefsMigration(
         QLatin1String(legacyTerminalTokenKey), QLatin1String(terminalTokenKey));
     binding.access.terminalId = binding.terminalId.value_or(0);
-    binding.access.restaurantId =
-        (co_await m_preferences->getInt(key("restaurant_id"))).value_or(0);
+    binding.access.restaurantId
+        = (co_await m_preferences->getInt(key("restaurant_id"))).value_or(0);
     for (const auto &field : posAccessTextFields()) {
         if (auto text = co_await m_preferences->getString(key(field.key)))
             binding.access.*field.access = *text;
@@ -133,19 +134,19 @@ QCoro::Task<PosSessionStorage::StoredBinding> PosSessionStorage::loadBinding()
     co_return binding;
 }
 
-QCoro::Task<> PosSessionStorage::persistSelectedRestaurant(QString baseUrl,
-                                                           PosRestaurantAccess access)
+QCoro::Task<> PosSessionStorage::persistSelectedRestaurant(
+    QString baseUrl, PosRestaurantAccess access)
 {
     co_await m_preferences->setString(key("base_url"), baseUrl);
     co_await m_preferences->setInt(key("terminal_id"), access.terminalId);
     const QString restaurantTokenKey = secureRestaurantTokenKey(access.terminalId);
     if (access.terminalToken.isEmpty()) {
-        co_await deleteCredential(QLatin1String(terminalTokenKey),
-                                  QString::fromLatin1(legacyTerminalTokenKey));
+        co_await deleteCredential(
+            QLatin1String(terminalTokenKey), QString::fromLatin1(legacyTerminalTokenKey));
         co_await deleteCredential(restaurantTokenKey);
     } else {
         co_await writeCredential(QLatin1String(terminalTokenKey), access.terminalToken,
-                                 QString::fromLatin1(legacyTerminalTokenKey));
+            QString::fromLatin1(legacyTerminalTokenKey));
         co_await writeCredential(restaurantTokenKey, access.terminalToken);
     }
     co_await m_preferences->setInt(key("restaurant_id"), access.restaurantId);
@@ -156,32 +157,30 @@ QCoro::Task<> PosSessionStorage::persistSelectedRestaurant(QString baseUrl,
 QCoro::Task<> PosSessionStorage::removeBinding()
 {
     co_await m_preferences->remove(key("terminal_id"));
-    co_await deleteCredential(QLatin1String(terminalTokenKey),
-                              QString::fromLatin1(legacyTerminalTokenKey));
+    co_await deleteCredential(
+        QLatin1String(terminalTokenKey), QString::fromLatin1(legacyTerminalTokenKey));
     co_await m_preferences->remove(key("restaurant_id"));
     for (const auto &field : posAccessTextFields())
         co_await m_preferences->remove(key(field.key));
 }
 
 QCoro::Task<> PosSessionStorage::persistStaffSession(std::optional<QDateTime> expiresAt,
-                                                     QStringList permissions, QString staffName,
-                                                     QString staffNo, QString token)
+    QStringList permissions, QString staffName, QString staffNo, QString token)
 {
     if (token.isEmpty()) {
         co_await clearStaffSession();
         co_return;
     }
     co_await writeCredential(QLatin1String(staffSessionTokenKey), token,
-                             QString::fromLatin1(legacyStaffSessionTokenKey));
+        QString::fromLatin1(legacyStaffSessionTokenKey));
     co_await m_preferences->setString(key("staff_name"), staffName);
     co_await m_preferences->setString(key("staff_no"), staffNo);
     const QJsonArray list = QJsonArray::fromStringList(permissions);
-    co_await m_preferences->setString(
-        key("staff_permissions"),
+    co_await m_preferences->setString(key("staff_permissions"),
         QString::fromUtf8(QJsonDocument(list).toJson(QJsonDocument::Compact)));
     if (expiresAt) {
-        co_await m_preferences->setString(key("staff_session_expires_at"),
-                                          expiresAt->toUTC().toString(Qt::ISODateWithMs));
+        co_await m_preferences->setString(
+            key("staff_session_expires_at"), expiresAt->toUTC().toString(Qt::ISODateWithMs));
     } else {
         co_await m_preferences->remove(key("staff_session_expires_at"));
     }
@@ -189,10 +188,10 @@ QCoro::Task<> PosSessionStorage::persistStaffSession(std::optional<QDateTime> ex
 
 QCoro::Task<> PosSessionStorage::clearStaffSession()
 {
-    co_await deleteCredential(QLatin1String(staffSessionTokenKey),
-                              QString::fromLatin1(legacyStaffSessionTokenKey));
-    for (const char *name : {"staff_session_expires_at", "staff_name", "staff_no",
-                             "staff_permissions"})
+    co_await deleteCredential(
+        QLatin1String(staffSessionTokenKey), QString::fromLatin1(legacyStaffSessionTokenKey));
+    for (const char *name :
+        { "staff_session_expires_at", "staff_name", "staff_no", "staff_permissions" })
         co_await m_preferences->remove(key(name));
 }
 
@@ -209,10 +208,12 @@ QCoro::Task<std::optional<PersistedStaffSession>> PosSessionStorage::loadStaffSe
     if (current) {
         PersistedStaffSession session;
         session.staffSessionToken = token;
-        session.staffName = (co_await m_preferences->getString(key("staff_name"))).value_or(QString());
-        session.staffNo = (co_await m_preferences->getString(key("staff_no"))).value_or(QString());
-        session.permissions =
-            decodePermissions(co_await m_preferences->getString(key("staff_permissions")));
+        const auto name = co_await m_preferences->getString(key("staff_name"));
+        const auto number = co_await m_preferences->getString(key("staff_no"));
+        session.staffName = name.value_or(QString());
+        session.staffNo = number.value_or(QString());
+        session.permissions
+            = decodePermissions(co_await m_preferences->getString(key("staff_permissions")));
         if (!session.staffName.isEmpty() && !session.staffNo.isEmpty())
             co_return session;
     }
@@ -234,8 +235,10 @@ QStringList PosSessionStorage::decodePermissions(const std::optional<QString> &t
 QCoro::Task<PosSessionStorage::LoginPreference> PosSessionStorage::loadLoginPreference()
 {
     LoginPreference preference;
-    preference.loginId = (co_await m_preferences->getString(key("login_id"))).value_or(QString());
-    preference.remember = (co_await m_preferences->getBool(key("remember_password"))).value_or(false);
+    const auto loginId = co_await m_preferences->getString(key("login_id"));
+    const auto remember = co_await m_preferences->getBool(key("remember_password"));
+    preference.loginId = loginId.value_or(QString());
+    preference.remember = remember.value_or(false);
     if (preference.remember) {
         preference.password = co_await readCredentialWithPrefsMigration(
             QLatin1String(legacyPasswordKey), QLatin1String(passwordKey));
@@ -243,24 +246,24 @@ QCoro::Task<PosSessionStorage::LoginPreference> PosSessionStorage::loadLoginPref
     co_return preference;
 }
 
-QCoro::Task<> PosSessionStorage::persistLoginPreference(QString loginId, QString password,
-                                                        bool remember)
+QCoro::Task<> PosSessionStorage::persistLoginPreference(
+    QString loginId, QString password, bool remember)
 {
     co_await m_preferences->setString(key("login_id"), loginId);
     co_await m_preferences->setBool(key("remember_password"), remember);
     if (remember) {
-        co_await writeCredential(QLatin1String(passwordKey), password,
-                                 QString::fromLatin1(legacyPasswordKey));
+        co_await writeCredential(
+            QLatin1String(passwordKey), password, QString::fromLatin1(legacyPasswordKey));
     } else {
-        co_await deleteCredential(QLatin1String(passwordKey),
-                                  QString::fromLatin1(legacyPasswordKey));
+        co_await deleteCredential(
+            QLatin1String(passwordKey), QString::fromLatin1(legacyPasswordKey));
     }
 }
 
 QList<PosRestaurantAccess> PosSessionStorage::upsertSavedRestaurant(
     QList<PosRestaurantAccess> list, const PosRestaurantAccess &access)
 {
-    QList<PosRestaurantAccess> out{access};
+    QList<PosRestaurantAccess> out { access };
     for (const PosRestaurantAccess &entry : list) {
         if (out.size() >= maxSavedRestaurants)
             break;
@@ -273,8 +276,8 @@ QList<PosRestaurantAccess> PosSessionStorage::upsertSavedRestaurant(
 QCoro::Task<QHash<qint64, QString>> PosSessionStorage::storedLegacyListTokens()
 {
     QHash<qint64, QString> tokens;
-    const QJsonArray stored = parseArray(co_await m_preferences->getString(
-        QLatin1String(savedRestaurantsKey)));
+    const QJsonArray stored
+        = parseArray(co_await m_preferences->getString(QLatin1String(savedRestaurantsKey)));
     for (const QJsonValue &element : stored) {
         const QJsonObject object = element.toObject();
         const auto terminalId = json::intValue(object.value(QLatin1String("terminal_id")));
@@ -291,8 +294,8 @@ QCoro::Task<> PosSessionStorage::saveSavedRestaurants(QList<PosRestaurantAccess>
     for (const PosRestaurantAccess &access : list) {
         if (access.terminalId < 1 || access.terminalToken.isEmpty())
             continue;
-        if (!co_await writeCredential(secureRestaurantTokenKey(access.terminalId),
-                                      access.terminalToken))
+        if (!co_await writeCredential(
+                secureRestaurantTokenKey(access.terminalId), access.terminalToken))
             heldOnly.insert(access.terminalId);
     }
     // An entry still carrying its token in plain text from an older version keeps it while the
@@ -309,15 +312,14 @@ QCoro::Task<> PosSessionStorage::saveSavedRestaurants(QList<PosRestaurantAccess>
             object.insert(QLatin1String("terminal_token"), access.terminalToken);
         array.append(object);
     }
-    co_await m_preferences->setString(
-        QLatin1String(savedRestaurantsKey),
+    co_await m_preferences->setString(QLatin1String(savedRestaurantsKey),
         QString::fromUtf8(QJsonDocument(array).toJson(QJsonDocument::Compact)));
 }
 
 QCoro::Task<QList<PosRestaurantAccess>> PosSessionStorage::loadSavedRestaurants()
 {
-    const QJsonArray stored = parseArray(co_await m_preferences->getString(
-        QLatin1String(savedRestaurantsKey)));
+    const QJsonArray stored
+        = parseArray(co_await m_preferences->getString(QLatin1String(savedRestaurantsKey)));
     QList<PosRestaurantAccess> kept;
     bool legacyFound = false;
     for (const QJsonValue &element : stored) {

@@ -32,28 +32,28 @@ public:
     using Clock = std::function<QDateTime()>;
 
     PosSessionStorage(std::shared_ptr<POSPreferencesStore> preferences,
-                      std::shared_ptr<POSSecretStore> secrets, Clock now = {});
+        std::shared_ptr<POSSecretStore> secrets, Clock now = {});
 
     static QString key(const char *name); // "quorvale.pos.session." + name
     static QString secureRestaurantTokenKey(qint64 terminalId);
 
     static constexpr const char *terminalTokenKey = "quorvale.pos.session.secure.terminal_token";
-    static constexpr const char *staffSessionTokenKey =
-        "quorvale.pos.session.secure.staff_session_token";
+    static constexpr const char *staffSessionTokenKey
+        = "quorvale.pos.session.secure.staff_session_token";
     static constexpr const char *passwordKey = "quorvale.pos.session.secure.password";
     static constexpr const char *legacyTerminalTokenKey = "quorvale.pos.session.terminal_token";
-    static constexpr const char *legacyStaffSessionTokenKey =
-        "quorvale.pos.session.staff_session_token";
+    static constexpr const char *legacyStaffSessionTokenKey
+        = "quorvale.pos.session.staff_session_token";
     static constexpr const char *legacyPasswordKey = "quorvale.pos.session.password";
     static constexpr const char *savedRestaurantsKey = "quorvale.pos.session.saved_restaurants_v1";
     static constexpr int maxSavedRestaurants = 8;
 
     // Credentials. `writeCredential` gives false when the secure store refused and the value is
     // held in memory instead; an empty value deletes the credential.
-    QCoro::Task<bool> writeCredential(QString secureKey, QString value,
-                                      std::optional<QString> legacyKey = std::nullopt);
-    QCoro::Task<> deleteCredential(QString secureKey,
-                                   std::optional<QString> legacyKey = std::nullopt);
+    QCoro::Task<bool> writeCredential(
+        QString secureKey, QString value, std::optional<QString> legacyKey = std::nullopt);
+    QCoro::Task<> deleteCredential(
+        QString secureKey, std::optional<QString> legacyKey = std::nullopt);
     QCoro::Task<QString> readCredentialWithPrefsMigration(QString legacyKey, QString secureKey);
 
     // The API base address: a stored address other than `defaultBaseUrl` is overwritten.
@@ -71,7 +71,7 @@ public:
 
     // The staff session.
     QCoro::Task<> persistStaffSession(std::optional<QDateTime> expiresAt, QStringList permissions,
-                                      QString staffName, QString staffNo, QString token);
+        QString staffName, QString staffNo, QString token);
     QCoro::Task<> clearStaffSession();
     QCoro::Task<std::optional<PersistedStaffSession>> loadStaffSession();
     static QStringList decodePermissions(const std::optional<QString> &text);
@@ -86,8 +86,8 @@ public:
     QCoro::Task<> persistLoginPreference(QString loginId, QString password, bool remember);
 
     // The saved restaurants, newest first.
-    static QList<PosRestaurantAccess> upsertSavedRestaurant(QList<PosRestaurantAccess> list,
-                                                            const PosRestaurantAccess &access);
+    static QList<PosRestaurantAccess> upsertSavedRestaurant(
+        QList<PosRestaurantAccess> list, const PosRestaurantAccess &access);
     QCoro::Task<> saveSavedRestaurants(QList<PosRestaurantAccess> list);
     QCoro::Task<QList<PosRestaurantAccess>> loadSavedRestaurants();
 

@@ -14,11 +14,9 @@ struct DeleteLater {
     void operator()(QObject *object) const { object->deleteLater(); }
 };
 
-template <class Job>
-using JobPtr = std::unique_ptr<Job, DeleteLater>;
+template <class Job> using JobPtr = std::unique_ptr<Job, DeleteLater>;
 
-template <class Job>
-JobPtr<Job> makeJob(const QString &key)
+template <class Job> JobPtr<Job> makeJob(const QString &key)
 {
     JobPtr<Job> job(new Job(QString::fromLatin1(SecurePOSSecretStore::serviceName)));
     job->setAutoDelete(false);
@@ -42,8 +40,8 @@ QCoro::Task<QKeychain::Error> run(QKeychain::Job *job)
 
 } // namespace
 
-const Provider<POSSecretStore> posSecretStoreProvider{
-    {"posSecretStoreProvider"}, [](Scope &) { return std::make_unique<SecurePOSSecretStore>(); }};
+const Provider<POSSecretStore> posSecretStoreProvider { { "posSecretStoreProvider" },
+    [](Scope &) { return std::make_unique<SecurePOSSecretStore>(); } };
 
 QCoro::Task<std::optional<QString>> SecurePOSSecretStore::read(QString key)
 {
@@ -60,7 +58,8 @@ QCoro::Task<> SecurePOSSecretStore::write(QString key, QString value)
     job->setTextData(value);
     const QKeychain::Error error = co_await run(job.get());
     if (error != QKeychain::NoError)
-        throw POSSecretStoreException(QStringLiteral("The keychain refused to store a credential."));
+        throw POSSecretStoreException(
+            QStringLiteral("The keychain refused to store a credential."));
 }
 
 QCoro::Task<> SecurePOSSecretStore::remove(QString key)
@@ -68,7 +67,8 @@ QCoro::Task<> SecurePOSSecretStore::remove(QString key)
     auto job = makeJob<QKeychain::DeletePasswordJob>(key);
     const QKeychain::Error error = co_await run(job.get());
     if (error != QKeychain::NoError && error != QKeychain::EntryNotFound)
-        throw POSSecretStoreException(QStringLiteral("The keychain refused to delete a credential."));
+        throw POSSecretStoreException(
+            QStringLiteral("The keychain refused to delete a credential."));
 }
 
 } // namespace quorvale

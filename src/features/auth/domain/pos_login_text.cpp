@@ -22,6 +22,7 @@ struct KindTexts {
 };
 
 // The fixed texts; activationFailed and loginFailed are composed with the error code.
+// clang-format off
 const KindTexts kFixedTexts[] = {
     {PosLoginText::selectStore,
      {u"Select an activated restaurant first.",
@@ -151,30 +152,30 @@ const KindTexts kFixedTexts[] = {
       u"该门店缺少本机终端凭证，请重新激活本设备。",
       u"該門店缺少本機終端憑證，請重新啟用本裝置。"}},
 };
+// clang-format on
 
 QString adhoc(const QString &langCode, PosLoginText kind)
 {
     const auto it = std::find_if(std::begin(kFixedTexts), std::end(kFixedTexts),
-                                 [kind](const KindTexts &entry) { return entry.kind == kind; });
+        [kind](const KindTexts &entry) { return entry.kind == kind; });
     Q_ASSERT(it != std::end(kFixedTexts));
     const Texts &texts = it->texts;
-    return posAdhocTextForLang(langCode, QString::fromUtf16(texts.en),
-                               QString::fromUtf16(texts.es), QString::fromUtf16(texts.zhCN),
-                               QString::fromUtf16(texts.zhTW));
+    return posAdhocTextForLang(langCode, QString::fromUtf16(texts.en), QString::fromUtf16(texts.es),
+        QString::fromUtf16(texts.zhCN), QString::fromUtf16(texts.zhTW));
 }
 
 QString withCode(const QString &langCode, const QString &errorCode, const QString &en,
-                 const QString &es, const QString &zhCN, const QString &zhTW)
+    const QString &es, const QString &zhCN, const QString &zhTW)
 {
     const bool hasCode = !errorCode.trimmed().isEmpty();
-    const QString latin = hasCode ? QStringLiteral(" (") + errorCode + QStringLiteral(")")
-                                  : QString();
-    const QString fullWidth = hasCode ? QString(QChar(0xFF08)) + errorCode + QChar(0xFF09)
-                                      : QString();
+    const QString latin
+        = hasCode ? QStringLiteral(" (") + errorCode + QStringLiteral(")") : QString();
+    const QString fullWidth
+        = hasCode ? QString(QChar(0xFF08)) + errorCode + QChar(0xFF09) : QString();
     const QString latinStop = QStringLiteral(".");
     const QString fullStop(QChar(0x3002));
     return posAdhocTextForLang(langCode, en + latin + latinStop, es + latin + latinStop,
-                               zhCN + fullWidth + fullStop, zhTW + fullWidth + fullStop);
+        zhCN + fullWidth + fullStop, zhTW + fullWidth + fullStop);
 }
 
 bool isRateLimited(const PosApiException &error)
@@ -192,14 +193,13 @@ bool isPermissionDenied(const PosApiException &error)
 
 QString posLoginTextName(PosLoginText kind)
 {
-    static const char *names[] = {
-        "selectStore", "pinRequired", "passwordRequired", "network", "networkAfterRetry",
-        "networkOutcomeUnknown", "rateLimited", "terminalUnavailable", "permission",
-        "pinInvalid", "passwordInvalid", "activationCodeRequired", "activationCodeInvalid",
-        "managerCredentialsRequired", "terminalNameRequired", "managerInvalid",
-        "restaurantListUnavailable", "activationInvalidResponse", "activationFailed",
-        "savedCredentialsInvalid", "terminalVerificationUnavailable",
-        "restaurantCredentialsMissing", "loginFailed"};
+    static const char *names[] = { "selectStore", "pinRequired", "passwordRequired", "network",
+        "networkAfterRetry", "networkOutcomeUnknown", "rateLimited", "terminalUnavailable",
+        "permission", "pinInvalid", "passwordInvalid", "activationCodeRequired",
+        "activationCodeInvalid", "managerCredentialsRequired", "terminalNameRequired",
+        "managerInvalid", "restaurantListUnavailable", "activationInvalidResponse",
+        "activationFailed", "savedCredentialsInvalid", "terminalVerificationUnavailable",
+        "restaurantCredentialsMissing", "loginFailed" };
     return QStringLiteral("PosLoginText.") + QLatin1String(names[static_cast<int>(kind)]);
 }
 
@@ -208,25 +208,22 @@ QString posLoginText(const QString &langCode, PosLoginText kind, const QString &
     switch (kind) {
     case PosLoginText::activationFailed:
         return withCode(langCode, errorCode, QStringLiteral("Activation failed. Try again"),
-                        QStringLiteral("La activación falló. Inténtalo de nuevo"),
-                        QStringLiteral("激活失败，请稍后重试"),
-                        QStringLiteral("啟用失敗，請稍後重試"));
+            QStringLiteral("La activación falló. Inténtalo de nuevo"),
+            QStringLiteral("激活失败，请稍后重试"), QStringLiteral("啟用失敗，請稍後重試"));
     case PosLoginText::loginFailed:
         return withCode(langCode, errorCode, QStringLiteral("Login failed. Try again"),
-                        QStringLiteral("El acceso falló. Inténtalo de nuevo"),
-                        QStringLiteral("登录失败，请稍后重试"),
-                        QStringLiteral("登入失敗，請稍後重試"));
+            QStringLiteral("El acceso falló. Inténtalo de nuevo"),
+            QStringLiteral("登录失败，请稍后重试"), QStringLiteral("登入失敗，請稍後重試"));
     default:
         return adhoc(langCode, kind);
     }
 }
 
-PosLoginText posStaffLoginErrorKind(const PosApiException &error, PosLoginMethod method,
-                                    bool afterRetry)
+PosLoginText posStaffLoginErrorKind(
+    const PosApiException &error, PosLoginMethod method, bool afterRetry)
 {
     if (error.statusCode() == 0) {
-        if (afterRetry
-            && error.transportFailure() == PosTransportFailure::connectionNotEstablished)
+        if (afterRetry && error.transportFailure() == PosTransportFailure::connectionNotEstablished)
             return PosLoginText::networkAfterRetry;
         if (error.transportFailure() == PosTransportFailure::requestOutcomeUnknown)
             return PosLoginText::networkOutcomeUnknown;
@@ -244,11 +241,10 @@ PosLoginText posStaffLoginErrorKind(const PosApiException &error, PosLoginMethod
     return PosLoginText::loginFailed;
 }
 
-QString posStaffLoginErrorMessage(const PosApiException &error, PosLoginMethod method,
-                                  const QString &langCode, bool afterRetry)
+QString posStaffLoginErrorMessage(
+    const PosApiException &error, PosLoginMethod method, const QString &langCode, bool afterRetry)
 {
-    return posLoginText(langCode, posStaffLoginErrorKind(error, method, afterRetry),
-                        error.code());
+    return posLoginText(langCode, posStaffLoginErrorKind(error, method, afterRetry), error.code());
 }
 
 PosLoginText posActivationErrorKind(const PosApiException &error, PosActivationMode mode)
@@ -270,8 +266,8 @@ PosLoginText posActivationErrorKind(const PosApiException &error, PosActivationM
     return PosLoginText::activationFailed;
 }
 
-QString posActivationErrorMessage(const PosApiException &error, const QString &langCode,
-                                  PosActivationMode mode)
+QString posActivationErrorMessage(
+    const PosApiException &error, const QString &langCode, PosActivationMode mode)
 {
     return posLoginText(langCode, posActivationErrorKind(error, mode), error.code());
 }

@@ -43,15 +43,15 @@ QString posLoginText(const QString &langCode, PosLoginText kind, const QString &
 
 // Which staff message a failed sign-in shows; `afterRetry` when the failure is that of the one
 // automatic second attempt.
-PosLoginText posStaffLoginErrorKind(const PosApiException &error, PosLoginMethod method,
-                                    bool afterRetry);
-QString posStaffLoginErrorMessage(const PosApiException &error, PosLoginMethod method,
-                                  const QString &langCode, bool afterRetry);
+PosLoginText posStaffLoginErrorKind(
+    const PosApiException &error, PosLoginMethod method, bool afterRetry);
+QString posStaffLoginErrorMessage(
+    const PosApiException &error, PosLoginMethod method, const QString &langCode, bool afterRetry);
 
 // Pairing reports in code mode, the administrator's account activation in account mode.
 enum class PosActivationMode { code, account };
 PosLoginText posActivationErrorKind(const PosApiException &error, PosActivationMode mode);
-QString posActivationErrorMessage(const PosApiException &error, const QString &langCode,
-                                  PosActivationMode mode);
+QString posActivationErrorMessage(
+    const PosApiException &error, const QString &langCode, PosActivationMode mode);
 
 } // namespace quorvale

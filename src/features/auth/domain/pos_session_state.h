@@ -112,9 +112,8 @@ PosRestaurantAccess withTerminalObject(PosRestaurantAccess base, const QJsonObje
 // gives nothing.
 std::optional<QDateTime> posParseUtcInstant(const QString &text);
 
-QList<PosRestaurantAccess> parsePOSRestaurantAccesses(
-    const QJsonObject &answer, const QJsonObject &fallbackTerminal = {},
-    const QStringList &fallbackPermissions = {}, const QString &fallbackTerminalToken = {},
-    const QString &fallbackStaffSessionToken = {});
+QList<PosRestaurantAccess> parsePOSRestaurantAccesses(const QJsonObject &answer,
+    const QJsonObject &fallbackTerminal = {}, const QStringList &fallbackPermissions = {},
+    const QString &fallbackTerminalToken = {}, const QString &fallbackStaffSessionToken = {});
 
 } // namespace quorvale
