@@ -265,7 +265,8 @@ private slots:
         f.make();
         bool done = false;
         auto first = [&]() -> QCoro::Task<> {
-            co_await f.controller->refresh();
+            auto pass = f.controller->refresh();
+            co_await std::move(pass);
             done = true;
         };
         first();

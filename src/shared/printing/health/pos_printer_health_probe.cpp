@@ -92,7 +92,8 @@ QCoro::Task<> within(QCoro::Task<> task, std::chrono::milliseconds limit)
 
 QCoro::Task<> closeSession(std::shared_ptr<PrinterPrintSession> session)
 {
-    co_await session->close();
+    auto closing = session->close();
+    co_await std::move(closing);
 }
 
 } // namespace
