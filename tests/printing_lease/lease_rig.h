@@ -28,6 +28,7 @@
 #include <QJsonDocument>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QUuid>
 
@@ -420,6 +421,10 @@ public:
     {
         if (!dir.isValid() || !cloud.listen() || !printer.listen())
             return false;
+        // The printer settings of this rig only: another run of the same test (another
+        // checkout, another job) must never send this rig's jobs to its printers.
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir.path());
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, dir.path());
         service.attach(cloud);
         service.crash = [this] { crash(); };
         newClient();
