@@ -2,6 +2,10 @@
 
 #include "core/json_readers.h"
 #include "shared/i18n/pos_i18n.h"
+#include "shared/i18n/pos_i18n_scope.h"
+#include "shared/presentation/pos_confirm_dialog.h"
+
+#include <QQuickItem>
 
 namespace quorvale {
 
@@ -16,6 +20,15 @@ QString clockOf(const OrderConfirmationPrintSummary &summary)
 {
     return summary.lastPrintedAt ? summary.lastPrintedAt->toString(QStringLiteral("HH:mm"))
                                  : QString();
+}
+
+// The language the views of `context` speak; the terminal's default without an engine.
+QString viewLangCode(QQuickItem *context)
+{
+    QQmlEngine *engine = context ? qmlEngine(context) : nullptr;
+    const int type = qmlTypeId("Quorvale.Pos", 1, 0, "PosI18n");
+    auto *i18n = engine && type >= 0 ? engine->singletonInstance<PosI18nScope *>(type) : nullptr;
+    return i18n ? i18n->langCode() : QStringLiteral("es");
 }
 
 } // namespace
@@ -114,6 +127,18 @@ OrderConfirmationReprintQuestion orderConfirmationReprintQuestion(const QString 
         pick("No paper printed — reprint", "No salió papel — reimprimir", "确认未出纸，重新打印",
              "確認未出紙，重新列印"),
     };
+}
+
+QCoro::Task<bool> confirmOrderConfirmationPrintIfUncertain(QPointer<QQuickItem> context,
+                                                           OrderConfirmationPrintSummary summary)
+{
+    if (!summary.isUncertain())
+        co_return true;
+    const OrderConfirmationReprintQuestion question =
+        orderConfirmationReprintQuestion(viewLangCode(context));
+    co_return co_await showPosConfirmDialog(context, question.title, QString(), question.message,
+                                            QStringLiteral("warning"), question.confirm,
+                                            question.cancel, QStringLiteral("print"));
 }
 
 OrderConfirmationPrintChipStyle orderConfirmationPrintChipStyle(OrderConfirmationPrintState state)

@@ -1,12 +1,16 @@
 #pragma once
 
 #include <QDateTime>
+#include <QCoro/QCoroTask>
 #include <QJsonValue>
 #include <QObject>
+#include <QPointer>
 #include <QQmlEngine>
 #include <QString>
 
 #include <optional>
+
+class QQuickItem;
 
 namespace quorvale {
 
@@ -41,6 +45,13 @@ struct OrderConfirmationReprintQuestion {
     QString confirm;
 };
 OrderConfirmationReprintQuestion orderConfirmationReprintQuestion(const QString &langCode);
+
+// Asked before a print request goes out: after an uncertain outcome staff must say that no paper
+// came out, so that a guest never gets the document twice. True when printing may go on; any
+// other ending of the question (cancel, a tap outside, Escape) gives false. The question is in
+// the language of the views `context` belongs to.
+QCoro::Task<bool> confirmOrderConfirmationPrintIfUncertain(QPointer<QQuickItem> context,
+                                                           OrderConfirmationPrintSummary summary);
 
 // What the status chip shows: the colours carry the state.
 struct OrderConfirmationPrintChipStyle {
