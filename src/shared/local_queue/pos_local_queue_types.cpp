@@ -43,9 +43,9 @@ QString posLocalQueueStatusValue(POSLocalQueueStatus status)
 
 POSLocalQueueStatus posLocalQueueStatusFromValue(const QString &text)
 {
-    for (auto status : {POSLocalQueueStatus::pending, POSLocalQueueStatus::processing,
-                        POSLocalQueueStatus::succeeded, POSLocalQueueStatus::failed,
-                        POSLocalQueueStatus::uncertain}) {
+    for (auto status : { POSLocalQueueStatus::pending, POSLocalQueueStatus::processing,
+             POSLocalQueueStatus::succeeded, POSLocalQueueStatus::failed,
+             POSLocalQueueStatus::uncertain }) {
         if (posLocalQueueStatusValue(status) == text)
             return status;
     }

@@ -51,23 +51,26 @@ public:
     virtual ~POSLocalQueueRepository() = default;
 
     virtual QCoro::Task<POSLocalQueueSummary> summary() = 0;
-    virtual QCoro::Task<qint64> enqueuePrintJob(qint64 printJobId, qint64 dispatchGeneration,
-                                                QString payloadJson) = 0;
+    virtual QCoro::Task<qint64> enqueuePrintJob(
+        qint64 printJobId, qint64 dispatchGeneration, QString payloadJson)
+        = 0;
     virtual QCoro::Task<qint64> enqueueSyncAction(QString actionType, QString entityId,
-                                                  QString entityType, QString actionKey,
-                                                  QString payloadJson, int priority) = 0;
+        QString entityType, QString actionKey, QString payloadJson, int priority)
+        = 0;
     virtual QCoro::Task<qint64> enqueueRealtimeAck(qint64 eventId) = 0;
-    virtual QCoro::Task<QList<POSLocalQueueTask>> claimDue(
-        int limit, QDateTime now, POSLocalQueueType type,
-        std::optional<QSet<QString>> dedupeKeys = std::nullopt) = 0;
+    virtual QCoro::Task<QList<POSLocalQueueTask>> claimDue(int limit, QDateTime now,
+        POSLocalQueueType type, std::optional<QSet<QString>> dedupeKeys = std::nullopt)
+        = 0;
     virtual QCoro::Task<> markSucceeded(qint64 id) = 0;
-    virtual QCoro::Task<> markFailed(qint64 id, QString error, QDateTime retryAt,
-                                     int maxAttempts = 5) = 0;
+    virtual QCoro::Task<> markFailed(
+        qint64 id, QString error, QDateTime retryAt, int maxAttempts = 5)
+        = 0;
     virtual QCoro::Task<> markUncertain(qint64 id, QString error) = 0;
-    virtual QCoro::Task<int> recoverStaleProcessing(POSLocalQueueType type,
-                                                    QDateTime staleBefore) = 0;
-    virtual QCoro::Task<int> discardInactiveRemotePrintJobs(QSet<QString> activeDedupeKeys,
-                                                            QDateTime createdBefore) = 0;
+    virtual QCoro::Task<int> recoverStaleProcessing(POSLocalQueueType type, QDateTime staleBefore)
+        = 0;
+    virtual QCoro::Task<int> discardInactiveRemotePrintJobs(
+        QSet<QString> activeDedupeKeys, QDateTime createdBefore)
+        = 0;
 };
 
 } // namespace quorvale

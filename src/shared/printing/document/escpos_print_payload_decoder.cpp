@@ -1,0 +1,489 @@
+#include "shared/printing/document/escpos_print_payload_decoder.h"
+
+#include "core/json_readers.h"
+#include "shared/printing/document/print_payload_json.h"
+#include "shared/printing/printer_text_chars.h"
+
+#include <QCborArray>
+#include <QSet>
+
+#include <limits>
+
+namespace quorvale {
+
+namespace {
+
+using Reference = std::optional<VisibleOrderReference>;
+
+const QString &defaultTitle()
+{
+    static const QString title = QStringLiteral("Quorvale ticket");
+    return title;
+}
+
+// Labels under which tickets show the order number, in every language the service prints.
+const QSet<QString> &orderLabels()
+{
+    static const QSet<QString> labels{
+        QStringLiteral("store order no."), QStringLiteral("order"), QStringLiteral("pedido"),
+        QStringLiteral("n.º pedido local"), QStringLiteral("n.º do pedido local"),
+        QStringLiteral("núm. comanda local"), QStringLiteral("comanda"),
+        QStringLiteral("n° de commande locale"), QStringLiteral("commande"),
+        QStringLiteral("filial-bestellnr."), QStringLiteral("bestellung"),
+        QStringLiteral("n. ordine locale"), QStringLiteral("ordine"),
+        QStringLiteral("vestigingsbestelnr."), QStringLiteral("nr. comandă locală"),
+        QStringLiteral("comandă"), QStringLiteral("nr zamówienia lokalu"),
+        QStringLiteral("zamówienie"), QStringLiteral("číslo objednávky provozovny"),
+        QStringLiteral("objednávka"), QStringLiteral("butiksordrenr."),
+        QStringLiteral("butikkordrenr."), QStringLiteral("bestilling"),
+        QStringLiteral("butiksordernr."), QStringLiteral("beställning"),
+        QStringLiteral("toimipaikan tilausnumero"), QStringLiteral("tilaus"),
+        QStringLiteral("αρ. παραγγελίας καταστήματος"), QStringLiteral("παραγγελία"),
+        QStringLiteral("номер заказа заведения"), QStringLiteral("заказ"),
+        QStringLiteral("номер замовлення закладу"), QStringLiteral("замовлення"),
+        QStringLiteral("işletme sipariş no."), QStringLiteral("sipariş"),
+        QStringLiteral("رقم طلب المتجر"), QStringLiteral("الطلب"),
+        QStringLiteral("स्टोर ऑर्डर संख्या"), QStringLiteral("ऑर्डर"),
+        QStringLiteral("เลขที่คำสั่งซื้อหน้าร้าน"), QStringLiteral("คำสั่งซื้อ"),
+        QStringLiteral("店内注文番号"), QStringLiteral("注文"), QStringLiteral("매장 주문 번호"),
+        QStringLiteral("주문"), QStringLiteral("店内单号"), QStringLiteral("订单"),
+        QStringLiteral("店內單號"), QStringLiteral("訂單"),
+    };
+    return labels;
+}
+
+bool isColon(QChar c)
+{
+    return c == u':' || c == u'\uFF1A';
+}
+
+bool isAsciiDigit(QChar c)
+{
+    return c >= u'0' && c <= u'9';
+}
+
+qsizetype skipPatternSpace(QStringView text, qsizetype pos)
+{
+    while (pos < text.size() && isPatternWhiteSpace(text[pos].unicode()))
+        ++pos;
+    return pos;
+}
+
+// The whole text is "#123" or "#1, #2, ...": what the service uses as its internal order
+// numbers. Every character involved is below the surrogates, so UTF-16 units are exact.
+bool matchesInternalOrderNumbers(QStringView text)
+{
+    qsizetype pos = 0;
+    const auto number = [&] {
+        if (pos >= text.size() || text[pos] != u'#')
+            return false;
+        const qsizetype digits = ++pos;
+        while (pos < text.size() && isAsciiDigit(text[pos]))
+            ++pos;
+        return pos > digits;
+    };
+    if (!number())
+        return false;
+    while (pos < text.size()) {
+        pos = skipPatternSpace(text, pos);
+        if (pos >= text.size() || text[pos] != u',')
+            return false;
+        pos = skipPatternSpace(text, pos + 1);
+        if (!number())
+            return false;
+    }
+    return true;
+}
+
+// "<label> : #12, #13" where the label is an order label. Internal numbers hold no colon, so
+// only the last colon can start them; the label is what precedes it without trailing white
+// space and must stay on one line.
+bool isOrderLabelLine(QStringView text)
+{
+    qsizetype colon = text.size() - 1;
+    while (colon >= 0 && !isColon(text[colon]))
+        --colon;
+    if (colon < 0 || !matchesInternalOrderNumbers(text.sliced(skipPatternSpace(text, colon + 1))))
+        return false;
+    qsizetype labelEnd = colon;
+    while (labelEnd > 0 && isPatternWhiteSpace(text[labelEnd - 1].unicode()))
+        --labelEnd;
+    const QStringView label = text.first(labelEnd);
+    for (QChar c : label) {
+        if (isPatternLineTerminator(c.unicode()))
+            return false;
+    }
+    return ESCPOSPrintPayloadDecoder::isLegacyOrderLabel(label);
+}
+
+QString referenceLine(const Reference &reference)
+{
+    return reference ? reference->line() : QString();
+}
+
+bool isNullish(const QCborValue &value)
+{
+    return value.isNull() || value.isUndefined();
+}
+
+bool isNumber(const QCborValue &value)
+{
+    return value.isInteger() || value.isDouble();
+}
+
+// The first of the keys whose value is present and not null.
+QCborValue firstPresent(const QCborMap &map, std::initializer_list<QLatin1StringView> keys)
+{
+    for (QLatin1StringView key : keys) {
+        const QCborValue value = map.value(QString(key));
+        if (!isNullish(value))
+            return value;
+    }
+    return QCborValue();
+}
+
+int saturatedInt(qint64 value)
+{
+    return int(qBound(qint64(std::numeric_limits<int>::min()), value,
+                      qint64(std::numeric_limits<int>::max())));
+}
+
+ESCPOSDocumentBlock blockFrom(const QCborMap &object)
+{
+    ESCPOSDocumentBlock block;
+    block.type = ESCPOSPrintPayloadDecoder::textValue(object.value(QStringLiteral("type")));
+    block.text = ESCPOSPrintPayloadDecoder::textValue(object.value(QStringLiteral("text")));
+    block.left = ESCPOSPrintPayloadDecoder::textValue(object.value(QStringLiteral("left")));
+    block.right = ESCPOSPrintPayloadDecoder::textValue(object.value(QStringLiteral("right")));
+    const QCborValue columns = object.value(QStringLiteral("columns"));
+    if (columns.isArray()) {
+        for (const QCborValue &element : columns.toArray()) {
+            if (!element.isMap())
+                continue;
+            const QCborMap column = element.toMap();
+            block.columns.append(ESCPOSDocumentColumn{
+                .text = ESCPOSPrintPayloadDecoder::textValue(column.value(QStringLiteral("text"))),
+                .widthPercent = saturatedInt(
+                    ESCPOSPrintPayloadDecoder::wholeNumber(column.value(QStringLiteral("width")))),
+                .align = escposAlignFromValue(column.value(QStringLiteral("align"))),
+                .bold = ESCPOSPrintPayloadDecoder::boolValue(column.value(QStringLiteral("bold"))),
+            });
+        }
+    }
+    block.align = escposAlignFromValue(object.value(QStringLiteral("align")));
+    block.size = escposFontSizeFromValue(object.value(QStringLiteral("size")));
+    block.bold = ESCPOSPrintPayloadDecoder::boolValue(object.value(QStringLiteral("bold")));
+    block.details = ESCPOSPrintPayloadDecoder::stringList(object.value(QStringLiteral("details")));
+    block.data = ESCPOSPrintPayloadDecoder::textValue(object.value(QStringLiteral("data")));
+    block.imageUrl =
+        ESCPOSPrintPayloadDecoder::textValue(object.value(QStringLiteral("image_url")));
+    block.imageWidthDots = saturatedInt(
+        ESCPOSPrintPayloadDecoder::wholeNumber(object.value(QStringLiteral("image_width_dots"))));
+    return block;
+}
+
+} // namespace
+
+ESCPOSPrinterDocument ESCPOSPrintPayloadDecoder::documentFromTask(const POSLocalQueueTask &task)
+{
+    const QCborMap payload = decodePayload(task.payloadJson);
+    const Reference reference = visibleOrderReference(payload);
+    if (auto structured = structuredDocument(payload.value(QStringLiteral("document")), reference))
+        return *structured;
+    return legacyDocument(payload, reference, task.entityId);
+}
+
+QCborMap ESCPOSPrintPayloadDecoder::decodePayload(const QString &json)
+{
+    const std::optional<QCborValue> parsed = parsePrintPayloadJson(json);
+    if (!parsed || !parsed->isMap())
+        return {};
+    const QCborMap outer = parsed->toMap();
+    const QCborValue inner = outer.value(QStringLiteral("payload"));
+    return inner.isMap() ? inner.toMap() : outer;
+}
+
+std::optional<VisibleOrderReference> ESCPOSPrintPayloadDecoder::visibleOrderReference(
+    const QCborMap &payload)
+{
+    const auto display = firstText(payload, {QStringLiteral("display_number_text")});
+    if (display && !isLegacyInternalOrderValue(*display))
+        return VisibleOrderReference{QStringLiteral("Store order no."), *display};
+    const auto orderNo = firstText(payload, {QStringLiteral("order_no")});
+    if (orderNo && !isLegacyInternalOrderValue(*orderNo))
+        return VisibleOrderReference{QStringLiteral("System order no."), *orderNo};
+    return std::nullopt;
+}
+
+std::optional<ESCPOSPrinterDocument> ESCPOSPrintPayloadDecoder::structuredDocument(
+    const QCborValue &value, const Reference &reference)
+{
+    if (!value.isMap())
+        return std::nullopt;
+    const QCborValue blocksValue = value.toMap().value(QStringLiteral("blocks"));
+    if (!blocksValue.isArray())
+        return std::nullopt;
+    QList<ESCPOSDocumentBlock> blocks;
+    for (const QCborValue &element : blocksValue.toArray()) {
+        if (!element.isMap())
+            continue;
+        ESCPOSDocumentBlock block = blockFrom(element.toMap());
+        if (block.type == QLatin1String("key_value")) {
+            if (isInternalPrintReasonCode(block.right))
+                continue;
+            if (isLegacyOrderLabel(block.left) && isLegacyInternalOrderValue(block.right)) {
+                if (!reference)
+                    continue;
+                block.left = reference->label;
+                block.right = reference->value;
+            }
+        } else if (block.type == QLatin1String("text")) {
+            block.text = sanitizeLegacyOrderLine(block.text, reference);
+            if (block.text.isEmpty())
+                continue;
+        }
+        blocks.append(std::move(block));
+    }
+    if (blocks.isEmpty())
+        return std::nullopt;
+    return ESCPOSPrinterDocument{}.withBlocks(std::move(blocks));
+}
+
+ESCPOSPrinterDocument ESCPOSPrintPayloadDecoder::legacyDocument(const QCborMap &payload,
+                                                                const Reference &reference,
+                                                                const QString &entityId)
+{
+    const QCborMap config = templateConfig(payload.value(QStringLiteral("template_config")));
+    ESCPOSPrinterDocument document;
+    document.title = firstText(payload, {QStringLiteral("title"), QStringLiteral("ticket_title"),
+                                         QStringLiteral("job_type"),
+                                         QStringLiteral("print_job_no")})
+                         .value_or(defaultTitle());
+
+    std::optional<QString> subtitle = firstText(payload, {QStringLiteral("subtitle")});
+    if (!subtitle && reference)
+        subtitle = reference->value;
+    if (!subtitle)
+        subtitle = firstText(payload, {QStringLiteral("table_name")});
+    document.subtitle = sanitizeLegacyOrderValue(subtitle.value_or(QString()), reference);
+
+    for (const QString &line : stringList(payload.value(QStringLiteral("lines")))) {
+        QString sanitized = sanitizeLegacyOrderLine(line, reference);
+        if (!sanitized.isEmpty())
+            document.lines.append(std::move(sanitized));
+    }
+    if (document.lines.isEmpty())
+        document.lines = itemsAsLines(payload.value(QStringLiteral("items")));
+    if (document.lines.isEmpty()) {
+        if (reference)
+            document.lines.append(reference->line());
+        const auto pickup = firstText(payload, {QStringLiteral("pickup_code")});
+        if (pickup && !isLegacyInternalOrderValue(*pickup))
+            document.lines.append(QLatin1String("Pickup code: ") + *pickup);
+        const auto table =
+            firstText(payload, {QStringLiteral("table_name"), QStringLiteral("table_code")});
+        if (table)
+            document.lines.append(QLatin1String("Table: ") + *table);
+        const auto station = firstText(
+            payload, {QStringLiteral("print_station_name"), QStringLiteral("station_name")});
+        if (station)
+            document.lines.append(QLatin1String("Station: ") + *station);
+        document.lines.append(QLatin1String("Print job: ") + entityId);
+    }
+
+    document.titleAlign = escposAlignFromValue(config.value(QStringLiteral("title_align")));
+    document.fontSize = escposFontSizeFromValue(config.value(QStringLiteral("font_size")));
+    if (boolValue(config.value(QStringLiteral("show_footer_note"))))
+        document.footer = textValue(config.value(QStringLiteral("footer_text")));
+    return document;
+}
+
+QCborMap ESCPOSPrintPayloadDecoder::templateConfig(const QCborValue &value)
+{
+    // Parsed JSON only ever has text keys.
+    return value.isMap() ? value.toMap() : QCborMap();
+}
+
+QStringList ESCPOSPrintPayloadDecoder::itemsAsLines(const QCborValue &value)
+{
+    QStringList lines;
+    if (!value.isArray())
+        return lines;
+    for (const QCborValue &element : value.toArray()) {
+        if (!element.isMap())
+            continue;
+        const QCborMap item = element.toMap();
+        const QCborValue name = firstPresent(
+            item, {QLatin1StringView("name"), QLatin1StringView("item_name"),
+                   QLatin1StringView("menu_item_name")});
+        const QCborValue quantityValue =
+            firstPresent(item, {QLatin1StringView("quantity"), QLatin1StringView("qty")});
+        QString quantity = QStringLiteral("1");
+        if (quantityValue.isString())
+            quantity = quantityValue.toString();
+        else if (!quantityValue.isUndefined())
+            quantity = textValue(quantityValue);
+        const QCborValue parent = item.value(QStringLiteral("parent_order_item_id"));
+        const bool child = isNumber(parent) && parent.toDouble() > 0;
+        const QString group = textValue(item.value(QStringLiteral("combo_group_name")));
+
+        if (name.isString()) {
+            const QString trimmedName = trimmedPrinterString(name.toString());
+            if (!trimmedName.isEmpty()) {
+                QString line;
+                if (child) {
+                    line = QStringLiteral("  - ");
+                    if (!group.isEmpty())
+                        line += group + QLatin1String(": ");
+                }
+                line += quantity + QLatin1String("x ") + trimmedName;
+                lines.append(line);
+            }
+        }
+        const QCborValue specs =
+            firstPresent(item, {QLatin1StringView("specs"), QLatin1StringView("options")});
+        for (const QString &spec : stringList(specs))
+            lines.append((child ? QLatin1String("    - ") : QLatin1String("  - ")) + spec);
+        const QCborValue note =
+            firstPresent(item, {QLatin1StringView("note"), QLatin1StringView("kitchen_note")});
+        if (note.isString()) {
+            const QString trimmedNote = trimmedPrinterString(note.toString());
+            if (!trimmedNote.isEmpty())
+                lines.append((child ? QLatin1String("    * ") : QLatin1String("  * "))
+                             + trimmedNote);
+        }
+    }
+    return lines;
+}
+
+QString ESCPOSPrintPayloadDecoder::sanitizeLegacyOrderLine(const QString &line,
+                                                           const Reference &reference)
+{
+    const QStringView trimmed = trimmedPrinterText(line);
+    if (isInternalPrintReasonLine(trimmed))
+        return QString();
+    if (matchesInternalOrderNumbers(trimmed) || isOrderLabelLine(trimmed))
+        return referenceLine(reference);
+    return line;
+}
+
+QString ESCPOSPrintPayloadDecoder::sanitizeLegacyOrderValue(const QString &text,
+                                                            const Reference &reference)
+{
+    if (!isLegacyInternalOrderValue(text))
+        return text;
+    return reference ? reference->value : QString();
+}
+
+bool ESCPOSPrintPayloadDecoder::isLegacyInternalOrderValue(QStringView text)
+{
+    return matchesInternalOrderNumbers(trimmedPrinterText(text));
+}
+
+bool ESCPOSPrintPayloadDecoder::isLegacyOrderLabel(QStringView text)
+{
+    QString label = trimmedPrinterText(text).toString().toLower();
+    if (!label.isEmpty() && isColon(label.back()))
+        label.chop(1);
+    return orderLabels().contains(label);
+}
+
+bool ESCPOSPrintPayloadDecoder::isInternalPrintReasonLine(QStringView text)
+{
+    if (isInternalPrintReasonCode(text))
+        return true;
+    // "<anything without a colon>: <code>", the code as the only word after the first colon.
+    qsizetype colon = 0;
+    while (colon < text.size() && !isColon(text[colon]))
+        ++colon;
+    if (colon == 0 || colon == text.size())
+        return false;
+    const QStringView rest = text.sliced(colon + 1);
+    qsizetype start = skipPatternSpace(rest, 0);
+    qsizetype end = rest.size();
+    while (end > start && isPatternWhiteSpace(rest[end - 1].unicode()))
+        --end;
+    const QStringView word = rest.sliced(start, end - start);
+    for (QChar c : word) {
+        if (isPatternWhiteSpace(c.unicode()))
+            return false;
+    }
+    return !word.isEmpty() && isInternalPrintReasonCode(word);
+}
+
+bool ESCPOSPrintPayloadDecoder::isInternalPrintReasonCode(QStringView text)
+{
+    const QStringView code = trimmedPrinterText(text);
+    return code == u"customer_order_create" || code == u"pos_order_create"
+        || code == u"order_accepted" || code == u"customer_add_items";
+}
+
+std::optional<QString> ESCPOSPrintPayloadDecoder::firstText(const QCborMap &payload,
+                                                            const QStringList &keys)
+{
+    for (const QString &key : keys) {
+        const QCborValue value = payload.value(key);
+        if (value.isString()) {
+            QString text = trimmedPrinterString(value.toString());
+            if (!text.isEmpty())
+                return text;
+        } else if (isNumber(value)) {
+            return printPayloadNumberText(value);
+        }
+    }
+    return std::nullopt;
+}
+
+QStringList ESCPOSPrintPayloadDecoder::stringList(const QCborValue &value)
+{
+    QStringList list;
+    if (!value.isArray())
+        return list;
+    for (const QCborValue &element : value.toArray()) {
+        if (!element.isString())
+            continue;
+        QString text = trimmedPrinterString(element.toString());
+        if (!text.isEmpty())
+            list.append(std::move(text));
+    }
+    return list;
+}
+
+QString ESCPOSPrintPayloadDecoder::textValue(const QCborValue &value)
+{
+    if (value.isString())
+        return trimmedPrinterString(value.toString());
+    if (isNumber(value))
+        return printPayloadNumberText(value);
+    if (value.isBool())
+        return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
+    return QString();
+}
+
+bool ESCPOSPrintPayloadDecoder::boolValue(const QCborValue &value)
+{
+    if (value.isBool())
+        return value.toBool();
+    if (value.isInteger())
+        return value.toInteger() != 0;
+    if (value.isDouble())
+        return value.toDouble() != 0; // NaN counts as not 0
+    if (value.isString()) {
+        const QString word = trimmedPrinterString(value.toString()).toLower();
+        return word == QLatin1String("true") || word == QLatin1String("1")
+            || word == QLatin1String("yes");
+    }
+    return false;
+}
+
+qint64 ESCPOSPrintPayloadDecoder::wholeNumber(const QCborValue &value)
+{
+    if (value.isInteger())
+        return value.toInteger();
+    // Texts of digits do not count; a real number outside the 64-bit range has no whole value.
+    if (value.isDouble())
+        return json::intValue(QJsonValue(value.toDouble())).value_or(0);
+    return 0;
+}
+
+} // namespace quorvale

@@ -1,0 +1,61 @@
+#pragma once
+
+#include "shared/local_queue/pos_local_queue_types.h"
+#include "shared/printing/document/escpos_printer_document.h"
+
+#include <QCborMap>
+#include <QCborValue>
+#include <QStringList>
+
+#include <optional>
+
+namespace quorvale {
+
+// The order reference that staff and guests know, which may be printed in place of an internal
+// order number.
+struct VisibleOrderReference {
+    QString label;
+    QString value;
+
+    QString line() const { return label + QLatin1String(": ") + value; }
+    bool operator==(const VisibleOrderReference &) const = default;
+};
+
+// Turns the payload of a queued print job into a printer document. The payload is either
+// structured ("document" with "blocks") or legacy (title, lines or items, "template_config");
+// either way internal order numbers and print-reason codes stay off the paper. Stateless; never
+// fails: broken input gives defaults, at worst a ticket that names the print job.
+class ESCPOSPrintPayloadDecoder
+{
+public:
+    static ESCPOSPrinterDocument documentFromTask(const POSLocalQueueTask &task);
+
+    // The steps, each usable alone. Payload values are CBOR so that numbers keep their written
+    // kind (see parsePrintPayloadJson).
+    static QCborMap decodePayload(const QString &json);
+    static std::optional<VisibleOrderReference> visibleOrderReference(const QCborMap &payload);
+    static std::optional<ESCPOSPrinterDocument> structuredDocument(
+        const QCborValue &value, const std::optional<VisibleOrderReference> &reference);
+    static ESCPOSPrinterDocument legacyDocument(
+        const QCborMap &payload, const std::optional<VisibleOrderReference> &reference,
+        const QString &entityId);
+    static QCborMap templateConfig(const QCborValue &value);
+    static QStringList itemsAsLines(const QCborValue &value);
+    static QString sanitizeLegacyOrderLine(const QString &line,
+                                           const std::optional<VisibleOrderReference> &reference);
+    static QString sanitizeLegacyOrderValue(
+        const QString &text, const std::optional<VisibleOrderReference> &reference);
+    static bool isLegacyInternalOrderValue(QStringView text);
+    static bool isLegacyOrderLabel(QStringView text);
+    static bool isInternalPrintReasonLine(QStringView text);
+    static bool isInternalPrintReasonCode(QStringView text);
+
+    // The lenient readers of payload values.
+    static std::optional<QString> firstText(const QCborMap &payload, const QStringList &keys);
+    static QStringList stringList(const QCborValue &value);
+    static QString textValue(const QCborValue &value);
+    static bool boolValue(const QCborValue &value);
+    static qint64 wholeNumber(const QCborValue &value);
+};
+
+} // namespace quorvale
