@@ -2,10 +2,7 @@
 
 #include <QTcpSocket>
 
-#if __has_include("support/escpos_reader.h")
 #include "support/escpos_reader.h"
-#define QUORVALE_DEMO_HAS_READER 1
-#endif
 
 namespace quorvale::test {
 
@@ -33,17 +30,7 @@ bool DemoPrinter::listen(quint16 port)
 
 QString DemoPrinter::readable(const QByteArray &bytes)
 {
-#ifdef QUORVALE_DEMO_HAS_READER
     return EscPosReader::readText(bytes);
-#else
-    // Without the reader: the printable text, one line per line feed.
-    QString out;
-    for (char c : bytes) {
-        if (c == '\n' || (c >= 0x20 && c < 0x7f))
-            out.append(QLatin1Char(c));
-    }
-    return out;
-#endif
 }
 
 } // namespace quorvale::test
