@@ -3,11 +3,7 @@
 #include "shared/local_queue/pos_local_database.h"
 #include "shared/local_queue/pos_local_queue_providers.h"
 #include "shared/local_queue/sql_pos_local_queue_repository.h"
-// The helper drops qWaitFor's result on purpose (it checks `done` itself).
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wunused-result"
 #include "support/qcoro_test.h"
-#pragma GCC diagnostic pop
 
 #include <QCoreApplication>
 #include <QCryptographicHash>

@@ -5,11 +5,7 @@
 #include "shared/local_queue/pos_local_sync_queue_processor.h"
 #include "shared/local_queue/sql_pos_local_queue_repository.h"
 #include "support/fake_cloud.h"
-// The helper drops qWaitFor's result on purpose (it checks `done` itself).
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wunused-result"
 #include "support/qcoro_test.h"
-#pragma GCC diagnostic pop
 
 #include <QCoro/QCoroSignal>
 #include <QJsonDocument>

@@ -1,12 +1,32 @@
 #pragma once
 
 #include <QCoro/QCoroTask>
-#include <QTest>
+#include <QEventLoop>
+#include <QTimer>
 
 #include <exception>
 #include <optional>
+#include <stdexcept>
 
 namespace quorvale::test {
+
+namespace awaitImpl {
+// Runs the event loop until `done` is set by the task or the time runs out.
+template <class Runner>
+void runUntilDone(Runner &&runner, bool &done, QEventLoop &loop, int timeoutMs)
+{
+    runner();
+    if (done)
+        return;
+    QTimer timeout;
+    timeout.setSingleShot(true);
+    QObject::connect(&timeout, &QTimer::timeout, &loop, &QEventLoop::quit);
+    timeout.start(timeoutMs);
+    loop.exec();
+    if (!done)
+        throw std::runtime_error("task did not finish in time");
+}
+} // namespace awaitImpl
 
 // Runs a task to completion on the event loop of a test and gives its result; exceptions pass
 // through to the test.
@@ -16,6 +36,7 @@ T await(QCoro::Task<T> task, int timeoutMs = 20000)
     std::optional<T> result;
     std::exception_ptr error;
     bool done = false;
+    QEventLoop loop;
     auto runner = [&]() -> QCoro::Task<> {
         try {
             result.emplace(co_await std::move(task));
@@ -23,11 +44,9 @@ T await(QCoro::Task<T> task, int timeoutMs = 20000)
             error = std::current_exception();
         }
         done = true;
+        loop.quit();
     };
-    runner();
-    (void)QTest::qWaitFor([&] { return done; }, timeoutMs);
-    if (!done)
-        throw std::runtime_error("task did not finish in time");
+    awaitImpl::runUntilDone(runner, done, loop, timeoutMs);
     if (error)
         std::rethrow_exception(error);
     return std::move(*result);
@@ -37,6 +56,7 @@ inline void await(QCoro::Task<> task, int timeoutMs = 20000)
 {
     std::exception_ptr error;
     bool done = false;
+    QEventLoop loop;
     auto runner = [&]() -> QCoro::Task<> {
         try {
             co_await std::move(task);
@@ -44,11 +64,9 @@ inline void await(QCoro::Task<> task, int timeoutMs = 20000)
             error = std::current_exception();
         }
         done = true;
+        loop.quit();
     };
-    runner();
-    (void)QTest::qWaitFor([&] { return done; }, timeoutMs);
-    if (!done)
-        throw std::runtime_error("task did not finish in time");
+    awaitImpl::runUntilDone(runner, done, loop, timeoutMs);
     if (error)
         std::rethrow_exception(error);
 }
