@@ -2,6 +2,7 @@
 
 #include "core/scope.h"
 #include "features/appearance/application/theme_controller.h"
+#include "features/auth/application/pos_login_environment.h"
 #include "features/auth/application/pos_session_controller.h"
 #include "features/cashier/application/cashier_controller.h"
 
@@ -30,6 +31,18 @@ public:
     static PosSessionController *create(QQmlEngine *, QJSEngine *engine)
     {
         return posQmlSingleton(engine, posSessionControllerProvider);
+    }
+};
+
+struct PosLoginEnvironmentForeign {
+    Q_GADGET
+    QML_FOREIGN(quorvale::POSLoginEnvironmentCache)
+    QML_NAMED_ELEMENT(PosLoginEnvironment)
+    QML_SINGLETON
+public:
+    static POSLoginEnvironmentCache *create(QQmlEngine *, QJSEngine *engine)
+    {
+        return posQmlSingleton(engine, posLoginEnvironmentProvider);
     }
 };
 

@@ -31,8 +31,8 @@ private slots:
         QTest::newRow("text word") << QJsonValue("abc") << false << qint64(0) << "abc";
         QTest::newRow("blank text") << QJsonValue("   ") << false << qint64(0) << QString();
         QTest::newRow("huge double") << QJsonValue(1e300) << false << qint64(0) << QString();
-        QTest::newRow("just past 2^63") << QJsonValue(9223372036854775808.0) << false << qint64(0)
-                                        << QString();
+        QTest::newRow("just past 2^63")
+            << QJsonValue(9223372036854775808.0) << false << qint64(0) << QString();
         QTest::newRow("null") << QJsonValue(QJsonValue::Null) << false << qint64(0) << QString();
         QTest::newRow("bool") << QJsonValue(true) << false << qint64(0) << QString();
     }
@@ -52,8 +52,8 @@ private slots:
 
     void stringListKeepsTrimmedTexts()
     {
-        const QJsonArray list{" a ", "", 5, "b", QJsonValue::Null, "  "};
-        QCOMPARE(json::stringList(list), (QStringList{"a", "b"}));
+        const QJsonArray list { " a ", "", 5, "b", QJsonValue::Null, "  " };
+        QCOMPARE(json::stringList(list), (QStringList { "a", "b" }));
         QVERIFY(json::stringList(QJsonValue("a")).isEmpty());
     }
 
@@ -90,7 +90,7 @@ private slots:
         access.terminalId = 4;
         access.terminalToken = QStringLiteral("secret-terminal");
         access.staffSessionToken = QStringLiteral("secret-staff");
-        access.permissions = {QStringLiteral("orders.read")};
+        access.permissions = { QStringLiteral("orders.read") };
         const QJsonObject json = access.toJson();
         QCOMPARE(json.keys().size(), 11);
         QCOMPARE(json.value("restaurant_id").toInteger(), 3);
@@ -120,19 +120,19 @@ private slots:
         QTest::addColumn<QByteArray>("answer");
         QTest::addColumn<QList<qint64>>("restaurantIds");
 
-        QTest::newRow("restaurants list") << QByteArray(R"({"restaurants": [{"restaurant_id": 1}]})")
-                                          << QList<qint64>{1};
+        QTest::newRow("restaurants list")
+            << QByteArray(R"({"restaurants": [{"restaurant_id": 1}]})") << QList<qint64> { 1 };
         QTest::newRow("null restaurants falls through to stores")
             << QByteArray(R"({"restaurants": null, "stores": [{"restaurant_id": 5}]})")
-            << QList<qint64>{5};
+            << QList<qint64> { 5 };
         QTest::newRow("present but not a list")
             << QByteArray(R"({"restaurants": {}, "stores": [{"restaurant_id": 5}]})")
-            << QList<qint64>{};
-        QTest::newRow("accesses key") << QByteArray(R"({"restaurant_accesses": [{"id": 8}]})")
-                                      << QList<qint64>{8};
+            << QList<qint64> {};
+        QTest::newRow("accesses key")
+            << QByteArray(R"({"restaurant_accesses": [{"id": 8}]})") << QList<qint64> { 8 };
         QTest::newRow("nothing usable")
-            << QByteArray(R"({"restaurants": [5, "x", {"restaurant_id": 0}]})") << QList<qint64>{};
-        QTest::newRow("no list") << QByteArray(R"({})") << QList<qint64>{};
+            << QByteArray(R"({"restaurants": [5, "x", {"restaurant_id": 0}]})") << QList<qint64> {};
+        QTest::newRow("no list") << QByteArray(R"({})") << QList<qint64> {};
     }
 
     void parseAccesses()
@@ -141,7 +141,7 @@ private slots:
         QFETCH(QList<qint64>, restaurantIds);
         QList<qint64> ids;
         for (const auto &access :
-             parsePOSRestaurantAccesses(QJsonDocument::fromJson(answer).object()))
+            parsePOSRestaurantAccesses(QJsonDocument::fromJson(answer).object()))
             ids.append(access.restaurantId);
         QCOMPARE(ids, restaurantIds);
     }
@@ -156,9 +156,8 @@ private slots:
             {"restaurant_id": 5, "permissions": []}
         ]})");
         const QJsonObject fallbackTerminal = parse(R"({"id": 77, "currency": "JPY"})");
-        const auto accesses = parsePOSRestaurantAccesses(
-            answer, fallbackTerminal, {QStringLiteral("fallback")}, QStringLiteral("ft"),
-            QStringLiteral("fs"));
+        const auto accesses = parsePOSRestaurantAccesses(answer, fallbackTerminal,
+            { QStringLiteral("fallback") }, QStringLiteral("ft"), QStringLiteral("fs"));
         QCOMPARE(accesses.size(), 3);
 
         QCOMPARE(accesses[0].restaurantId, 3);
@@ -167,22 +166,23 @@ private slots:
         QCOMPARE(accesses[0].terminalName, QStringLiteral("Bar"));
         QCOMPARE(accesses[0].timezone, QStringLiteral("Europe/Madrid"));
         QCOMPARE(accesses[0].currency, QStringLiteral("USD"));
-        QCOMPARE(accesses[0].permissions, QStringList{"fallback"});
+        QCOMPARE(accesses[0].permissions, QStringList { "fallback" });
         QCOMPARE(accesses[0].terminalToken, QStringLiteral("ft"));
         QCOMPARE(accesses[0].staffSessionToken, QStringLiteral("fs"));
 
         // Without its own terminal object an entry reads the fallback terminal.
         QCOMPARE(accesses[1].terminalId, 77);
         QCOMPARE(accesses[1].currency, QStringLiteral("GBP"));
-        QCOMPARE(accesses[1].permissions, QStringList{"own"});
+        QCOMPARE(accesses[1].permissions, QStringList { "own" });
         QCOMPARE(accesses[1].terminalToken, QStringLiteral("t4"));
         QCOMPARE(accesses[1].staffSessionToken, QStringLiteral("s4"));
 
         QCOMPARE(accesses[2].currency, QStringLiteral("JPY"));
-        QCOMPARE(accesses[2].permissions, QStringList{"fallback"});
+        QCOMPARE(accesses[2].permissions, QStringList { "fallback" });
         QCOMPARE(accesses[2].timezone, QStringLiteral("UTC"));
 
-        const auto bare = parsePOSRestaurantAccesses(parse(R"({"stores": [{"restaurant_id": 6}]})"));
+        const auto bare
+            = parsePOSRestaurantAccesses(parse(R"({"stores": [{"restaurant_id": 6}]})"));
         QCOMPARE(bare.first().currency, QStringLiteral("EUR"));
     }
 
@@ -208,14 +208,14 @@ private slots:
     {
         PosSessionState state;
         state.restaurantName = QStringLiteral("Casa");
-        state.permissions = {QStringLiteral("p")};
+        state.permissions = { QStringLiteral("p") };
         PosSessionState changed = state;
         changed.busy = true;
         QVERIFY(changed != state);
         changed.busy = false;
         QCOMPARE(changed, state);
         QCOMPARE(posSessionPhaseName(PosSessionPhase::selectingRestaurant),
-                 QStringLiteral("PosSessionPhase.selectingRestaurant"));
+            QStringLiteral("PosSessionPhase.selectingRestaurant"));
     }
 };
 

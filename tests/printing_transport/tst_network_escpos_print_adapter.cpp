@@ -69,12 +69,12 @@ POSLocalQueueTask printTask(const QJsonObject &payload)
 
 QJsonObject ticketPayload(const QJsonArray &blocks)
 {
-    return QJsonObject{{"document", QJsonObject{{"blocks", blocks}}}};
+    return QJsonObject { { "document", QJsonObject { { "blocks", blocks } } } };
 }
 
 QJsonObject textBlock(const QString &text)
 {
-    return QJsonObject{{"type", "text"}, {"text", text}};
+    return QJsonObject { { "type", "text" }, { "text", text } };
 }
 
 // Host-attached printers as a test scripts them.
@@ -137,7 +137,7 @@ private:
             const QString path = QString::fromLatin1(requestLine.value(1));
             requested.append(path);
             buffer->clear();
-            const Reply reply = routes.value(path, Reply{404, {}, "missing", 0});
+            const Reply reply = routes.value(path, Reply { 404, {}, "missing", 0 });
             QByteArray head = "HTTP/1.1 " + QByteArray::number(reply.status) + " X\r\n";
             for (const auto &[name, value] : reply.headers)
                 head += name + ": " + value + "\r\n";
@@ -174,7 +174,10 @@ private:
 class LoopbackLogoPolicy : public ReceiptLogoUrlPolicy
 {
 public:
-    LoopbackLogoPolicy() : ReceiptLogoUrlPolicy(QStringLiteral("127.0.0.1")) {}
+    LoopbackLogoPolicy()
+        : ReceiptLogoUrlPolicy(QStringLiteral("127.0.0.1"))
+    {
+    }
 
 protected:
     bool isAllowedScheme(const QUrl &url) const override
@@ -209,8 +212,7 @@ ESCPOSDocumentBlock logoBlock(const QString &url, int widthDots = 200)
     return block;
 }
 
-template <class E, class T>
-E failure(QCoro::Task<T> task)
+template <class E, class T> E failure(QCoro::Task<T> task)
 {
     try {
         await(std::move(task));
@@ -268,30 +270,29 @@ void TestNetworkESCPOSPrintAdapter::availabilityAndReadyIds()
 {
     Profile disabled = networkProfile(QStringLiteral("3"), 9100);
     disabled.enabled = false;
-    storeProfiles({disabled});
+    storeProfiles({ disabled });
     NetworkESCPOSPrintAdapter adapter;
     QVERIFY(!await(adapter.isAvailable()));
     QCOMPARE(await(adapter.unavailableReason()),
-             QStringLiteral("No enabled local ESC/POS printer is configured on this terminal."));
+        QStringLiteral("No enabled local ESC/POS printer is configured on this terminal."));
     QVERIFY(await(adapter.readyPrinterIds()).isEmpty());
 
-    storeProfiles({networkProfile(QStringLiteral("front"), 9100),
-                   networkProfile(QStringLiteral("12"), 9100),
-                   networkProfile(QStringLiteral(" 7 "), 9100), disabled});
+    storeProfiles(
+        { networkProfile(QStringLiteral("front"), 9100), networkProfile(QStringLiteral("12"), 9100),
+            networkProfile(QStringLiteral(" 7 "), 9100), disabled });
     QVERIFY(await(adapter.isAvailable()));
     QCOMPARE(await(adapter.unavailableReason()), QString());
-    QCOMPARE(await(adapter.readyPrinterIds()), (QSet<qint64>{7, 12}));
+    QCOMPARE(await(adapter.readyPrinterIds()), (QSet<qint64> { 7, 12 }));
 }
 
 void TestNetworkESCPOSPrintAdapter::readyIdsComeFromTheLoader()
 {
-    storeProfiles({networkProfile(QStringLiteral("12"), 9100)});
+    storeProfiles({ networkProfile(QStringLiteral("12"), 9100) });
     NetworkESCPOSPrintAdapterOptions options;
-    options.readyPrinterIdsLoader = []() -> QCoro::Task<QSet<qint64>> {
-        co_return QSet<qint64>{99};
-    };
+    options.readyPrinterIdsLoader
+        = []() -> QCoro::Task<QSet<qint64>> { co_return QSet<qint64> { 99 }; };
     NetworkESCPOSPrintAdapter adapter(options);
-    QCOMPARE(await(adapter.readyPrinterIds()), QSet<qint64>{99});
+    QCOMPARE(await(adapter.readyPrinterIds()), QSet<qint64> { 99 });
 }
 
 void TestNetworkESCPOSPrintAdapter::routingFailures_data()
@@ -300,15 +301,16 @@ void TestNetworkESCPOSPrintAdapter::routingFailures_data()
     QTest::addColumn<bool>("printable");
     QTest::addColumn<QString>("message");
     QTest::newRow("named printer id and name match nothing")
-        << QJsonObject{{"printer_id", 77}, {"printer_name", " Bar 2 "}} << true
+        << QJsonObject { { "printer_id", 77 }, { "printer_name", " Bar 2 " } } << true
         << "Target printer \"Bar 2\" is not configured or is unavailable on this terminal.";
     QTest::newRow("a null name falls back to the id")
-        << QJsonObject{{"printer_id", 77}, {"printer_name", QJsonValue::Null}} << true
+        << QJsonObject { { "printer_id", 77 }, { "printer_name", QJsonValue::Null } } << true
         << "Target printer \"77\" is not configured or is unavailable on this terminal.";
     QTest::newRow("unknown printer number without a name")
-        << QJsonObject{{"printer_no", "P9"}} << true << "No local printer matches this print job.";
+        << QJsonObject { { "printer_no", "P9" } } << true
+        << "No local printer matches this print job.";
     QTest::newRow("no printer can print")
-        << QJsonObject{} << false << "No local printer matches this print job.";
+        << QJsonObject {} << false << "No local printer matches this print job.";
 }
 
 void TestNetworkESCPOSPrintAdapter::routingFailures()
@@ -320,7 +322,7 @@ void TestNetworkESCPOSPrintAdapter::routingFailures()
     QVERIFY(printer.listen());
     Profile profile = networkProfile(QStringLiteral("front"), printer.port(), true);
     profile.enabled = printable;
-    storeProfiles({profile});
+    storeProfiles({ profile });
     NetworkESCPOSPrintAdapter adapter;
     const auto error = failure<PrinterStateException>(adapter.preparePrintJob(printTask(payload)));
     QCOMPARE(error.text(), message);
@@ -331,11 +333,11 @@ void TestNetworkESCPOSPrintAdapter::payloadOfTask_data()
 {
     QTest::addColumn<QString>("json");
     QTest::addColumn<QJsonObject>("payload");
-    QTest::newRow("inner object") << R"({"a":1,"payload":{"b":2}})" << QJsonObject{{"b", 2}};
+    QTest::newRow("inner object") << R"({"a":1,"payload":{"b":2}})" << QJsonObject { { "b", 2 } };
     QTest::newRow("inner text") << R"({"a":1,"payload":"x"})"
-                                << QJsonObject{{"a", 1}, {"payload", "x"}};
-    QTest::newRow("not JSON") << "{not json" << QJsonObject{};
-    QTest::newRow("a list") << "[1,2]" << QJsonObject{};
+                                << QJsonObject { { "a", 1 }, { "payload", "x" } };
+    QTest::newRow("not JSON") << "{not json" << QJsonObject {};
+    QTest::newRow("a list") << "[1,2]" << QJsonObject {};
 }
 
 void TestNetworkESCPOSPrintAdapter::payloadOfTask()
@@ -355,14 +357,14 @@ void TestNetworkESCPOSPrintAdapter::printJobSendsRenderedBytes()
     QVERIFY(front.listen());
     Profile kitchenProfile = networkProfile(QStringLiteral("kitchen-1"), kitchen.port());
     kitchenProfile.purpose = POSPrinterPurpose::kitchen;
-    storeProfiles({networkProfile(QStringLiteral("front"), front.port(), true), kitchenProfile});
+    storeProfiles({ networkProfile(QStringLiteral("front"), front.port(), true), kitchenProfile });
 
     QStringList healthy;
     NetworkESCPOSPrintAdapterOptions options;
     options.onPrinterHealthy = [&](const QString &id) { healthy.append(id); };
     NetworkESCPOSPrintAdapter adapter(options);
     QJsonObject payload = ticketPayload(
-        {textBlock(QStringLiteral("Mesa 7")), textBlock(QStringLiteral("ต้มยำกุ้ง x2"))});
+        { textBlock(QStringLiteral("Mesa 7")), textBlock(QStringLiteral("ต้มยำกุ้ง x2")) });
     payload.insert("printer_name", "kitchen-1");
     await(adapter.printJob(printTask(payload)));
 
@@ -373,7 +375,7 @@ void TestNetworkESCPOSPrintAdapter::printJobSendsRenderedBytes()
     // Thai is in none of the printer's code pages: it prints as a raster of the full width.
     QVERIFY2(paper.contains(QLatin1String("[RASTER 576x")), qPrintable(paper));
     QVERIFY(!paper.contains(QStringLiteral("x2")));
-    QCOMPARE(healthy, QStringList{"kitchen-1"});
+    QCOMPARE(healthy, QStringList { "kitchen-1" });
 
     // A payload that is not JSON goes to the default printer.
     POSLocalQueueTask broken = printTask({});
@@ -387,9 +389,9 @@ void TestNetworkESCPOSPrintAdapter::openTwiceConnectsOnce()
 {
     FakePrinter printer;
     QVERIFY(printer.listen());
-    storeProfiles({networkProfile(QStringLiteral("front"), printer.port(), true)});
+    storeProfiles({ networkProfile(QStringLiteral("front"), printer.port(), true) });
     NetworkESCPOSPrintAdapter adapter;
-    const auto job = await(adapter.preparePrintJob(printTask(ticketPayload({textBlock("Hi")}))));
+    const auto job = await(adapter.preparePrintJob(printTask(ticketPayload({ textBlock("Hi") }))));
     QVERIFY(job);
     QCOMPARE(printer.connectionCount(), 0); // preparing reaches no printer
     await(job->open());
@@ -406,9 +408,9 @@ void TestNetworkESCPOSPrintAdapter::sendWithoutOpenUsesItsOwnConnection()
 {
     FakePrinter printer;
     QVERIFY(printer.listen());
-    storeProfiles({networkProfile(QStringLiteral("front"), printer.port(), true)});
+    storeProfiles({ networkProfile(QStringLiteral("front"), printer.port(), true) });
     NetworkESCPOSPrintAdapter adapter;
-    const auto job = await(adapter.preparePrintJob(printTask(ticketPayload({textBlock("Hi")}))));
+    const auto job = await(adapter.preparePrintJob(printTask(ticketPayload({ textBlock("Hi") }))));
     await(job->send());
     QVERIFY(printer.waitForClosed(0));
     await(job->close());
@@ -422,10 +424,14 @@ void TestNetworkESCPOSPrintAdapter::openFailureIsAPreflightFailure_data()
     QTest::addColumn<QString>("stage");
     QTest::addColumn<QString>("code");
     QTest::addColumn<QString>("messageStart");
-    QTest::newRow("refused") << 0 << "connect" << "PRINTER_CONNECT_FAILED" << "SocketException";
-    QTest::newRow("USB printer not listed") << 1 << "preflight" << "USB_PRINTER_UNAVAILABLE"
+    QTest::newRow("refused") << 0 << "connect"
+                             << "PRINTER_CONNECT_FAILED"
+                             << "SocketException";
+    QTest::newRow("USB printer not listed") << 1 << "preflight"
+                                            << "USB_PRINTER_UNAVAILABLE"
                                             << "USB printer Front is not currently available.";
-    QTest::newRow("Bluetooth") << 2 << "connect" << "PRINTER_TRANSPORT_UNSUPPORTED"
+    QTest::newRow("Bluetooth") << 2 << "connect"
+                               << "PRINTER_TRANSPORT_UNSUPPORTED"
                                << "Bluetooth ESC/POS printing is only enabled on Android POS.";
 }
 
@@ -446,17 +452,17 @@ void TestNetworkESCPOSPrintAdapter::openFailureIsAPreflightFailure()
         profile.bluetoothAddress = QStringLiteral("00:11:22:33:44:55");
     }
     profile.defaultForUnmatched = true;
-    storeProfiles({profile});
+    storeProfiles({ profile });
 
     QList<std::pair<QString, QString>> failures;
     NetworkESCPOSPrintAdapterOptions options;
     options.onPrinterFailure = [&](const QString &id, const QString &error) {
-        failures.append({id, error});
+        failures.append({ id, error });
     };
-    options.printService =
-        std::make_shared<IOPrinterPrintService>(std::make_shared<ScriptedHostChannel>());
+    options.printService
+        = std::make_shared<IOPrinterPrintService>(std::make_shared<ScriptedHostChannel>());
     NetworkESCPOSPrintAdapter adapter(options);
-    const auto job = await(adapter.preparePrintJob(printTask(ticketPayload({textBlock("Hi")}))));
+    const auto job = await(adapter.preparePrintJob(printTask(ticketPayload({ textBlock("Hi") }))));
     const auto error = failure<POSPrintPreflightException>(job->open());
     QCOMPARE(error.failureStage(), stage);
     QCOMPARE(error.failureCode(), code);
@@ -469,30 +475,29 @@ void TestNetworkESCPOSPrintAdapter::openFailureIsAPreflightFailure()
 void TestNetworkESCPOSPrintAdapter::sendFailureIsPassedOnAndReported()
 {
     auto host = std::make_shared<ScriptedHostChannel>();
-    host->printers = {QVariantMap{{"id", "Front"}, {"name", "Front"}}};
+    host->printers = { QVariantMap { { "id", "Front" }, { "name", "Front" } } };
     host->printFailure.emplace(QStringLiteral("PAPER_OUT"), QStringLiteral("Out of paper"));
-    storeProfiles({usbProfile(QStringLiteral("front"), QStringLiteral("Front"))});
+    storeProfiles({ usbProfile(QStringLiteral("front"), QStringLiteral("Front")) });
 
     QStringList failures;
     bool healthy = false;
     NetworkESCPOSPrintAdapterOptions options;
-    options.onPrinterFailure = [&](const QString &, const QString &error) {
-        failures.append(error);
-    };
+    options.onPrinterFailure
+        = [&](const QString &, const QString &error) { failures.append(error); };
     options.onPrinterHealthy = [&](const QString &) { healthy = true; };
     options.printService = std::make_shared<IOPrinterPrintService>(host);
     NetworkESCPOSPrintAdapter adapter(options);
-    const auto job = await(adapter.preparePrintJob(printTask(ticketPayload({textBlock("Hi")}))));
+    const auto job = await(adapter.preparePrintJob(printTask(ticketPayload({ textBlock("Hi") }))));
     await(job->open());
     const auto error = failure<PrinterHostChannelException>(job->send());
     QCOMPARE(error.code(), QStringLiteral("PAPER_OUT"));
-    QCOMPARE(failures, QStringList{"Out of paper"});
+    QCOMPARE(failures, QStringList { "Out of paper" });
     QVERIFY(!healthy);
     await(job->close());
 
     // printJob closes after the failure and passes the same error on.
     failure<PrinterHostChannelException>(
-        adapter.printJob(printTask(ticketPayload({textBlock("Hi")}))));
+        adapter.printJob(printTask(ticketPayload({ textBlock("Hi") }))));
     QCOMPARE(failures.size(), 2);
 }
 
@@ -503,22 +508,39 @@ void TestNetworkESCPOSPrintAdapter::preflightCodeAndMessageRules_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("code");
     QTest::addColumn<QString>("message");
-    QTest::newRow("host code is cleaned") << "host" << " usb printer/unavailable! " << "Gone"
-                                          << "USB_PRINTER_UNAVAILABLE_" << "Gone";
-    QTest::newRow("host code without a message")
-        << "host" << "usb_printer_unavailable" << "  " << "USB_PRINTER_UNAVAILABLE"
-        << "usb_printer_unavailable";
-    QTest::newRow("host code too long after cleaning")
-        << "host" << QString(65, u'A') << "x" << "PRINTER_CONNECT_FAILED" << "x";
+    QTest::newRow("host code is cleaned") << "host"
+                                          << " usb printer/unavailable! "
+                                          << "Gone"
+                                          << "USB_PRINTER_UNAVAILABLE_"
+                                          << "Gone";
+    QTest::newRow("host code without a message") << "host"
+                                                 << "usb_printer_unavailable"
+                                                 << "  "
+                                                 << "USB_PRINTER_UNAVAILABLE"
+                                                 << "usb_printer_unavailable";
+    QTest::newRow("host code too long after cleaning") << "host" << QString(65, u'A') << "x"
+                                                       << "PRINTER_CONNECT_FAILED"
+                                                       << "x";
     QTest::newRow("host code of 64 is kept")
         << "host" << QString(64, u'b') << "x" << QString(64, u'B') << "x";
-    QTest::newRow("blank host code") << "host" << "  " << "x" << "PRINTER_CONNECT_FAILED" << "x";
-    QTest::newRow("time-out") << "timeout" << "" << "slow" << "PRINTER_CONNECT_TIMEOUT"
+    QTest::newRow("blank host code") << "host"
+                                     << "  "
+                                     << "x"
+                                     << "PRINTER_CONNECT_FAILED"
+                                     << "x";
+    QTest::newRow("time-out") << "timeout"
+                              << ""
+                              << "slow"
+                              << "PRINTER_CONNECT_TIMEOUT"
                               << "TimeoutException: slow";
-    QTest::newRow("empty message") << "state" << "" << " " << "PRINTER_CONNECT_FAILED"
+    QTest::newRow("empty message") << "state"
+                                   << ""
+                                   << " "
+                                   << "PRINTER_CONNECT_FAILED"
                                    << "The printer is not reachable.";
-    QTest::newRow("long message is cut") << "state" << "" << QString(500, u'm')
-                                         << "PRINTER_CONNECT_FAILED" << QString(400, u'm');
+    QTest::newRow("long message is cut")
+        << "state"
+        << "" << QString(500, u'm') << "PRINTER_CONNECT_FAILED" << QString(400, u'm');
 }
 
 void TestNetworkESCPOSPrintAdapter::preflightCodeAndMessageRules()
@@ -535,8 +557,8 @@ void TestNetworkESCPOSPrintAdapter::preflightCodeAndMessageRules()
         error = std::make_exception_ptr(PrinterTimeoutException(text));
     else
         error = std::make_exception_ptr(PrinterStateException(text));
-    const auto preflight =
-        NetworkESCPOSPrintAdapter::preflightException(error, POSPrinterConnectionType::network);
+    const auto preflight
+        = NetworkESCPOSPrintAdapter::preflightException(error, POSPrinterConnectionType::network);
     QCOMPARE(preflight.failureCode(), code);
     QCOMPARE(preflight.errorMessage(), message);
     QCOMPARE(preflight.failureStage(), QStringLiteral("connect"));
@@ -547,7 +569,7 @@ void TestNetworkESCPOSPrintAdapter::testPageAndRawBytes()
     FakePrinter printer;
     QVERIFY(printer.listen());
     const Profile profile = networkProfile(QStringLiteral("front"), printer.port(), true);
-    storeProfiles({profile});
+    storeProfiles({ profile });
     bool told = false;
     NetworkESCPOSPrintAdapterOptions options;
     options.onPrinterHealthy = [&](const QString &) { told = true; };
@@ -563,7 +585,7 @@ void TestNetworkESCPOSPrintAdapter::testPageAndRawBytes()
 
     Profile off = profile;
     off.enabled = false;
-    storeProfiles({off});
+    storeProfiles({ off });
     const auto error = failure<PrinterStateException>(adapter.printTestPage(off, "Caja 1"));
     QCOMPARE(error.text(), NetworkESCPOSPrintAdapter::noPrinterMessage());
     QCOMPARE(printer.connectionCount(), 2);
@@ -597,13 +619,14 @@ void TestNetworkESCPOSPrintAdapter::logoIsDownloadedOnceAndCached()
 {
     LogoServer server;
     QVERIFY(server.listen());
-    server.routes.insert("/logo.png", {200, {{"Content-Type", "image/png"}}, pngOf(400, 100), 0});
+    server.routes.insert(
+        "/logo.png", { 200, { { "Content-Type", "image/png" } }, pngOf(400, 100), 0 });
     NetworkESCPOSPrintAdapterOptions options;
     options.logoPolicy = std::make_shared<LoopbackLogoPolicy>();
     NetworkESCPOSPrintAdapter adapter(options);
 
-    const ESCPOSPrinterDocument document =
-        ESCPOSPrinterDocument{}.withBlocks({logoBlock(server.url("/logo.png"), 1000)});
+    const ESCPOSPrinterDocument document
+        = ESCPOSPrinterDocument {}.withBlocks({ logoBlock(server.url("/logo.png"), 1000) });
     const auto resolved = await(adapter.resolveDocumentForPrinting(document, 80));
     QCOMPARE(resolved.blocks.size(), 1);
     QVERIFY(resolved.blocks[0].raster);
@@ -617,7 +640,7 @@ void TestNetworkESCPOSPrintAdapter::logoIsDownloadedOnceAndCached()
 
     // Another width is another entry; a narrow request is raised to 96 dots.
     const auto narrow = await(adapter.resolveDocumentForPrinting(
-        ESCPOSPrinterDocument{}.withBlocks({logoBlock(server.url("/logo.png"), 10)}), 80));
+        ESCPOSPrinterDocument {}.withBlocks({ logoBlock(server.url("/logo.png"), 10) }), 80));
     QCOMPARE(narrow.blocks[0].raster->widthDots, 96);
     QCOMPARE(server.requested.size(), 2);
 }
@@ -629,8 +652,8 @@ void TestNetworkESCPOSPrintAdapter::logoRedirects_data()
     QTest::newRow("same trusted host") << QByteArray("/final.png") << true;
     // localhost is the same stand-in, so following it would show up as a request.
     QTest::newRow("another host") << QByteArray("http://localhost:%1/final.png") << false;
-    QTest::newRow("a downgrade to another scheme") << QByteArray("ftp://127.0.0.1/final.png")
-                                                   << false;
+    QTest::newRow("a downgrade to another scheme")
+        << QByteArray("ftp://127.0.0.1/final.png") << false;
 }
 
 void TestNetworkESCPOSPrintAdapter::logoRedirects()
@@ -640,13 +663,13 @@ void TestNetworkESCPOSPrintAdapter::logoRedirects()
     LogoServer server;
     QVERIFY(server.listen());
     location.replace("%1", QByteArray::number(server.port()));
-    server.routes.insert("/logo.png", {302, {{"Location", location}}, {}, 0});
-    server.routes.insert("/final.png", {200, {}, pngOf(200, 50), 0});
+    server.routes.insert("/logo.png", { 302, { { "Location", location } }, {}, 0 });
+    server.routes.insert("/final.png", { 200, {}, pngOf(200, 50), 0 });
     ReceiptLogoSource source(std::make_shared<LoopbackLogoPolicy>());
     if (followed) {
         const auto raster = await(source.rasterize(server.url("/logo.png"), 200));
         QCOMPARE(raster.widthDots, 200);
-        QCOMPARE(server.requested, (QStringList{"/logo.png", "/final.png"}));
+        QCOMPARE(server.requested, (QStringList { "/logo.png", "/final.png" }));
         return;
     }
     try {
@@ -655,7 +678,7 @@ void TestNetworkESCPOSPrintAdapter::logoRedirects()
     } catch (const std::runtime_error &error) {
         QCOMPARE(QString::fromUtf8(error.what()), ReceiptLogoSource::untrustedMessage());
     }
-    QCOMPARE(server.requested, QStringList{"/logo.png"});
+    QCOMPARE(server.requested, QStringList { "/logo.png" });
 }
 
 void TestNetworkESCPOSPrintAdapter::logoSizeCap_data()
@@ -672,9 +695,9 @@ void TestNetworkESCPOSPrintAdapter::logoSizeCap()
     QVERIFY(server.listen());
     const qint64 tooMuch = ReceiptLogoSource::maxBytes + 1;
     if (announced)
-        server.routes.insert("/big.png", {200, {}, QByteArray(tooMuch, 'z'), 0});
+        server.routes.insert("/big.png", { 200, {}, QByteArray(tooMuch, 'z'), 0 });
     else
-        server.routes.insert("/big.png", {200, {}, {}, 64 * 1024 * 1024});
+        server.routes.insert("/big.png", { 200, {}, {}, 64 * 1024 * 1024 });
     ReceiptLogoSource source(std::make_shared<LoopbackLogoPolicy>());
     try {
         await(source.download(QUrl(server.url("/big.png"))));
@@ -690,14 +713,14 @@ void TestNetworkESCPOSPrintAdapter::logoSizeCap()
 void TestNetworkESCPOSPrintAdapter::logoDimensions()
 {
     QVERIFY_THROWS_EXCEPTION(std::runtime_error, ReceiptLogoSource::rasterizeBytes({}, 200));
-    QVERIFY_THROWS_EXCEPTION(std::runtime_error,
-                             ReceiptLogoSource::rasterizeBytes("not a picture", 200));
+    QVERIFY_THROWS_EXCEPTION(
+        std::runtime_error, ReceiptLogoSource::rasterizeBytes("not a picture", 200));
     try {
         ReceiptLogoSource::rasterizeBytes(pngOf(100, 2000), 576);
         QFAIL("a logo taller than 1200 dots was accepted");
     } catch (const std::runtime_error &error) {
         QCOMPARE(QString::fromUtf8(error.what()),
-                 QStringLiteral("Receipt logo dimensions are not supported"));
+            QStringLiteral("Receipt logo dimensions are not supported"));
     }
     const ESCPOSRasterImage raster = ReceiptLogoSource::rasterizeBytes(pngOf(100, 200), 300);
     QCOMPARE(raster.widthDots, 300);
@@ -708,11 +731,11 @@ void TestNetworkESCPOSPrintAdapter::untrustedLogoPrintsItsText()
 {
     LogoServer server;
     QVERIFY(server.listen());
-    server.routes.insert("/logo.png", {200, {}, pngOf(200, 50), 0});
+    server.routes.insert("/logo.png", { 200, {}, pngOf(200, 50), 0 });
     // The production rule: https only, so the plain-http stand-in is never asked.
     NetworkESCPOSPrintAdapter adapter;
     const auto resolved = await(adapter.resolveDocumentForPrinting(
-        ESCPOSPrinterDocument{}.withBlocks({logoBlock(server.url("/logo.png"))}), 58));
+        ESCPOSPrinterDocument {}.withBlocks({ logoBlock(server.url("/logo.png")) }), 58));
     QVERIFY(!resolved.blocks[0].raster);
     QCOMPARE(resolved.blocks[0].text, QStringLiteral("Quorvale Bistro"));
     QVERIFY(server.requested.isEmpty());

@@ -49,7 +49,7 @@ public:
             while (QTcpSocket *socket = m_server.nextPendingConnection()) {
                 ++accepted;
                 QObject::connect(socket, &QTcpSocket::readyRead, socket,
-                                 [this, socket] { received += socket->readAll(); });
+                    [this, socket] { received += socket->readAll(); });
                 QObject::connect(socket, &QTcpSocket::disconnected, socket, [this, socket] {
                     ++closed;
                     socket->deleteLater();
@@ -76,7 +76,7 @@ public:
     StalledAt(const QString &address, quint16 port)
     {
         m_listener = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in socketAddress{};
+        sockaddr_in socketAddress {};
         socketAddress.sin_family = AF_INET;
         socketAddress.sin_port = htons(port);
         ::inet_pton(AF_INET, address.toLatin1().constData(), &socketAddress.sin_addr);
@@ -104,7 +104,7 @@ public:
 
 private:
     int m_listener = -1;
-    int m_fillers[4] = {-1, -1, -1, -1};
+    int m_fillers[4] = { -1, -1, -1, -1 };
     bool m_valid = false;
 };
 
@@ -125,8 +125,8 @@ public:
     int timeoutMs = 0;
     QList<PrinterDiscoveryTarget> targets;
 
-    QCoro::Task<QList<RawNetworkPrinterEndpoint>> discover(int p, QList<PrinterDiscoveryTarget> t,
-                                                           int timeout) override
+    QCoro::Task<QList<RawNetworkPrinterEndpoint>> discover(
+        int p, QList<PrinterDiscoveryTarget> t, int timeout) override
     {
         port = p;
         targets = t;
@@ -135,11 +135,11 @@ public:
     }
     QCoro::Task<QList<SystemPrinterEndpoint>> systemPrinters() override
     {
-        co_return QList<SystemPrinterEndpoint>{};
+        co_return QList<SystemPrinterEndpoint> {};
     }
     QCoro::Task<QList<PairedBluetoothPrinterEndpoint>> pairedBluetoothPrinters() override
     {
-        co_return QList<PairedBluetoothPrinterEndpoint>{};
+        co_return QList<PairedBluetoothPrinterEndpoint> {};
     }
     bool isConnectionTypeSupported(POSPrinterConnectionType) const override { return true; }
 };
@@ -175,31 +175,28 @@ void TestPrinterDiscovery::subnetRanking_data()
     QTest::addColumn<Candidates>("candidates");
     QTest::addColumn<QStringList>("prefixes");
 
-    QTest::newRow("wired before a tunnel")
-        << Candidates{{"en0", "192.168.1.10"}, {"utun3", "10.8.0.2"}}
-        << QStringList{"192.168.1", "10.8.0"};
-    QTest::newRow("one prefix once")
-        << Candidates{{"eth1", "10.0.5.7"}, {"eth0", "10.0.5.9"}} << QStringList{"10.0.5"};
-    QTest::newRow("equal ranks in address order")
-        << Candidates{{"eth0", "172.20.1.4"}, {"eth1", "10.1.1.4"}}
-        << QStringList{"10.1.1", "172.20.1"};
-    QTest::newRow("a better interface takes over a prefix")
-        << Candidates{{"docker0", "10.0.0.1"}, {"wlan0", "192.168.1.2"}, {"eth0", "10.0.0.2"}}
-        << QStringList{"10.0.0", "192.168.1"};
+    QTest::newRow("wired before a tunnel") << Candidates { { "en0", "192.168.1.10" },
+        { "utun3", "10.8.0.2" } } << QStringList { "192.168.1", "10.8.0" };
+    QTest::newRow("one prefix once") << Candidates { { "eth1", "10.0.5.7" },
+        { "eth0", "10.0.5.9" } } << QStringList { "10.0.5" };
+    QTest::newRow("equal ranks in address order") << Candidates { { "eth0", "172.20.1.4" },
+        { "eth1", "10.1.1.4" } } << QStringList { "10.1.1", "172.20.1" };
+    QTest::newRow("a better interface takes over a prefix") << Candidates {
+        { "docker0", "10.0.0.1" }, { "wlan0", "192.168.1.2" }, { "eth0", "10.0.0.2" }
+    } << QStringList { "10.0.0", "192.168.1" };
     QTest::newRow("public, loopback, link-local and malformed addresses are skipped")
-        << Candidates{{"wlan0", "8.8.8.8"},     {"lo", "127.0.0.1"}, {"eth0", "169.254.3.4"},
-                      {"eth1", "192.168.1"},    {"eth2", "10.x.1.2"}, {"eth3", " 10.4.4.4 "}}
-        << QStringList{"10.4.4"};
-    QTest::newRow("by address when the name says nothing")
-        << Candidates{{"foo", "172.16.1.1"}, {"bar", "10.9.9.9"}, {"baz", "192.168.3.3"},
-                      {"en1", "10.2.2.2"}}
-        << QStringList{"10.2.2", "192.168.3", "10.9.9", "172.16.1"};
+        << Candidates { { "wlan0", "8.8.8.8" }, { "lo", "127.0.0.1" }, { "eth0", "169.254.3.4" },
+               { "eth1", "192.168.1" }, { "eth2", "10.x.1.2" }, { "eth3", " 10.4.4.4 " } }
+        << QStringList { "10.4.4" };
+    QTest::newRow("by address when the name says nothing") << Candidates { { "foo", "172.16.1.1" },
+        { "bar", "10.9.9.9" }, { "baz", "192.168.3.3" },
+        { "en1", "10.2.2.2" } } << QStringList { "10.2.2", "192.168.3", "10.9.9", "172.16.1" };
     QTest::newRow("Linux names: wired and Wi-Fi first, container and VM bridges last")
-        << Candidates{{"br-1a2b3c", "172.18.0.1"}, {"virbr0", "192.168.122.1"},
-                      {"docker0", "172.17.0.1"},   {"wlp2s0", "192.168.1.20"},
-                      {"enp3s0", "10.0.0.5"},      {"vnet3", "192.168.124.1"}}
-        << QStringList{"10.0.0", "192.168.1", "172.17.0", "172.18.0", "192.168.122",
-                       "192.168.124"};
+        << Candidates { { "br-1a2b3c", "172.18.0.1" }, { "virbr0", "192.168.122.1" },
+               { "docker0", "172.17.0.1" }, { "wlp2s0", "192.168.1.20" }, { "enp3s0", "10.0.0.5" },
+               { "vnet3", "192.168.124.1" } }
+        << QStringList { "10.0.0", "192.168.1", "172.17.0", "172.18.0", "192.168.122",
+               "192.168.124" };
 }
 
 void TestPrinterDiscovery::subnetRanking()
@@ -211,12 +208,11 @@ void TestPrinterDiscovery::subnetRanking()
 
 void TestPrinterDiscovery::savedTargetsAreNormalised()
 {
-    const QList<PrinterDiscoveryTarget> targets{
-        {"8.8.8.8", 9100},        {"printer.local", 9100}, {"192.168.1.50", 0},
-        {"192.168.1.50", 70000},  {" 192.168.1.50 ", 9100}, {"192.168.1.50", 9100},
-        {"192.168.1.50", 9101},   {"10.0.0.7", 9100}};
-    const QList<PrinterDiscoveryTarget> expected{
-        {"192.168.1.50", 9100}, {"192.168.1.50", 9101}, {"10.0.0.7", 9100}};
+    const QList<PrinterDiscoveryTarget> targets { { "8.8.8.8", 9100 }, { "printer.local", 9100 },
+        { "192.168.1.50", 0 }, { "192.168.1.50", 70000 }, { " 192.168.1.50 ", 9100 },
+        { "192.168.1.50", 9100 }, { "192.168.1.50", 9101 }, { "10.0.0.7", 9100 } };
+    const QList<PrinterDiscoveryTarget> expected { { "192.168.1.50", 9100 },
+        { "192.168.1.50", 9101 }, { "10.0.0.7", 9100 } };
     QCOMPARE(normalizeDiscoveryTargets(targets, isPrivateIpv4), expected);
 }
 
@@ -251,14 +247,14 @@ void TestPrinterDiscovery::findsSavedAndScannedPrinters()
     QVERIFY(other.listen(QStringLiteral("127.0.0.20"), port));
 
     auto network = std::make_shared<LoopbackNetwork>();
-    network->interfaces = {{"eth0", "127.0.0.1"}, {"docker0", "127.0.0.9"}};
+    network->interfaces = { { "eth0", "127.0.0.1" }, { "docker0", "127.0.0.9" } };
     IOPrinterDiscoveryService service(nullptr, network);
-    const QList<PrinterDiscoveryTarget> targets{
-        {"127.0.0.100", port}, {" 127.0.0.100", port}, {"127.0.0.55", port}, {"10.1.2.3", port}};
+    const QList<PrinterDiscoveryTarget> targets { { "127.0.0.100", port }, { " 127.0.0.100", port },
+        { "127.0.0.55", port }, { "10.1.2.3", port } };
     const auto found = await(service.discover(port, targets, 7500));
 
-    const QList<RawNetworkPrinterEndpoint> expected{
-        {"127.0.0.20", port, "tcp_9100"}, {"127.0.0.100", port, "saved_config,tcp_9100"}};
+    const QList<RawNetworkPrinterEndpoint> expected { { "127.0.0.20", port, "tcp_9100" },
+        { "127.0.0.100", port, "saved_config,tcp_9100" } };
     QCOMPARE(found, expected);
     // Probed once despite the duplicate target, scanned once; nothing sent, all closed.
     QTRY_COMPARE(saved.closed, 2);
@@ -283,13 +279,13 @@ void TestPrinterDiscovery::stopsStartingSubnetsAfterTheDeadline()
     QVERIFY(slowSecond.isValid());
 
     auto network = std::make_shared<LoopbackNetwork>();
-    network->interfaces = {{"eth0", "127.0.11.1"}, {"eth1", "127.0.12.1"},
-                           {"eth2", "127.0.13.1"}};
+    network->interfaces
+        = { { "eth0", "127.0.11.1" }, { "eth1", "127.0.12.1" }, { "eth2", "127.0.13.1" } };
     IOPrinterDiscoveryService service(nullptr, network);
     const auto found = await(service.discover(port, {}, 1000));
     // The second subnet starts just before the deadline and still gets its 800 ms minimum;
     // the third one never starts.
-    QCOMPARE(hostsOf(found), QStringList{"127.0.11.5"});
+    QCOMPARE(hostsOf(found), QStringList { "127.0.11.5" });
     QCOMPARE(third.accepted, 0);
 }
 
@@ -304,11 +300,10 @@ void TestPrinterDiscovery::interfaceListingFailureFailsTheSearch()
 void TestPrinterDiscovery::facadeAsksForPort9100AndDropsIncompleteEndpoints()
 {
     auto service = std::make_shared<ScriptedDiscoveryService>();
-    service->answer = {{" 192.168.1.20 ", 9100, " tcp_9100 "},
-                       {"  ", 9100, "tcp_9100"},
-                       {"192.168.1.30", 0, "saved_config"}};
+    service->answer = { { " 192.168.1.20 ", 9100, " tcp_9100 " }, { "  ", 9100, "tcp_9100" },
+        { "192.168.1.30", 0, "saved_config" } };
     NetworkESCPOSPrinterDiscovery discovery(service);
-    const auto printers = await(discovery.discover({{"192.168.1.20", 9100}}));
+    const auto printers = await(discovery.discover({ { "192.168.1.20", 9100 } }));
     QCOMPARE(service->port, 9100);
     QCOMPARE(service->timeoutMs, 7500);
     QCOMPARE(service->targets.size(), 1);

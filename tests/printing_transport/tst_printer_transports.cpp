@@ -39,28 +39,26 @@ public:
     }
     QCoro::Task<> printUsbEscPos(QString deviceId, QByteArray bytes, int timeoutMs) override
     {
-        prints.append({deviceId, bytes, timeoutMs});
+        prints.append({ deviceId, bytes, timeoutMs });
         if (printFailure)
             throw *printFailure;
         co_return;
     }
 };
 
-QVariantMap hostPrinter(const QVariant &id, const QString &name, const QVariant &available = {},
-                        bool isDefault = false)
+QVariantMap hostPrinter(
+    const QVariant &id, const QString &name, const QVariant &available = {}, bool isDefault = false)
 {
-    QVariantMap map{{QStringLiteral("id"), id},
-                    {QStringLiteral("name"), name},
-                    {QStringLiteral("connectionType"), QStringLiteral(" USB ")},
-                    {QStringLiteral("isDefault"), isDefault}};
+    QVariantMap map { { QStringLiteral("id"), id }, { QStringLiteral("name"), name },
+        { QStringLiteral("connectionType"), QStringLiteral(" USB ") },
+        { QStringLiteral("isDefault"), isDefault } };
     if (available.isValid())
         map.insert(QStringLiteral("isAvailable"), available);
     return map;
 }
 
 // Runs a task that must fail with E and gives the error.
-template <class E, class T>
-E failure(QCoro::Task<T> task)
+template <class E, class T> E failure(QCoro::Task<T> task)
 {
     try {
         await(std::move(task));
@@ -122,8 +120,8 @@ void TestPrinterTransports::tcpOpenWithoutTimeoutUsesDefault()
 {
     FakePrinter printer;
     QVERIFY(printer.listen());
-    auto session =
-        await(SocketPrinterPrintSession::open(QStringLiteral("127.0.0.1"), printer.port(), 0));
+    auto session
+        = await(SocketPrinterPrintSession::open(QStringLiteral("127.0.0.1"), printer.port(), 0));
     QCOMPARE(session->timeoutMs(), 3500);
     await(session->close());
 }
@@ -138,7 +136,7 @@ void TestPrinterTransports::tcpConnectRefused()
         service.openEscPosTcp(QStringLiteral("127.0.0.1"), printer.port(), 2000));
     QVERIFY2(error.text().startsWith(QLatin1String("SocketException")), qPrintable(error.text()));
     QVERIFY2(error.text().toLower().contains(QLatin1String("connection refused")),
-             qPrintable(error.text()));
+        qPrintable(error.text()));
 }
 
 void TestPrinterTransports::tcpConnectTimeoutIsASocketError()
@@ -155,7 +153,7 @@ void TestPrinterTransports::tcpConnectTimeoutIsASocketError()
     QCOMPARE(error.socketError(), QAbstractSocket::SocketTimeoutError);
     QVERIFY2(error.text().startsWith(QLatin1String("SocketException")), qPrintable(error.text()));
     QVERIFY2(error.text().toLower().contains(QLatin1String("connection timed out")),
-             qPrintable(error.text()));
+        qPrintable(error.text()));
 }
 
 void TestPrinterTransports::tcpSecondWriteAndWriteAfterCloseAreRefused()
@@ -222,19 +220,19 @@ void TestPrinterTransports::socketFailureWords_data()
     QTest::addColumn<QAbstractSocket::SocketError>("error");
     QTest::addColumn<QStringList>("words");
     QTest::newRow("refused") << QAbstractSocket::ConnectionRefusedError
-                             << QStringList{"connection refused"};
+                             << QStringList { "connection refused" };
     QTest::newRow("time-out") << QAbstractSocket::SocketTimeoutError
-                              << QStringList{"connection timed out"};
+                              << QStringList { "connection timed out" };
     QTest::newRow("unreachable") << QAbstractSocket::NetworkError
-                                 << QStringList{"network is unreachable", "no route to host"};
+                                 << QStringList { "network is unreachable", "no route to host" };
 }
 
 void TestPrinterTransports::socketFailureWords()
 {
     QFETCH(QAbstractSocket::SocketError, error);
     QFETCH(QStringList, words);
-    const QString text =
-        PrinterSocketException(error, QStringLiteral("10.0.0.9"), 9100).text().toLower();
+    const QString text
+        = PrinterSocketException(error, QStringLiteral("10.0.0.9"), 9100).text().toLower();
     QVERIFY(text.startsWith(QLatin1String("socketexception")));
     for (const QString &word : words)
         QVERIFY2(text.contains(word), qPrintable(text));
@@ -246,14 +244,13 @@ void TestPrinterTransports::usbOpenMatchesHostPrinters_data()
     QTest::addColumn<QString>("deviceId");
     QTest::addColumn<QString>("failureMessage"); // empty: the open succeeds
 
-    const QVariantList printers{hostPrinter(QStringLiteral("Kitchen_USB"), QStringLiteral("K")),
-                                hostPrinter(QStringLiteral("Bar_USB"), QStringLiteral("B"), false),
-                                hostPrinter(42, QStringLiteral("Numbered"), true),
-                                QStringLiteral("not a printer")};
+    const QVariantList printers { hostPrinter(QStringLiteral("Kitchen_USB"), QStringLiteral("K")),
+        hostPrinter(QStringLiteral("Bar_USB"), QStringLiteral("B"), false),
+        hostPrinter(42, QStringLiteral("Numbered"), true), QStringLiteral("not a printer") };
     QTest::newRow("blanks around the id, availability missing")
         << QVariant(printers) << QStringLiteral("  Kitchen_USB ") << QString();
-    QTest::newRow("a number id read as text") << QVariant(printers) << QStringLiteral("42")
-                                              << QString();
+    QTest::newRow("a number id read as text")
+        << QVariant(printers) << QStringLiteral("42") << QString();
     QTest::newRow("listed as unavailable")
         << QVariant(printers) << QStringLiteral("Bar_USB")
         << QStringLiteral("USB printer Bar_USB is not currently available.");
@@ -290,7 +287,7 @@ void TestPrinterTransports::usbOpenMatchesHostPrinters()
 void TestPrinterTransports::usbSessionWritesOnceThroughTheHost()
 {
     auto host = std::make_shared<ScriptedHostChannel>();
-    host->answer = QVariantList{hostPrinter(QStringLiteral("Front"), QStringLiteral("F"), true)};
+    host->answer = QVariantList { hostPrinter(QStringLiteral("Front"), QStringLiteral("F"), true) };
     IOPrinterPrintService service(host);
     auto session = await(service.openEscPosUsb(QStringLiteral(" Front "), 6000));
     await(session->write("receipt"));
@@ -310,7 +307,7 @@ void TestPrinterTransports::usbSessionWritesOnceThroughTheHost()
 void TestPrinterTransports::usbHostFailurePassesUnchanged()
 {
     auto host = std::make_shared<ScriptedHostChannel>();
-    host->answer = QVariantList{hostPrinter(QStringLiteral("Front"), QStringLiteral("F"))};
+    host->answer = QVariantList { hostPrinter(QStringLiteral("Front"), QStringLiteral("F")) };
     host->printFailure.emplace(QStringLiteral("PAPER_OUT"), QStringLiteral("Out of paper"));
     IOPrinterPrintService service(host);
     const auto error = failure<PrinterHostChannelException>(
@@ -324,8 +321,8 @@ void TestPrinterTransports::bluetoothIsUnsupported()
     IOPrinterPrintService service(std::make_shared<ScriptedHostChannel>());
     const auto open = failure<PrinterUnsupportedException>(
         service.openEscPosBluetooth(QStringLiteral("00:11:22:33:44:55"), 1000));
-    QCOMPARE(open.text(),
-             QStringLiteral("Bluetooth ESC/POS printing is only enabled on Android POS."));
+    QCOMPARE(
+        open.text(), QStringLiteral("Bluetooth ESC/POS printing is only enabled on Android POS."));
     failure<PrinterUnsupportedException>(
         service.printEscPosBluetooth(QStringLiteral("00:11:22:33:44:55"), "x", 1000));
 
@@ -339,10 +336,10 @@ void TestPrinterTransports::bluetoothIsUnsupported()
 void TestPrinterTransports::systemPrintersAreReadAndOrdered()
 {
     auto host = std::make_shared<ScriptedHostChannel>();
-    QVariantMap noType{{QStringLiteral("id"), QStringLiteral(" pdf ")},
-                       {QStringLiteral("name"), QStringLiteral("PDF")},
-                       {QStringLiteral("isDefault"), QStringLiteral("true")}};
-    host->answer = QVariantList{
+    QVariantMap noType { { QStringLiteral("id"), QStringLiteral(" pdf ") },
+        { QStringLiteral("name"), QStringLiteral("PDF") },
+        { QStringLiteral("isDefault"), QStringLiteral("true") } };
+    host->answer = QVariantList {
         hostPrinter(QStringLiteral("zeta"), QStringLiteral("Zeta"), true),
         hostPrinter(QStringLiteral("default"), QStringLiteral("Main"), false, true),
         hostPrinter(QStringLiteral("nameless"), QString()),
@@ -355,7 +352,7 @@ void TestPrinterTransports::systemPrintersAreReadAndOrdered()
     for (const auto &printer : printers)
         ids.append(printer.id);
     // A text "true" is not a default flag.
-    QCOMPARE(ids, (QStringList{"default", "alpha", "pdf", "zeta"}));
+    QCOMPARE(ids, (QStringList { "default", "alpha", "pdf", "zeta" }));
     QCOMPARE(printers[0].connectionType, QStringLiteral("usb"));
     QVERIFY(printers[0].isUsb());
     QVERIFY(!printers[0].isAvailable);
@@ -378,8 +375,8 @@ void TestPrinterTransports::cupsWithoutSchedulerFailsClearly()
     QVERIFY(clock.elapsed() < 10000);
 
     // The USB open passes the channel's error on, and the bytes never go anywhere.
-    IOPrinterPrintService service(std::make_shared<CupsPrinterHostChannel>(
-        dir.filePath(QStringLiteral("cups.sock"))));
+    IOPrinterPrintService service(
+        std::make_shared<CupsPrinterHostChannel>(dir.filePath(QStringLiteral("cups.sock"))));
     const auto open = failure<PrinterHostChannelException>(
         service.openEscPosUsb(QStringLiteral("Front"), 2000));
     QCOMPARE(open.code(), QStringLiteral("CUPS_UNAVAILABLE"));
@@ -419,12 +416,9 @@ void TestPrinterTransports::cupsFailureCodes()
 
 void TestPrinterTransports::cupsQueueMaps()
 {
-    CupsPrinterHostChannel::Destination usb{
-        QStringLiteral("TM_T20"),
-        true,
-        {{"device-uri", "usb://EPSON/TM-T20?serial=123"},
-         {"printer-info", "Front counter"},
-         {"printer-state", "3"}}};
+    CupsPrinterHostChannel::Destination usb { QStringLiteral("TM_T20"), true,
+        { { "device-uri", "usb://EPSON/TM-T20?serial=123" }, { "printer-info", "Front counter" },
+            { "printer-state", "3" } } };
     auto map = CupsPrinterHostChannel::printerMap(usb);
     const auto endpoint = SystemPrinterEndpoint::fromHost(map);
     QCOMPARE(endpoint.id, QStringLiteral("TM_T20"));
@@ -433,17 +427,16 @@ void TestPrinterTransports::cupsQueueMaps()
     QVERIFY(endpoint.isDefault);
     QVERIFY(endpoint.isAvailable);
 
-    CupsPrinterHostChannel::Destination stopped{
-        QStringLiteral("Office"), false,
-        {{"device-uri", "ipp://10.0.0.5/ipp/print"}, {"printer-state", "5"}}};
+    CupsPrinterHostChannel::Destination stopped { QStringLiteral("Office"), false,
+        { { "device-uri", "ipp://10.0.0.5/ipp/print" }, { "printer-state", "5" } } };
     map = CupsPrinterHostChannel::printerMap(stopped);
     QCOMPARE(map.value(QStringLiteral("connectionType")).toString(), QStringLiteral("network"));
     QCOMPARE(map.value(QStringLiteral("name")).toString(), QStringLiteral("Office"));
     QCOMPARE(map.value(QStringLiteral("isAvailable")).toBool(), false);
 
-    CupsPrinterHostChannel::Destination rejecting{
-        QStringLiteral("Bar"), false,
-        {{"device-uri", "usb://x"}, {"printer-state", "3"}, {"printer-is-accepting-jobs", "false"}}};
+    CupsPrinterHostChannel::Destination rejecting { QStringLiteral("Bar"), false,
+        { { "device-uri", "usb://x" }, { "printer-state", "3" },
+            { "printer-is-accepting-jobs", "false" } } };
     QCOMPARE(CupsPrinterHostChannel::printerMap(rejecting).value("isAvailable").toBool(), false);
 }
 

@@ -40,7 +40,7 @@ std::pair<int, int> inkColumns(const ESCPOSRasterImage &raster)
             }
         }
     }
-    return {left, right};
+    return { left, right };
 }
 
 } // namespace
@@ -67,17 +67,15 @@ void TestReceiptTextRasterizer::keyValueGivesTheValueAtMostAboutHalf()
     // 58 mm paper: canvas 384, text width 368.
     const qreal width = Rasterizer::canvasWidth(58) - 16;
     QCOMPARE(width, 368.0);
-    const auto wrapped = Rasterizer::keyValueLayout(
-        QStringLiteral("Dirección"),
+    const auto wrapped = Rasterizer::keyValueLayout(QStringLiteral("Dirección"),
         QStringLiteral("Calle de Alcalá 123, 28009 Madrid, España, puerta 4"), false,
         ESCPOSFontSize::normal, width);
     QVERIFY(qFuzzyCompare(wrapped.valueWidth, 176.64));
     QVERIFY(wrapped.keyWidth >= 183.36 - 1e-9);
     QVERIFY(wrapped.height > 20 * 1.18 + 1); // the value wraps onto more lines
 
-    const auto shortValue = Rasterizer::keyValueLayout(QStringLiteral("Total"),
-                                                       QStringLiteral("12,50"), true,
-                                                       ESCPOSFontSize::normal, width);
+    const auto shortValue = Rasterizer::keyValueLayout(
+        QStringLiteral("Total"), QStringLiteral("12,50"), true, ESCPOSFontSize::normal, width);
     QVERIFY(shortValue.valueWidth < 100);
     QVERIFY(qFuzzyCompare(shortValue.keyWidth, width - shortValue.valueWidth - 8));
     QVERIFY(qFuzzyCompare(shortValue.height, 20 * 1.18));
@@ -87,9 +85,9 @@ void TestReceiptTextRasterizer::rowsOfBlocks()
 {
     ESCPOSDocumentBlock columns;
     columns.type = QStringLiteral("columns");
-    columns.columns = {{QStringLiteral("2"), 10, ESCPOSAlign::left, false},
-                       {QStringLiteral("ต้มยำ"), 90, ESCPOSAlign::left, false}};
-    columns.details = {QStringLiteral("sin picante"), QStringLiteral("extra")};
+    columns.columns = { { QStringLiteral("2"), 10, ESCPOSAlign::left, false },
+        { QStringLiteral("ต้มยำ"), 90, ESCPOSAlign::left, false } };
+    columns.details = { QStringLiteral("sin picante"), QStringLiteral("extra") };
     QCOMPARE(Rasterizer::rowsForBlock(columns, 560).size(), 3);
 
     ESCPOSDocumentBlock item = columns;
@@ -133,10 +131,11 @@ void TestReceiptTextRasterizer::alignmentDecidesWhereInkGoes()
     const auto [left, right] = inkColumns(rasters[0]);
     QVERIFY2(left >= 0, "no ink: the fonts did not render");
     if (inkOnTheLeft)
-        QVERIFY2(left >= 8 && right < 288, qPrintable(QStringLiteral("%1..%2").arg(left).arg(right)));
+        QVERIFY2(
+            left >= 8 && right < 288, qPrintable(QStringLiteral("%1..%2").arg(left).arg(right)));
     else
         QVERIFY2(left > 288 && right < 576 - 8 + 1,
-                 qPrintable(QStringLiteral("%1..%2").arg(left).arg(right)));
+            qPrintable(QStringLiteral("%1..%2").arg(left).arg(right)));
 }
 
 void TestReceiptTextRasterizer::rasterEnds_data()
@@ -144,12 +143,13 @@ void TestReceiptTextRasterizer::rasterEnds_data()
     QTest::addColumn<int>("height");
     QTest::addColumn<QList<qreal>>("breaks");
     QTest::addColumn<QList<int>>("ends");
-    QTest::newRow("fits in one") << 1200 << QList<qreal>{} << QList<int>{1200};
+    QTest::newRow("fits in one") << 1200 << QList<qreal> {} << QList<int> { 1200 };
     QTest::newRow("no breaks: cut at the limit")
-        << 2500 << QList<qreal>{} << QList<int>{1200, 2400, 2500};
+        << 2500 << QList<qreal> {} << QList<int> { 1200, 2400, 2500 };
     QTest::newRow("at the last break that fits")
-        << 2500 << QList<qreal>{500.5, 1100.7, 1300, 2300.2} << QList<int>{1100, 2300, 2500};
-    QTest::newRow("a break right at the limit") << 1300 << QList<qreal>{1200} << QList<int>{1200, 1300};
+        << 2500 << QList<qreal> { 500.5, 1100.7, 1300, 2300.2 } << QList<int> { 1100, 2300, 2500 };
+    QTest::newRow("a break right at the limit")
+        << 1300 << QList<qreal> { 1200 } << QList<int> { 1200, 1300 };
 }
 
 void TestReceiptTextRasterizer::rasterEnds()
@@ -178,7 +178,7 @@ void TestReceiptTextRasterizer::tallTextContinuesInFurtherRasters()
             // Every raster but the last ends between two lines.
             const qreal lineIndex = (printed - 3) / lineHeight;
             QVERIFY2(std::abs(lineIndex - std::round(lineIndex)) * lineHeight < 1.0,
-                     qPrintable(QString::number(printed)));
+                qPrintable(QString::number(printed)));
         }
     }
     QCOMPARE(printed, canvasHeight); // nothing is cut off
@@ -193,7 +193,7 @@ void TestReceiptTextRasterizer::blockWithoutTextFails()
         QFAIL("a block without rows was rasterised");
     } catch (const PrinterStateException &error) {
         QCOMPARE(error.text(),
-                 QStringLiteral("Unable to render unsupported receipt text for separator."));
+            QStringLiteral("Unable to render unsupported receipt text for separator."));
     }
 }
 
@@ -205,7 +205,7 @@ void TestReceiptTextRasterizer::unprintableBlocksBecomeRasters()
     thai.bold = true;
     const ESCPOSDocumentBlock chinese = textBlock(QStringLiteral("麻婆豆腐"));
     const auto resolved = await(adapter.resolveDocumentForPrinting(
-        ESCPOSPrinterDocument{}.withBlocks({thai, chinese}), 80));
+        ESCPOSPrinterDocument {}.withBlocks({ thai, chinese }), 80));
     QCOMPARE(resolved.blocks.size(), 2);
     const ESCPOSDocumentBlock &image = resolved.blocks[0];
     QCOMPARE(image.type, QStringLiteral("image"));
@@ -219,13 +219,13 @@ void TestReceiptTextRasterizer::unprintableBlocksBecomeRasters()
     // A legacy ticket that prints natively keeps its form; one that does not gets blocks.
     ESCPOSPrinterDocument legacy;
     legacy.title = QStringLiteral("Mesa 4");
-    legacy.lines = {QStringLiteral("1x Paella")};
+    legacy.lines = { QStringLiteral("1x Paella") };
     QCOMPARE(await(adapter.resolveDocumentForPrinting(legacy, 80)), legacy);
     legacy.lines.append(QStringLiteral("1x ต้มยำกุ้ง"));
     const auto structured = await(adapter.resolveDocumentForPrinting(legacy, 80));
     QVERIFY(structured.isStructured());
     const auto images = std::count_if(structured.blocks.cbegin(), structured.blocks.cend(),
-                                      [](const auto &b) { return b.raster.has_value(); });
+        [](const auto &b) { return b.raster.has_value(); });
     QCOMPARE(images, 1);
 }
 

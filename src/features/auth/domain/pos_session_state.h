@@ -1,11 +1,13 @@
 #pragma once
 
+#include <QDateTime>
 #include <QJsonObject>
 #include <QList>
 #include <QString>
 #include <QStringList>
 
 #include <optional>
+#include <span>
 
 namespace quorvale {
 
@@ -83,9 +85,35 @@ struct PosSessionState {
     bool operator==(const PosSessionState &) const = default;
 };
 
-QList<PosRestaurantAccess> parsePOSRestaurantAccesses(
-    const QJsonObject &answer, const QJsonObject &fallbackTerminal = {},
-    const QStringList &fallbackPermissions = {}, const QString &fallbackTerminalToken = {},
-    const QString &fallbackStaffSessionToken = {});
+// A text field that a binding, the session record and the stored terminal keys share; `key` is
+// its name in the saved list and after "quorvale.pos.session." in the preferences.
+struct PosAccessTextField {
+    const char *key;
+    QString PosRestaurantAccess::*access;
+    QString PosSessionState::*state;
+};
+
+// The nine text fields of a binding: the two names, then the seven regional settings.
+std::span<const PosAccessTextField> posAccessTextFields();
+// The seven regional settings alone (currency to effective time format).
+std::span<const PosAccessTextField> posAccessRegionalFields();
+
+// The record with the binding's terminal, restaurant and regional fields; nothing else changes.
+PosSessionState withBinding(PosSessionState state, const PosRestaurantAccess &access);
+// The binding that the record describes, without credentials.
+PosRestaurantAccess bindingOf(const PosSessionState &state);
+
+// `base` updated from a terminal object of the service: "restaurant_id" and "id" (terminal id)
+// as integers, "restaurant_name", "name" (terminal name) and the seven regional settings as
+// non-blank texts; whatever is absent keeps the base's value.
+PosRestaurantAccess withTerminalObject(PosRestaurantAccess base, const QJsonObject &terminal);
+
+// An ISO 8601 instant as UTC; a text without an offset is taken as UTC. Blank or unreadable text
+// gives nothing.
+std::optional<QDateTime> posParseUtcInstant(const QString &text);
+
+QList<PosRestaurantAccess> parsePOSRestaurantAccesses(const QJsonObject &answer,
+    const QJsonObject &fallbackTerminal = {}, const QStringList &fallbackPermissions = {},
+    const QString &fallbackTerminalToken = {}, const QString &fallbackStaffSessionToken = {});
 
 } // namespace quorvale

@@ -1,6 +1,7 @@
 #include "features/cashier/application/cashier_controller.h"
 
 #include "core/pos_async.h"
+#include "features/auth/application/pos_session_controller.h"
 #include "shared/i18n/pos_locale.h"
 #include "shared/preferences/pos_preferences_store.h"
 
@@ -9,12 +10,18 @@
 
 namespace quorvale {
 
+// Built from the session record: every new record returns the controller to its first state.
+// The reset reads the record again so that the next record does the same.
 const Provider<CashierController> cashierControllerProvider{
     {"cashierControllerProvider"},
     [](Scope &scope) {
+        scope.read(posSessionStateProvider);
         return std::make_unique<CashierController>(scope.read(posPreferencesStoreProvider));
     },
-    [](CashierController &controller, Scope &) { controller.resetKeepingLanguage(); }};
+    [](CashierController &controller, Scope &scope) {
+        controller.resetKeepingLanguage();
+        scope.read(posSessionStateProvider);
+    }};
 
 CashierController::CashierController(POSPreferencesStore &preferences, QObject *parent)
     : QObject(parent), m_preferences(preferences)

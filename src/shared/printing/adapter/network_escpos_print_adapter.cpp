@@ -18,10 +18,10 @@ namespace quorvale {
 // What the adapter and the jobs it prepared share; a job keeps it alive on its own.
 struct NetworkESCPOSPrintAdapter::Core {
     explicit Core(NetworkESCPOSPrintAdapterOptions given)
-        : options(std::move(given)),
-          printService(options.printService ? options.printService
-                                            : std::make_shared<IOPrinterPrintService>()),
-          logos(options.logoPolicy)
+        : options(std::move(given))
+        , printService(options.printService ? options.printService
+                                            : std::make_shared<IOPrinterPrintService>())
+        , logos(options.logoPolicy)
     {
     }
 
@@ -56,7 +56,7 @@ QCoro::Task<Settings> loadSettings()
 bool anyPrintable(const Settings &settings)
 {
     return std::any_of(settings.profiles.cbegin(), settings.profiles.cend(),
-                       [](const Profile &profile) { return profile.canPrint(); });
+        [](const Profile &profile) { return profile.canPrint(); });
 }
 
 QString targetMessage(const QString &target)
@@ -74,8 +74,8 @@ QString cannotPrintMessage(const Settings &settings, const Profile &profile)
                                   : NetworkESCPOSPrintAdapter::noPrinterMessage();
 }
 
-QCoro::Task<std::unique_ptr<PrinterPrintSession>> openSession(CorePtr core, Profile profile,
-                                                              int timeoutMs)
+QCoro::Task<std::unique_ptr<PrinterPrintSession>> openSession(
+    CorePtr core, Profile profile, int timeoutMs)
 {
     const int timeout = effectiveTimeout(timeoutMs);
     PrinterPrintService &service = *core->printService;
@@ -106,8 +106,8 @@ QCoro::Task<> sendBytes(CorePtr core, QByteArray bytes, Profile profile, int tim
         co_return;
     }
     case POSPrinterConnectionType::bluetooth: {
-        auto print =
-            service.printEscPosBluetooth(profile.bluetoothAddress, std::move(bytes), timeout);
+        auto print
+            = service.printEscPosBluetooth(profile.bluetoothAddress, std::move(bytes), timeout);
         co_await std::move(print);
         co_return;
     }
@@ -118,8 +118,8 @@ QCoro::Task<> sendBytes(CorePtr core, QByteArray bytes, Profile profile, int tim
     co_await std::move(print);
 }
 
-QCoro::Task<ESCPOSPrinterDocument> resolveDocument(CorePtr core, ESCPOSPrinterDocument document,
-                                                   int paperWidthMm)
+QCoro::Task<ESCPOSPrinterDocument> resolveDocument(
+    CorePtr core, ESCPOSPrinterDocument document, int paperWidthMm)
 {
     if (!document.isStructured()) {
         if (core->encoder.canEncodeDocumentNatively(document))
@@ -130,8 +130,8 @@ QCoro::Task<ESCPOSPrinterDocument> resolveDocument(CorePtr core, ESCPOSPrinterDo
     for (ESCPOSDocumentBlock block : std::as_const(document.blocks)) {
         const bool isImage = block.type == QLatin1String("image");
         if (isImage && !block.imageUrl.isEmpty()) {
-            const QString key =
-                block.imageUrl + QLatin1Char('#') + QString::number(block.imageWidthDots);
+            const QString key
+                = block.imageUrl + QLatin1Char('#') + QString::number(block.imageWidthDots);
             const auto cached = core->rasterCache.constFind(key);
             if (cached != core->rasterCache.constEnd()) {
                 block.raster = *cached;
@@ -152,7 +152,7 @@ QCoro::Task<ESCPOSPrinterDocument> resolveDocument(CorePtr core, ESCPOSPrinterDo
         }
         // Text taller than one raster may be continues in further rasters.
         for (ESCPOSRasterImage &raster :
-             ReceiptTextRasterizer::rasterizeTextBlock(block, paperWidthMm)) {
+            ReceiptTextRasterizer::rasterizeTextBlock(block, paperWidthMm)) {
             ESCPOSDocumentBlock image;
             image.type = QStringLiteral("image");
             image.align = block.align;
@@ -243,15 +243,15 @@ QCoro::Task<std::optional<POSPreparedPrintJob>> prepareJob(CorePtr core, POSLoca
             target = payload.value(QLatin1String("printer_id"));
         const QString name = json::text(target);
         throw PrinterStateException(name.isEmpty()
-                                        ? QStringLiteral("No local printer matches this print job.")
-                                        : targetMessage(name));
+                ? QStringLiteral("No local printer matches this print job.")
+                : targetMessage(name));
     }
     if (!profile->canPrint())
         throw PrinterStateException(cannotPrintMessage(settings, *profile));
 
     const int paperWidthMm = posPrinterPaperWidthMillimeters(profile->paperWidth);
-    auto resolve =
-        resolveDocument(core, ESCPOSPrintPayloadDecoder::documentFromTask(task), paperWidthMm);
+    auto resolve
+        = resolveDocument(core, ESCPOSPrintPayloadDecoder::documentFromTask(task), paperWidthMm);
     const ESCPOSPrinterDocument document = co_await std::move(resolve);
 
     auto job = std::make_shared<PreparedJob>();
@@ -260,7 +260,7 @@ QCoro::Task<std::optional<POSPreparedPrintJob>> prepareJob(CorePtr core, POSLoca
     job->timeoutMs = settings.timeoutMs;
     job->bytes = core->encoder.encodeDocument(document, paperWidthMm);
     co_return POSPreparedPrintJob([job] { return sendJob(job); }, [job] { return openJob(job); },
-                                  [job] { return closeJob(job); });
+        [job] { return closeJob(job); });
 }
 
 } // namespace
@@ -346,8 +346,8 @@ QCoro::Task<> NetworkESCPOSPrintAdapter::printJob(POSLocalQueueTask task)
         std::rethrow_exception(failure);
 }
 
-QCoro::Task<> NetworkESCPOSPrintAdapter::printTestPage(NetworkESCPOSPrinterProfile profile,
-                                                       QString terminalName)
+QCoro::Task<> NetworkESCPOSPrintAdapter::printTestPage(
+    NetworkESCPOSPrinterProfile profile, QString terminalName)
 {
     const CorePtr core = m_core;
     auto load = loadSettings();
@@ -358,14 +358,13 @@ QCoro::Task<> NetworkESCPOSPrintAdapter::printTestPage(NetworkESCPOSPrinterProfi
     auto resolve = resolveDocument(
         core, core->encoder.testPageDocument(paperWidthMm, terminalName), paperWidthMm);
     const ESCPOSPrinterDocument document = co_await std::move(resolve);
-    auto send = sendBytes(core, core->encoder.encodeDocument(document, paperWidthMm), profile,
-                          settings.timeoutMs);
+    auto send = sendBytes(
+        core, core->encoder.encodeDocument(document, paperWidthMm), profile, settings.timeoutMs);
     co_await std::move(send);
 }
 
-QCoro::Task<> NetworkESCPOSPrintAdapter::printBytes(QByteArray bytes,
-                                                    NetworkESCPOSPrinterProfile profile,
-                                                    int timeoutMs)
+QCoro::Task<> NetworkESCPOSPrintAdapter::printBytes(
+    QByteArray bytes, NetworkESCPOSPrinterProfile profile, int timeoutMs)
 {
     auto send = sendBytes(m_core, std::move(bytes), std::move(profile), timeoutMs);
     co_await std::move(send);

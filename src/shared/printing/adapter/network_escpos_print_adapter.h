@@ -48,18 +48,17 @@ public:
     // The test page of the profile's paper width; transport errors pass on unchanged.
     QCoro::Task<> printTestPage(NetworkESCPOSPrinterProfile profile, QString terminalName);
     // Finished bytes in one connection; the health callbacks are not told.
-    QCoro::Task<> printBytes(QByteArray bytes, NetworkESCPOSPrinterProfile profile,
-                             int timeoutMs);
+    QCoro::Task<> printBytes(QByteArray bytes, NetworkESCPOSPrinterProfile profile, int timeoutMs);
     // Every block made printable: logos downloaded, text the code pages lack rasterised.
-    QCoro::Task<ESCPOSPrinterDocument> resolveDocumentForPrinting(ESCPOSPrinterDocument document,
-                                                                  int paperWidthMm);
+    QCoro::Task<ESCPOSPrinterDocument> resolveDocumentForPrinting(
+        ESCPOSPrinterDocument document, int paperWidthMm);
 
     // The job's payload object: its "payload" member when that is an object, else the whole
     // decoded object; empty when the text is not a JSON object.
     static QJsonObject payloadFromTask(const POSLocalQueueTask &task);
     // The failure of an open, as the print queue reports it to the service.
-    static POSPrintPreflightException preflightException(std::exception_ptr error,
-                                                         POSPrinterConnectionType connectionType);
+    static POSPrintPreflightException preflightException(
+        std::exception_ptr error, POSPrinterConnectionType connectionType);
     static QString noPrinterMessage();
 
     struct Core;

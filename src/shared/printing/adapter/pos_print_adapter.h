@@ -70,8 +70,8 @@ public:
     virtual QCoro::Task<QSet<qint64>> readyPrinterIds() = 0;
     // Routes, renders and encodes one print task; fails with an error whose text tells staff
     // why the job cannot be printed here.
-    virtual QCoro::Task<std::optional<POSPreparedPrintJob>> preparePrintJob(
-        POSLocalQueueTask task) = 0;
+    virtual QCoro::Task<std::optional<POSPreparedPrintJob>> preparePrintJob(POSLocalQueueTask task)
+        = 0;
     // Prepares, opens, sends and closes; closes also after a failure.
     virtual QCoro::Task<> printJob(POSLocalQueueTask task) = 0;
 };

@@ -2,10 +2,9 @@
 
 #include "pos_build_config.h"
 #include "shared/printing/raster/thermal_image_rasterizer.h"
+#include "shared/printing/transport/event_waiter.h"
 
 #include <QBuffer>
-#include <QCoro/QCoroSignal>
-#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QImage>
 #include <QImageReader>
@@ -49,8 +48,8 @@ struct Fetched {
 QCoro::Task<Fetched> fetchOnce(QNetworkAccessManager *network, QUrl url)
 {
     QNetworkRequest request(url);
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
-                         QNetworkRequest::ManualRedirectPolicy);
+    request.setAttribute(
+        QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     QNetworkReply *reply = network->get(request);
     const std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> owner(
         reply, [](QNetworkReply *r) {
@@ -58,7 +57,24 @@ QCoro::Task<Fetched> fetchOnce(QNetworkAccessManager *network, QUrl url)
             r->abort();
             r->deleteLater();
         });
-    ReplySignalRelay relay(reply);
+    // Until the request is out, the connect time-out runs; then the receive time-out,
+    // restarted by every piece of progress.
+    bool sent = false;
+    qint64 lastProgressMs = nowMs();
+    EventWaiter waiter;
+    const auto progressed = [&](bool sending) {
+        sent = sent || sending;
+        lastProgressMs = nowMs();
+        waiter.notify();
+    };
+    QObject::connect(
+        reply, &QNetworkReply::requestSent, waiter.context(), [progressed] { progressed(true); });
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, waiter.context(),
+        [progressed] { progressed(true); });
+    QObject::connect(
+        reply, &QNetworkReply::readyRead, waiter.context(), [progressed] { progressed(false); });
+    QObject::connect(
+        reply, &QNetworkReply::finished, waiter.context(), [&waiter] { waiter.notify(); });
 
     QByteArray body;
     for (;;) {
@@ -70,16 +86,12 @@ QCoro::Task<Fetched> fetchOnce(QNetworkAccessManager *network, QUrl url)
             fail(ReceiptLogoSource::invalidMessage());
         if (reply->isFinished() && reply->bytesAvailable() == 0)
             break;
-        // Until the request is out, the connect time-out runs; then the receive time-out,
-        // restarted by every piece of progress.
-        const qint64 deadline = relay.requestSent()
-            ? relay.lastProgressMs() + ReceiptLogoSource::receiveTimeoutMs
-            : relay.lastProgressMs() + ReceiptLogoSource::connectTimeoutMs;
+        const qint64 deadline = lastProgressMs
+            + (sent ? ReceiptLogoSource::receiveTimeoutMs : ReceiptLogoSource::connectTimeoutMs);
         const qint64 left = deadline - nowMs();
         if (left <= 0)
             fail(notDownloadedMessage());
-        auto progress = qCoro(&relay, &ReplySignalRelay::changed, std::chrono::milliseconds(left));
-        co_await std::move(progress);
+        co_await waiter.wait(std::chrono::milliseconds(left));
     }
 
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
@@ -89,34 +101,14 @@ QCoro::Task<Fetched> fetchOnce(QNetworkAccessManager *network, QUrl url)
             target = QUrl::fromEncoded(reply->rawHeader("Location"));
         if (target.isEmpty())
             fail(notDownloadedMessage());
-        co_return Fetched{{}, url.resolved(target)};
+        co_return Fetched { {}, url.resolved(target) };
     }
     if (status < 200 || status > 299)
         fail(notDownloadedMessage());
-    co_return Fetched{body, {}};
+    co_return Fetched { body, {} };
 }
 
 } // namespace
-
-ReplySignalRelay::ReplySignalRelay(QNetworkReply *reply) : m_lastProgressMs(nowMs())
-{
-    connect(reply, &QNetworkReply::requestSent, this, [this] {
-        m_sent = true;
-        progressed();
-    });
-    connect(reply, &QNetworkReply::metaDataChanged, this, [this] {
-        m_sent = true;
-        progressed();
-    });
-    connect(reply, &QNetworkReply::readyRead, this, &ReplySignalRelay::progressed);
-    connect(reply, &QNetworkReply::finished, this, &ReplySignalRelay::changed);
-}
-
-void ReplySignalRelay::progressed()
-{
-    m_lastProgressMs = nowMs();
-    emit changed();
-}
 
 ReceiptLogoUrlPolicy::ReceiptLogoUrlPolicy(QString trustedDomain)
     : m_trustedDomain(trustedDomain.isEmpty() ? QString::fromUtf8(build::trustedLogoDomain)
@@ -205,8 +197,8 @@ ESCPOSRasterImage ReceiptLogoSource::rasterizeBytes(const QByteArray &bytes, int
     if (image.width() == 0 || image.height() < 1 || image.height() > 1200)
         fail(QStringLiteral("Receipt logo dimensions are not supported"));
     image.convertTo(QImage::Format_RGBA8888);
-    return rasterizeThermalLogo(QByteArrayView(image.constBits(), image.sizeInBytes()),
-                                image.width(), image.height());
+    return rasterizeThermalLogo(
+        QByteArrayView(image.constBits(), image.sizeInBytes()), image.width(), image.height());
 }
 
 } // namespace quorvale

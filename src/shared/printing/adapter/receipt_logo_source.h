@@ -3,7 +3,6 @@
 #include "shared/printing/document/escpos_printer_document.h"
 
 #include <QByteArray>
-#include <QObject>
 #include <QString>
 #include <QUrl>
 
@@ -12,7 +11,6 @@
 #include <memory>
 
 class QNetworkAccessManager;
-class QNetworkReply;
 
 namespace quorvale {
 
@@ -65,26 +63,6 @@ public:
 private:
     std::shared_ptr<const ReceiptLogoUrlPolicy> m_policy;
     std::unique_ptr<QNetworkAccessManager> m_network;
-};
-
-// Wakes a coroutine on any progress of a network reply.
-class ReplySignalRelay : public QObject
-{
-    Q_OBJECT
-public:
-    explicit ReplySignalRelay(QNetworkReply *reply);
-    bool requestSent() const { return m_sent; }
-    // When the reply last made progress (sent its request, got headers or bytes).
-    qint64 lastProgressMs() const { return m_lastProgressMs; }
-
-signals:
-    void changed();
-
-private:
-    void progressed();
-
-    bool m_sent = false;
-    qint64 m_lastProgressMs = 0;
 };
 
 } // namespace quorvale

@@ -21,11 +21,11 @@ const QStringList &fontFamilies()
 {
     // Chinese first (its Latin glyphs serve Western text too), then the scripts that it lacks.
     // Debian names the simplified Chinese face "Noto Sans CJK SC".
-    static const QStringList families{
-        QStringLiteral("Noto Sans SC"),          QStringLiteral("Noto Sans CJK SC"),
-        QStringLiteral("Noto Sans Arabic"),      QStringLiteral("Noto Sans Devanagari"),
-        QStringLiteral("Noto Sans Thai"),        QStringLiteral("Noto Sans"),
-        QStringLiteral("Arial Unicode MS"),      QStringLiteral("sans-serif")};
+    static const QStringList families { QStringLiteral("Noto Sans SC"),
+        QStringLiteral("Noto Sans CJK SC"), QStringLiteral("Noto Sans Arabic"),
+        QStringLiteral("Noto Sans Devanagari"), QStringLiteral("Noto Sans Thai"),
+        QStringLiteral("Noto Sans"), QStringLiteral("Arial Unicode MS"),
+        QStringLiteral("sans-serif") };
     return families;
 }
 
@@ -148,8 +148,7 @@ private:
     int m_lines = 0;
 };
 
-ReceiptTextRow singleRow(const QString &text, const TextStyle &style, qreal width,
-                         qreal indent = 0)
+ReceiptTextRow singleRow(const QString &text, const TextStyle &style, qreal width, qreal indent = 0)
 {
     auto laidOut = std::make_shared<LaidOutText>(text, style, width, LaidOutText::Width::exact);
     ReceiptTextRow row;
@@ -164,7 +163,7 @@ ReceiptTextRow singleRow(const QString &text, const TextStyle &style, qreal widt
 ReceiptTextRow columnRow(const ESCPOSDocumentBlock &block, qreal width)
 {
     if (block.columns.isEmpty())
-        return singleRow(block.text, {block.align, block.bold, block.size}, width);
+        return singleRow(block.text, { block.align, block.bold, block.size }, width);
     QList<qreal> widths;
     qreal taken = 0;
     for (qsizetype i = 0; i + 1 < block.columns.size(); ++i) {
@@ -180,9 +179,9 @@ ReceiptTextRow columnRow(const ESCPOSDocumentBlock &block, qreal width)
     qreal height = 0;
     for (qsizetype i = 0; i < block.columns.size(); ++i) {
         const ESCPOSDocumentColumn &column = block.columns[i];
-        texts.append(std::make_shared<LaidOutText>(
-            column.text, TextStyle{column.align, block.bold || column.bold, block.size},
-            widths[i], LaidOutText::Width::exact));
+        texts.append(std::make_shared<LaidOutText>(column.text,
+            TextStyle { column.align, block.bold || column.bold, block.size }, widths[i],
+            LaidOutText::Width::exact));
         height = std::max(height, texts.last()->height());
     }
     ReceiptTextRow row;
@@ -199,13 +198,13 @@ ReceiptTextRow columnRow(const ESCPOSDocumentBlock &block, qreal width)
 
 ReceiptTextRow keyValueRow(const ESCPOSDocumentBlock &block, qreal width)
 {
-    auto value = std::make_shared<LaidOutText>(
-        block.right, TextStyle{ESCPOSAlign::right, block.bold, block.size}, 0.48 * width,
+    auto value = std::make_shared<LaidOutText>(block.right,
+        TextStyle { ESCPOSAlign::right, block.bold, block.size }, 0.48 * width,
         LaidOutText::Width::fitted);
     const qreal valueWidth = value->width();
     const qreal keyWidth = std::clamp(width - valueWidth - 8, 0.3 * width, width);
-    auto key = std::make_shared<LaidOutText>(
-        block.left, TextStyle{ESCPOSAlign::left, block.bold, block.size}, keyWidth,
+    auto key = std::make_shared<LaidOutText>(block.left,
+        TextStyle { ESCPOSAlign::left, block.bold, block.size }, keyWidth,
         LaidOutText::Width::exact);
     ReceiptTextRow row;
     row.height = std::max(key->height(), value->height());
@@ -223,23 +222,23 @@ int ReceiptTextRasterizer::canvasWidth(int paperWidthMm)
     return paperWidthMm > 58 ? 576 : 384;
 }
 
-QList<ReceiptTextRow> ReceiptTextRasterizer::rowsForBlock(const ESCPOSDocumentBlock &block,
-                                                          qreal width)
+QList<ReceiptTextRow> ReceiptTextRasterizer::rowsForBlock(
+    const ESCPOSDocumentBlock &block, qreal width)
 {
     QList<ReceiptTextRow> rows;
     const QString &type = block.type;
     if (type == QLatin1String("text") || type == QLatin1String("image")) {
         if (!block.text.isEmpty()) {
             const bool bold = block.bold || type == QLatin1String("image");
-            rows.append(singleRow(block.text, {block.align, bold, block.size}, width));
+            rows.append(singleRow(block.text, { block.align, bold, block.size }, width));
         }
     } else if (type == QLatin1String("key_value")) {
         rows.append(keyValueRow(block, width));
     } else if (type == QLatin1String("columns")) {
         rows.append(columnRow(block, width));
         for (const QString &detail : block.details) {
-            rows.append(singleRow(QLatin1String("  ") + detail,
-                                  {ESCPOSAlign::left, false, block.size}, width));
+            rows.append(singleRow(
+                QLatin1String("  ") + detail, { ESCPOSAlign::left, false, block.size }, width));
         }
     } else if (type == QLatin1String("item")) {
         rows.append(columnRow(block, width));
@@ -249,23 +248,22 @@ QList<ReceiptTextRow> ReceiptTextRasterizer::rowsForBlock(const ESCPOSDocumentBl
             indent = std::clamp<qreal>(indent, 0, std::max<qreal>(width - 1, 0));
         }
         for (const QString &detail : block.details) {
-            rows.append(singleRow(detail, {ESCPOSAlign::left, false, block.size},
-                                  width - indent, indent));
+            rows.append(singleRow(
+                detail, { ESCPOSAlign::left, false, block.size }, width - indent, indent));
         }
     }
     return rows;
 }
 
-ReceiptKeyValueLayout ReceiptTextRasterizer::keyValueLayout(const QString &key,
-                                                            const QString &value, bool bold,
-                                                            ESCPOSFontSize size, qreal width)
+ReceiptKeyValueLayout ReceiptTextRasterizer::keyValueLayout(
+    const QString &key, const QString &value, bool bold, ESCPOSFontSize size, qreal width)
 {
-    const LaidOutText valueText(value, {ESCPOSAlign::right, bold, size}, 0.48 * width,
-                                LaidOutText::Width::fitted);
+    const LaidOutText valueText(
+        value, { ESCPOSAlign::right, bold, size }, 0.48 * width, LaidOutText::Width::fitted);
     const qreal keyWidth = std::clamp(width - valueText.width() - 8, 0.3 * width, width);
-    const LaidOutText keyText(key, {ESCPOSAlign::left, bold, size}, keyWidth,
-                              LaidOutText::Width::exact);
-    return {keyWidth, valueText.width(), std::max(keyText.height(), valueText.height())};
+    const LaidOutText keyText(
+        key, { ESCPOSAlign::left, bold, size }, keyWidth, LaidOutText::Width::exact);
+    return { keyWidth, valueText.width(), std::max(keyText.height(), valueText.height()) };
 }
 
 QList<int> ReceiptTextRasterizer::rasterEnds(int canvasHeight, QList<qreal> breaks)

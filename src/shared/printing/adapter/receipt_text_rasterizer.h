@@ -41,12 +41,12 @@ public:
     // The block's text as rasters, top to bottom, each at most maxRasterHeight rows high and
     // ending between two text lines where one can; a block with no text to draw fails with
     // PrinterStateException.
-    static QList<ESCPOSRasterImage> rasterizeTextBlock(const ESCPOSDocumentBlock &block,
-                                                       int paperWidthMm);
+    static QList<ESCPOSRasterImage> rasterizeTextBlock(
+        const ESCPOSDocumentBlock &block, int paperWidthMm);
 
     static QList<ReceiptTextRow> rowsForBlock(const ESCPOSDocumentBlock &block, qreal width);
-    static ReceiptKeyValueLayout keyValueLayout(const QString &key, const QString &value,
-                                                bool bold, ESCPOSFontSize size, qreal width);
+    static ReceiptKeyValueLayout keyValueLayout(
+        const QString &key, const QString &value, bool bold, ESCPOSFontSize size, qreal width);
 
     // Where the rasters of a canvas this high end: each at most maxRasterHeight rows below the
     // end before it, at the last of `breaks` (heights on the canvas) that fits, else at the

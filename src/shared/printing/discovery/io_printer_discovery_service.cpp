@@ -39,13 +39,13 @@ QCoro::Task<bool> answers(QString host, int port, milliseconds timeout)
     co_return true;
 }
 
-QCoro::Task<std::optional<RawNetworkPrinterEndpoint>> probeTarget(PrinterDiscoveryTarget target,
-                                                                  milliseconds timeout)
+QCoro::Task<std::optional<RawNetworkPrinterEndpoint>> probeTarget(
+    PrinterDiscoveryTarget target, milliseconds timeout)
 {
     auto attempt = answers(target.host, target.port, timeout);
     if (co_await std::move(attempt))
-        co_return RawNetworkPrinterEndpoint{target.host, target.port,
-                                            QLatin1String(discoverySourceSaved)};
+        co_return RawNetworkPrinterEndpoint { target.host, target.port,
+            QLatin1String(discoverySourceSaved) };
     co_return std::nullopt;
 }
 
@@ -53,7 +53,7 @@ struct SubnetScan {
     QString prefix;
     int port = 0;
     Clock::time_point deadline;
-    milliseconds hostTimeout{0};
+    milliseconds hostTimeout { 0 };
     int next = 1;
     QList<RawNetworkPrinterEndpoint> found;
 };
@@ -71,12 +71,11 @@ QCoro::Task<> scanWorker(std::shared_ptr<SubnetScan> scan)
         const milliseconds timeout = std::min(scan->hostTimeout, milliseconds(left));
         auto attempt = answers(host, scan->port, timeout);
         if (co_await std::move(attempt))
-            scan->found.append({host, scan->port, QLatin1String(discoverySourceScan)});
+            scan->found.append({ host, scan->port, QLatin1String(discoverySourceScan) });
     }
 }
 
-QCoro::Task<QList<RawNetworkPrinterEndpoint>> scanSubnet(QString prefix, int port,
-                                                         qint64 budgetMs)
+QCoro::Task<QList<RawNetworkPrinterEndpoint>> scanSubnet(QString prefix, int port, qint64 budgetMs)
 {
     auto scan = std::make_shared<SubnetScan>();
     scan->prefix = prefix;
@@ -103,7 +102,7 @@ QList<PrinterDiscoverySubnetCandidate> PrinterDiscoveryNetwork::interfaceAddress
         for (const QNetworkAddressEntry &entry : interface.addressEntries()) {
             const QHostAddress ip = entry.ip();
             if (ip.protocol() == QAbstractSocket::IPv4Protocol)
-                candidates.append({interface.name(), ip.toString()});
+                candidates.append({ interface.name(), ip.toString() });
         }
     }
     return candidates;
@@ -114,10 +113,10 @@ bool PrinterDiscoveryNetwork::isScannableAddress(const QString &address) const
     return isPrivateIpv4(address);
 }
 
-IOPrinterDiscoveryService::IOPrinterDiscoveryService(
-    std::shared_ptr<PrinterHostChannel> host,
+IOPrinterDiscoveryService::IOPrinterDiscoveryService(std::shared_ptr<PrinterHostChannel> host,
     std::shared_ptr<const PrinterDiscoveryNetwork> network)
-    : m_host(std::move(host)), m_network(std::move(network))
+    : m_host(std::move(host))
+    , m_network(std::move(network))
 {
 }
 
@@ -126,9 +125,8 @@ QCoro::Task<QList<RawNetworkPrinterEndpoint>> IOPrinterDiscoveryService::discove
 {
     const std::shared_ptr<const PrinterDiscoveryNetwork> network = m_network;
     const auto deadline = Clock::now() + milliseconds(timeoutMs);
-    const DiscoveryAddressRule rule = [network](const QString &address) {
-        return network->isScannableAddress(address);
-    };
+    const DiscoveryAddressRule rule
+        = [network](const QString &address) { return network->isScannableAddress(address); };
 
     QList<RawNetworkPrinterEndpoint> endpoints;
     QHash<QString, qsizetype> byKey;
@@ -156,8 +154,7 @@ QCoro::Task<QList<RawNetworkPrinterEndpoint>> IOPrinterDiscoveryService::discove
     }
 
     // The machine's subnets, best first, while time is left.
-    const QStringList prefixes =
-        rankPrinterDiscoverySubnets(network->interfaceAddresses(), rule);
+    const QStringList prefixes = rankPrinterDiscoverySubnets(network->interfaceAddresses(), rule);
     for (const QString &prefix : prefixes) {
         const qint64 remaining = msUntil(deadline);
         if (remaining < 1)
@@ -168,9 +165,8 @@ QCoro::Task<QList<RawNetworkPrinterEndpoint>> IOPrinterDiscoveryService::discove
             collect(endpoint);
     }
 
-    std::stable_sort(endpoints.begin(), endpoints.end(), [](const auto &a, const auto &b) {
-        return compareIpv4(a.host, b.host) < 0;
-    });
+    std::stable_sort(endpoints.begin(), endpoints.end(),
+        [](const auto &a, const auto &b) { return compareIpv4(a.host, b.host) < 0; });
     co_return endpoints;
 }
 
@@ -185,7 +181,7 @@ QCoro::Task<QList<SystemPrinterEndpoint>> IOPrinterDiscoveryService::systemPrint
 QCoro::Task<QList<PairedBluetoothPrinterEndpoint>>
 IOPrinterDiscoveryService::pairedBluetoothPrinters()
 {
-    co_return QList<PairedBluetoothPrinterEndpoint>{};
+    co_return QList<PairedBluetoothPrinterEndpoint> {};
 }
 
 bool IOPrinterDiscoveryService::isConnectionTypeSupported(POSPrinterConnectionType type) const

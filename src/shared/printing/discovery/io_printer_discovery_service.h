@@ -28,16 +28,15 @@ class IOPrinterDiscoveryService final : public PrinterDiscoveryService
 public:
     explicit IOPrinterDiscoveryService(
         std::shared_ptr<PrinterHostChannel> host = platformPrinterHostChannel(),
-        std::shared_ptr<const PrinterDiscoveryNetwork> network =
-            std::make_shared<PrinterDiscoveryNetwork>());
+        std::shared_ptr<const PrinterDiscoveryNetwork> network
+        = std::make_shared<PrinterDiscoveryNetwork>());
 
     // Saved targets first (probe budget 600 to 1400 ms, 800 ms per attempt), then the ranked
     // /24 subnets, one after another, 64 connections at a time, until `timeoutMs` has passed
     // (each subnet gets at least 800 ms). Every connection that succeeds is closed at once;
     // nothing is sent.
-    QCoro::Task<QList<RawNetworkPrinterEndpoint>> discover(int port,
-                                                           QList<PrinterDiscoveryTarget> targets,
-                                                           int timeoutMs) override;
+    QCoro::Task<QList<RawNetworkPrinterEndpoint>> discover(
+        int port, QList<PrinterDiscoveryTarget> targets, int timeoutMs) override;
     QCoro::Task<QList<SystemPrinterEndpoint>> systemPrinters() override;
     QCoro::Task<QList<PairedBluetoothPrinterEndpoint>> pairedBluetoothPrinters() override;
     bool isConnectionTypeSupported(POSPrinterConnectionType type) const override;

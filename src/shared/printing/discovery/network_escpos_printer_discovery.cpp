@@ -5,7 +5,7 @@ namespace quorvale {
 DiscoveredESCPOSPrinter DiscoveredESCPOSPrinter::fromEndpoint(
     const RawNetworkPrinterEndpoint &endpoint)
 {
-    return {endpoint.host.trimmed(), endpoint.port, endpoint.source.trimmed()};
+    return { endpoint.host.trimmed(), endpoint.port, endpoint.source.trimmed() };
 }
 
 NetworkESCPOSPrinterDiscovery::NetworkESCPOSPrinterDiscovery(

@@ -13,8 +13,8 @@ public:
     static constexpr int port = 9100;
     static constexpr int timeoutMs = 7500;
 
-    explicit NetworkESCPOSPrinterDiscovery(std::shared_ptr<PrinterDiscoveryService> service =
-                                               std::make_shared<IOPrinterDiscoveryService>());
+    explicit NetworkESCPOSPrinterDiscovery(std::shared_ptr<PrinterDiscoveryService> service
+        = std::make_shared<IOPrinterDiscoveryService>());
 
     // The saved addresses are confirmed first; the answer holds printers with a host and a
     // port, sorted by address.

@@ -29,7 +29,7 @@ std::optional<QList<int>> ipv4Parts(const QString &address)
 bool startsWithAny(const QString &text, std::initializer_list<const char *> prefixes)
 {
     return std::any_of(prefixes.begin(), prefixes.end(),
-                       [&](const char *prefix) { return text.startsWith(QLatin1String(prefix)); });
+        [&](const char *prefix) { return text.startsWith(QLatin1String(prefix)); });
 }
 
 } // namespace
@@ -61,11 +61,11 @@ int compareIpv4(const QString &a, const QString &b)
 bool isVirtualOrTunnelInterface(const QString &interfaceName)
 {
     const QString name = interfaceName.trimmed().toLower();
-    return startsWithAny(name, {"utun", "tun", "tap", "ppp", "wg", "tailscale", "zt", "ham",
-                                "bridge", "awdl", "llw", "docker", "veth", "vmnet", "vboxnet",
-                                "anpi",
-                                // Linux: container and libvirt bridges and guest ports.
-                                "br-", "virbr", "lxcbr", "lxdbr", "vnet", "podman"});
+    return startsWithAny(name,
+        { "utun", "tun", "tap", "ppp", "wg", "tailscale", "zt", "ham", "bridge", "awdl", "llw",
+            "docker", "veth", "vmnet", "vboxnet", "anpi",
+            // Linux: container and libvirt bridges and guest ports.
+            "br-", "virbr", "lxcbr", "lxdbr", "vnet", "podman" });
 }
 
 int printerDiscoveryInterfaceRank(const QString &interfaceName, const QString &address)
@@ -75,10 +75,10 @@ int printerDiscoveryInterfaceRank(const QString &interfaceName, const QString &a
         return 40;
     if (name == QLatin1String("en0"))
         return 0;
-    if (startsWithAny(name, {"wlan", "wifi", "wl", "eth"}))
+    if (startsWithAny(name, { "wlan", "wifi", "wl", "eth" }))
         return 0;
     // Linux's predictable names of wired ports: PCI, on-board, slot and USB adapters.
-    if (startsWithAny(name, {"enp", "eno", "ens", "enx"}))
+    if (startsWithAny(name, { "enp", "eno", "ens", "enx" }))
         return 0;
     if (name.startsWith(QLatin1String("en")))
         return 5;
@@ -90,7 +90,7 @@ int printerDiscoveryInterfaceRank(const QString &interfaceName, const QString &a
 }
 
 QStringList rankPrinterDiscoverySubnets(const QList<PrinterDiscoverySubnetCandidate> &candidates,
-                                        const DiscoveryAddressRule &isScannable)
+    const DiscoveryAddressRule &isScannable)
 {
     struct Ranked {
         QString prefix;
@@ -107,7 +107,7 @@ QStringList rankPrinterDiscoverySubnets(const QList<PrinterDiscoverySubnetCandid
         const auto found = index.constFind(prefix);
         if (found == index.constEnd()) {
             index.insert(prefix, ranked.size());
-            ranked.append({prefix, rank});
+            ranked.append({ prefix, rank });
         } else if (rank < ranked[*found].rank) {
             ranked[*found].rank = rank;
         }
@@ -129,8 +129,8 @@ QStringList rankPrinterDiscoverySubnetsForTesting(
     return rankPrinterDiscoverySubnets(candidates, isPrivateIpv4);
 }
 
-QList<PrinterDiscoveryTarget> normalizeDiscoveryTargets(const QList<PrinterDiscoveryTarget> &targets,
-                                                        const DiscoveryAddressRule &isScannable)
+QList<PrinterDiscoveryTarget> normalizeDiscoveryTargets(
+    const QList<PrinterDiscoveryTarget> &targets, const DiscoveryAddressRule &isScannable)
 {
     QList<PrinterDiscoveryTarget> out;
     QSet<QString> seen;
@@ -142,7 +142,7 @@ QList<PrinterDiscoveryTarget> normalizeDiscoveryTargets(const QList<PrinterDisco
         if (seen.contains(key))
             continue;
         seen.insert(key);
-        out.append({host, target.port});
+        out.append({ host, target.port });
     }
     return out;
 }

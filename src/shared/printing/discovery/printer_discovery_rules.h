@@ -23,12 +23,12 @@ int printerDiscoveryInterfaceRank(const QString &interfaceName, const QString &a
 // The /24 prefixes ("192.168.1") to scan, best first, of the addresses that `isScannable`
 // accepts (private IPv4 ones in production).
 QStringList rankPrinterDiscoverySubnets(const QList<PrinterDiscoverySubnetCandidate> &candidates,
-                                        const DiscoveryAddressRule &isScannable);
+    const DiscoveryAddressRule &isScannable);
 QStringList rankPrinterDiscoverySubnetsForTesting(
     const QList<PrinterDiscoverySubnetCandidate> &candidates);
 
 // Trimmed hosts that `isScannable` accepts, ports 1 to 65535, each pair once, in order.
-QList<PrinterDiscoveryTarget> normalizeDiscoveryTargets(const QList<PrinterDiscoveryTarget> &targets,
-                                                        const DiscoveryAddressRule &isScannable);
+QList<PrinterDiscoveryTarget> normalizeDiscoveryTargets(
+    const QList<PrinterDiscoveryTarget> &targets, const DiscoveryAddressRule &isScannable);
 
 } // namespace quorvale

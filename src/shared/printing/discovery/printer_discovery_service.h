@@ -19,7 +19,8 @@ public:
 
     // Hosts that accept a TCP connection on `port`, sorted by address.
     virtual QCoro::Task<QList<RawNetworkPrinterEndpoint>> discover(
-        int port, QList<PrinterDiscoveryTarget> targets, int timeoutMs) = 0;
+        int port, QList<PrinterDiscoveryTarget> targets, int timeoutMs)
+        = 0;
     virtual QCoro::Task<QList<SystemPrinterEndpoint>> systemPrinters() = 0;
     virtual QCoro::Task<QList<PairedBluetoothPrinterEndpoint>> pairedBluetoothPrinters() = 0;
     virtual bool isConnectionTypeSupported(POSPrinterConnectionType type) const = 0;

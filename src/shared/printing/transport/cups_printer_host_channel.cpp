@@ -1,6 +1,7 @@
 #include "shared/printing/transport/cups_printer_host_channel.h"
 
-#include <QCoro/QCoroSignal>
+#include "shared/printing/transport/event_waiter.h"
+
 #include <QFutureWatcher>
 #include <QUrl>
 #include <QVariantList>
@@ -29,8 +30,8 @@ constexpr int workerGraceMs = 5000;
 http_t *connectScheduler(const QByteArray &server, int connectMs)
 {
     const QByteArray host = server.isEmpty() ? QByteArray(cupsServer()) : server;
-    return httpConnect2(host.constData(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1,
-                        connectMs, nullptr);
+    return httpConnect2(
+        host.constData(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, connectMs, nullptr);
 }
 
 CupsOutcome unreachable()
@@ -84,8 +85,8 @@ CupsOutcome listDestinations(const QByteArray &server)
     return outcome;
 }
 
-CupsOutcome printRaw(const QByteArray &server, const QByteArray &name, const QByteArray &bytes,
-                     int timeoutMs)
+CupsOutcome printRaw(
+    const QByteArray &server, const QByteArray &name, const QByteArray &bytes, int timeoutMs)
 {
     http_t *http = connectScheduler(server, std::min(timeoutMs, 5000));
     if (!http)
@@ -96,12 +97,11 @@ CupsOutcome printRaw(const QByteArray &server, const QByteArray &name, const QBy
     if (job == 0) {
         outcome = lastError();
     } else if (cupsStartDocument(http, name.constData(), job, "escpos", CUPS_FORMAT_RAW, 1)
-               != HTTP_STATUS_CONTINUE) {
+        != HTTP_STATUS_CONTINUE) {
         outcome = lastError();
         cupsCancelJob2(http, name.constData(), job, 0);
     } else {
-        const bool written =
-            cupsWriteRequestData(http, bytes.constData(), size_t(bytes.size()))
+        const bool written = cupsWriteRequestData(http, bytes.constData(), size_t(bytes.size()))
             == HTTP_STATUS_CONTINUE;
         const ipp_status_t finished = cupsFinishDocument(http, name.constData());
         if (!written || finished > IPP_STATUS_OK_EVENTS_COMPLETE) {
@@ -113,21 +113,22 @@ CupsOutcome printRaw(const QByteArray &server, const QByteArray &name, const QBy
     return outcome;
 }
 
-// Waits for a worker without blocking; none when it did not finish in time.
+// Waits for a worker without blocking; none when it did not finish in time. A worker that
+// hangs is left to finish on its own; it touches nothing but its own copies.
 QCoro::Task<std::optional<CupsOutcome>> awaitWorker(QFuture<CupsOutcome> future, int timeoutMs)
 {
-    if (!future.isFinished()) {
-        // Deleted later: the watcher's own queued signal is what resumes this coroutine.
-        std::unique_ptr<QFutureWatcher<CupsOutcome>, void (*)(QObject *)> watcher(
-            new QFutureWatcher<CupsOutcome>, [](QObject *object) { object->deleteLater(); });
-        watcher->setFuture(future);
-        if (!future.isFinished()) {
-            auto finished = qCoro(watcher.get(), &QFutureWatcherBase::finished,
-                                  std::chrono::milliseconds(timeoutMs));
-            co_await std::move(finished);
-        }
-        if (!future.isFinished())
+    using Clock = std::chrono::steady_clock;
+    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    EventWaiter waiter;
+    QFutureWatcher<CupsOutcome> watcher;
+    QObject::connect(
+        &watcher, &QFutureWatcherBase::finished, waiter.context(), [&waiter] { waiter.notify(); });
+    watcher.setFuture(future);
+    while (!future.isFinished()) {
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
+        if (left.count() <= 0)
             co_return std::nullopt;
+        co_await waiter.wait(left);
     }
     co_return future.result();
 }
@@ -146,7 +147,10 @@ bool isQueueName(const QString &name)
 
 } // namespace
 
-CupsPrinterHostChannel::CupsPrinterHostChannel(QString server) : m_server(server.toUtf8()) {}
+CupsPrinterHostChannel::CupsPrinterHostChannel(QString server)
+    : m_server(server.toUtf8())
+{
+}
 
 QVariantMap CupsPrinterHostChannel::printerMap(const Destination &destination)
 {
@@ -174,50 +178,45 @@ QVariantMap CupsPrinterHostChannel::printerMap(const Destination &destination)
 
     const QString info = option("printer-info");
     return {
-        {QStringLiteral("id"), destination.name},
-        {QStringLiteral("name"), info.isEmpty() ? destination.name : info},
-        {QStringLiteral("connectionType"), connectionType},
-        {QStringLiteral("isDefault"), destination.isDefault},
-        {QStringLiteral("isAvailable"),
-         state != QLatin1String("5") && accepting && !offline},
-        {QStringLiteral("status"), status},
+        { QStringLiteral("id"), destination.name },
+        { QStringLiteral("name"), info.isEmpty() ? destination.name : info },
+        { QStringLiteral("connectionType"), connectionType },
+        { QStringLiteral("isDefault"), destination.isDefault },
+        { QStringLiteral("isAvailable"), state != QLatin1String("5") && accepting && !offline },
+        { QStringLiteral("status"), status },
     };
 }
 
-PrinterHostChannelException CupsPrinterHostChannel::failure(Step step, int ippStatus,
-                                                            const QString &detail)
+PrinterHostChannelException CupsPrinterHostChannel::failure(
+    Step step, int ippStatus, const QString &detail)
 {
     const QString suffix = detail.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(detail);
     switch (ippStatus) {
     case IPP_STATUS_ERROR_SERVICE_UNAVAILABLE:
-        return PrinterHostChannelException(
-            QStringLiteral("CUPS_UNAVAILABLE"),
+        return PrinterHostChannelException(QStringLiteral("CUPS_UNAVAILABLE"),
             QStringLiteral("The printing system (CUPS) is not answering.") + suffix);
     case IPP_STATUS_ERROR_FORBIDDEN:
     case IPP_STATUS_ERROR_NOT_AUTHENTICATED:
     case IPP_STATUS_ERROR_NOT_AUTHORIZED:
     case IPP_STATUS_ERROR_CUPS_AUTHENTICATION_CANCELED:
-        return PrinterHostChannelException(
-            QStringLiteral("CUPS_NOT_ALLOWED"),
+        return PrinterHostChannelException(QStringLiteral("CUPS_NOT_ALLOWED"),
             QStringLiteral("The printing system (CUPS) refused this terminal.") + suffix);
     default:
         break;
     }
     if (step == Step::listPrinters) {
-        return PrinterHostChannelException(
-            QStringLiteral("SYSTEM_PRINTERS_FAILED"),
+        return PrinterHostChannelException(QStringLiteral("SYSTEM_PRINTERS_FAILED"),
             QStringLiteral("The printers of this machine could not be listed.") + suffix);
     }
     switch (ippStatus) {
     case IPP_STATUS_ERROR_NOT_FOUND:
     case IPP_STATUS_ERROR_NOT_ACCEPTING_JOBS:
     case IPP_STATUS_ERROR_PRINTER_IS_DEACTIVATED:
-        return PrinterHostChannelException(
-            QStringLiteral("USB_PRINTER_UNAVAILABLE"),
+        return PrinterHostChannelException(QStringLiteral("USB_PRINTER_UNAVAILABLE"),
             QStringLiteral("The USB printer is not accepting print jobs.") + suffix);
     default:
-        return PrinterHostChannelException(QStringLiteral("USB_PRINT_FAILED"),
-                                           QStringLiteral("The USB print failed.") + suffix);
+        return PrinterHostChannelException(
+            QStringLiteral("USB_PRINT_FAILED"), QStringLiteral("The USB print failed.") + suffix);
     }
 }
 
@@ -225,7 +224,7 @@ QCoro::Task<QVariant> CupsPrinterHostChannel::systemPrinters()
 {
     const QByteArray server = m_server;
     auto worker = awaitWorker(QtConcurrent::run([server] { return listDestinations(server); }),
-                              listTimeoutMs + workerGraceMs);
+        listTimeoutMs + workerGraceMs);
     const auto outcome = co_await std::move(worker);
     if (!outcome)
         throw failure(Step::listPrinters, IPP_STATUS_ERROR_SERVICE_UNAVAILABLE, {});
@@ -234,26 +233,24 @@ QCoro::Task<QVariant> CupsPrinterHostChannel::systemPrinters()
     co_return outcome->answer;
 }
 
-QCoro::Task<> CupsPrinterHostChannel::printUsbEscPos(QString deviceId, QByteArray bytes,
-                                                     int timeoutMs)
+QCoro::Task<> CupsPrinterHostChannel::printUsbEscPos(
+    QString deviceId, QByteArray bytes, int timeoutMs)
 {
     const QString name = deviceId.trimmed();
     if (!isQueueName(name)) {
-        throw PrinterHostChannelException(
-            QStringLiteral("USB_PRINTER_UNAVAILABLE"),
+        throw PrinterHostChannelException(QStringLiteral("USB_PRINTER_UNAVAILABLE"),
             QStringLiteral("USB printer %1 is not currently available.").arg(name));
     }
     const int timeout = timeoutMs > 0 ? timeoutMs : 8000;
     const QByteArray server = m_server;
     const QByteArray queue = name.toUtf8();
     auto worker = awaitWorker(QtConcurrent::run([server, queue, bytes, timeout] {
-                                  return printRaw(server, queue, bytes, timeout);
-                              }),
-                              timeout + workerGraceMs);
+        return printRaw(server, queue, bytes, timeout);
+    }),
+        timeout + workerGraceMs);
     const auto outcome = co_await std::move(worker);
     if (!outcome) {
-        throw PrinterHostChannelException(
-            QStringLiteral("USB_PRINT_TIMEOUT"),
+        throw PrinterHostChannelException(QStringLiteral("USB_PRINT_TIMEOUT"),
             QStringLiteral("The USB printer did not take the job within %1 ms.").arg(timeout));
     }
     if (outcome->failed)
@@ -262,8 +259,8 @@ QCoro::Task<> CupsPrinterHostChannel::printUsbEscPos(QString deviceId, QByteArra
 
 std::shared_ptr<PrinterHostChannel> platformPrinterHostChannel()
 {
-    static const std::shared_ptr<PrinterHostChannel> channel =
-        std::make_shared<CupsPrinterHostChannel>();
+    static const std::shared_ptr<PrinterHostChannel> channel
+        = std::make_shared<CupsPrinterHostChannel>();
     return channel;
 }
 

@@ -40,9 +40,12 @@ QCoro::Task<> writeOnce(std::unique_ptr<PrinterPrintSession> session, QByteArray
 
 // TCP -----------------------------------------------------------------------------------------
 
-SocketPrinterPrintSession::SocketPrinterPrintSession(std::unique_ptr<QTcpSocket> socket,
-                                                     QString host, int port, int timeoutMs)
-    : m_socket(std::move(socket)), m_host(std::move(host)), m_port(port), m_timeoutMs(timeoutMs)
+SocketPrinterPrintSession::SocketPrinterPrintSession(
+    std::unique_ptr<QTcpSocket> socket, QString host, int port, int timeoutMs)
+    : m_socket(std::move(socket))
+    , m_host(std::move(host))
+    , m_port(port)
+    , m_timeoutMs(timeoutMs)
 {
 }
 
@@ -121,9 +124,11 @@ QCoro::Task<> SocketPrinterPrintSession::close()
 
 // Host-attached ---------------------------------------------------------------------------------
 
-UsbPrinterPrintSession::UsbPrinterPrintSession(std::shared_ptr<PrinterHostChannel> host,
-                                               QString deviceId, int timeoutMs)
-    : m_host(std::move(host)), m_deviceId(deviceId.trimmed()), m_timeoutMs(timeoutMs)
+UsbPrinterPrintSession::UsbPrinterPrintSession(
+    std::shared_ptr<PrinterHostChannel> host, QString deviceId, int timeoutMs)
+    : m_host(std::move(host))
+    , m_deviceId(deviceId.trimmed())
+    , m_timeoutMs(timeoutMs)
 {
 }
 
@@ -164,8 +169,8 @@ QCoro::Task<std::unique_ptr<PrinterPrintSession>> IOPrinterPrintService::openEsc
     co_return co_await std::move(open);
 }
 
-QCoro::Task<> IOPrinterPrintService::printEscPosTcp(QByteArray bytes, QString host, int port,
-                                                    int timeoutMs)
+QCoro::Task<> IOPrinterPrintService::printEscPosTcp(
+    QByteArray bytes, QString host, int port, int timeoutMs)
 {
     auto open = SocketPrinterPrintSession::open(std::move(host), port, timeoutMs);
     auto session = co_await std::move(open);
@@ -189,15 +194,14 @@ QCoro::Task<std::unique_ptr<PrinterPrintSession>> IOPrinterPrintService::openEsc
             break;
         }
     }
-    throw PrinterHostChannelException(
-        QStringLiteral("USB_PRINTER_UNAVAILABLE"),
+    throw PrinterHostChannelException(QStringLiteral("USB_PRINTER_UNAVAILABLE"),
         wanted.isEmpty()
             ? QStringLiteral("The configured USB printer is missing.")
             : QStringLiteral("USB printer %1 is not currently available.").arg(wanted));
 }
 
-QCoro::Task<> IOPrinterPrintService::printEscPosUsb(QByteArray bytes, QString deviceId,
-                                                    int timeoutMs)
+QCoro::Task<> IOPrinterPrintService::printEscPosUsb(
+    QByteArray bytes, QString deviceId, int timeoutMs)
 {
     auto open = openEscPosUsb(std::move(deviceId), timeoutMs);
     auto session = co_await std::move(open);

@@ -17,8 +17,8 @@ public:
 
     // Connects within the time-out (the default when it is 0 or less); a failure, time-out
     // included, is a PrinterSocketException.
-    static QCoro::Task<std::unique_ptr<SocketPrinterPrintSession>> open(QString host, int port,
-                                                                        int timeoutMs);
+    static QCoro::Task<std::unique_ptr<SocketPrinterPrintSession>> open(
+        QString host, int port, int timeoutMs);
     ~SocketPrinterPrintSession() override;
 
     // Hands every byte to the system within the time-out used to connect; a slower flush is
@@ -29,8 +29,8 @@ public:
     int timeoutMs() const { return m_timeoutMs; }
 
 private:
-    SocketPrinterPrintSession(std::unique_ptr<QTcpSocket> socket, QString host, int port,
-                              int timeoutMs);
+    SocketPrinterPrintSession(
+        std::unique_ptr<QTcpSocket> socket, QString host, int port, int timeoutMs);
 
     std::unique_ptr<QTcpSocket> m_socket;
     QString m_host;
@@ -44,8 +44,8 @@ private:
 class UsbPrinterPrintSession final : public PrinterPrintSession
 {
 public:
-    UsbPrinterPrintSession(std::shared_ptr<PrinterHostChannel> host, QString deviceId,
-                           int timeoutMs);
+    UsbPrinterPrintSession(
+        std::shared_ptr<PrinterHostChannel> host, QString deviceId, int timeoutMs);
 
     QCoro::Task<> write(QByteArray bytes) override;
     QCoro::Task<> close() override;
@@ -68,17 +68,15 @@ public:
     explicit IOPrinterPrintService(
         std::shared_ptr<PrinterHostChannel> host = platformPrinterHostChannel());
 
-    QCoro::Task<std::unique_ptr<PrinterPrintSession>> openEscPosTcp(QString host, int port,
-                                                                    int timeoutMs) override;
-    QCoro::Task<> printEscPosTcp(QByteArray bytes, QString host, int port,
-                                 int timeoutMs) override;
-    QCoro::Task<std::unique_ptr<PrinterPrintSession>> openEscPosUsb(QString deviceId,
-                                                                    int timeoutMs) override;
+    QCoro::Task<std::unique_ptr<PrinterPrintSession>> openEscPosTcp(
+        QString host, int port, int timeoutMs) override;
+    QCoro::Task<> printEscPosTcp(QByteArray bytes, QString host, int port, int timeoutMs) override;
+    QCoro::Task<std::unique_ptr<PrinterPrintSession>> openEscPosUsb(
+        QString deviceId, int timeoutMs) override;
     QCoro::Task<> printEscPosUsb(QByteArray bytes, QString deviceId, int timeoutMs) override;
     QCoro::Task<std::unique_ptr<PrinterPrintSession>> openEscPosBluetooth(
         QString address, int timeoutMs) override;
-    QCoro::Task<> printEscPosBluetooth(QString address, QByteArray bytes,
-                                       int timeoutMs) override;
+    QCoro::Task<> printEscPosBluetooth(QString address, QByteArray bytes, int timeoutMs) override;
 
     static QString bluetoothUnsupportedMessage();
 

@@ -28,18 +28,20 @@ class PrinterPrintService
 public:
     virtual ~PrinterPrintService() = default;
 
-    virtual QCoro::Task<std::unique_ptr<PrinterPrintSession>> openEscPosTcp(QString host,
-                                                                            int port,
-                                                                            int timeoutMs) = 0;
-    virtual QCoro::Task<> printEscPosTcp(QByteArray bytes, QString host, int port,
-                                         int timeoutMs) = 0;
-    virtual QCoro::Task<std::unique_ptr<PrinterPrintSession>> openEscPosUsb(QString deviceId,
-                                                                            int timeoutMs) = 0;
+    virtual QCoro::Task<std::unique_ptr<PrinterPrintSession>> openEscPosTcp(
+        QString host, int port, int timeoutMs)
+        = 0;
+    virtual QCoro::Task<> printEscPosTcp(QByteArray bytes, QString host, int port, int timeoutMs)
+        = 0;
+    virtual QCoro::Task<std::unique_ptr<PrinterPrintSession>> openEscPosUsb(
+        QString deviceId, int timeoutMs)
+        = 0;
     virtual QCoro::Task<> printEscPosUsb(QByteArray bytes, QString deviceId, int timeoutMs) = 0;
     virtual QCoro::Task<std::unique_ptr<PrinterPrintSession>> openEscPosBluetooth(
-        QString address, int timeoutMs) = 0;
-    virtual QCoro::Task<> printEscPosBluetooth(QString address, QByteArray bytes,
-                                               int timeoutMs) = 0;
+        QString address, int timeoutMs)
+        = 0;
+    virtual QCoro::Task<> printEscPosBluetooth(QString address, QByteArray bytes, int timeoutMs)
+        = 0;
 };
 
 } // namespace quorvale

@@ -3,7 +3,9 @@
 namespace quorvale {
 
 PrinterException::PrinterException(QString message, QString text)
-    : m_message(std::move(message)), m_text(std::move(text)), m_what(m_text.toUtf8())
+    : m_message(std::move(message))
+    , m_text(std::move(text))
+    , m_what(m_text.toUtf8())
 {
 }
 
@@ -16,14 +18,14 @@ QString socketText(const QString &reason, const QString &host, int port)
 
 } // namespace
 
-PrinterSocketException::PrinterSocketException(QAbstractSocket::SocketError error,
-                                               const QString &host, int port)
-    : PrinterException(reasonFor(error), socketText(reasonFor(error), host, port)), m_error(error)
+PrinterSocketException::PrinterSocketException(
+    QAbstractSocket::SocketError error, const QString &host, int port)
+    : PrinterException(reasonFor(error), socketText(reasonFor(error), host, port))
+    , m_error(error)
 {
 }
 
-PrinterSocketException::PrinterSocketException(const QString &reason, const QString &host,
-                                               int port)
+PrinterSocketException::PrinterSocketException(const QString &reason, const QString &host, int port)
     : PrinterException(reason, socketText(reason, host, port))
 {
 }
@@ -54,8 +56,8 @@ QString PrinterSocketException::reasonFor(QAbstractSocket::SocketError error)
 }
 
 PrinterHostChannelException::PrinterHostChannelException(QString code, const QString &message)
-    : PrinterException(message, message.trimmed().isEmpty() ? code : message),
-      m_code(std::move(code))
+    : PrinterException(message, message.trimmed().isEmpty() ? code : message)
+    , m_code(std::move(code))
 {
 }
 

@@ -31,7 +31,10 @@ private:
 class PrinterStateException : public PrinterException
 {
 public:
-    explicit PrinterStateException(const QString &message) : PrinterException(message, message) {}
+    explicit PrinterStateException(const QString &message)
+        : PrinterException(message, message)
+    {
+    }
 };
 
 // Something that did not finish in time (a flush, a host operation).

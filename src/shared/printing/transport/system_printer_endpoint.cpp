@@ -24,8 +24,8 @@ SystemPrinterEndpoint SystemPrinterEndpoint::fromHost(const QVariantMap &object)
     endpoint.id = textOf(object.value(QStringLiteral("id")));
     endpoint.name = textOf(object.value(QStringLiteral("name")));
     const QVariant type = object.value(QStringLiteral("connectionType"));
-    endpoint.connectionType =
-        type.isValid() && !type.isNull() ? textOf(type).toLower() : QStringLiteral("unknown");
+    endpoint.connectionType
+        = type.isValid() && !type.isNull() ? textOf(type).toLower() : QStringLiteral("unknown");
     endpoint.isDefault = isFlag(object.value(QStringLiteral("isDefault")), true);
     endpoint.isAvailable = !isFlag(object.value(QStringLiteral("isAvailable")), false);
     return endpoint;

@@ -1,41 +1,38 @@
 #include "shared/printing/transport/tcp_connection.h"
 
-#include <QCoro/QCoroSignal>
+#include "shared/printing/transport/event_waiter.h"
+
 #include <QTcpSocket>
 
 namespace quorvale {
 
-SocketSignalRelay::SocketSignalRelay(QAbstractSocket *socket)
-{
-    connect(socket, &QAbstractSocket::stateChanged, this, &SocketSignalRelay::changed);
-    connect(socket, &QAbstractSocket::bytesWritten, this, &SocketSignalRelay::changed);
-    connect(socket, &QAbstractSocket::errorOccurred, this, [this] {
-        m_failed = true;
-        emit changed();
-    });
-}
-
-QCoro::Task<SocketWaitOutcome> waitForSocket(QTcpSocket *socket, std::function<bool()> reached,
-                                             std::chrono::milliseconds timeout)
+QCoro::Task<SocketWaitOutcome> waitForSocket(
+    QTcpSocket *socket, std::function<bool()> reached, std::chrono::milliseconds timeout)
 {
     using Clock = std::chrono::steady_clock;
     const auto deadline = Clock::now() + timeout;
-    SocketSignalRelay relay(socket);
+    bool failed = false;
+    EventWaiter waiter;
+    const auto changed = [&waiter] { waiter.notify(); };
+    QObject::connect(socket, &QAbstractSocket::stateChanged, waiter.context(), changed);
+    QObject::connect(socket, &QAbstractSocket::bytesWritten, waiter.context(), changed);
+    QObject::connect(socket, &QAbstractSocket::errorOccurred, waiter.context(), [&] {
+        failed = true;
+        waiter.notify();
+    });
     for (;;) {
         // Failure first: a socket that fails drops its unsent bytes, which would otherwise
         // look like a finished flush.
-        if (relay.hasFailed())
+        if (failed)
             co_return SocketWaitOutcome::failed;
         if (reached())
             co_return SocketWaitOutcome::reached;
         if (socket->state() == QAbstractSocket::UnconnectedState)
             co_return SocketWaitOutcome::failed;
-        const auto left =
-            std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
         if (left.count() <= 0)
             co_return SocketWaitOutcome::timedOut;
-        auto signal = qCoro(&relay, &SocketSignalRelay::changed, left);
-        co_await std::move(signal);
+        co_await waiter.wait(left);
     }
 }
 
@@ -46,8 +43,7 @@ QCoro::Task<std::optional<QAbstractSocket::SocketError>> connectTcp(
     // The socket goes through host lookup and connecting; anything but connected at the end
     // is a failure.
     auto connected = waitForSocket(
-        socket, [socket] { return socket->state() == QAbstractSocket::ConnectedState; },
-        timeout);
+        socket, [socket] { return socket->state() == QAbstractSocket::ConnectedState; }, timeout);
     const SocketWaitOutcome outcome = co_await std::move(connected);
     switch (outcome) {
     case SocketWaitOutcome::reached:

@@ -1,0 +1,80 @@
+import QtQuick
+import QtQuick.Controls
+import Quorvale.Pos
+
+// A button of the dialog kit: "filled" in the accent colour with white text, "text" (no frame,
+// accent text) or "outlined" (skin border, ink text); an optional icon before the label.
+Button {
+    id: button
+
+    property string variant: "filled"
+    property color accent: PosTheme.primary
+    property string iconName
+    property real iconSize: 18
+
+    readonly property color foreground: {
+        if (!enabled)
+            return PosKit.disabledLabel
+        if (variant === "filled")
+            return "white"
+        return variant === "text" ? accent : PosTheme.ink
+    }
+
+    implicitHeight: PosKit.actionButtonHeight
+    implicitWidth: Math.max(PosTheme.buttonMinimumWidth, implicitContentWidth + leftPadding + rightPadding)
+    leftPadding: 16
+    rightPadding: 16
+    topPadding: 0
+    bottomPadding: 0
+    // The whole height is the face: no style insets around it.
+    topInset: 0
+    bottomInset: 0
+    leftInset: 0
+    rightInset: 0
+    focusPolicy: Qt.NoFocus
+    font.family: PosTheme.buttonFont.family
+    font.pixelSize: 14
+    font.weight: 800
+    font.capitalization: Font.MixedCase
+
+    contentItem: Item {
+        id: face
+        readonly property real iconPart: button.iconName !== "" ? button.iconSize + 8 : 0
+        implicitWidth: iconPart + caption.implicitWidth
+        implicitHeight: Math.max(button.iconSize, caption.implicitHeight)
+        Row {
+            anchors.centerIn: parent
+            spacing: 8
+            PosIcon {
+                anchors.verticalCenter: parent.verticalCenter
+                visible: button.iconName !== ""
+                name: button.iconName
+                size: button.iconSize
+                color: button.foreground
+            }
+            Text {
+                id: caption
+                anchors.verticalCenter: parent.verticalCenter
+                width: Math.min(implicitWidth, face.width - face.iconPart)
+                text: button.text
+                font: button.font
+                color: button.foreground
+                elide: Text.ElideRight
+                textFormat: Text.PlainText
+            }
+        }
+    }
+
+    background: Rectangle {
+        radius: PosTheme.cornerRadius
+        color: {
+            if (button.variant === "filled")
+                return button.enabled ? (button.down ? Qt.darker(button.accent, 1.12) : button.accent)
+                                      : PosKit.disabledFill
+            return button.down ? Qt.rgba(button.accent.r, button.accent.g, button.accent.b, 0.12)
+                               : (button.variant === "outlined" ? "white" : "transparent")
+        }
+        border.width: button.variant === "outlined" ? 1 : 0
+        border.color: PosTheme.border
+    }
+}
