@@ -424,18 +424,25 @@ FakeReply DemoRestaurant::claim(const RecordedRequest &request, QString &note)
         ready.append(json::intValue(id).value_or(0));
     const QDateTime now = QDateTime::currentDateTimeUtc();
 
-    for (PrintJob &job : m_jobs) {
+    // A lease that never started may go to a new executor (the old process is gone); a started
+    // one never comes back by itself.
+    auto offered = [&](const PrintJob &job) {
         if (job.restaurantId != who.terminal->restaurantId)
-            continue;
-        if (!ready.isEmpty() && !ready.contains(job.printerId))
-            continue;
-        // A lease that never started may go to a new executor (the old process is gone); a
-        // started one never comes back by itself.
-        const bool offered = (job.status == JobStatus::queued
-                              && (!job.notBefore.isValid() || job.notBefore <= now))
+            return false;
+        return (job.status == JobStatus::queued
+                && (!job.notBefore.isValid() || job.notBefore <= now))
             || (job.status == JobStatus::leased && job.executorInstanceId != executor);
-        if (!offered)
-            continue;
+    };
+    // Jobs of printers the terminal reports ready go first; the others still go out, since a
+    // terminal checks a printer it has just been told about only a while later.
+    PrintJob *chosen = nullptr;
+    for (PrintJob &job : m_jobs) {
+        if (offered(job) && (!chosen || (ready.contains(job.printerId)
+                                         && !ready.contains(chosen->printerId))))
+            chosen = &job;
+    }
+    if (chosen) {
+        PrintJob &job = *chosen;
         job.status = JobStatus::leased;
         job.generation += 1;
         job.claimToken = randomToken("claim-");
