@@ -1,13 +1,39 @@
 #include "shared/presentation/pos_dialog_host.h"
 
-#include <QCoro/QCoroSignal>
 #include <QLoggingCategory>
 #include <QQmlComponent>
 #include <QQmlContext>
 #include <QQuickItem>
 #include <QQuickWindow>
 
+#include <coroutine>
+
 namespace quorvale {
+
+namespace {
+
+// Waits for a session to end. The opener resumes from the event loop, never inside the signal
+// that ended the session: that runs in a QML click handler, and the opener's code (which may
+// open the next dialog) must not run in there.
+class SessionEnd
+{
+public:
+    explicit SessionEnd(PosDialogSession *session) : m_session(session) {}
+    bool await_ready() const noexcept { return !m_session->isOpen(); }
+    void await_suspend(std::coroutine_handle<> opener)
+    {
+        // The session belongs to the waiting frame, so it outlives this connection.
+        QObject::connect(
+            m_session, &PosDialogSession::ended, m_session, [opener] { opener.resume(); },
+            Qt::ConnectionType(Qt::QueuedConnection | Qt::SingleShotConnection));
+    }
+    void await_resume() const noexcept {}
+
+private:
+    PosDialogSession *m_session;
+};
+
+} // namespace
 
 PosDialogSession::PosDialogSession(QObject *parent) : QObject(parent) {}
 
@@ -70,8 +96,7 @@ QCoro::Task<std::optional<QVariant>> PosDialogHost::open(QPointer<QQuickItem> co
     QObject::connect(created, &QObject::destroyed, session.get(), &PosDialogSession::dismiss);
     QMetaObject::invokeMethod(created, "open");
 
-    if (session->isOpen())
-        co_await qCoro(session.get(), &PosDialogSession::ended);
+    co_await SessionEnd(session.get());
     std::optional<QVariant> result = session->result();
 
     if (popup) {

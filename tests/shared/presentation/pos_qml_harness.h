@@ -8,6 +8,8 @@
 #include "core/scope.h"
 #include "shared/preferences/pos_preferences_store.h"
 #include "support/in_memory_preferences_store.h"
+#include "support/in_memory_secret_store.h"
+#include "features/auth/data/pos_secret_store.h"
 
 #include <QCoro/QCoroTask>
 #include <QQmlApplicationEngine>
@@ -52,6 +54,10 @@ public:
         s_previousHandler = m_previousHandler;
         m_scope.override(posPreferencesStoreProvider,
                          [](Scope &) { return std::make_unique<InMemoryPreferencesStore>(); });
+        // The session restores itself when the cashier first reads it; keep its credentials in
+        // memory so no keychain job outlives the harness.
+        m_scope.override(posSecretStoreProvider,
+                         [](Scope &) { return std::make_unique<InMemorySecretStore>(); });
         m_scope.attach(&m_engine);
         m_engine.addImportPath(QStringLiteral("qrc:/"));
         const QString source = QStringLiteral(

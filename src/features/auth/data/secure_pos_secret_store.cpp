@@ -16,9 +16,9 @@ struct DeleteLater {
 
 template <class Job> using JobPtr = std::unique_ptr<Job, DeleteLater>;
 
-template <class Job> JobPtr<Job> makeJob(const QString &key)
+template <class Job> JobPtr<Job> makeJob(const QString &key, QObject *owner)
 {
-    JobPtr<Job> job(new Job(QString::fromLatin1(SecurePOSSecretStore::serviceName)));
+    JobPtr<Job> job(new Job(QString::fromLatin1(SecurePOSSecretStore::serviceName), owner));
     job->setAutoDelete(false);
     job->setInsecureFallback(false);
     job->setKey(key);
@@ -45,7 +45,7 @@ const Provider<POSSecretStore> posSecretStoreProvider { { "posSecretStoreProvide
 
 QCoro::Task<std::optional<QString>> SecurePOSSecretStore::read(QString key)
 {
-    auto job = makeJob<QKeychain::ReadPasswordJob>(key);
+    auto job = makeJob<QKeychain::ReadPasswordJob>(key, &m_jobs);
     const QKeychain::Error error = co_await run(job.get());
     if (error != QKeychain::NoError)
         co_return std::nullopt;
@@ -54,7 +54,7 @@ QCoro::Task<std::optional<QString>> SecurePOSSecretStore::read(QString key)
 
 QCoro::Task<> SecurePOSSecretStore::write(QString key, QString value)
 {
-    auto job = makeJob<QKeychain::WritePasswordJob>(key);
+    auto job = makeJob<QKeychain::WritePasswordJob>(key, &m_jobs);
     job->setTextData(value);
     const QKeychain::Error error = co_await run(job.get());
     if (error != QKeychain::NoError)
@@ -64,7 +64,7 @@ QCoro::Task<> SecurePOSSecretStore::write(QString key, QString value)
 
 QCoro::Task<> SecurePOSSecretStore::remove(QString key)
 {
-    auto job = makeJob<QKeychain::DeletePasswordJob>(key);
+    auto job = makeJob<QKeychain::DeletePasswordJob>(key, &m_jobs);
     const QKeychain::Error error = co_await run(job.get());
     if (error != QKeychain::NoError && error != QKeychain::EntryNotFound)
         throw POSSecretStoreException(

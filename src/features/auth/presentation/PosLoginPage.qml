@@ -1,15 +1,66 @@
 import QtQuick
-import QtQuick.Controls
+import QtQuick.Layouts
+import Quorvale.Pos
 
-// Staff sign-in and restaurant choice.
-Page {
+// Staff sign-in and the restaurant choice after a sign-in that granted several restaurants.
+Item {
+    id: page
     objectName: "pos-login-page"
+
     property string langCode
     signal languageChosen(string code)
 
-    Label {
-        anchors.centerIn: parent
-        text: "Quorvale POS"
-        font.pixelSize: 28
+    // The service check of the session's address.
+    readonly property var environment: {
+        PosLoginEnvironment.revision
+        return PosLoginEnvironment.environmentFor(PosSession.baseUrl)
+    }
+
+    PosLoginPageState {
+        id: pageState
+        objectName: "pos-login-page-state"
+        session: PosSession
+        langCode: page.langCode
+    }
+
+    POSAuthShell {
+        anchors.fill: parent
+        langCode: page.langCode
+        environment: page.environment
+        onLanguageChosen: code => page.languageChosen(code)
+
+        sidePane: POSAuthVisualPanel {
+            objectName: "pos-login-operations-panel"
+            caption: PosI18n.t("login.current_restaurant")
+            title: pageState.restaurantTitle
+            pictureKey: "pos-login-restaurant-visual"
+
+            POSAuthFactRow {
+                Layout.fillWidth: true
+                icon: "desktop"
+                label: PosI18n.t("login.terminal")
+                value: pageState.terminalValue
+            }
+            POSAuthEnvironmentFact {
+                Layout.fillWidth: true
+                environment: page.environment
+                langCode: page.langCode
+            }
+        }
+        mainPane: pageState.selectingRestaurant ? restaurantChoice : loginPanel
+    }
+
+    Component {
+        id: loginPanel
+        PosLoginPanel {
+            logic: pageState
+        }
+    }
+    Component {
+        id: restaurantChoice
+        PosRestaurantSelectPanel {
+            session: PosSession
+            langCode: page.langCode
+        }
     }
 }

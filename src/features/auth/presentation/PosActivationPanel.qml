@@ -1,0 +1,133 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Quorvale.Pos
+
+// The activation form: title, the mode switch, the account or code form, the error and submit.
+Item {
+    id: panel
+
+    required property TerminalActivationPageState logic
+    readonly property bool compact: PosAuthStyle.compact(height)
+
+    function focusNode(node) {
+        const fields = {
+            "activation_email": accountForm.accountField,
+            "activation_password": accountForm.passwordField,
+            "activation_terminal_name": accountForm.terminalNameField,
+            "activation_code": codeForm.codeField
+        }
+        if (fields[node])
+            fields[node].forceActiveFocus()
+    }
+
+    Connections {
+        target: panel.logic
+        function onFocusRequested(node, deferred) {
+            if (deferred) {
+                focusLater.node = node
+                focusLater.restart()
+            } else {
+                panel.focusNode(node)
+            }
+        }
+    }
+    // After the next frame, and only while the panel exists.
+    Timer {
+        id: focusLater
+        property string node
+        interval: 0
+        onTriggered: panel.focusNode(node)
+    }
+
+    Flickable {
+        id: scroller
+        anchors.fill: parent
+        contentWidth: width
+        contentHeight: Math.max(height, column.implicitHeight + 2 * column.y)
+        boundsBehavior: Flickable.StopAtBounds
+        clip: true
+        ScrollBar.vertical: ScrollBar {}
+
+        ColumnLayout {
+            id: column
+            x: (scroller.width - width) / 2
+            y: panel.compact ? 16 : 28
+            width: Math.min(PosAuthStyle.panelMaxWidth, scroller.width - (panel.compact ? 32 : 56))
+            spacing: panel.compact ? 10 : 16
+
+            Text {
+                Layout.fillWidth: true
+                text: PosI18n.adhocText("Activate this POS", "Activar este TPV", "激活本收银终端")
+                color: PosTheme.ink
+                font.pixelSize: panel.compact ? 22 : 28
+                font.weight: Font.Black
+                wrapMode: Text.Wrap
+                textFormat: Text.PlainText
+                horizontalAlignment: Text.AlignLeft
+            }
+            Text {
+                Layout.fillWidth: true
+                text: PosI18n.adhocText(
+                          "An admin binds the store after first install or unpairing. Staff do not activate the terminal for daily use.",
+                          "Un administrador vincula la tienda tras instalar o desvincular. El personal no activa el terminal cada día.",
+                          "首次安装或设备解绑后，由管理员绑定门店。日常收银员无需重复激活。")
+                color: PosAuthStyle.mutedInk
+                font.pixelSize: 15
+                wrapMode: Text.Wrap
+                textFormat: Text.PlainText
+                horizontalAlignment: Text.AlignLeft
+            }
+            PosAuthModeSwitch {
+                objectName: "pos-activation-mode-selector"
+                Layout.fillWidth: true
+                enabled: !panel.logic.busy
+                current: panel.logic.modeName
+                segments: [
+                    { key: "account", icon: "admin",
+                      label: PosI18n.adhocText("Admin account", "Cuenta admin", "管理员账号") },
+                    { key: "code", icon: "code",
+                      label: PosI18n.adhocText("Activation code", "Código", "激活码") }
+                ]
+                onChosen: key => panel.logic.chooseMode(key)
+            }
+            Item {
+                Layout.fillWidth: true
+                implicitHeight: panel.logic.modeName === "account" ? accountForm.implicitHeight
+                                                                   : codeForm.implicitHeight
+                PosAccountActivationForm {
+                    id: accountForm
+                    objectName: "account-activation"
+                    width: parent.width
+                    logic: panel.logic
+                    shown: panel.logic.modeName === "account"
+                }
+                PosCodeActivationForm {
+                    id: codeForm
+                    objectName: "code-activation"
+                    width: parent.width
+                    logic: panel.logic
+                    shown: panel.logic.modeName === "code"
+                }
+            }
+            POSAuthErrorMessage {
+                objectName: "pos-activation-error"
+                Layout.fillWidth: true
+                visible: panel.logic.generalError !== ""
+                text: panel.logic.generalError
+            }
+            PosAuthSubmitButton {
+                objectName: "pos-activation-submit"
+                Layout.fillWidth: true
+                text: panel.logic.submitLabel
+                iconName: "verified_user"
+                busy: panel.logic.busy
+                onClicked: panel.logic.submit()
+            }
+        }
+    }
+
+    Component.onCompleted: panel.focusNode(panel.logic.modeName === "account" ? "activation_email"
+                                                                               : "activation_code")
+}

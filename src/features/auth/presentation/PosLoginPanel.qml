@@ -1,0 +1,155 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Quorvale.Pos
+
+// The sign-in panel: saved restaurants, the mode switch, the PIN or password form, the error,
+// the submit button and terminal management.
+Item {
+    id: panel
+
+    required property PosLoginPageState logic
+    readonly property bool compact: PosAuthStyle.compact(height)
+
+    function focusNode(node) {
+        if (node === "pos_pin_login_input")
+            pinForm.forceActiveFocus()
+        else if (node === "pos_password_account")
+            passwordForm.accountField.forceActiveFocus()
+        else if (node === "pos_password_secret")
+            passwordForm.passwordField.forceActiveFocus()
+    }
+
+    Connections {
+        target: panel.logic
+        function onFocusRequested(node, deferred) {
+            if (deferred) {
+                focusLater.node = node
+                focusLater.restart()
+            } else {
+                panel.focusNode(node)
+            }
+        }
+    }
+    // After the next frame, and only while the panel exists.
+    Timer {
+        id: focusLater
+        property string node
+        interval: 0
+        onTriggered: panel.focusNode(node)
+    }
+
+    Flickable {
+        id: scroller
+        anchors.fill: parent
+        contentWidth: width
+        contentHeight: Math.max(height, column.implicitHeight + 2 * column.y)
+        boundsBehavior: Flickable.StopAtBounds
+        clip: true
+        ScrollBar.vertical: ScrollBar {}
+
+        ColumnLayout {
+            id: column
+            x: (scroller.width - width) / 2
+            y: panel.compact ? 16 : 28
+            width: Math.min(PosAuthStyle.panelMaxWidth, scroller.width - (panel.compact ? 32 : 56))
+            spacing: panel.compact ? 10 : 16
+
+            Text {
+                Layout.fillWidth: true
+                text: PosI18n.t("login.title")
+                color: PosTheme.ink
+                font.pixelSize: panel.compact ? 22 : 28
+                font.weight: Font.Black
+                wrapMode: Text.Wrap
+                textFormat: Text.PlainText
+                horizontalAlignment: Text.AlignLeft
+            }
+            PosSavedRestaurantPicker {
+                Layout.fillWidth: true
+                session: panel.logic.session
+                langCode: panel.logic.langCode
+            }
+            PosAuthModeSwitch {
+                objectName: "pos-login-mode-selector"
+                Layout.fillWidth: true
+                enabled: !panel.logic.busy
+                current: panel.logic.modeName
+                segments: [
+                    { key: "pin", label: PosI18n.t("login.mode_pin"), icon: "pin" },
+                    { key: "password", label: PosI18n.t("login.mode_password"), icon: "lock" }
+                ]
+                onChosen: key => panel.logic.chooseMode(key)
+            }
+            Item {
+                Layout.fillWidth: true
+                implicitHeight: panel.logic.modeName === "pin" ? pinForm.implicitHeight
+                                                               : passwordForm.implicitHeight
+                PosPinLoginForm {
+                    id: pinForm
+                    objectName: "pin-login-form"
+                    width: parent.width
+                    logic: panel.logic
+                    compact: panel.compact
+                    shown: panel.logic.modeName === "pin"
+                }
+                PosPasswordLoginForm {
+                    id: passwordForm
+                    objectName: "password-login-form"
+                    width: parent.width
+                    logic: panel.logic
+                    shown: panel.logic.modeName === "password"
+                }
+            }
+            POSAuthErrorMessage {
+                objectName: "pos-login-error"
+                Layout.fillWidth: true
+                visible: panel.logic.error !== ""
+                text: panel.logic.error
+            }
+            PosAuthSubmitButton {
+                objectName: "pos-login-submit"
+                Layout.fillWidth: true
+                text: panel.logic.submitLabel
+                iconName: "login"
+                busy: panel.logic.busy
+                onClicked: panel.logic.submit()
+            }
+            Button {
+                id: management
+                objectName: "pos-login-terminal-management"
+                Layout.alignment: Qt.AlignHCenter
+                Layout.maximumWidth: column.width
+                flat: true
+                enabled: !panel.logic.busy
+                focusPolicy: Qt.NoFocus
+                text: PosI18n.t("login.terminal_management")
+                Accessible.name: text
+                contentItem: Row {
+                    spacing: 6
+                    PosAuthIcon {
+                        anchors.verticalCenter: parent.verticalCenter
+                        name: "settings"
+                        size: 18
+                        color: management.enabled ? PosAuthStyle.mutedInk : PosKit.disabledIcon
+                    }
+                    Text {
+                        anchors.verticalCenter: parent.verticalCenter
+                        text: management.text
+                        color: management.enabled ? PosAuthStyle.mutedInk : PosKit.disabledLabel
+                        font.pixelSize: 14
+                        font.weight: Font.DemiBold
+                        elide: Text.ElideRight
+                        width: Math.min(implicitWidth, column.width - 40)
+                        textFormat: Text.PlainText
+                    }
+                }
+                onClicked: panel.logic.confirmUnpair(management)
+            }
+        }
+    }
+
+    Component.onCompleted: panel.focusNode(panel.logic.modeName === "pin" ? "pos_pin_login_input"
+                                                                           : "pos_password_account")
+}

@@ -1,0 +1,65 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Quorvale.Pos
+
+// Digits, "clear" and "back"; never disabled, also while a sign-in runs.
+GridLayout {
+    id: keypad
+
+    property bool compact: false
+
+    signal keyPressed(string key)
+
+    columns: 3
+    rowSpacing: 8
+    columnSpacing: 8
+    LayoutMirroring.enabled: false
+
+    Repeater {
+        model: ["1", "2", "3", "4", "5", "6", "7", "8", "9", "clear", "0", "back"]
+        delegate: AbstractButton {
+            id: key
+            required property string modelData
+            readonly property bool digit: modelData !== "clear" && modelData !== "back"
+
+            objectName: "pos-pin-key-" + modelData
+            Layout.fillWidth: true
+            Layout.preferredHeight: PosAuthStyle.pinKeyHeight(keypad.compact)
+            focusPolicy: Qt.NoFocus
+            hoverEnabled: true
+            ToolTip.text: modelData === "clear" ? PosI18n.t("login.pin_clear") : ""
+            ToolTip.visible: hovered && ToolTip.text !== ""
+            ToolTip.delay: 500
+            Accessible.name: modelData === "clear" ? PosI18n.t("login.pin_clear") : modelData
+            onClicked: keypad.keyPressed(modelData)
+
+            background: Rectangle {
+                radius: 10
+                color: key.down ? PosTheme.surfaceTint : (key.digit ? "white" : PosKit.mutedKeyFace)
+                border.color: key.digit ? Qt.rgba(PosTheme.primary.r, PosTheme.primary.g,
+                                                  PosTheme.primary.b, 0.28)
+                                        : PosTheme.border
+            }
+            contentItem: Item {
+                Text {
+                    anchors.centerIn: parent
+                    visible: key.digit
+                    text: key.modelData
+                    color: PosTheme.ink
+                    font.pixelSize: 22
+                    font.weight: Font.Bold
+                    textFormat: Text.PlainText
+                }
+                PosIcon {
+                    anchors.centerIn: parent
+                    visible: !key.digit
+                    name: key.modelData === "back" ? "backspace" : "clear_all"
+                    size: 22
+                    color: PosKit.mutedKeyLabel
+                }
+            }
+        }
+    }
+}
