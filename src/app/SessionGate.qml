@@ -55,6 +55,8 @@ Item {
     }
     Component {
         id: shell
-        PosShell {}
+        PosShell {
+            onLanguageChosen: code => gate.languageChosen(code)
+        }
     }
 }

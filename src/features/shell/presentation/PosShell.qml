@@ -1,9 +1,70 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Layouts
+import Quorvale.Pos
 
-// The main screen after sign-in.
+// The main screen after sign-in. Until the cashier workspace lands it holds the top bar: who is
+// signed in where, the language, and locking the terminal for the next staff member.
 Page {
+    id: shellPage
     objectName: "pos-shell"
+
+    signal languageChosen(string code)
+
+    function confirmLock() {
+        PosDialogs.confirm(shellPage, {
+            title: PosI18n.t("lock.title"),
+            subtitle: PosI18n.t("lock.subtitle"),
+            message: PosI18n.t("lock.body"),
+            confirmLabel: PosI18n.t("lock.confirm"),
+            cancelLabel: PosI18n.t("common.cancel")
+        }, confirmed => {
+            if (confirmed)
+                PosSession.signOut()
+        })
+    }
+
+    header: ToolBar {
+        objectName: "pos-shell-top-bar"
+        implicitHeight: 56
+        background: Rectangle {
+            color: PosTheme.primary
+        }
+
+        RowLayout {
+            anchors.fill: parent
+            anchors.leftMargin: 16
+            anchors.rightMargin: 12
+            spacing: 12
+
+            Label {
+                objectName: "pos-shell-place"
+                Layout.fillWidth: true
+                text: PosSession.restaurantName
+                      + (PosSession.staffName !== "" ? "  ·  " + PosSession.staffName : "")
+                color: "white"
+                font.pixelSize: 17
+                font.weight: Font.Bold
+                elide: Text.ElideRight
+                horizontalAlignment: Text.AlignLeft
+                textFormat: Text.PlainText
+            }
+            POSLanguageSelector {
+                objectName: "pos-shell-language-selector"
+                variant: "onPrimary"
+                currentCode: Cashier.langCode
+                onSelected: code => shellPage.languageChosen(code)
+            }
+            Button {
+                objectName: "pos-shell-lock"
+                text: PosI18n.t("top.lock")
+                flat: true
+                focusPolicy: Qt.NoFocus
+                palette.buttonText: "white"
+                onClicked: shellPage.confirmLock()
+            }
+        }
+    }
 
     Label {
         anchors.centerIn: parent
