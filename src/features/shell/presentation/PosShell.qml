@@ -55,13 +55,30 @@ Page {
                 currentCode: Cashier.langCode
                 onSelected: code => shellPage.languageChosen(code)
             }
-            Button {
+            AbstractButton {
+                id: lockButton
                 objectName: "pos-shell-lock"
-                text: PosI18n.t("top.lock")
-                flat: true
+                implicitHeight: 40
+                implicitWidth: lockLabel.implicitWidth + 32
                 focusPolicy: Qt.NoFocus
-                palette.buttonText: "white"
+                Accessible.name: lockLabel.text
                 onClicked: shellPage.confirmLock()
+
+                background: Rectangle {
+                    radius: height / 2
+                    color: Qt.rgba(1, 1, 1, lockButton.down ? 0.24 : 0.14)
+                    border.color: Qt.rgba(1, 1, 1, 0.5)
+                }
+                contentItem: Text {
+                    id: lockLabel
+                    text: PosI18n.t("top.lock")
+                    color: "white"
+                    font.pixelSize: 15
+                    font.weight: Font.Bold
+                    horizontalAlignment: Text.AlignHCenter
+                    verticalAlignment: Text.AlignVCenter
+                    textFormat: Text.PlainText
+                }
             }
         }
     }
