@@ -3,7 +3,7 @@ BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
-.PHONY: run test build deps configure clean
+.PHONY: run test build deps configure clean demo
 
 deps:
 	@scripts/install-deps.sh
@@ -21,6 +21,10 @@ run: build
 
 test: build
 	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
+
+# The terminal against the demo restaurant on 127.0.0.1, in a build folder of its own.
+demo: deps
+	JOBS=$(JOBS) scripts/demo.sh
 
 clean:
 	rm -rf $(BUILD_DIR)

@@ -1,0 +1,587 @@
+#include "demo/demo_restaurant.h"
+
+#include "core/json_readers.h"
+#include "support/fake_cloud.h"
+
+#include <QJsonArray>
+#include <QRandomGenerator>
+
+namespace quorvale::test {
+
+namespace {
+
+constexpr int staffSessionHours = 12;
+constexpr int deferSeconds = 30;
+
+QString randomToken(const char *prefix)
+{
+    QByteArray bytes(24, Qt::Uninitialized);
+    QRandomGenerator::system()->fillRange(reinterpret_cast<quint32 *>(bytes.data()),
+                                          bytes.size() / int(sizeof(quint32)));
+    return QLatin1String(prefix)
+        + QString::fromLatin1(
+               bytes.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
+}
+
+FakeReply refused(int status, const char *code, const char *message)
+{
+    return FakeReply::error(status, QLatin1String(code), QLatin1String(message));
+}
+
+QString statusName(DemoRestaurant::JobStatus status)
+{
+    switch (status) {
+    case DemoRestaurant::JobStatus::queued: return QStringLiteral("queued");
+    case DemoRestaurant::JobStatus::leased: return QStringLiteral("leased");
+    case DemoRestaurant::JobStatus::printing: return QStringLiteral("printing");
+    case DemoRestaurant::JobStatus::completed: return QStringLiteral("completed");
+    case DemoRestaurant::JobStatus::failed: return QStringLiteral("failed");
+    }
+    return {};
+}
+
+QJsonObject column(const QString &text, int width, const char *align = "left")
+{
+    return {{"text", text}, {"width", width}, {"align", QLatin1String(align)}};
+}
+
+QJsonObject itemRow(const QString &name, const QString &amount)
+{
+    return {{"type", "item"},
+            {"columns", QJsonArray{column(name, 70), column(amount, 30, "right")}}};
+}
+
+QJsonObject keyValue(const QString &left, const QString &right, bool bold = false)
+{
+    return {{"type", "key_value"}, {"left", left}, {"right", right}, {"bold", bold}};
+}
+
+QJsonObject textBlock(const QString &text, const char *size = "normal", bool bold = false)
+{
+    return {{"type", "text"},
+            {"text", text},
+            {"align", "center"},
+            {"size", QLatin1String(size)},
+            {"bold", bold}};
+}
+
+} // namespace
+
+DemoRestaurant::DemoRestaurant(FakeCloud &cloud, quint16 printerPort, QObject *parent)
+    : QObject(parent), m_cloud(cloud), m_printerPort(printerPort)
+{
+    seed();
+    using Self = DemoRestaurant;
+    auto bind = [this](FakeReply (Self::*handler)(const RecordedRequest &, QString &)) {
+        return [this, handler](const RecordedRequest &request, QString &note) {
+            return (this->*handler)(request, note);
+        };
+    };
+    route("GET", QStringLiteral("/v2/health"), [](const RecordedRequest &, QString &) {
+        return FakeReply::json({{"status", "ok"}});
+    });
+    route("POST", QStringLiteral("/v2/pos/terminals/pair"), bind(&Self::pair));
+    route("GET", QStringLiteral("/v2/pos/terminals/*/bootstrap"), bind(&Self::bootstrap));
+    route("POST", QStringLiteral("/v2/pos/login"), bind(&Self::login));
+    route("GET", QStringLiteral("/v2/pos/restaurants/*/printers"), bind(&Self::printers));
+    route("POST", QStringLiteral("/v2/pos/print-jobs/claim"), bind(&Self::claim));
+    route("POST", QStringLiteral("/v2/pos/print-jobs/*/start"), bind(&Self::startJob));
+    route("POST", QStringLiteral("/v2/pos/print-jobs/*/complete"), bind(&Self::completeJob));
+    route("POST", QStringLiteral("/v2/pos/print-jobs/*/fail"), bind(&Self::failJob));
+    route("POST", QStringLiteral("/v2/pos/print-jobs/*/defer"), bind(&Self::deferJob));
+
+    // Anything the demo does not serve still leaves its line.
+    connect(&m_cloud, &FakeCloud::requestReceived, this, [this](const RecordedRequest &request) {
+        for (const QString &pattern : std::as_const(m_patterns)) {
+            if (FakeCloud::matches(pattern, request.path))
+                return;
+        }
+        emit logLine(QStringLiteral("%1 %2 -> 404 not served by the demo")
+                         .arg(QString::fromLatin1(request.method), request.path));
+    });
+}
+
+DemoRestaurant::~DemoRestaurant() = default;
+
+void DemoRestaurant::route(const QByteArray &method, const QString &pattern,
+                           std::function<FakeReply(const RecordedRequest &, QString &)> handler)
+{
+    m_patterns.append(pattern);
+    m_cloud.on(method, pattern, [this, handler](const RecordedRequest &request) {
+        QString note;
+        const FakeReply reply = handler(request, note);
+        QString line = QStringLiteral("%1 %2 -> %3")
+                           .arg(QString::fromLatin1(request.method), request.path)
+                           .arg(reply.status);
+        if (!note.isEmpty())
+            line += QStringLiteral("  ") + note;
+        emit logLine(line);
+        return reply;
+    });
+}
+
+void DemoRestaurant::seed()
+{
+    m_restaurants = {
+        {harbourRestaurantId, QStringLiteral("Harbour Noodle Bar"), QStringLiteral("EUR"),
+         QStringLiteral("Europe/Lisbon"), harbourPrinterId, QStringLiteral("Counter printer")},
+        {hilltopRestaurantId, QStringLiteral("Hilltop Dumplings"), QStringLiteral("EUR"),
+         QStringLiteral("Europe/Madrid"), hilltopPrinterId, QStringLiteral("Pass printer")},
+    };
+    m_terminals = {
+        {pairedTerminalId, harbourRestaurantId, QStringLiteral("Front counter"), {}},
+        {secondTerminalId, hilltopRestaurantId, QStringLiteral("Hilltop till"), {}},
+    };
+    const QStringList cashierRights{QStringLiteral("pos.order.create"),
+                                    QStringLiteral("pos.payment.create")};
+    m_staff = {
+        {QLatin1String(cashierStaffNo), QLatin1String(cashierPin), QLatin1String(cashierName),
+         cashierRights, {harbourRestaurantId}},
+        {QLatin1String(managerStaffNo), QLatin1String(managerPin), QLatin1String(managerName),
+         cashierRights + QStringList{QStringLiteral("pos.shift.close"),
+                                     QStringLiteral("pos.discount.approve")},
+         {harbourRestaurantId, hilltopRestaurantId}},
+    };
+
+    // What the kitchen and the counter still have to print for the first restaurant.
+    addJob(harbourRestaurantId, QStringLiteral("kitchen_ticket"),
+           {{"title", "Kitchen"},
+            {"display_number_text", "A12"},
+            {"order_no", "2026-0412"},
+            {"table_name", "Table 4"},
+            {"print_station_name", "Kitchen"},
+            {"items", QJsonArray{QJsonObject{{"name", "Beef noodle soup"},
+                                             {"quantity", 2},
+                                             {"specs", QJsonArray{"Large"}},
+                                             {"note", "No coriander"}},
+                                 QJsonObject{{"name", "Jasmine tea"}, {"qty", 1}}}},
+            {"template_config", QJsonObject{{"title_align", "center"}, {"font_size", "large"}}}});
+    addJob(harbourRestaurantId, QStringLiteral("order_confirmation"),
+           {{"display_number_text", "A12"},
+            {"document",
+             QJsonObject{{"blocks",
+                          QJsonArray{textBlock(QStringLiteral("Order confirmation"), "large", true),
+                                     keyValue(QStringLiteral("Store order no.:"),
+                                              QStringLiteral("A12")),
+                                     keyValue(QStringLiteral("Table"), QStringLiteral("Table 4")),
+                                     QJsonObject{{"type", "separator"}, {"text", "dashed"}},
+                                     itemRow(QStringLiteral("2x Beef noodle soup"),
+                                             QStringLiteral("EUR 25.80")),
+                                     itemRow(QStringLiteral("1x Jasmine tea"),
+                                             QStringLiteral("EUR 3.50")),
+                                     QJsonObject{{"type", "separator"}, {"text", "solid"}},
+                                     keyValue(QStringLiteral("Total"), QStringLiteral("EUR 29.30"),
+                                              true)}}}}});
+    addJob(harbourRestaurantId, QStringLiteral("receipt"),
+           {{"display_number_text", "A11"},
+            {"document",
+             QJsonObject{{"blocks",
+                          QJsonArray{textBlock(QStringLiteral("Harbour Noodle Bar"), "large", true),
+                                     textBlock(QStringLiteral("Receipt")),
+                                     keyValue(QStringLiteral("Store order no.:"),
+                                              QStringLiteral("A11")),
+                                     QJsonObject{{"type", "separator"}, {"text", "dashed"}},
+                                     itemRow(QStringLiteral("1x Pork dumplings"),
+                                             QStringLiteral("EUR 8.40")),
+                                     keyValue(QStringLiteral("Paid in cash"),
+                                              QStringLiteral("EUR 10.00")),
+                                     keyValue(QStringLiteral("Change"), QStringLiteral("EUR 1.60")),
+                                     textBlock(QStringLiteral("Thank you, see you soon"))}}}}});
+    // And one for the second restaurant, which only a terminal signed in there may claim.
+    queueKitchenTicket(hilltopRestaurantId, QStringLiteral("B7"),
+                       {QStringLiteral("6x Pork dumplings"), QStringLiteral("1x Hot and sour soup")});
+}
+
+qint64 DemoRestaurant::addJob(qint64 restaurantId, const QString &jobType,
+                              const QJsonObject &payload)
+{
+    PrintJob job;
+    job.id = m_nextJobId++;
+    job.restaurantId = restaurantId;
+    const Restaurant *place = restaurant(restaurantId);
+    job.printerId = place ? place->printerId : 0;
+    job.printJobNo = QStringLiteral("PJ-%1").arg(job.id);
+    job.jobType = jobType;
+    job.payload = payload;
+    job.payload.insert(QStringLiteral("printer_id"), job.printerId);
+    m_jobs.append(job);
+    return job.id;
+}
+
+qint64 DemoRestaurant::queueKitchenTicket(qint64 restaurantId, const QString &orderNumber,
+                                          const QStringList &items)
+{
+    return addJob(restaurantId, QStringLiteral("kitchen_ticket"),
+                  {{"title", "Kitchen"},
+                   {"display_number_text", orderNumber},
+                   {"print_station_name", "Kitchen"},
+                   {"lines", QJsonArray::fromStringList(items)}});
+}
+
+const DemoRestaurant::PrintJob *DemoRestaurant::printJob(qint64 id) const
+{
+    for (const PrintJob &job : m_jobs) {
+        if (job.id == id)
+            return &job;
+    }
+    return nullptr;
+}
+
+DemoRestaurant::Terminal *DemoRestaurant::terminal(qint64 id)
+{
+    for (Terminal &terminal : m_terminals) {
+        if (terminal.id == id)
+            return &terminal;
+    }
+    return nullptr;
+}
+
+const DemoRestaurant::Restaurant *DemoRestaurant::restaurant(qint64 id) const
+{
+    for (const Restaurant &restaurant : m_restaurants) {
+        if (restaurant.id == id)
+            return &restaurant;
+    }
+    return nullptr;
+}
+
+QJsonObject DemoRestaurant::terminalJson(const Terminal &terminal) const
+{
+    const Restaurant *place = restaurant(terminal.restaurantId);
+    return {{"id", terminal.id},
+            {"restaurant_id", terminal.restaurantId},
+            {"restaurant_name", place ? place->name : QString()},
+            {"name", terminal.name},
+            {"currency", place ? place->currency : QStringLiteral("EUR")},
+            {"timezone", place ? place->timezone : QStringLiteral("UTC")},
+            {"business_day_cutover_time", "04:00:00"},
+            {"date_format_preference", "auto"},
+            {"time_format_preference", "auto"},
+            {"effective_date_format", "dd_mm_yyyy"},
+            {"effective_time_format", "hour_24"}};
+}
+
+QString DemoRestaurant::grantToken(Terminal &terminal)
+{
+    // A new grant replaces the terminal's earlier token.
+    terminal.token = randomToken("term-");
+    return terminal.token;
+}
+
+QString DemoRestaurant::openStaffSession(const Staff &staff, qint64 terminalId)
+{
+    const QString token = randomToken("staff-");
+    m_staffSessions.insert(token, StaffSession{staff.staffNo, terminalId});
+    return token;
+}
+
+DemoRestaurant::Caller DemoRestaurant::caller(const RecordedRequest &request)
+{
+    Caller who;
+    const auto id = json::intValue(QString::fromLatin1(request.header("X-Terminal-Id")));
+    Terminal *candidate = id ? terminal(*id) : nullptr;
+    const QString token = QString::fromLatin1(request.header("X-Terminal-Token"));
+    if (!candidate || candidate->token.isEmpty() || candidate->token != token)
+        return who;
+    who.terminal = candidate;
+    const auto session = m_staffSessions.constFind(
+        QString::fromLatin1(request.header("X-POS-Staff-Session-Token")));
+    if (session != m_staffSessions.constEnd() && session->terminalId == candidate->id)
+        who.staff = &*session;
+    return who;
+}
+
+FakeReply DemoRestaurant::pair(const RecordedRequest &request, QString &note)
+{
+    const QString code = request.json().value(QLatin1String("pairing_code")).toString().trimmed();
+    if (code.compare(QLatin1String(pairingCode), Qt::CaseInsensitive) != 0) {
+        note = QStringLiteral("unknown pairing code");
+        return refused(401, "PAIRING_CODE_INVALID", "The pairing code is not valid.");
+    }
+    Terminal &paired = *terminal(pairedTerminalId);
+    ++m_pairings;
+    note = QStringLiteral("terminal %1 paired with %2").arg(paired.id).arg(paired.name);
+    return FakeReply::json({{"terminal_token", grantToken(paired)},
+                            {"terminal", terminalJson(paired)}});
+}
+
+FakeReply DemoRestaurant::bootstrap(const RecordedRequest &request, QString &note)
+{
+    const Caller who = caller(request);
+    const QString pathId = request.path.section(QLatin1Char('/'), 4, 4);
+    if (!who.terminal || QString::number(who.terminal->id) != pathId) {
+        note = QStringLiteral("terminal credentials refused");
+        return refused(401, "POS_TERMINAL_UNAVAILABLE", "This terminal is not paired.");
+    }
+    note = QStringLiteral("terminal %1 is valid").arg(who.terminal->id);
+    return FakeReply::json({{"terminal", terminalJson(*who.terminal)}});
+}
+
+FakeReply DemoRestaurant::login(const RecordedRequest &request, QString &note)
+{
+    const Caller who = caller(request);
+    if (!who.terminal) {
+        note = QStringLiteral("terminal credentials refused");
+        return refused(401, "POS_TERMINAL_UNAVAILABLE", "This terminal is not paired.");
+    }
+    const QJsonObject body = request.json();
+    const QString staffNo = body.value(QLatin1String("staff_no")).toString();
+    const QString pin = body.value(QLatin1String("pin")).toString();
+    const Staff *staff = nullptr;
+    for (const Staff &candidate : std::as_const(m_staff)) {
+        if (candidate.staffNo == staffNo && !pin.isEmpty() && candidate.pin == pin)
+            staff = &candidate;
+    }
+    if (!staff || !staff->restaurantIds.contains(who.terminal->restaurantId)) {
+        note = QStringLiteral("staff %1 refused").arg(staffNo);
+        return refused(401, "INVALID_CREDENTIALS", "Staff number or PIN is wrong.");
+    }
+    m_signIns.append(staff->staffNo);
+
+    QJsonObject answer{
+        {"staff", QJsonObject{{"display_name", staff->name}, {"staff_no", staff->staffNo}}},
+        {"permissions", QJsonArray::fromStringList(staff->permissions)},
+        {"expires_at", QDateTime::currentDateTimeUtc()
+                           .addSecs(staffSessionHours * 3600)
+                           .toString(Qt::ISODate)},
+        {"terminal", terminalJson(*who.terminal)}};
+    if (staff->restaurantIds.size() == 1) {
+        answer.insert(QLatin1String("staff_session_token"),
+                      openStaffSession(*staff, who.terminal->id));
+        note = QStringLiteral("%1 signed in at terminal %2").arg(staff->name).arg(who.terminal->id);
+        return FakeReply::json(answer);
+    }
+    // Several restaurants: each entry carries the terminal of that restaurant and a session
+    // there, the calling terminal's own first.
+    QJsonArray restaurants;
+    QString ownSession;
+    QList<Terminal *> granted{who.terminal};
+    for (Terminal &other : m_terminals) {
+        if (&other != who.terminal && staff->restaurantIds.contains(other.restaurantId))
+            granted.append(&other);
+    }
+    for (Terminal *place : granted) {
+        // A terminal keeps the token it has; only one that never had any is granted one.
+        const QString token = place->token.isEmpty() ? grantToken(*place) : place->token;
+        const QString session = openStaffSession(*staff, place->id);
+        if (place == who.terminal)
+            ownSession = session;
+        const Restaurant *info = restaurant(place->restaurantId);
+        restaurants.append(QJsonObject{
+            {"restaurant", QJsonObject{{"id", place->restaurantId},
+                                       {"name", info ? info->name : QString()},
+                                       {"currency", info ? info->currency : QString()},
+                                       {"timezone", info ? info->timezone : QString()}}},
+            {"terminal", QJsonObject{{"id", place->id}, {"name", place->name}}},
+            {"terminal_token", token},
+            {"staff_session_token", session},
+            {"permissions", QJsonArray::fromStringList(staff->permissions)}});
+    }
+    answer.insert(QLatin1String("staff_session_token"), ownSession);
+    answer.insert(QLatin1String("restaurants"), restaurants);
+    note = QStringLiteral("%1 signed in, %2 restaurants to choose from")
+               .arg(staff->name)
+               .arg(restaurants.size());
+    return FakeReply::json(answer);
+}
+
+FakeReply DemoRestaurant::printers(const RecordedRequest &request, QString &note)
+{
+    const Caller who = caller(request);
+    const auto restaurantId = json::intValue(request.path.section(QLatin1Char('/'), 4, 4));
+    if (!who.terminal || !who.staff || !restaurantId
+        || *restaurantId != who.terminal->restaurantId) {
+        note = QStringLiteral("not signed in here");
+        return refused(401, "UNAUTHORIZED", "Sign in first.");
+    }
+    const Restaurant &place = *restaurant(*restaurantId);
+    note = QStringLiteral("printer %1 at 127.0.0.1:%2").arg(place.printerId).arg(m_printerPort);
+    const QJsonObject printer{{"id", place.printerId},
+                              {"name", place.printerName},
+                              {"status", "active"},
+                              {"connection_type", "network"},
+                              {"host", "127.0.0.1"},
+                              {"port", m_printerPort},
+                              {"paper_width_mm", 80}};
+    const QJsonObject route{{"printer_id", QString::number(place.printerId)},
+                            {"enabled", true},
+                            {"route_type", "ticket"},
+                            {"ticket_type", "receipt"}};
+    return FakeReply::json({{"items", QJsonArray{printer}}, {"routes", QJsonArray{route}}});
+}
+
+FakeReply DemoRestaurant::claim(const RecordedRequest &request, QString &note)
+{
+    const Caller who = caller(request);
+    if (!who.terminal || !who.staff) {
+        note = QStringLiteral("not signed in");
+        return refused(401, "UNAUTHORIZED", "Sign in first.");
+    }
+    const QJsonObject body = request.json();
+    const QString executor = body.value(QLatin1String("executor_instance_id")).toString();
+    QList<qint64> ready;
+    for (const QJsonValue &id : body.value(QLatin1String("ready_printer_ids")).toArray())
+        ready.append(json::intValue(id).value_or(0));
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+
+    // A lease that never started may go to a new executor (the old process is gone); a started
+    // one never comes back by itself.
+    auto offered = [&](const PrintJob &job) {
+        if (job.restaurantId != who.terminal->restaurantId)
+            return false;
+        return (job.status == JobStatus::queued
+                && (!job.notBefore.isValid() || job.notBefore <= now))
+            || (job.status == JobStatus::leased && job.executorInstanceId != executor);
+    };
+    // Jobs of printers the terminal reports ready go first; the others still go out, since a
+    // terminal checks a printer it has just been told about only a while later.
+    PrintJob *chosen = nullptr;
+    for (PrintJob &job : m_jobs) {
+        if (offered(job) && (!chosen || (ready.contains(job.printerId)
+                                         && !ready.contains(chosen->printerId))))
+            chosen = &job;
+    }
+    if (chosen) {
+        PrintJob &job = *chosen;
+        job.status = JobStatus::leased;
+        job.generation += 1;
+        job.claimToken = randomToken("claim-");
+        job.executorInstanceId = executor;
+        job.notBefore = {};
+        job.claims += 1;
+        note = QStringLiteral("job %1 (%2) leased, generation %3")
+                   .arg(job.id)
+                   .arg(job.jobType)
+                   .arg(job.generation);
+        return FakeReply::json({{"claim_token", job.claimToken},
+                                {"item", QJsonObject{{"id", job.id},
+                                                     {"claim_generation", job.generation},
+                                                     {"print_job_no", job.printJobNo},
+                                                     {"job_type", job.jobType},
+                                                     {"payload_json", job.payload}}}});
+    }
+    note = QStringLiteral("nothing waiting");
+    return FakeReply::json({{"item", QJsonValue::Null}});
+}
+
+DemoRestaurant::PrintJob *DemoRestaurant::leasedJob(const RecordedRequest &request,
+                                                    QString &note, FakeReply &refusal,
+                                                    bool leaseRequired)
+{
+    const Caller who = caller(request);
+    if (!who.terminal || !who.staff) {
+        note = QStringLiteral("not signed in");
+        refusal = refused(401, "UNAUTHORIZED", "Sign in first.");
+        return nullptr;
+    }
+    const auto id = json::intValue(request.path.section(QLatin1Char('/'), 4, 4));
+    PrintJob *job = nullptr;
+    for (PrintJob &candidate : m_jobs) {
+        if (id && candidate.id == *id && candidate.restaurantId == who.terminal->restaurantId)
+            job = &candidate;
+    }
+    if (!job) {
+        note = QStringLiteral("no such job");
+        refusal = refused(404, "PRINT_JOB_NOT_FOUND", "No such print job.");
+        return nullptr;
+    }
+    // Reports queued without a lease name none; every lease key that is given must match.
+    const QJsonObject body = request.json();
+    const QJsonValue executor = body.value(QLatin1String("executor_instance_id"));
+    const QJsonValue token = body.value(QLatin1String("claim_token"));
+    const QJsonValue generation = body.value(QLatin1String("claim_generation"));
+    const bool named = !executor.isUndefined() || !token.isUndefined()
+        || !generation.isUndefined();
+    const bool matches = (executor.isUndefined() || executor.toString() == job->executorInstanceId)
+        && (token.isUndefined() || token.toString() == job->claimToken)
+        && (generation.isUndefined() || json::intValue(generation) == job->generation);
+    if ((leaseRequired && !named) || !matches) {
+        note = QStringLiteral("job %1: stale or foreign lease").arg(job->id);
+        refusal = refused(409, "PRINT_JOB_LEASE_CONFLICT", "The lease is no longer valid.");
+        return nullptr;
+    }
+    return job;
+}
+
+FakeReply DemoRestaurant::startJob(const RecordedRequest &request, QString &note)
+{
+    FakeReply refusal;
+    PrintJob *job = leasedJob(request, note, refusal, true);
+    if (!job)
+        return refusal;
+    if (job->status != JobStatus::leased && job->status != JobStatus::printing) {
+        note = QStringLiteral("job %1 is %2").arg(job->id).arg(statusName(job->status));
+        return refused(409, "PRINT_JOB_NOT_LEASED", "The job is not leased.");
+    }
+    // The same start again (a retry with the same key) changes nothing.
+    if (job->status == JobStatus::leased)
+        job->starts += 1;
+    job->status = JobStatus::printing;
+    note = QStringLiteral("job %1 printing").arg(job->id);
+    return FakeReply::json({{"status", "printing"}});
+}
+
+FakeReply DemoRestaurant::completeJob(const RecordedRequest &request, QString &note)
+{
+    FakeReply refusal;
+    PrintJob *job = leasedJob(request, note, refusal, false);
+    if (!job)
+        return refusal;
+    if (job->status == JobStatus::completed) {
+        note = QStringLiteral("job %1 already completed").arg(job->id);
+        return FakeReply::json({{"status", "completed"}});
+    }
+    if (job->status != JobStatus::printing) {
+        note = QStringLiteral("job %1 is %2").arg(job->id).arg(statusName(job->status));
+        return refused(409, "PRINT_JOB_NOT_STARTED", "The job was never started.");
+    }
+    job->status = JobStatus::completed;
+    job->completions += 1;
+    note = QStringLiteral("job %1 completed").arg(job->id);
+    return FakeReply::json({{"status", "completed"}});
+}
+
+FakeReply DemoRestaurant::failJob(const RecordedRequest &request, QString &note)
+{
+    FakeReply refusal;
+    PrintJob *job = leasedJob(request, note, refusal, false);
+    if (!job)
+        return refusal;
+    const QJsonObject body = request.json();
+    job->lastError = body.value(QLatin1String("error_message")).toString();
+    job->failures += 1;
+    // Only a job that never reached the printer may be offered again.
+    const bool retry = body.value(QLatin1String("retry")).toBool()
+        && body.value(QLatin1String("safe_to_retry")).toBool();
+    job->status = retry && job->status == JobStatus::leased ? JobStatus::queued
+                                                            : JobStatus::failed;
+    note = QStringLiteral("job %1 %2: %3")
+               .arg(job->id)
+               .arg(statusName(job->status), job->lastError.left(80));
+    return FakeReply::json({{"status", statusName(job->status)}});
+}
+
+FakeReply DemoRestaurant::deferJob(const RecordedRequest &request, QString &note)
+{
+    FakeReply refusal;
+    PrintJob *job = leasedJob(request, note, refusal, true);
+    if (!job)
+        return refusal;
+    if (job->status != JobStatus::leased) {
+        note = QStringLiteral("job %1 is %2").arg(job->id).arg(statusName(job->status));
+        return refused(409, "PRINT_JOB_NOT_LEASED", "Only a job that has not started waits.");
+    }
+    const QJsonObject body = request.json();
+    job->lastError = body.value(QLatin1String("error_message")).toString();
+    job->deferrals += 1;
+    job->status = JobStatus::queued;
+    job->notBefore = QDateTime::currentDateTimeUtc().addSecs(deferSeconds);
+    note = QStringLiteral("job %1 waits %2 s: %3")
+               .arg(job->id)
+               .arg(deferSeconds)
+               .arg(job->lastError.left(80));
+    return FakeReply::json({{"status", "deferred"},
+                            {"next_attempt_at", job->notBefore.toString(Qt::ISODate)}});
+}
+
+} // namespace quorvale::test
