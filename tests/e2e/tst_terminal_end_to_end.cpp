@@ -4,6 +4,8 @@
 #include "features/auth/application/pos_session_controller.h"
 #include "features/auth/application/pos_session_services.h"
 #include "features/auth/data/pos_secret_store.h"
+#include "features/cashier/application/cashier_controller.h"
+#include "shared/i18n/pos_i18n.h"
 #include "shared/printing/dispatch/pos_server_print_dispatcher.h"
 #include "support/escpos_reader.h"
 #include "support/fake_cloud.h"
@@ -229,6 +231,12 @@ private slots:
 
         // A fresh device: pair it with the code from the back office.
         QVERIFY(device.waitFor(QStringLiteral("terminal-activation-page")));
+        // The service check of the top bar answers.
+        QTRY_COMPARE_WITH_TIMEOUT(
+            device.item(QStringLiteral("pos-auth-service-text"))->property("text").toString(),
+            posT(device.scope().read(cashierControllerProvider).langCode(),
+                 QStringLiteral("login.service_online")),
+            screenTimeoutMs);
         device.snapshot(QStringLiteral("activation"));
         QVERIFY(device.tap(QStringLiteral("pos-activation-mode-selector-code")));
         QVERIFY(device.waitFor(QStringLiteral("pos-activation-code")));

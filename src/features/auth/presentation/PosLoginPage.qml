@@ -11,10 +11,11 @@ Item {
     signal languageChosen(string code)
 
     // The service check of the session's address.
-    readonly property var environment: {
-        PosLoginEnvironment.revision
-        return PosLoginEnvironment.environmentFor(PosSession.baseUrl)
-    }
+    // Reading `revision` in the condition makes the binding follow finished loads (a bare
+    // expression statement may be compiled away and take its dependency with it).
+    readonly property var environment: PosLoginEnvironment.revision >= 0
+                                       ? PosLoginEnvironment.environmentFor(PosSession.baseUrl)
+                                       : ({ loading: true })
 
     PosLoginPageState {
         id: pageState

@@ -10,10 +10,11 @@ Item {
     property string langCode
     signal languageChosen(string code)
 
-    readonly property var environment: {
-        PosLoginEnvironment.revision
-        return PosLoginEnvironment.environmentFor(PosSession.baseUrl)
-    }
+    // Reading `revision` in the condition makes the binding follow finished loads (a bare
+    // expression statement may be compiled away and take its dependency with it).
+    readonly property var environment: PosLoginEnvironment.revision >= 0
+                                       ? PosLoginEnvironment.environmentFor(PosSession.baseUrl)
+                                       : ({ loading: true })
 
     TerminalActivationPageState {
         id: pageState
