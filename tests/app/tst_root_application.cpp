@@ -3,6 +3,7 @@
 #include "app/pos_install_readiness.h"
 #include "core/scope.h"
 #include "features/auth/application/pos_session_controller.h"
+#include "features/auth/application/pos_session_services.h"
 #include "features/cashier/application/cashier_controller.h"
 #include "features/checkout/application/refund_controller.h"
 #include "features/checkout/application/settlement_controller.h"
@@ -33,6 +34,7 @@ public:
     {
         PosSessionState next = state();
         next.phase = phase;
+        next.baseUrl = QStringLiteral("http://127.0.0.1:1"); // never past this machine
         setState(std::move(next));
     }
 };
@@ -94,10 +96,15 @@ public:
     }
 };
 
+// Preferences in memory, and a service address on loopback where nothing listens: the sign-in
+// screens check the service as soon as they show, and a test never reaches past this machine.
 void useMemoryPreferences(Scope &scope)
 {
     scope.override(posPreferencesStoreProvider,
                    [](Scope &) { return std::make_unique<InMemoryPreferencesStore>(); });
+    scope.override(posDefaultApiBaseUrlProvider, [](Scope &) {
+        return std::make_unique<QString>(QStringLiteral("http://127.0.0.1:1"));
+    });
 }
 
 QStringList g_qmlWarnings;

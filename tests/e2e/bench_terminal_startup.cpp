@@ -9,6 +9,7 @@
 #include "app/pos_install_readiness.h"
 #include "app/quorvale_pos_app_state.h"
 #include "core/scope.h"
+#include "features/auth/application/pos_session_services.h"
 
 #include <QFile>
 #include <QGuiApplication>
@@ -100,6 +101,11 @@ int runTerminal(int argc, char *argv[])
     enableWakeLock();
     Scope scope;
     installPosUpdateInstallGuard(scope);
+    // The activation screen checks the service as soon as it shows: keep that check on this
+    // machine (nothing listens there, so it fails at once).
+    scope.override(posDefaultApiBaseUrlProvider, [](Scope &) {
+        return std::make_unique<QString>(QStringLiteral("http://127.0.0.1:1"));
+    });
     PosApplication root(scope);
     if (!root.start())
         return 1;
