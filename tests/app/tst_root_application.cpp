@@ -10,6 +10,7 @@
 #include "shared/local_queue/pos_local_queue_providers.h"
 #include "support/in_memory_preferences_store.h"
 #include "support/qcoro_test.h"
+#include "support/quick_window_driver.h"
 
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
@@ -105,17 +106,6 @@ void useMemoryPreferences(Scope &scope)
     scope.override(posDefaultApiBaseUrlProvider, [](Scope &) {
         return std::make_unique<QString>(QStringLiteral("http://127.0.0.1:1"));
     });
-}
-
-QStringList g_qmlWarnings;
-QtMessageHandler g_previousHandler = nullptr;
-
-void recordWarnings(QtMsgType type, const QMessageLogContext &context, const QString &message)
-{
-    if (type != QtDebugMsg && type != QtInfoMsg)
-        g_qmlWarnings.append(message);
-    if (g_previousHandler)
-        g_previousHandler(type, context, message);
 }
 
 } // namespace
@@ -254,9 +244,8 @@ private slots:
         QFETCH(PosSessionPhase, phase);
         QFETCH(QString, screen);
 
-        g_qmlWarnings.clear();
-        g_previousHandler = qInstallMessageHandler(recordWarnings);
         {
+            WarningRecorder recorder; // until the application is gone
             Scope scope;
             useMemoryPreferences(scope);
             scope.override(posSessionControllerProvider,
@@ -273,8 +262,8 @@ private slots:
                     QTRY_VERIFY(!root->findChild<QQuickItem *>(QLatin1String(other)));
             }
         }
-        qInstallMessageHandler(g_previousHandler);
-        QVERIFY2(g_qmlWarnings.isEmpty(), qPrintable(g_qmlWarnings.join('\n')));
+        QVERIFY2(WarningRecorder::warnings().isEmpty(),
+                 qPrintable(WarningRecorder::warnings().join('\n')));
     }
 
     void languageReachesTheRootWindow()

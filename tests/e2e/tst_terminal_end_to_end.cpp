@@ -12,6 +12,7 @@
 #include "support/fake_printer.h"
 #include "support/in_memory_secret_store.h"
 #include "support/qcoro_test.h"
+#include "support/quick_window_driver.h"
 
 #include <QQuickItem>
 #include <QRegularExpression>
@@ -34,7 +35,7 @@ constexpr int screenTimeoutMs = 15000;
 // One device with its data folder (the test's home) and its keychain. The terminal starts on
 // it the way `main` starts it, stops, and starts again over the same data. A person works it
 // through its window: finds controls by their objectName, taps them and types on the keyboard.
-class Device
+class Device : public QuickWindowDriver
 {
 public:
     explicit Device(QString baseUrl) : m_baseUrl(std::move(baseUrl)) {}
@@ -57,8 +58,8 @@ public:
         m_app = std::make_unique<PosApplication>(*m_scope);
         if (!m_app->start())
             return false;
-        m_window = qobject_cast<QQuickWindow *>(m_app->rootObject());
-        return m_window && QTest::qWaitForWindowExposed(m_window);
+        setWindow(qobject_cast<QQuickWindow *>(m_app->rootObject()));
+        return window() && QTest::qWaitForWindowExposed(window());
     }
 
     void stop()
@@ -66,7 +67,7 @@ public:
         if (!m_scope)
             return;
         m_keychain = keychain().values;
-        m_window = nullptr;
+        setWindow(nullptr);
         m_app.reset();
         m_scope.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -79,24 +80,15 @@ public:
         return static_cast<InMemorySecretStore &>(m_scope->read(posSecretStoreProvider));
     }
 
-    // Walks the visual tree, popups included.
-    QQuickItem *item(const QString &name) const
-    {
-        return m_window ? find(m_window->contentItem(), name) : nullptr;
-    }
-    // A view's non-visual part, such as the state object that decides what the view shows.
-    QObject *object(const QString &name) const
-    {
-        return m_window ? m_window->findChild<QObject *>(name) : nullptr;
-    }
-    bool shows(const QString &name) const
+    // Shows and takes input.
+    bool offers(const QString &name) const
     {
         QQuickItem *found = item(name);
         return found && found->isVisible() && found->isEnabled();
     }
     bool waitFor(const QString &name)
     {
-        return QTest::qWaitFor([&] { return shows(name); }, screenTimeoutMs);
+        return QTest::qWaitFor([&] { return offers(name); }, screenTimeoutMs);
     }
     // A closing dialog still covers the screen (and takes the taps) until it has faded out.
     // Dialogs are popups: objects of the window's content, not items of the visual tree.
@@ -104,7 +96,7 @@ public:
     {
         return QTest::qWaitFor(
             [&] {
-                const QObject *found = m_window->contentItem()->findChild<QObject *>(name);
+                const QObject *found = object(name);
                 return !found || !found->property("visible").toBool();
             },
             screenTimeoutMs);
@@ -114,19 +106,13 @@ public:
     {
         if (!waitFor(name))
             return false;
-        QQuickItem *target = item(name);
-        if (!scrollIntoView(target))
-            return false;
-        const QPointF centre =
-            target->mapToScene(QPointF(target->width() / 2, target->height() / 2));
-        QTest::mouseClick(m_window, Qt::LeftButton, {}, centre.toPoint());
-        return true;
+        return scrollIntoView(item(name)) && click(name);
     }
     // A control below the fold of a scrolling pane: turn the wheel over the pane until the
     // control is on the screen.
     bool scrollIntoView(QQuickItem *target)
     {
-        const QRectF screen(QPointF(0, 0), m_window->size());
+        const QRectF screen(QPointF(0, 0), window()->size());
         for (int turn = 0; turn < 40; ++turn) {
             const QRectF at = target->mapRectToScene(
                 QRectF(0, 0, target->width(), target->height()));
@@ -135,45 +121,27 @@ public:
             const QPointF over(qBound(1.0, at.center().x(), screen.width() - 1),
                                qBound(1.0, at.center().y(), screen.height() - 1));
             const QPoint delta(0, at.bottom() > screen.bottom() ? -120 : 120);
-            QWheelEvent wheel(over, m_window->mapToGlobal(over), QPoint(), delta, Qt::NoButton,
+            QWheelEvent wheel(over, window()->mapToGlobal(over), QPoint(), delta, Qt::NoButton,
                               Qt::NoModifier, Qt::NoScrollPhase, false);
-            QCoreApplication::sendEvent(m_window, &wheel);
+            QCoreApplication::sendEvent(window(), &wheel);
             QTest::qWait(20);
         }
         return false;
     }
-    void type(const QByteArray &text)
-    {
-        for (char c : text)
-            QTest::keyClick(m_window, c);
-    }
-    void press(Qt::Key key) { QTest::keyClick(m_window, key); }
     // With QUORVALE_E2E_SHOTS naming a folder, the screen as it is now goes there as a PNG.
     void snapshot(const QString &name)
     {
         const QString folder = qEnvironmentVariable("QUORVALE_E2E_SHOTS");
-        if (!folder.isEmpty() && m_window)
-            m_window->grabWindow().save(folder + QLatin1Char('/') + name
+        if (!folder.isEmpty() && window())
+            window()->grabWindow().save(folder + QLatin1Char('/') + name
                                         + QStringLiteral(".png"));
     }
 
 private:
-    static QQuickItem *find(QQuickItem *from, const QString &name)
-    {
-        if (from->objectName() == name)
-            return from;
-        for (QQuickItem *child : from->childItems()) {
-            if (QQuickItem *found = find(child, name))
-                return found;
-        }
-        return nullptr;
-    }
-
     QString m_baseUrl;
     QHash<QString, QString> m_keychain;
     std::unique_ptr<Scope> m_scope;
     std::unique_ptr<PosApplication> m_app;
-    QQuickWindow *m_window = nullptr;
 };
 
 // The tickets on the printer's paper, one readable text per connection that carried bytes
@@ -364,11 +332,11 @@ private:
         QObject *page = device.object(QStringLiteral("pos-login-page-state"));
         QVERIFY(page);
         if (page->property("targetIsPin").toBool())
-            device.press(Qt::Key_Tab);
+            device.key(Qt::Key_Tab);
         QVERIFY(!page->property("targetIsPin").toBool());
-        device.press(Qt::Key_Escape);
+        device.key(Qt::Key_Escape);
         device.type(QByteArray(staffNo).toLower());
-        device.press(Qt::Key_Return);
+        device.key(Qt::Key_Return);
         for (const char *digit = pin; *digit; ++digit)
             QVERIFY(device.tap(QStringLiteral("pos-pin-key-") + QLatin1Char(*digit)));
         QVERIFY(device.tap(QStringLiteral("pos-login-submit")));

@@ -20,7 +20,7 @@ Rectangle {
         anchors.fill: parent
         anchors.margins: 12
         spacing: 10
-        PosAuthIcon {
+        PosIcon {
             Layout.alignment: Qt.AlignTop
             Layout.preferredWidth: 20
             Layout.preferredHeight: 20

@@ -16,7 +16,7 @@ Item {
     Accessible.role: Accessible.StaticText
     Accessible.name: label + ": " + value
 
-    PosAuthIcon {
+    PosIcon {
         id: glyph
         anchors.left: parent.left
         anchors.verticalCenter: parent.verticalCenter

@@ -19,7 +19,7 @@ RowLayout {
         Layout.preferredHeight: 38
         radius: 10
         color: PosTheme.primary
-        PosAuthIcon {
+        PosIcon {
             anchors.centerIn: parent
             name: "point_of_sale"
             size: 22

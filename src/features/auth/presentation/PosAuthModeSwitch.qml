@@ -55,7 +55,7 @@ Rectangle {
                         anchors.centerIn: parent
                         spacing: 8
                         width: Math.min(implicitWidth, segment.width - 12)
-                        PosAuthIcon {
+                        PosIcon {
                             id: icon
                             anchors.verticalCenter: parent.verticalCenter
                             name: segment.modelData.icon

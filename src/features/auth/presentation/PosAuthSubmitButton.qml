@@ -40,7 +40,7 @@ Button {
                     running: visible
                     Material.accent: "white"
                 }
-                PosAuthIcon {
+                PosIcon {
                     anchors.fill: parent
                     visible: !button.busy
                     name: button.iconName

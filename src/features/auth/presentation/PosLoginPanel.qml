@@ -128,7 +128,7 @@ Item {
                 Accessible.name: text
                 contentItem: Row {
                     spacing: 6
-                    PosAuthIcon {
+                    PosIcon {
                         anchors.verticalCenter: parent.verticalCenter
                         name: "settings"
                         size: 18

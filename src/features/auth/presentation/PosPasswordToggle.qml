@@ -24,7 +24,7 @@ AbstractButton {
         color: toggle.down ? PosTheme.surfaceTint : "transparent"
     }
     contentItem: Item {
-        PosAuthIcon {
+        PosIcon {
             anchors.centerIn: parent
             name: toggle.shown ? "visibility_off" : "visibility"
             size: 20

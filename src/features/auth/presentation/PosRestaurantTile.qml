@@ -51,7 +51,7 @@ AbstractButton {
                     color: PosTheme.primary
                 }
             }
-            PosAuthIcon {
+            PosIcon {
                 visible: !tile.radio
                 anchors.fill: parent
                 name: "storefront"

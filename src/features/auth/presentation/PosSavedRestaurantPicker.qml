@@ -41,7 +41,7 @@ Item {
         }
         contentItem: RowLayout {
             spacing: 10
-            PosAuthIcon {
+            PosIcon {
                 Layout.leftMargin: 14
                 Layout.preferredWidth: 22
                 Layout.preferredHeight: 22
@@ -121,7 +121,7 @@ Item {
             anchors.leftMargin: 14
             anchors.rightMargin: 14
             spacing: 10
-            PosAuthIcon {
+            PosIcon {
                 Layout.preferredWidth: 22
                 Layout.preferredHeight: 22
                 name: "storefront"

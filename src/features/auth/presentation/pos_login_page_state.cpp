@@ -1,7 +1,6 @@
 #include "features/auth/presentation/pos_login_page_state.h"
 
 #include "core/pos_async.h"
-#include "features/auth/presentation/pos_auth_icon.h"
 #include "features/auth/presentation/pos_restaurant_choice_state.h"
 #include "shared/i18n/pos_i18n.h"
 #include "shared/presentation/keyboard/pos_staff_number_keyboard_dialog_state.h"
@@ -333,7 +332,7 @@ QCoro::Task<> PosLoginPageState::runConfirmUnpair(QPointer<QQuickItem> context)
         QStringLiteral("Se quitará de tiendas recientes. Un administrador deberá activarlo de "
                        "nuevo."),
         QStringLiteral("解绑后会从最近门店中移除当前终端；如需再次使用，需要由管理员重新激活本设备。"));
-    const QString icon = posKitIconOr(QStringLiteral("link_off"), QStringLiteral("warning"));
+    const QString icon = QStringLiteral("link_off");
     const QString confirmLabel = posAdhocTextForLang(lang, QStringLiteral("Unpair"),
                                                      QStringLiteral("Desvincular"),
                                                      QStringLiteral("确认解绑"));

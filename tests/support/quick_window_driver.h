@@ -1,0 +1,110 @@
+#pragma once
+
+// Working a shown Qt Quick window the way a person does: find controls by objectName, click
+// them, press keys and type. And a recorder of the warnings printed meanwhile, so that a view
+// test fails on a broken binding or a dialog that could not be made.
+
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QStringList>
+#include <QTest>
+
+namespace quorvale::test {
+
+class QuickWindowDriver
+{
+public:
+    QQuickWindow *window() const { return m_window; }
+    void setWindow(QQuickWindow *window) { m_window = window; }
+
+    // Objects of the window, popups among them (a dialog is an object, not an item).
+    QObject *object(const QString &name) const
+    {
+        return m_window ? m_window->findChild<QObject *>(name) : nullptr;
+    }
+    // Walks the visual tree, popups included: items made by a Repeater or a ListView have no
+    // QObject parent to find them through.
+    QQuickItem *item(const QString &name) const
+    {
+        return m_window ? findItem(m_window->contentItem(), name) : nullptr;
+    }
+    // The item of that name inside another one.
+    static QQuickItem *item(QQuickItem *within, const QString &name)
+    {
+        return within ? findItem(within, name) : nullptr;
+    }
+    bool shows(const QString &name) const
+    {
+        QQuickItem *found = item(name);
+        return found && found->isVisible();
+    }
+
+    void clickAt(QPointF scenePoint)
+    {
+        QTest::mouseClick(m_window, Qt::LeftButton, {}, scenePoint.toPoint());
+    }
+    // Clicks the centre of a visible item; false when there is none.
+    bool click(const QString &name)
+    {
+        QQuickItem *target = item(name);
+        if (!target || !target->isVisible())
+            return false;
+        clickAt(target->mapToScene(QPointF(target->width() / 2, target->height() / 2)));
+        return true;
+    }
+    void key(int key, Qt::KeyboardModifiers modifiers = {})
+    {
+        QTest::keyClick(m_window, Qt::Key(key), modifiers);
+    }
+    // Printable ASCII, one key press per character.
+    void type(const QByteArray &text)
+    {
+        for (char c : text)
+            QTest::keyClick(m_window, c);
+    }
+
+private:
+    static QQuickItem *findItem(QQuickItem *from, const QString &name)
+    {
+        if (from->objectName() == name)
+            return from;
+        for (QQuickItem *child : from->childItems()) {
+            if (QQuickItem *found = findItem(child, name))
+                return found;
+        }
+        return nullptr;
+    }
+
+    QQuickWindow *m_window = nullptr;
+};
+
+// Collects every warning (and worse) printed while it lives; messages still reach the previous
+// handler. One recorder at a time.
+class WarningRecorder
+{
+public:
+    WarningRecorder()
+    {
+        s_warnings.clear();
+        s_previous = qInstallMessageHandler(&WarningRecorder::record);
+    }
+    ~WarningRecorder() { qInstallMessageHandler(s_previous); }
+    WarningRecorder(const WarningRecorder &) = delete;
+    WarningRecorder &operator=(const WarningRecorder &) = delete;
+
+    static const QStringList &warnings() { return s_warnings; }
+
+private:
+    static void record(QtMsgType type, const QMessageLogContext &context, const QString &message)
+    {
+        if (type != QtDebugMsg && type != QtInfoMsg)
+            s_warnings.append(message);
+        if (s_previous)
+            s_previous(type, context, message);
+    }
+
+    static inline QStringList s_warnings;
+    static inline QtMessageHandler s_previous = nullptr;
+};
+
+} // namespace quorvale::test
