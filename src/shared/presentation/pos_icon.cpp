@@ -112,6 +112,14 @@ void eye(const Canvas &c)
     c.circle(12, 12, 3.2);
 }
 
+void printer(const Canvas &c)
+{
+    c.pen(1.8);
+    c.polyline({{6.5, 8}, {6.5, 3}, {17.5, 3}, {17.5, 8}});
+    c.p.drawRoundedRect(QRectF(2.5, 8, 19, 9), 1.5, 1.5);
+    c.p.drawRect(QRectF(6.5, 14, 11, 7));
+}
+
 using Painter = std::function<void(const Canvas &)>;
 
 const std::map<QString, Painter> &painters()
@@ -270,13 +278,7 @@ const std::map<QString, Painter> &painters()
              c.line(2.5, 9.5, 21.5, 9.5);
              c.line(5.5, 15, 10, 15);
          }},
-        {"print",
-         [](const Canvas &c) {
-             c.pen(1.8);
-             c.polyline({{6.5, 8}, {6.5, 3}, {17.5, 3}, {17.5, 8}});
-             c.p.drawRoundedRect(QRectF(2.5, 8, 19, 9), 1.5, 1.5);
-             c.p.drawRect(QRectF(6.5, 14, 11, 7));
-         }},
+        {"print", [](const Canvas &c) { printer(c); }},
         {"point_of_sale",
          [](const Canvas &c) {
              c.pen(1.9);
@@ -421,10 +423,7 @@ const std::map<QString, Painter> &painters()
          }},
         {"print_disabled",
          [](const Canvas &c) {
-             c.pen(1.8);
-             c.polyline({{6.5, 8}, {6.5, 3}, {17.5, 3}, {17.5, 8}});
-             c.p.drawRoundedRect(QRectF(2.5, 8, 19, 9), 1.5, 1.5);
-             c.p.drawRect(QRectF(6.5, 14, 11, 7));
+             printer(c);
              // The slash is set off from the printer by a gap that shows what lies beneath.
              c.knockout(4.6);
              c.line(3, 3, 21, 21);
