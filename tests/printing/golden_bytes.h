@@ -1,5 +1,6 @@
 #pragma once
 
+#include "pos_tests_source_dir.h"
 #include "support/escpos_reader.h"
 
 #include <QDir>
@@ -15,7 +16,7 @@ namespace quorvale::test {
 
 inline QString goldenDirectory()
 {
-    return QFileInfo(QStringLiteral(__FILE__)).absoluteDir().filePath(QStringLiteral("golden"));
+    return QStringLiteral(POS_TESTS_SOURCE_DIR "/printing/golden");
 }
 
 inline QString hexRows(const QByteArray &bytes, qsizetype from, qsizetype to, QChar mark)
