@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTest>
@@ -239,6 +240,28 @@ private slots:
         const Settings back = await(Settings::load());
         QCOMPARE(ids(back.profiles), QStringList{"x"});
         QVERIFY(back.profiles.first().defaultForUnmatched);
+    }
+
+    void aWriteTheStorageLostFailsTheSave()
+    {
+        // Storage that takes every write without complaint and keeps none of its values.
+        const QSettings::Format forgetful = QSettings::registerFormat(
+            QStringLiteral("forgetful"), [](QIODevice &, QSettings::SettingsMap &) { return true; },
+            [](QIODevice &device, const QSettings::SettingsMap &) {
+                return device.write("kept nothing\n") > 0;
+            });
+        const QSettings::Format previous = QSettings::defaultFormat();
+        QSettings::setDefaultFormat(forgetful);
+        const auto restoreFormat = qScopeGuard([previous] { QSettings::setDefaultFormat(previous); });
+
+        Settings settings;
+        settings.profiles = {network("x", "127.0.0.1", POSPrinterPurpose::frontReceipt)};
+        try {
+            await(settings.save());
+            QFAIL("a lost write was reported as saved");
+        } catch (const POSPrinterSettingsPersistenceException &error) {
+            QCOMPARE(error.message(), POSPrinterSettingsPersistenceException::readBackMessage());
+        }
     }
 
     void merge_data()
