@@ -1,10 +1,13 @@
 #include "app/pos_application.h"
 #include "app/pos_install_readiness.h"
+#include "app/pos_instance_lock.h"
 #include "app/quorvale_pos_app_state.h"
 #include "core/scope.h"
 
 #include <QGuiApplication>
 #include <QtQml/QQmlExtensionPlugin>
+
+#include <cstdio>
 
 Q_IMPORT_QML_PLUGIN(Quorvale_PosPlugin)
 
@@ -14,6 +17,12 @@ int main(int argc, char *argv[])
     // The command line and the environment are not read.
     PosApplication::prepareProcess();
     QGuiApplication app(argc, argv);
+    PosInstanceLock instance(PosInstanceLock::defaultDataFolder());
+    const PosInstanceLock::Outcome lock = instance.tryAcquire();
+    if (lock != PosInstanceLock::Outcome::acquired) {
+        std::fprintf(stderr, "%s\n", qPrintable(instance.refusalMessage(lock)));
+        return 1;
+    }
     enableWakeLock();
 
     Scope scope;

@@ -9,8 +9,11 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -608,6 +611,33 @@ private slots:
             QCOMPARE(error.message(), first);
         }
         QVERIFY(!QFile::exists(filePath(base)));
+    }
+
+    void twoOpeningAFreshFileAtOnceBothWork()
+    {
+        // A third connection holds the write lock while both read the new file's version, so
+        // that both find it empty; then both wait for the lock, and only one may create it.
+        const QString base = m_dir->filePath(QStringLiteral("shared"));
+        QVERIFY(QDir().mkpath(QFileInfo(filePath(base)).absolutePath()));
+        const QString holderName = QStringLiteral("holder");
+        {
+            QSqlDatabase holder = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), holderName);
+            holder.setDatabaseName(filePath(base));
+            QVERIFY(holder.open());
+            QVERIFY(QSqlQuery(holder).exec(QStringLiteral("BEGIN IMMEDIATE")));
+            Queue first(base);
+            Queue second(base);
+            auto firstOpen = first.repository->summary();
+            auto secondOpen = second.repository->summary();
+            QTest::qWait(300);
+            QVERIFY(QSqlQuery(holder).exec(QStringLiteral("ROLLBACK")));
+            QCOMPARE(test::await(std::move(firstOpen)), POSLocalQueueSummary {});
+            QCOMPARE(test::await(std::move(secondOpen)), POSLocalQueueSummary {});
+            test::await(second.repository->enqueueRealtimeAck(1));
+            QCOMPARE(test::await(first.repository->summary()).pendingRealtimeAcks, 1);
+            holder.close();
+        }
+        QSqlDatabase::removeDatabase(holderName);
     }
 
     void aFileOfAnotherSchemaVersionIsRefusedUnchanged()

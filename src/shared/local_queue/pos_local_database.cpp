@@ -295,21 +295,34 @@ POSLocalDatabase::~POSLocalDatabase()
     m_executor->close();
 }
 
-void POSLocalDatabase::openStep(POSLocalConnection &connection)
+namespace {
+
+int userVersion(POSLocalConnection &connection)
 {
     const QList<QSqlRecord> rows = connection.select(QStringLiteral("PRAGMA user_version"));
-    const int version = rows.isEmpty() ? 0 : rows.first().value(0).toInt();
-    if (version == schemaVersion)
+    return rows.isEmpty() ? 0 : rows.first().value(0).toInt();
+}
+
+} // namespace
+
+void POSLocalDatabase::openStep(POSLocalConnection &connection)
+{
+    if (userVersion(connection) == schemaVersion)
         return;
-    if (version != 0) {
-        throw POSLocalDatabaseException(
-            QStringLiteral("The local queue database has schema version %1; this app reads "
-                           "version %2 and has no upgrade from it.")
-                .arg(version)
-                .arg(schemaVersion));
-    }
     // All or nothing: a crash while creating leaves a file that is created again next time.
+    // The version is read again inside the write transaction: another connection that was
+    // creating the file meanwhile has finished, and its schema is taken as it is.
     connection.transaction([&] {
+        const int version = userVersion(connection);
+        if (version == schemaVersion)
+            return;
+        if (version != 0) {
+            throw POSLocalDatabaseException(
+                QStringLiteral("The local queue database has schema version %1; this app reads "
+                               "version %2 and has no upgrade from it.")
+                    .arg(version)
+                    .arg(schemaVersion));
+        }
         connection.execute(POSLocalQueueItemsTable::createStatement());
         connection.execute(QStringLiteral("CREATE UNIQUE INDEX idx_pos_local_queue_dedupe_key "
                                           "ON pos_local_queue_items (dedupe_key)"));
