@@ -3,6 +3,7 @@
 #include "app/pos_instance_lock.h"
 #include "app/quorvale_pos_app_state.h"
 #include "core/scope.h"
+#include "shared/platform/pos_private_files.h"
 
 #include <QGuiApplication>
 #include <QtQml/QQmlExtensionPlugin>
@@ -15,6 +16,7 @@ int main(int argc, char *argv[])
 {
     using namespace quorvale;
     // The command line and the environment are not read.
+    posCreatePrivateFilesOnly();
     PosApplication::prepareProcess();
     QGuiApplication app(argc, argv);
     PosInstanceLock instance(PosInstanceLock::defaultDataFolder());

@@ -1,6 +1,7 @@
 #include "app/pos_instance_lock.h"
 
 #include "shared/local_queue/pos_local_database.h"
+#include "shared/platform/pos_private_files.h"
 
 #include <QDir>
 
@@ -19,7 +20,7 @@ PosInstanceLock::Outcome PosInstanceLock::tryAcquire()
 {
     if (m_lock && m_lock->isLocked())
         return Outcome::acquired;
-    if (m_dataFolder.isEmpty() || !QDir().mkpath(m_dataFolder))
+    if (!posEnsurePrivateFolder(m_dataFolder))
         return Outcome::unavailable;
     m_lock = std::make_unique<QLockFile>(fileName());
     // Held for the whole run: only a holder that no longer runs makes the lock stale, never

@@ -3,6 +3,7 @@
 #include "shared/local_queue/pos_local_database.h"
 #include "shared/local_queue/pos_local_queue_providers.h"
 #include "shared/local_queue/sql_pos_local_queue_repository.h"
+#include "support/file_modes.h"
 #include "support/qcoro_test.h"
 
 #include <QCoreApplication>
@@ -611,6 +612,25 @@ private slots:
             QCOMPARE(error.message(), first);
         }
         QVERIFY(!QFile::exists(filePath(base)));
+    }
+
+    void theQueueIsTheUsersAlone()
+    {
+        // The rows hold the tokens of leased print jobs.
+        const test::WorldReadableUmask umask;
+        const QString base = m_dir->filePath(QStringLiteral("support"));
+        auto fresh = std::make_unique<Queue>(base);
+        test::await(fresh->repository->enqueueRealtimeAck(1));
+        QVERIFY(test::isOwnersAlone(filePath(base)));
+        QVERIFY(test::isOwnersAlone(QFileInfo(filePath(base)).absolutePath()));
+        fresh.reset();
+
+        // A file an earlier version left readable by others is closed on the next start.
+        QVERIFY(QFile::setPermissions(filePath(base),
+            QFile::permissions(filePath(base)) | QFileDevice::ReadGroup | QFileDevice::ReadOther));
+        auto again = std::make_unique<Queue>(base);
+        QCOMPARE(test::await(again->repository->summary()).pendingRealtimeAcks, 1);
+        QVERIFY(test::isOwnersAlone(filePath(base)));
     }
 
     void twoOpeningAFreshFileAtOnceBothWork()

@@ -1,4 +1,5 @@
 #include "shared/printing/profiles/network_escpos_printer_settings.h"
+#include "support/file_modes.h"
 #include "support/qcoro_test.h"
 
 #include <QCoreApplication>
@@ -240,6 +241,16 @@ private slots:
         const Settings back = await(Settings::load());
         QCOMPARE(ids(back.profiles), QStringList{"x"});
         QVERIFY(back.profiles.first().defaultForUnmatched);
+    }
+
+    void savedSettingsAreTheUsersAlone()
+    {
+        const WorldReadableUmask umask;
+        QFile::remove(QSettings().fileName());
+        Settings settings;
+        settings.profiles = {network("x", "127.0.0.1", POSPrinterPurpose::frontReceipt)};
+        await(settings.save());
+        QVERIFY(isOwnersAlone(QSettings().fileName()));
     }
 
     void aWriteTheStorageLostFailsTheSave()

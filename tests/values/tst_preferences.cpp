@@ -1,5 +1,6 @@
 #include "shared/platform/pos_device_capabilities.h"
 #include "shared/preferences/platform_pos_preferences_store.h"
+#include "support/file_modes.h"
 #include "support/qcoro_test.h"
 
 #include <QDir>
@@ -25,6 +26,8 @@ private slots:
     void roundTripKeepsTypesAfterReopening();
     void laterWritesReplaceAndRemoveForgets();
     void storageFailuresAreReported();
+    void settingsAreTheUsersAlone_data();
+    void settingsAreTheUsersAlone();
     void providerGivesOneStore();
 
     void deviceClass_data();
@@ -136,6 +139,33 @@ void TestPreferences::storageFailuresAreReported()
     QVERIFY_THROWS_EXCEPTION(std::runtime_error, test::await(store.setInt("number", 1)));
     QVERIFY_THROWS_EXCEPTION(std::runtime_error, test::await(store.setString("text", "x")));
     QVERIFY_THROWS_EXCEPTION(std::runtime_error, test::await(store.remove("text")));
+}
+
+void TestPreferences::settingsAreTheUsersAlone_data()
+{
+    QTest::addColumn<bool>("leftOpenBefore");
+    QTest::newRow("new file") << false;
+    QTest::newRow("file an earlier version left readable by others") << true;
+}
+
+void TestPreferences::settingsAreTheUsersAlone()
+{
+    QFETCH(bool, leftOpenBefore);
+    const test::WorldReadableUmask umask;
+    const QString folder = m_dir->filePath(QStringLiteral("config"));
+    const QString file = QDir(folder).filePath(QStringLiteral("prefs.ini"));
+    if (leftOpenBefore) {
+        QVERIFY(QDir().mkpath(folder));
+        QFile open(file);
+        QVERIFY(open.open(QIODevice::WriteOnly));
+        QVERIFY(open.setPermissions(open.permissions() | QFileDevice::ReadOther));
+    }
+    PlatformPOSPreferencesStore store(file);
+    test::await(store.setString(QStringLiteral("quorvale.pos.session.terminal_name"), "Till"));
+    QVERIFY(test::isOwnersAlone(file));
+    QVERIFY(test::isOwnersAlone(folder));
+    test::await(store.remove(QStringLiteral("quorvale.pos.session.terminal_name")));
+    QVERIFY(test::isOwnersAlone(file));
 }
 
 void TestPreferences::providerGivesOneStore()

@@ -1,5 +1,7 @@
 #include "shared/local_queue/pos_local_database.h"
 
+#include "shared/platform/pos_private_files.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QSqlError>
@@ -172,18 +174,22 @@ struct POSLocalQueryExecutor::Worker {
                 QStringLiteral("The application support directory cannot be found."));
         }
         const QString folder = QDir(base).filePath(folderName());
-        if (!QDir().mkpath(folder)) {
+        if (!posEnsurePrivateFolder(folder)) {
             throw POSLocalDatabaseException(QStringLiteral("Cannot create the folder %1.")
                                                 .arg(QDir::toNativeSeparators(folder)));
         }
+        const QString path = QDir(folder).filePath(fileName());
         {
             QSqlDatabase database
                 = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connectionName);
-            database.setDatabaseName(QDir(folder).filePath(fileName()));
+            database.setDatabaseName(path);
             if (!database.open())
                 throw POSLocalDatabaseException::fromSqlError(database.lastError());
             connection = std::make_unique<POSLocalConnection>(database);
         }
+        // Before anything is written: SQLite gives its journal the file's own permissions.
+        posKeepFilePrivate(path);
+        posKeepFilePrivate(path + QStringLiteral("-journal"));
         // Rollback journal (SQLite's default, left as the file has it) with a full sync on
         // every commit: a finished write is on disk, and a process killed mid-write leaves a
         // hot journal that the next open rolls back.

@@ -1,5 +1,7 @@
 #include "shared/preferences/platform_pos_preferences_store.h"
 
+#include "shared/platform/pos_private_files.h"
+
 #include <QSettings>
 
 #include <stdexcept>
@@ -20,6 +22,12 @@ std::unique_ptr<QSettings> open(const QString &fileName)
     if (fileName.isEmpty())
         return std::make_unique<QSettings>();
     return std::make_unique<QSettings>(fileName, QSettings::IniFormat);
+}
+
+void syncPrivately(QSettings &settings)
+{
+    settings.sync();
+    posKeepFilePrivate(settings.fileName());
 }
 
 void throwOnFailure(const QSettings &settings, const char *action)
@@ -57,7 +65,7 @@ void writeTagged(const QString &fileName, const QString &key, QLatin1String tag,
 {
     auto settings = open(fileName);
     settings->setValue(key, QString(tag + payload));
-    settings->sync();
+    syncPrivately(*settings);
     throwOnFailure(*settings, "written");
 }
 
@@ -122,7 +130,7 @@ QCoro::Task<> PlatformPOSPreferencesStore::remove(QString key)
 {
     auto settings = open(m_fileName);
     settings->remove(key);
-    settings->sync();
+    syncPrivately(*settings);
     throwOnFailure(*settings, "written");
     co_return;
 }

@@ -1,11 +1,12 @@
 #include "shared/printing/profiles/network_escpos_printer_settings.h"
 
 #include "core/json_readers.h"
+#include "shared/platform/pos_private_files.h"
 
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QSet>
-#include <QFile>
 #include <QSettings>
 #include <QTemporaryDir>
 
@@ -163,6 +164,7 @@ void NetworkESCPOSPrinterSettings::saveNow() const
         settings.setValue(QLatin1String(hostKey), fallback ? fallback->host : QString());
         settings.setValue(QLatin1String(portKey), fallback ? fallback->port : 9100);
         settings.sync();
+        posKeepFilePrivate(settings.fileName());
         if (settings.status() != QSettings::NoError || !settings.isWritable())
             throw POSPrinterSettingsPersistenceException(
                 POSPrinterSettingsPersistenceException::rejectedWriteMessage());
