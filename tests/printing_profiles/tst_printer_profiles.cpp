@@ -44,6 +44,17 @@ QStringList ids(const QList<Profile> &profiles)
     return out;
 }
 
+// Each profile's id, purpose and default mark, readable in a failed comparison.
+QStringList bindings(const Settings &settings)
+{
+    QStringList out;
+    for (const auto &p : settings.profiles) {
+        out.append(p.id + QLatin1Char(' ') + posPrinterPurposeValue(p.purpose)
+                   + (p.defaultForUnmatched ? QStringLiteral(" default") : QString()));
+    }
+    return out;
+}
+
 void store(const QVariantMap &values)
 {
     QSettings settings;
@@ -380,6 +391,22 @@ private slots:
         const Settings merged =
             Settings{}.mergeCloudPrinterConfiguration(QJsonDocument::fromJson(answer).object());
         QCOMPARE(int(merged.profiles.first().purpose), purpose);
+    }
+
+    void repeatedSyncOfPrintersSharingAnEndpointChangesNothing()
+    {
+        store({});
+        // One physical printer set up twice on the service, for the kitchen and for the bar.
+        const QJsonObject answer = object(R"({"items":[
+            {"id":12,"name":"Kitchen","host":"10.0.0.9"},
+            {"id":13,"name":"Bar","host":"10.0.0.9"}]})");
+        const Settings first = await(Settings::syncCloudPrinterConfiguration(answer));
+        QCOMPARE(bindings(first), (QStringList{"12 kitchen", "13 bar default"}));
+        for (int sync = 2; sync <= 3; ++sync) {
+            const Settings again = await(Settings::syncCloudPrinterConfiguration(answer));
+            QCOMPARE(bindings(again), bindings(first));
+            QCOMPARE(again, first);
+        }
     }
 
     void syncStoresTheMergeOverTheSavedProfiles()
