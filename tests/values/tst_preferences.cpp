@@ -26,6 +26,8 @@ private slots:
     void roundTripKeepsTypesAfterReopening();
     void laterWritesReplaceAndRemoveForgets();
     void storageFailuresAreReported();
+    void removingAKeyWithoutANameRemovesNothing_data();
+    void removingAKeyWithoutANameRemovesNothing();
     void settingsAreTheUsersAlone_data();
     void settingsAreTheUsersAlone();
     void providerGivesOneStore();
@@ -139,6 +141,26 @@ void TestPreferences::storageFailuresAreReported()
     QVERIFY_THROWS_EXCEPTION(std::runtime_error, test::await(store.setInt("number", 1)));
     QVERIFY_THROWS_EXCEPTION(std::runtime_error, test::await(store.setString("text", "x")));
     QVERIFY_THROWS_EXCEPTION(std::runtime_error, test::await(store.remove("text")));
+}
+
+void TestPreferences::removingAKeyWithoutANameRemovesNothing_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::newRow("empty") << QString();
+    QTest::newRow("slash") << QStringLiteral("/");
+    QTest::newRow("slashes and a backslash") << QStringLiteral("/\\/");
+}
+
+void TestPreferences::removingAKeyWithoutANameRemovesNothing()
+{
+    QFETCH(QString, key);
+    PlatformPOSPreferencesStore store(settingsFile());
+    test::await(store.setString(QStringLiteral("quorvale.pos.session.terminal_name"), "Till"));
+    test::await(store.setInt(QStringLiteral("pos.printer.network.port"), 9100));
+    QVERIFY_THROWS_EXCEPTION(std::invalid_argument, test::await(store.remove(key)));
+    QCOMPARE(test::await(store.getString(QStringLiteral("quorvale.pos.session.terminal_name"))),
+             QStringLiteral("Till"));
+    QCOMPARE(test::await(store.getInt(QStringLiteral("pos.printer.network.port"))), qint64(9100));
 }
 
 void TestPreferences::settingsAreTheUsersAlone_data()

@@ -128,6 +128,11 @@ QCoro::Task<> PlatformPOSPreferencesStore::setInt(QString key, qint64 value)
 
 QCoro::Task<> PlatformPOSPreferencesStore::remove(QString key)
 {
+    // QSettings reads a key without a name ("", "/") as the root: removing it would remove every
+    // preference.
+    const QString name = QString(key).remove(QLatin1Char('/')).remove(QLatin1Char('\\'));
+    if (name.isEmpty())
+        throw std::invalid_argument("a preference without a key cannot be removed");
     auto settings = open(m_fileName);
     settings->remove(key);
     syncPrivately(*settings);
