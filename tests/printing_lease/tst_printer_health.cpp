@@ -506,6 +506,9 @@ private slots:
         host->neverAnswers = true;
         QCOMPARE(probeFailure(probe, usb),
                  QStringLiteral("USB printer is disconnected or unavailable."));
+        // The host answers in the end; nothing is left waiting when the test ends.
+        host->neverAnswers = false;
+        QTRY_COMPARE(host->unanswered, 0);
     }
 
     void aHostThatNeverAnswersHoldsOneProbePerPrinter()
