@@ -364,15 +364,16 @@ std::optional<QString> withPrintPayloadJsonMembers(
     const qsizetype close = text.lastIndexOf(u'}');
     out += text.sliced(copied, close - copied);
     bool first = written->isEmpty();
-    for (const auto &[name, value] : members) {
-        const bool present = std::any_of(written->cbegin(), written->cend(),
-                                         [&](const PrintPayloadJsonMember &m) { return m.key == name; });
+    for (const auto &member : members) {
+        const bool present = std::any_of(
+            written->cbegin(), written->cend(),
+            [&member](const PrintPayloadJsonMember &m) { return m.key == member.first; });
         if (present)
             continue;
         if (!first)
             out += QLatin1Char(',');
         first = false;
-        out += printPayloadJsonText(name) + QLatin1Char(':') + value;
+        out += printPayloadJsonText(member.first) + QLatin1Char(':') + member.second;
     }
     out += text.sliced(close);
     return out;
