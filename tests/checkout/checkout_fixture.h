@@ -3,6 +3,8 @@
 // A terminal's checkout over the loopback cloud: a real REST client and repository, with the
 // service's answers scripted per route.
 
+#include "core/scope.h"
+#include "features/auth/application/pos_session_controller.h"
 #include "features/checkout/data/checkout_repository.h"
 #include "shared/data/api/pos_api_client.h"
 #include "support/fake_cloud.h"
@@ -37,6 +39,20 @@ inline FakeReply droppedReply()
     return reply;
 }
 
+// A scope whose signed-in session talks through `client`, in `currency`.
+inline void signInScope(Scope &scope, std::shared_ptr<PosApiClient> client,
+                        const QString &currency = QStringLiteral("EUR"))
+{
+    scope.override(posApiClientProvider, [client](Scope &) {
+        return std::make_unique<std::shared_ptr<PosApiClient>>(client);
+    });
+    scope.override(posSessionStateProvider, [currency](Scope &) {
+        auto state = std::make_unique<PosSessionState>();
+        state->currency = currency;
+        return state;
+    });
+}
+
 struct CheckoutCloud {
     FakeCloud cloud;
     std::shared_ptr<PosApiClient> client;
@@ -64,3 +80,5 @@ struct CheckoutCloud {
 };
 
 } // namespace quorvale::test
+
+Q_DECLARE_METATYPE(quorvale::test::FakeReply)

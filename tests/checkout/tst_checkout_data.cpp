@@ -15,7 +15,6 @@ using namespace quorvale;
 using namespace quorvale::test;
 
 Q_DECLARE_METATYPE(quorvale::CheckoutFailureKind)
-Q_DECLARE_METATYPE(quorvale::test::FakeReply)
 Q_DECLARE_METATYPE(quorvale::CheckoutPaymentVisual)
 
 namespace {

@@ -1,6 +1,7 @@
 #include "features/checkout/application/guest_check_print_service.h"
 #include "features/checkout/application/refund_controller.h"
 #include "features/checkout/application/settlement_controller.h"
+#include "features/auth/application/pos_session_controller.h"
 #include "features/checkout/data/checkout_repository.h"
 
 #include <QPointer>
@@ -19,6 +20,16 @@ std::function<std::shared_ptr<CheckoutRepository>()> repositorySource(Scope &sco
     };
 }
 
+// The session's answer to an HTTP 401.
+std::function<void()> unauthorizedHandler(Scope &scope)
+{
+    QPointer<Scope> guarded(&scope);
+    return [guarded] {
+        if (guarded)
+            guarded->read(posSessionControllerProvider).handleUnauthorized();
+    };
+}
+
 } // namespace
 
 const AutoDisposeProvider<SettlementController> settlementControllerProvider{
@@ -26,7 +37,10 @@ const AutoDisposeProvider<SettlementController> settlementControllerProvider{
     [](Scope &) { return std::make_shared<SettlementController>(); }};
 
 const AutoDisposeProvider<RefundController> refundControllerProvider{
-    {"refundControllerProvider"}, [](Scope &) { return std::make_shared<RefundController>(); }};
+    {"refundControllerProvider"}, [](Scope &scope) {
+        return std::make_shared<RefundController>(repositorySource(scope),
+                                                  unauthorizedHandler(scope));
+    }};
 
 const Provider<GuestCheckPrintService> guestCheckPrintServiceProvider{
     {"guestCheckPrintServiceProvider"},
