@@ -76,9 +76,37 @@ QString PosRealtimeController::currentLangCode() const
     return m_scope.read(posRealtimeCashierProvider).language();
 }
 
+QVariantList PosRealtimeController::noticesForQml() const
+{
+    QVariantList out;
+    for (const PosRealtimeNotice &notice : m_state.notices) {
+        out.append(QVariantMap{
+            {QStringLiteral("eventId"), notice.eventId},
+            {QStringLiteral("eventType"), notice.eventType},
+            {QStringLiteral("title"), notice.title},
+            {QStringLiteral("message"), notice.message},
+            {QStringLiteral("createdAt"), notice.createdAt},
+            {QStringLiteral("tableName"), notice.tableName},
+            {QStringLiteral("orderLabel"), notice.orderLabel},
+            {QStringLiteral("orderId"), notice.orderId},
+            {QStringLiteral("totalMinor"), notice.totalMinor},
+            {QStringLiteral("currency"), notice.currency},
+            {QStringLiteral("priority"), notice.priority},
+            {QStringLiteral("persistent"), notice.persistent},
+            {QStringLiteral("hiddenFromPopup"), notice.hiddenFromPopup},
+            {QStringLiteral("active"), notice.isActive()},
+            {QStringLiteral("resolved"), notice.resolved},
+        });
+    }
+    return out;
+}
+
 void PosRealtimeController::rebuild()
 {
+    ++m_buildGeneration;
     cancelNoticeReminder();
+    m_token.clear();
+    m_eventsInFlight.clear();
     setState(initialRealtimeState());
 }
 
