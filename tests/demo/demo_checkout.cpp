@@ -1,6 +1,7 @@
 #include "demo/demo_checkout.h"
 
 #include "core/json_readers.h"
+#include "demo/demo_restaurant.h"
 #include "support/fake_cloud.h"
 
 #include <QJsonArray>
@@ -21,13 +22,8 @@ qint64 idInPath(const QString &path, int segment)
 
 } // namespace
 
-void installDemoCheckout(QObject *restaurant, DemoRouter router)
-{
-    new DemoCheckout(std::move(router), restaurant);
-}
-
-DemoCheckout::DemoCheckout(DemoRouter router, QObject *parent)
-    : QObject(parent), m_router(std::move(router))
+DemoCheckout::DemoCheckout(DemoRestaurant &restaurant)
+    : QObject(&restaurant), m_restaurant(restaurant)
 {
     m_orders = {
         {paidOrderId, QStringLiteral("A-101"),
@@ -43,11 +39,19 @@ DemoCheckout::DemoCheckout(DemoRouter router, QObject *parent)
             return (this->*handler)(request, note);
         };
     };
-    m_router.route("GET", QStringLiteral("/v2/pos/orders/*"), bind(&DemoCheckout::getOrder));
-    m_router.route("POST", QStringLiteral("/v2/pos/payment-refunds"),
+    // By their exact paths, so that the back office's orders stay its own.
+    for (const Order &order : std::as_const(m_orders))
+        m_restaurant.route("GET", QStringLiteral("/v2/pos/orders/%1").arg(order.id),
+                           bind(&DemoCheckout::getOrder));
+    m_restaurant.route("POST", QStringLiteral("/v2/pos/payment-refunds"),
                    bind(&DemoCheckout::createRefund));
-    m_router.route("POST", QStringLiteral("/v2/pos/payment-refunds/*/complete"),
+    m_restaurant.route("POST", QStringLiteral("/v2/pos/payment-refunds/*/complete"),
                    bind(&DemoCheckout::completeRefund));
+}
+
+bool DemoCheckout::signedIn(const RecordedRequest &request)
+{
+    return m_restaurant.caller(request).staff != nullptr;
 }
 
 const DemoCheckout::Order *DemoCheckout::order(qint64 id) const
@@ -142,7 +146,7 @@ void DemoCheckout::remember(const RecordedRequest &request, const FakeReply &rep
 
 FakeReply DemoCheckout::getOrder(const RecordedRequest &request, QString &note)
 {
-    if (!m_router.signedIn(request))
+    if (!signedIn(request))
         return refused(401, "UNAUTHORIZED", "Sign in again.");
     const Order *found = order(idInPath(request.path, 4));
     if (!found) {
@@ -154,7 +158,7 @@ FakeReply DemoCheckout::getOrder(const RecordedRequest &request, QString &note)
 
 FakeReply DemoCheckout::createRefund(const RecordedRequest &request, QString &note)
 {
-    if (!m_router.signedIn(request))
+    if (!signedIn(request))
         return refused(401, "UNAUTHORIZED", "Sign in again.");
     FakeReply reply;
     if (replayed(request, reply, note))
@@ -193,7 +197,7 @@ FakeReply DemoCheckout::createRefund(const RecordedRequest &request, QString &no
 
 FakeReply DemoCheckout::completeRefund(const RecordedRequest &request, QString &note)
 {
-    if (!m_router.signedIn(request))
+    if (!signedIn(request))
         return refused(401, "UNAUTHORIZED", "Sign in again.");
     FakeReply reply;
     if (replayed(request, reply, note))

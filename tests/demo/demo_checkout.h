@@ -7,21 +7,12 @@
 #include <QObject>
 #include <QString>
 
-#include <functional>
 
 namespace quorvale::test {
 
+class DemoRestaurant;
 struct FakeReply;
 struct RecordedRequest;
-
-// How the demo restaurant lends its routes to an area of the demo: `route` registers a handler
-// that leaves a log line, `signedIn` tells whether a request carries a staff session of a paired
-// terminal.
-struct DemoRouter {
-    using Handler = std::function<FakeReply(const RecordedRequest &, QString &note)>;
-    std::function<void(const QByteArray &method, const QString &pattern, Handler handler)> route;
-    std::function<bool(const RecordedRequest &request)> signedIn;
-};
 
 // The checkout side of the demo restaurant: paid orders whose payments staff can refund. The
 // card payment is refunded through its provider at once; the cash payment needs a manual
@@ -39,7 +30,8 @@ public:
     // A paid order refunded in full.
     static constexpr qint64 refundedOrderId = 9003;
 
-    DemoCheckout(DemoRouter router, QObject *parent = nullptr);
+    // Adds its routes to the restaurant and lives as long as it does.
+    explicit DemoCheckout(DemoRestaurant &restaurant);
 
     struct Payment {
         qint64 id = 0;
@@ -77,7 +69,9 @@ private:
     QJsonObject refundJson(const Refund &refund) const;
     Payment *payment(qint64 id, Order **owner = nullptr);
 
-    DemoRouter m_router;
+    bool signedIn(const RecordedRequest &request);
+
+    DemoRestaurant &m_restaurant;
     QList<Order> m_orders;
     QList<Refund> m_refunds;
     qint64 m_nextRefundId = 301;
@@ -88,8 +82,5 @@ private:
     };
     QHash<QByteArray, Answer> m_answers;
 };
-
-// Installs the checkout routes on the demo restaurant; the checkout lives as its child.
-void installDemoCheckout(QObject *restaurant, DemoRouter router);
 
 } // namespace quorvale::test
