@@ -61,7 +61,7 @@ public:
     QCoro::Task<QVariant> invokeMethod(QString method, QVariantMap arguments) override
     {
         calls.append({method, arguments});
-        co_return answer;
+        co_return QVariant(answer); // a copy: GCC 12 would move a member out
     }
 };
 
@@ -432,7 +432,6 @@ private slots:
         QCOMPARE(f.channel->calls[1].second.value("appcastUrl").toString(),
                  QString("https://dl.quorvale.example/pos/mac/feed.xml"));
         // Only the boolean true counts as permission.
-        f.channel->answer = answer;
         QCOMPARE(await(f.gateway->canRequestPackageInstalls()), answer.typeId() == QMetaType::Bool && answer.toBool());
     }
 

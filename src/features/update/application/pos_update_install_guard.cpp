@@ -34,7 +34,9 @@ QCoro::Task<POSUpdateInstallReadiness> checkPOSUpdateInstallReadiness(Scope *sco
     try {
         if (!scope)
             co_return unavailable;
-        co_return co_await scope->read(posUpdateInstallGuardProvider).checkInstallReadiness();
+        // Made before it is awaited: GCC 12 mishandles some temporaries of awaited expressions.
+        auto asking = scope->read(posUpdateInstallGuardProvider).checkInstallReadiness();
+        co_return co_await std::move(asking);
     } catch (...) {
         co_return unavailable;
     }

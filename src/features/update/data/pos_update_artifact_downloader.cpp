@@ -166,7 +166,8 @@ QCoro::Task<bool> POSUpdateArtifactDownloader::isIntact(POSDownloadedArtifact do
         || info.fileName() != packageName(downloaded.artifact) || isSymLink(downloaded.path)
         || !info.isFile() || info.size() != downloaded.artifact.sizeBytes)
         co_return false;
-    const QString actual = co_await sha256OfFile(downloaded.path);
+    auto hashing = sha256OfFile(downloaded.path);
+    const QString actual = co_await std::move(hashing);
     co_return actual == downloaded.artifact.sha256.toLower();
 }
 
@@ -276,7 +277,8 @@ QCoro::Task<POSDownloadedArtifact> POSUpdateArtifactDownloader::download(POSUpda
     QObject::connect(reply, &QNetworkReply::readyRead, reply, drain);
 
     const std::weak_ptr<int> life = m_life;
-    co_await posUpdateReplySettled(reply);
+    auto settling = posUpdateReplySettled(reply);
+    co_await std::move(settling);
     if (life.expired())
         throw POSUpdateHttpError(POSUpdateHttpError::Kind::cancelled,
                                  QStringLiteral("Update download cancelled"));
@@ -303,7 +305,8 @@ QCoro::Task<POSDownloadedArtifact> POSUpdateArtifactDownloader::download(POSUpda
     if (transfer->onProgress)
         transfer->onProgress({transfer->offset, artifact.sizeBytes, true});
 
-    const QString actual = co_await sha256OfFile(partPath);
+    auto hashing = sha256OfFile(partPath);
+    const QString actual = co_await std::move(hashing);
     if (actual != artifact.sha256.toLower()) {
         removeQuietly(partPath);
         throw POSUpdateFileError(kChecksumMismatch);

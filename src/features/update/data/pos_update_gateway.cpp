@@ -64,7 +64,8 @@ QCoro::Task<QJsonObject> DefaultPOSUpdateGateway::fetchManifestJson()
                              reply->abort();
                          }
                      });
-    co_await posUpdateReplySettled(reply);
+    auto settling = posUpdateReplySettled(reply);
+    co_await std::move(settling);
 
     using Kind = POSUpdateHttpError::Kind;
     if (tooLarge)
@@ -90,7 +91,8 @@ QCoro::Task<QJsonObject> DefaultPOSUpdateGateway::fetchManifestJson()
 QCoro::Task<POSDownloadedArtifact> DefaultPOSUpdateGateway::downloadArtifact(
     POSUpdateArtifact artifact, Progress onProgress)
 {
-    co_return co_await m_downloader.download(std::move(artifact), std::move(onProgress));
+    auto downloading = m_downloader.download(std::move(artifact), std::move(onProgress));
+    co_return co_await std::move(downloading);
 }
 
 QCoro::Task<> DefaultPOSUpdateGateway::cancelDownload()
@@ -101,27 +103,29 @@ QCoro::Task<> DefaultPOSUpdateGateway::cancelDownload()
 
 QCoro::Task<bool> DefaultPOSUpdateGateway::canRequestPackageInstalls()
 {
-    co_return answerIsTrue(co_await m_channel->invokeMethod(QStringLiteral("canInstallPackages"), QVariantMap()));
+    auto asking = m_channel->invokeMethod(QStringLiteral("canInstallPackages"), QVariantMap());
+    co_return answerIsTrue(co_await std::move(asking));
 }
 
 QCoro::Task<bool> DefaultPOSUpdateGateway::openInstallPermissionSettings()
 {
-    co_return answerIsTrue(
-        co_await m_channel->invokeMethod(QStringLiteral("openInstallPermissionSettings"), QVariantMap()));
+    auto opening = m_channel->invokeMethod(QStringLiteral("openInstallPermissionSettings"), QVariantMap());
+    co_return answerIsTrue(co_await std::move(opening));
 }
 
 QCoro::Task<POSInstallResult> DefaultPOSUpdateGateway::installAndroidArtifact(
     POSDownloadedArtifact downloaded)
 {
-    if (!co_await m_downloader.isIntact(downloaded)) {
+    auto checking = m_downloader.isIntact(downloaded);
+    if (!co_await std::move(checking)) {
         QFile::remove(downloaded.path);
         throw POSUpdateFileError(QStringLiteral("Downloaded update checksum does not match"));
     }
     QVariantMap arguments;
     arguments.insert(QStringLiteral("path"), downloaded.path);
     arguments.insert(QStringLiteral("expectedBuildNumber"), downloaded.artifact.buildNumber);
-    const QVariant answer =
-        co_await m_channel->invokeMethod(QStringLiteral("installApk"), std::move(arguments));
+    auto handing = m_channel->invokeMethod(QStringLiteral("installApk"), std::move(arguments));
+    const QVariant answer = co_await std::move(handing);
     co_return posInstallResultFromAnswer(answer);
 }
 
@@ -131,8 +135,8 @@ QCoro::Task<POSInstallResult> DefaultPOSUpdateGateway::startMacOSUpdate(POSUpdat
     arguments.insert(QStringLiteral("expectedBuildNumber"), artifact.buildNumber);
     if (artifact.appcastUrl)
         arguments.insert(QStringLiteral("appcastUrl"), artifact.appcastUrl->toString());
-    co_return posInstallResultFromAnswer(
-        co_await m_channel->invokeMethod(QStringLiteral("startMacUpdate"), arguments));
+    auto handing = m_channel->invokeMethod(QStringLiteral("startMacUpdate"), std::move(arguments));
+    co_return posInstallResultFromAnswer(co_await std::move(handing));
 }
 
 const Provider<POSUpdateServers> posUpdateServersProvider{
