@@ -29,8 +29,11 @@ ApplicationWindow {
         id: appState
     }
 
-    SessionGate {
+    POSUpdatePromptHost {
         anchors.fill: parent
-        onLanguageChosen: code => appState.chooseLanguage(code)
+        SessionGate {
+            anchors.fill: parent
+            onLanguageChosen: code => appState.chooseLanguage(code)
+        }
     }
 }

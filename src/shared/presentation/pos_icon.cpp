@@ -298,6 +298,37 @@ const std::map<QString, Painter> &painters()
              c.polyline({{5.2, 5.5}, {5.2, 9.6}, {9.3, 9.6}});
              c.polyline({{18.8, 18.5}, {18.8, 14.4}, {14.7, 14.4}});
          }},
+        // Updates: a package arriving, the device taking an update, a new release.
+        {"download",
+         [](const Canvas &c) {
+             c.pen(2);
+             c.line(12, 3.5, 12, 14.5);
+             c.polyline({{7.5, 10}, {12, 14.5}, {16.5, 10}});
+             c.polyline({{4.5, 15.5}, {4.5, 20}, {19.5, 20}, {19.5, 15.5}});
+         }},
+        {"system_update",
+         [](const Canvas &c) {
+             c.pen(1.9);
+             c.rect(6, 2.5, 12, 19, 2);
+             c.line(10.5, 18.5, 13.5, 18.5);
+             c.line(12, 6.5, 12, 13.5);
+             c.polyline({{9.3, 10.8}, {12, 13.5}, {14.7, 10.8}});
+         }},
+        {"new_releases",
+         [](const Canvas &c) {
+             c.pen(1.8);
+             QPainterPath badge;
+             for (int i = 0; i < 16; ++i) {
+                 const qreal angle = i * M_PI / 8 - M_PI / 2;
+                 const qreal r = i % 2 == 0 ? 10 : 7.8;
+                 const QPointF point(12 + r * std::cos(angle), 12 + r * std::sin(angle));
+                 i == 0 ? badge.moveTo(point) : badge.lineTo(point);
+             }
+             badge.closeSubpath();
+             c.p.drawPath(badge);
+             c.line(12, 7.5, 12, 13);
+             c.dot(12, 16.2, 1.1);
+         }},
         {"cloud_done",
          [](const Canvas &c) {
              c.pen(1.9);
