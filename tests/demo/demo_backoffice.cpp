@@ -2,6 +2,7 @@
 
 #include "core/json_readers.h"
 #include "demo/demo_restaurant.h"
+#include "demo/demo_signed_in_route.h"
 #include "support/fake_cloud.h"
 
 #include <QJsonArray>
@@ -106,40 +107,26 @@ DemoBackoffice::DemoBackoffice(DemoRestaurant *restaurant)
 {
     seedOrders();
     using Self = DemoBackoffice;
-    // Every route serves a signed-in staff member, in the restaurant of the calling terminal.
-    auto bind = [this](FakeReply (Self::*handler)(const RecordedRequest &, qint64, QString &)) {
-        return [this, handler](const RecordedRequest &request, QString &note) {
-            const DemoRestaurant::Caller who = m_restaurant.caller(request);
-            if (!who.terminal || !who.staff) {
-                note = QStringLiteral("not signed in");
-                return refused(401, "UNAUTHORIZED", "Sign in first.");
-            }
-            return (this->*handler)(request, who.terminal->restaurantId, note);
-        };
+    auto serve = [this](const char *method, const QString &pattern,
+                     FakeReply (Self::*handler)(const RecordedRequest &, qint64, QString &)) {
+        signedInRoute(m_restaurant, method, pattern, signedInHandler(this, handler));
     };
-    m_restaurant.route("GET", QStringLiteral("/v2/pos/shifts/current"), bind(&Self::currentShift));
-    m_restaurant.route(
-        "GET", QStringLiteral("/v2/pos/shifts/opening-preview"), bind(&Self::openingPreview));
-    m_restaurant.route(
-        "GET", QStringLiteral("/v2/pos/shifts/current/x-report"), bind(&Self::xReport));
-    m_restaurant.route(
-        "GET", QStringLiteral("/v2/pos/payment-methods"), bind(&Self::paymentMethods));
-    m_restaurant.route("POST", QStringLiteral("/v2/pos/shifts"), bind(&Self::openShiftRequest));
-    m_restaurant.route("POST", QStringLiteral("/v2/pos/shifts/*/close"), bind(&Self::closeShift));
-    m_restaurant.route(
-        "POST", QStringLiteral("/v2/pos/cash-drawer-events"), bind(&Self::drawerEvent));
+    serve("GET", QStringLiteral("/v2/pos/shifts/current"), &Self::currentShift);
+    serve("GET", QStringLiteral("/v2/pos/shifts/opening-preview"), &Self::openingPreview);
+    serve("GET", QStringLiteral("/v2/pos/shifts/current/x-report"), &Self::xReport);
+    serve("GET", QStringLiteral("/v2/pos/payment-methods"), &Self::paymentMethods);
+    serve("POST", QStringLiteral("/v2/pos/shifts"), &Self::openShiftRequest);
+    serve("POST", QStringLiteral("/v2/pos/shifts/*/close"), &Self::closeShift);
+    serve("POST", QStringLiteral("/v2/pos/cash-drawer-events"), &Self::drawerEvent);
 
-    m_restaurant.route("GET", QStringLiteral("/v2/pos/orders"), bind(&Self::listOrders));
-    m_restaurant.route("GET", QStringLiteral("/v2/pos/orders/*"), bind(&Self::getOrder));
+    serve("GET", QStringLiteral("/v2/pos/orders"), &Self::listOrders);
+    serve("GET", QStringLiteral("/v2/pos/orders/*"), &Self::getOrder);
     for (const char *action : { "accept", "reject", "complete", "cancel-unpaid",
-             "confirmation-prints", "receipt-reprints" }) {
-        m_restaurant.route("POST", QStringLiteral("/v2/pos/orders/*/") + QLatin1String(action),
-            bind(&Self::orderAction));
-    }
-    m_restaurant.route(
-        "POST", QStringLiteral("/v2/pos/orders/*/item-batches/*/accept"), bind(&Self::batchAction));
-    m_restaurant.route(
-        "POST", QStringLiteral("/v2/pos/orders/*/item-batches/*/reject"), bind(&Self::batchAction));
+             "confirmation-prints", "receipt-reprints" })
+        serve("POST", QStringLiteral("/v2/pos/orders/*/") + QLatin1String(action),
+            &Self::orderAction);
+    serve("POST", QStringLiteral("/v2/pos/orders/*/item-batches/*/accept"), &Self::batchAction);
+    serve("POST", QStringLiteral("/v2/pos/orders/*/item-batches/*/reject"), &Self::batchAction);
 }
 
 void DemoBackoffice::seedOrders()

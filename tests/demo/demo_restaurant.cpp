@@ -2,6 +2,7 @@
 
 #include "demo/demo_backoffice.h"
 #include "demo/demo_checkout.h"
+#include "demo/demo_transfers.h"
 
 #include "core/json_readers.h"
 #include "support/fake_cloud.h"
@@ -94,6 +95,7 @@ DemoRestaurant::DemoRestaurant(FakeCloud &cloud, quint16 printerPort, QObject *p
     route("POST", QStringLiteral("/v2/pos/print-jobs/*/defer"), bind(&Self::deferJob));
     new DemoCheckout(*this); // before the back office: its own orders by their exact paths
     new DemoBackoffice(this);
+    new DemoTransfers(this);
 
     // Anything the demo does not serve still leaves its line.
     connect(&m_cloud, &FakeCloud::requestReceived, this, [this](const RecordedRequest &request) {
