@@ -2,6 +2,7 @@
 // 127.0.0.1, for running the terminal end to end on one machine (`make demo`).
 #include "demo/demo_printer.h"
 #include "demo/demo_restaurant.h"
+#include "demo/demo_shell.h"
 #include "support/fake_cloud.h"
 
 #include <QCoreApplication>
@@ -52,6 +53,7 @@ int main(int argc, char *argv[])
         return 1;
     }
     DemoRestaurant restaurant(cloud, printer.port());
+    const quint16 silentPort = addUnreachableDemoPrinter(restaurant);
     QObject::connect(&restaurant, &DemoRestaurant::logLine, &app, say);
     QObject::connect(&printer, &DemoPrinter::received, &app,
                      [](int connection, const QByteArray &bytes) {
@@ -72,6 +74,8 @@ int main(int argc, char *argv[])
     say(QStringLiteral("demo cloud on %1, printer on 127.0.0.1:%2")
             .arg(cloud.baseUrl())
             .arg(printer.port()));
+    if (silentPort != 0)
+        say(QStringLiteral("kitchen printer on 127.0.0.1:%1, where nothing listens").arg(silentPort));
     say(QStringLiteral("pairing code %1").arg(QLatin1String(DemoRestaurant::pairingCode)));
     say(QStringLiteral("staff %1 (%2) PIN %3; staff %4 (%5, two restaurants) PIN %6")
             .arg(QLatin1String(DemoRestaurant::cashierStaffNo),

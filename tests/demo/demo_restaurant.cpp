@@ -420,7 +420,22 @@ FakeReply DemoRestaurant::printers(const RecordedRequest &request, QString &note
                             {"enabled", true},
                             {"route_type", "ticket"},
                             {"ticket_type", "receipt"}};
-    return FakeReply::json({{"items", QJsonArray{printer}}, {"routes", QJsonArray{route}}});
+    QJsonArray items{printer};
+    for (const QJsonValue &more : m_morePrinters.value(place.id))
+        items.append(more);
+    return FakeReply::json({{"items", items}, {"routes", QJsonArray{route}}});
+}
+
+void DemoRestaurant::addPrinter(qint64 restaurantId, qint64 printerId, const QString &name,
+                                quint16 port)
+{
+    m_morePrinters[restaurantId].append(QJsonObject{{"id", printerId},
+                                                    {"name", name},
+                                                    {"status", "active"},
+                                                    {"connection_type", "network"},
+                                                    {"host", "127.0.0.1"},
+                                                    {"port", port},
+                                                    {"paper_width_mm", 80}});
 }
 
 FakeReply DemoRestaurant::claim(const RecordedRequest &request, QString &note)

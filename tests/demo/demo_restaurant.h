@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <QHash>
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QList>
 #include <QObject>
@@ -71,6 +72,9 @@ public:
     // Queues one more ticket for a restaurant, as a new order would; gives its job id.
     qint64 queueKitchenTicket(qint64 restaurantId, const QString &orderNumber,
                               const QStringList &items);
+
+    // One more network printer of a restaurant's list, on 127.0.0.1 at `port`.
+    void addPrinter(qint64 restaurantId, qint64 printerId, const QString &name, quint16 port);
 
     QList<PrintJob> printJobs() const { return m_jobs; }
     const PrintJob *printJob(qint64 id) const;
@@ -150,6 +154,7 @@ private:
     QList<Staff> m_staff;
     QHash<QString, StaffSession> m_staffSessions;
     QList<PrintJob> m_jobs;
+    QHash<qint64, QJsonArray> m_morePrinters; // by restaurant
     qint64 m_nextJobId = 5001;
     int m_pairings = 0;
     QStringList m_signIns;

@@ -462,6 +462,12 @@ const std::map<QString, Painter> &painters()
              c.pen(1.8);
              c.line(3, 3, 21, 21);
          }},
+        {"bolt",
+         [](const Canvas &c) {
+             c.solid();
+             const QPointF bolt[] = {{13.5, 2}, {5, 13.5}, {11, 13.5}, {10, 22}, {19, 10}, {13, 10}};
+             c.p.drawPolygon(bolt, 6);
+         }},
         {"filter_alt",
          [](const Canvas &c) {
              c.pen(1.9);
