@@ -122,6 +122,16 @@ void PosSessionController::failWithStorageError(PosLoginText kind)
     setState(std::move(next));
 }
 
+void PosSessionController::noteServiceOutcome(
+    const QString &baseUrl, const PosApiException *failure) const
+{
+    if (!m_services.noteServiceOutcome)
+        return;
+    const bool answered = !failure || failure->statusCode() != 0
+        || failure->transportFailure() == PosTransportFailure::none;
+    m_services.noteServiceOutcome(baseUrl, answered);
+}
+
 void PosSessionController::clearStaffSessionInBackground()
 {
     posSpawn(clearStaffSessionOf(m_storage));

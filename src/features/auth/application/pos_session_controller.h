@@ -145,6 +145,9 @@ private:
     };
     QCoro::Task<> completeLogin(Ticket ticket, CompletedLogin login);
 
+    // Tells the service status what a request of this session found out: no failure, or one
+    // with an answer, means the service answered.
+    void noteServiceOutcome(const QString &baseUrl, const PosApiException *failure = nullptr) const;
     void clearStaffSessionInBackground();
     // A failure of the preferences store ends the operation with a message naming it.
     void failWithStorageError(PosLoginText kind);

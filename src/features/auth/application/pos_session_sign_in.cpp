@@ -136,6 +136,7 @@ QCoro::Task<> PosSessionController::login(
             m_services.delay, m_services.loginRetryDelay, std::move(request), afterRetry);
         if (stale())
             co_return;
+        noteServiceOutcome(record.baseUrl);
         const StaffAnswer staff = readStaffAnswer(answer, loginId);
         m_staffSessionToken = staff.staffSessionToken;
         const QList<PosRestaurantAccess> accesses = parsePOSRestaurantAccesses(
@@ -172,6 +173,7 @@ QCoro::Task<> PosSessionController::login(
     } catch (const PosApiException &error) {
         if (stale())
             co_return;
+        noteServiceOutcome(record.baseUrl, &error);
         PosSessionState next = m_state;
         next.busy = false;
         next.errorField.clear();
