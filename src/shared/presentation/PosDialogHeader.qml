@@ -45,6 +45,8 @@ Rectangle {
                 elide: Text.ElideRight
                 maximumLineCount: 1
                 textFormat: Text.PlainText
+                // Set, not implied, so that it mirrors with the layout whatever the text's script.
+                horizontalAlignment: Text.AlignLeft
             }
             Text {
                 Layout.fillWidth: true
@@ -55,6 +57,7 @@ Rectangle {
                 elide: Text.ElideRight
                 maximumLineCount: 1
                 textFormat: Text.PlainText
+                horizontalAlignment: Text.AlignLeft
             }
         }
         PosIconButton {

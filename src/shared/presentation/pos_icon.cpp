@@ -4,7 +4,6 @@
 #include <QHash>
 #include <QPainter>
 #include <QPainterPath>
-#include <QQmlContext>
 #include <QSet>
 
 #include <functional>
@@ -157,20 +156,7 @@ void PosIcon::setSize(qreal size)
 void PosIcon::componentComplete()
 {
     QQuickPaintedItem::componentComplete();
-    // The layout direction that applies here, inherited or set on the item itself.
-    m_mirroring = QQmlProperty(this, QStringLiteral("LayoutMirroring.enabled"), qmlContext(this));
-    if (m_mirroring.isValid())
-        m_mirroring.connectNotifySignal(this, SLOT(followMirroring()));
-    followMirroring();
-}
-
-void PosIcon::followMirroring()
-{
-    const bool mirrored = m_mirroring.isValid() && m_mirroring.read().toBool();
-    if (mirrored == m_mirrored)
-        return;
-    m_mirrored = mirrored;
-    update();
+    m_mirroring.attach(this);
 }
 
 void PosIcon::paint(QPainter *painter)
@@ -188,7 +174,7 @@ void PosIcon::paint(QPainter *painter)
     painter->setRenderHint(QPainter::Antialiasing);
     painter->setRenderHint(QPainter::TextAntialiasing);
     painter->translate((width() - side) / 2, (height() - side) / 2);
-    if (m_mirrored && isDirectional(m_name)) {
+    if (m_mirroring.mirrored() && isDirectional(m_name)) {
         painter->translate(side, 0);
         painter->scale(-1, 1);
     }

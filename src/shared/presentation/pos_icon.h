@@ -1,7 +1,8 @@
 #pragma once
 
+#include "shared/presentation/pos_layout_mirroring.h"
+
 #include <QColor>
-#include <QQmlProperty>
 #include <QQuickPaintedItem>
 #include <QStringList>
 
@@ -46,15 +47,11 @@ signals:
 protected:
     void componentComplete() override;
 
-private slots:
-    void followMirroring();
-
 private:
     QString m_name;
     QColor m_color = Qt::black;
     qreal m_size = 24;
-    bool m_mirrored = false;
-    QQmlProperty m_mirroring;
+    PosLayoutMirroring m_mirroring { [this] { update(); } };
 };
 
 } // namespace quorvale

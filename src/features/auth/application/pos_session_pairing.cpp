@@ -190,7 +190,7 @@ void PosSessionController::failActivation(const PosApiException &error, PosActiv
 {
     PosSessionState next = m_state;
     next.busy = false;
-    next.error = posActivationErrorMessage(error, m_messageLanguage, mode);
+    next.error = text(posActivationErrorKind(error, mode), error.code());
     next.errorField = mode == PosActivationMode::account && error.statusCode() == 401
         ? QStringLiteral("manager_password")
         : QString();

@@ -177,7 +177,7 @@ QCoro::Task<> PosSessionController::login(
         PosSessionState next = m_state;
         next.busy = false;
         next.errorField.clear();
-        next.error = posStaffLoginErrorMessage(error, method, m_messageLanguage, afterRetry);
+        next.error = text(posStaffLoginErrorKind(error, method, afterRetry), error.code());
         setState(std::move(next));
     } catch (const std::exception &) {
         if (!stale())
@@ -244,7 +244,8 @@ QCoro::Task<> PosSessionController::selectLoginRestaurant(PosRestaurantAccess ac
 {
     if (m_state.phase != PosSessionPhase::selectingRestaurant)
         co_return;
-    const Ticket ticket = beginSessionChange();
+    // Busy until the chosen restaurant is stored and its printers fetched.
+    const Ticket ticket = beginRequest();
     QPointer<PosSessionController> self(this);
     const PosSessionState &record = m_state;
     CompletedLogin login { access,
