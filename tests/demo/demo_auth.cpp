@@ -42,14 +42,20 @@ DemoAuth::DemoAuth(QList<Place> places, QString stateFile, QObject *parent)
         {secondTerminalId, second, QStringLiteral("Hilltop till"), {}},
     };
     const QStringList cashierRights{QStringLiteral("pos.order.create"),
-                                    QStringLiteral("pos.payment.create")};
+                                    QStringLiteral("pos.payment.create"),
+                                    QStringLiteral("cashier.shift.open"),
+                                    QStringLiteral("cashier.shift.read"),
+                                    QStringLiteral("payment.read"),
+                                    QStringLiteral("payment.create")};
     m_staff = {
         {QLatin1String(cashierStaffNo), {}, QLatin1String(cashierPin),
          QLatin1String(cashierPassword), QLatin1String(cashierName), cashierRights, {first}},
         {QLatin1String(managerStaffNo), QLatin1String(managerEmail), QLatin1String(managerPin),
          QLatin1String(managerPassword), QLatin1String(managerName),
          cashierRights + QStringList{QStringLiteral("pos.shift.close"),
-                                     QStringLiteral("pos.discount.approve")},
+                                     QStringLiteral("pos.discount.approve"),
+                                     QStringLiteral("cashier.shift.close"),
+                                     QStringLiteral("cash_drawer.update")},
          {first, second}},
     };
     m_admins = {

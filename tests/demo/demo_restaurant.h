@@ -86,6 +86,15 @@ public:
 signals:
     void logLine(const QString &line);
 
+public:
+    using Caller = DemoAuth::Caller;
+
+    // For the areas that add their own routes (demo_<area>.cpp): a route leaves one log line
+    // with its note, and `caller` tells who sent a request.
+    void route(const QByteArray &method, const QString &pattern,
+               std::function<FakeReply(const RecordedRequest &, QString &note)> handler);
+    Caller caller(const RecordedRequest &request) const { return m_auth.caller(request); }
+
 private:
     struct Restaurant {
         qint64 id = 0;
@@ -95,8 +104,7 @@ private:
         qint64 printerId = 0;
         QString printerName;
     };
-    void route(const QByteArray &method, const QString &pattern,
-               std::function<FakeReply(const RecordedRequest &, QString &note)> handler);
+
     void seed();
 
     FakeReply printers(const RecordedRequest &request, QString &note);
