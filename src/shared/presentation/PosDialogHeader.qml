@@ -42,6 +42,10 @@ Rectangle {
                 color: "white"
                 font.pixelSize: 18
                 font.weight: 900
+                // Fixed line boxes: scripts with tall line metrics (Arabic, Thai) would otherwise
+                // push the subtitle out of the 58-high bar.
+                lineHeightMode: Text.FixedHeight
+                lineHeight: 24
                 elide: Text.ElideRight
                 maximumLineCount: 1
                 textFormat: Text.PlainText
@@ -54,6 +58,8 @@ Rectangle {
                 text: header.subtitle
                 color: Qt.rgba(1, 1, 1, 0.7)
                 font.pixelSize: 12
+                lineHeightMode: Text.FixedHeight
+                lineHeight: 16
                 elide: Text.ElideRight
                 maximumLineCount: 1
                 textFormat: Text.PlainText
