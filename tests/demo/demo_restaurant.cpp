@@ -1,6 +1,7 @@
 #include "demo/demo_restaurant.h"
 
 #include "demo/demo_backoffice.h"
+#include "demo/demo_checkout.h"
 
 #include "core/json_readers.h"
 #include "support/fake_cloud.h"
@@ -92,6 +93,7 @@ DemoRestaurant::DemoRestaurant(FakeCloud &cloud, quint16 printerPort, const QStr
     route("POST", QStringLiteral("/v2/pos/print-jobs/*/complete"), bind(&Self::completeJob));
     route("POST", QStringLiteral("/v2/pos/print-jobs/*/fail"), bind(&Self::failJob));
     route("POST", QStringLiteral("/v2/pos/print-jobs/*/defer"), bind(&Self::deferJob));
+    new DemoCheckout(*this); // before the back office: its own orders by their exact paths
     new DemoBackoffice(this);
 
     // Anything the demo does not serve still leaves its line.

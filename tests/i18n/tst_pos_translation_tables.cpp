@@ -125,7 +125,7 @@ private slots:
     void initTestCase()
     {
         m_english = readStrings(l10nRoot + "/en.json");
-        QCOMPARE(m_english.size(), 479);
+        QCOMPARE(m_english.size(), 480);
     }
 
     void everyTableFileMatchesEnglish_data()
