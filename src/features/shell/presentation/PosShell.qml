@@ -16,6 +16,7 @@ Page {
             title: PosI18n.t("lock.title"),
             subtitle: PosI18n.t("lock.subtitle"),
             message: PosI18n.t("lock.body"),
+            icon: "lock",
             confirmLabel: PosI18n.t("lock.confirm"),
             cancelLabel: PosI18n.t("common.cancel")
         }, confirmed => {
