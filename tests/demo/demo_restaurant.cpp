@@ -1,6 +1,7 @@
 #include "demo/demo_restaurant.h"
 
 #include "core/json_readers.h"
+#include "demo/demo_realtime.h"
 #include "support/fake_cloud.h"
 
 #include <QJsonArray>
@@ -89,6 +90,7 @@ DemoRestaurant::DemoRestaurant(FakeCloud &cloud, quint16 printerPort, QObject *p
     route("POST", QStringLiteral("/v2/pos/print-jobs/*/complete"), bind(&Self::completeJob));
     route("POST", QStringLiteral("/v2/pos/print-jobs/*/fail"), bind(&Self::failJob));
     route("POST", QStringLiteral("/v2/pos/print-jobs/*/defer"), bind(&Self::deferJob));
+    installDemoRealtime(*this, m_cloud, [this](auto... args) { route(args...); });
 
     // Anything the demo does not serve still leaves its line.
     connect(&m_cloud, &FakeCloud::requestReceived, this, [this](const RecordedRequest &request) {
