@@ -1,5 +1,7 @@
 #include "demo/demo_realtime.h"
 
+#include "demo/demo_backoffice.h"
+
 #include <QDateTime>
 #include <QJsonArray>
 
@@ -16,12 +18,6 @@ QString now()
 
 } // namespace
 
-DemoRealtime *installDemoRealtime(DemoRestaurant &restaurant, FakeCloud &cloud,
-                                  DemoRealtime::RouteInstaller route)
-{
-    return new DemoRealtime(restaurant, cloud, std::move(route));
-}
-
 QString DemoRealtime::terminalOf(qint64 restaurantId)
 {
     return QString::number(restaurantId == DemoRestaurant::hilltopRestaurantId
@@ -29,37 +25,39 @@ QString DemoRealtime::terminalOf(qint64 restaurantId)
                                : DemoRestaurant::pairedTerminalId);
 }
 
-DemoRealtime::DemoRealtime(DemoRestaurant &restaurant, FakeCloud &cloud, RouteInstaller route)
+DemoRealtime::DemoRealtime(DemoRestaurant &restaurant, FakeCloud &cloud)
     : QObject(&restaurant),
       m_restaurant(restaurant),
-      m_service(cloud, [route](const QByteArray &method, const QString &pattern,
-                               FakeCloud::Handler handler) {
-          route(method, pattern,
-                [handler](const RecordedRequest &request, QString &) { return handler(request); });
+      m_backoffice(restaurant.findChild<DemoBackoffice *>()),
+      m_service(cloud, [&restaurant](const QByteArray &method, const QString &pattern,
+                                     FakeCloud::Handler handler) {
+          restaurant.route(method, pattern, [handler](const RecordedRequest &request, QString &) {
+              return handler(request);
+          });
       })
 {
-    route("GET", QStringLiteral("/v2/pos/orders"),
-          [this](const RecordedRequest &r, QString &note) { return listOrders(r, note); });
-    route("GET", QStringLiteral("/v2/pos/orders/*"),
-          [this](const RecordedRequest &r, QString &note) { return getOrder(r, note); });
-    route("GET", QStringLiteral("/v2/pos/terminals/manual-transfer-requests"),
-          [this](const RecordedRequest &, QString &) {
-              return FakeReply::json({{"items", QJsonArray{m_transfer}}, {"total", 1}});
-          });
-    route("GET", QStringLiteral("/v2/pos/terminals/manual-transfer-requests/*"),
-          [this](const RecordedRequest &, QString &) { return FakeReply::json(m_transfer); });
-    route("POST", QString::fromLatin1(raisePath), [this](const RecordedRequest &r, QString &note) {
-        const QString kind = r.path.section(QLatin1Char('/'), -1);
-        QString terminal = r.query.queryItemValue(QStringLiteral("terminal"));
-        if (terminal.isEmpty())
-            terminal = kPairedTerminal;
-        if (!raise(kind, terminal))
-            return FakeReply::error(404, QStringLiteral("NOT_FOUND"),
-                                    QStringLiteral("Kinds: order, auto-paid, waiter-call, "
-                                                   "addition, transfer, ticket, catalog."));
-        note = QStringLiteral("raised %1 for terminal %2").arg(kind, terminal);
-        return FakeReply::json({{"raised", kind}});
-    });
+    m_restaurant.route("GET", QStringLiteral("/v2/pos/terminals/manual-transfer-requests"),
+                       [this](const RecordedRequest &, QString &) {
+                           return FakeReply::json({{"items", QJsonArray{m_transfer}}, {"total", 1}});
+                       });
+    m_restaurant.route("GET", QStringLiteral("/v2/pos/terminals/manual-transfer-requests/*"),
+                       [this](const RecordedRequest &, QString &) {
+                           return FakeReply::json(m_transfer);
+                       });
+    m_restaurant.route("POST", QString::fromLatin1(raisePath),
+                       [this](const RecordedRequest &r, QString &note) {
+                           const QString kind = r.path.section(QLatin1Char('/'), -1);
+                           QString terminal = r.query.queryItemValue(QStringLiteral("terminal"));
+                           if (terminal.isEmpty())
+                               terminal = kPairedTerminal;
+                           if (!raise(kind, terminal))
+                               return FakeReply::error(
+                                   404, QStringLiteral("NOT_FOUND"),
+                                   QStringLiteral("Kinds: order, auto-paid, waiter-call, "
+                                                  "addition, transfer, ticket, catalog."));
+                           note = QStringLiteral("raised %1 for terminal %2").arg(kind, terminal);
+                           return FakeReply::json({{"raised", kind}});
+                       });
     connect(&m_service, &FakeRealtimeService::eventRaised, this,
             [this](const QString &terminal, qint64 id) {
                 const QJsonObject event = m_service.events(terminal).last();
@@ -68,6 +66,13 @@ DemoRealtime::DemoRealtime(DemoRestaurant &restaurant, FakeCloud &cloud, RouteIn
                                               .arg(event.value("event_type").toString(), terminal));
             });
     seed();
+}
+
+QJsonObject DemoRealtime::order(qint64 orderId) const
+{
+    QJsonObject record = m_backoffice ? m_backoffice->order(orderId) : QJsonObject{};
+    record.insert(QStringLiteral("order_id"), orderId);
+    return record;
 }
 
 void DemoRealtime::seed()
@@ -90,66 +95,38 @@ void DemoRealtime::seed()
         raise(QString::fromLatin1(kind), kPairedTerminal);
 }
 
-qint64 DemoRealtime::addOrder(QJsonObject order)
-{
-    const qint64 id = m_nextOrderId++;
-    order.insert(QStringLiteral("id"), id);
-    order.insert(QStringLiteral("order_id"), id);
-    order.insert(QStringLiteral("order_no"), QStringLiteral("N-%1").arg(id));
-    order.insert(QStringLiteral("display_number_text"), QStringLiteral("A-%1").arg(id % 1000));
-    order.insert(QStringLiteral("currency"), QStringLiteral("EUR"));
-    m_orders.insert(id, order);
-    return id;
-}
-
 bool DemoRealtime::raise(const QString &kind, const QString &terminal)
 {
     const int n = ++m_raised;
-    const QString table = QStringLiteral("T%1").arg(n % 12 + 1);
-    if (kind == QLatin1String("order") || kind == QLatin1String("auto-paid")) {
-        QJsonObject order{{"status", "submitted"},
-                          {"table_name", table},
-                          {"total_minor", 1840 + n * 10},
-                          {"payment_status", "unpaid"},
-                          {"acceptance_mode", kind == QLatin1String("order") ? "manual" : "auto_paid"}};
-        const qint64 id = addOrder(order);
-        m_service.raise(terminal, QStringLiteral("order.created"), m_orders.value(id), true);
+    if (kind == QLatin1String("order")) {
+        // A delivery order that waits for the restaurant to accept it.
+        m_service.raise(terminal, QStringLiteral("order.created"), order(orderToAcceptId), true);
+    } else if (kind == QLatin1String("auto-paid")) {
+        // A guest's QR order that must be paid before the kitchen starts.
+        QJsonObject payload = order(autoPaidOrderId);
+        payload.insert(QStringLiteral("status"), QStringLiteral("submitted"));
+        payload.insert(QStringLiteral("acceptance_mode"), QStringLiteral("auto_paid"));
+        payload.insert(QStringLiteral("payment_status"), QStringLiteral("unpaid"));
+        m_service.raise(terminal, QStringLiteral("order.created"), payload, true);
     } else if (kind == QLatin1String("waiter-call")) {
         m_service.raise(terminal, QStringLiteral("waiter_call.created"),
-                        {{"waiter_call_id", 300 + n}, {"table_name", table}, {"call_type", "water"}},
+                        {{"waiter_call_id", 300 + n},
+                         {"table_name", QStringLiteral("Table %1").arg(n % 10 + 1)},
+                         {"call_type", "water"}},
                         true);
     } else if (kind == QLatin1String("addition")) {
-        const qint64 id = addOrder({{"status", "accepted"}, {"table_name", table}});
-        const QString batchNo = QStringLiteral("B-%1-2").arg(id);
-        QJsonObject order = m_orders.value(id);
-        order.insert(QStringLiteral("item_batches"),
-                     QJsonArray{QJsonObject{{"batch_no", batchNo},
-                                            {"status", "submitted"},
-                                            {"batch_sequence", 2},
-                                            {"submitted_at", now()}}});
-        order.insert(QStringLiteral("items"),
-                     QJsonArray{QJsonObject{{"id", id * 10},
-                                            {"add_batch_no", batchNo},
-                                            {"status", "pending_acceptance"},
-                                            {"total_minor", 790}}});
-        m_orders.insert(id, order);
-        m_service.raise(terminal, QStringLiteral("order.item_batch.submitted"),
-                        {{"order_id", id},
-                         {"batch_no", batchNo},
-                         {"batch_sequence", 2},
-                         {"batch_status", "submitted"},
-                         {"table_name", table},
-                         {"display_number_text", order.value("display_number_text")},
-                         {"item_count", 1},
-                         {"batch_total_minor", 790}},
-                        true);
+        QJsonObject payload = order(DemoBackoffice::orderWithAdditionId);
+        payload.insert(QStringLiteral("batch_no"),
+                       QLatin1String(DemoBackoffice::pendingAdditionBatchNo));
+        payload.insert(QStringLiteral("batch_status"), QStringLiteral("submitted"));
+        m_service.raise(terminal, QStringLiteral("order.item_batch.submitted"), payload, true);
     } else if (kind == QLatin1String("transfer")) {
         m_service.raise(terminal, QStringLiteral("payment.manual_transfer.proof_submitted"),
                         m_transfer, true);
     } else if (kind == QLatin1String("ticket")) {
-        qint64 restaurantId = DemoRestaurant::harbourRestaurantId;
-        if (terminal == QString::number(DemoRestaurant::secondTerminalId))
-            restaurantId = DemoRestaurant::hilltopRestaurantId;
+        const qint64 restaurantId = terminal == QString::number(DemoRestaurant::secondTerminalId)
+            ? DemoRestaurant::hilltopRestaurantId
+            : DemoRestaurant::harbourRestaurantId;
         queueKitchenTicket(restaurantId, QStringLiteral("D%1").arg(n),
                            {QStringLiteral("2x Spring rolls")});
     } else if (kind == QLatin1String("catalog")) {
@@ -167,32 +144,6 @@ qint64 DemoRealtime::queueKitchenTicket(qint64 restaurantId, const QString &orde
     m_service.raise(terminalOf(restaurantId), QStringLiteral("print.task.created"),
                     {{"print_job_id", job}}, true);
     return job;
-}
-
-FakeReply DemoRealtime::listOrders(const RecordedRequest &request, QString &note)
-{
-    const QString status = request.query.queryItemValue(QStringLiteral("status"));
-    const bool pendingBatches
-        = request.query.queryItemValue(QStringLiteral("pending_item_batches")) == QLatin1String("true");
-    QJsonArray items;
-    for (const QJsonObject &order : std::as_const(m_orders)) {
-        if (!status.isEmpty() && order.value("status").toString() != status)
-            continue;
-        if (pendingBatches && order.value("item_batches").toArray().isEmpty())
-            continue;
-        items.append(order);
-    }
-    note = QStringLiteral("%1 orders").arg(items.size());
-    return FakeReply::json({{"items", items}, {"total", items.size()}});
-}
-
-FakeReply DemoRealtime::getOrder(const RecordedRequest &request, QString &)
-{
-    const qint64 id = request.path.section(QLatin1Char('/'), -1).toLongLong();
-    const auto found = m_orders.constFind(id);
-    if (found == m_orders.constEnd())
-        return FakeReply::error(404, QStringLiteral("NOT_FOUND"), QStringLiteral("No such order."));
-    return FakeReply::json(*found);
 }
 
 } // namespace quorvale::test

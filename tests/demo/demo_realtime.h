@@ -4,32 +4,32 @@
 #include "support/fake_cloud.h"
 #include "support/fake_realtime_service.h"
 
-#include <QHash>
 #include <QJsonObject>
 #include <QObject>
 
-#include <functional>
-
 namespace quorvale::test {
+
+class DemoBackoffice;
 
 // The demo restaurant's realtime side: an event log per terminal with decisions already
 // waiting (a guest order to accept, an auto-paid order not paid yet, a waiter call, a guest's
-// addition and a transfer proof), "print.task.created" for every queued print job, the orders
-// and transfer requests those events name, and a way for a person to raise more:
+// addition and a transfer proof, naming the back office's orders), "print.task.created" for
+// every queued print job, the transfer request the proof names, and a way for a person to
+// raise more:
 //   POST /demo/events/{order|auto-paid|waiter-call|addition|transfer|ticket|catalog}
 // optionally with "?terminal=8" (default: the paired terminal 7).
 class DemoRealtime : public QObject
 {
     Q_OBJECT
 public:
-    using RouteInstaller = std::function<void(
-        const QByteArray &method, const QString &pattern,
-        std::function<FakeReply(const RecordedRequest &, QString &note)> handler)>;
-
     static constexpr const char *raisePath = "/demo/events/*";
     static constexpr qint64 waitingTransferRequestId = 77;
+    // The back office's orders the waiting decisions name.
+    static constexpr qint64 orderToAcceptId = 9009;
+    static constexpr qint64 autoPaidOrderId = 9010;
 
-    DemoRealtime(DemoRestaurant &restaurant, FakeCloud &cloud, RouteInstaller route);
+    // Adds its routes to the restaurant (after its back office) and lives as long as it does.
+    DemoRealtime(DemoRestaurant &restaurant, FakeCloud &cloud);
 
     FakeRealtimeService &service() { return m_service; }
     // The terminal that works in a restaurant of the demo.
@@ -43,20 +43,14 @@ public:
 
 private:
     void seed();
-    qint64 addOrder(QJsonObject order);
-    FakeReply listOrders(const RecordedRequest &request, QString &note);
-    FakeReply getOrder(const RecordedRequest &request, QString &note);
+    // The back office's record of an order, or a bare one naming it.
+    QJsonObject order(qint64 orderId) const;
 
     DemoRestaurant &m_restaurant;
+    DemoBackoffice *m_backoffice = nullptr;
     FakeRealtimeService m_service;
-    QHash<qint64, QJsonObject> m_orders;
     QJsonObject m_transfer;
-    qint64 m_nextOrderId = 9001;
     int m_raised = 0;
 };
-
-// The one line DemoRestaurant runs to get its realtime side.
-DemoRealtime *installDemoRealtime(DemoRestaurant &restaurant, FakeCloud &cloud,
-                                  DemoRealtime::RouteInstaller route);
 
 } // namespace quorvale::test

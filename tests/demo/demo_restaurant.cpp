@@ -1,7 +1,10 @@
 #include "demo/demo_restaurant.h"
 
-#include "core/json_readers.h"
+#include "demo/demo_backoffice.h"
+#include "demo/demo_checkout.h"
 #include "demo/demo_realtime.h"
+
+#include "core/json_readers.h"
 #include "support/fake_cloud.h"
 
 #include <QJsonArray>
@@ -90,7 +93,9 @@ DemoRestaurant::DemoRestaurant(FakeCloud &cloud, quint16 printerPort, QObject *p
     route("POST", QStringLiteral("/v2/pos/print-jobs/*/complete"), bind(&Self::completeJob));
     route("POST", QStringLiteral("/v2/pos/print-jobs/*/fail"), bind(&Self::failJob));
     route("POST", QStringLiteral("/v2/pos/print-jobs/*/defer"), bind(&Self::deferJob));
-    installDemoRealtime(*this, m_cloud, [this](auto... args) { route(args...); });
+    new DemoCheckout(*this); // before the back office: its own orders by their exact paths
+    new DemoBackoffice(this);
+    new DemoRealtime(*this, m_cloud); // after the back office: its events name those orders
 
     // Anything the demo does not serve still leaves its line.
     connect(&m_cloud, &FakeCloud::requestReceived, this, [this](const RecordedRequest &request) {
@@ -135,13 +140,19 @@ void DemoRestaurant::seed()
         {secondTerminalId, hilltopRestaurantId, QStringLiteral("Hilltop till"), {}},
     };
     const QStringList cashierRights{QStringLiteral("pos.order.create"),
-                                    QStringLiteral("pos.payment.create")};
+                                    QStringLiteral("pos.payment.create"),
+                                    QStringLiteral("cashier.shift.open"),
+                                    QStringLiteral("cashier.shift.read"),
+                                    QStringLiteral("payment.read"),
+                                    QStringLiteral("payment.create")};
     m_staff = {
         {QLatin1String(cashierStaffNo), QLatin1String(cashierPin), QLatin1String(cashierName),
          cashierRights, {harbourRestaurantId}},
         {QLatin1String(managerStaffNo), QLatin1String(managerPin), QLatin1String(managerName),
          cashierRights + QStringList{QStringLiteral("pos.shift.close"),
-                                     QStringLiteral("pos.discount.approve")},
+                                     QStringLiteral("pos.discount.approve"),
+                                     QStringLiteral("cashier.shift.close"),
+                                     QStringLiteral("cash_drawer.update")},
          {harbourRestaurantId, hilltopRestaurantId}},
     };
 

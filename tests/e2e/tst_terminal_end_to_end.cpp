@@ -282,7 +282,8 @@ private slots:
             QCOMPARE(events->service().ackedIds(harbourTerminal).count(
                          event.value("event_id").toInteger()),
                      1);
-        QCOMPARE(link.state().notices.size(), 7);
+        // The new call is one more notice; the order raised again replaces its own.
+        QCOMPARE(link.state().notices.size(), 6);
 
         // Switched off and on again while a new order came in: the terminal comes back signed
         // in, prints the new ticket and nothing it had printed before.

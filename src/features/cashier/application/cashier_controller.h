@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/scope.h"
+#include "features/cashier/domain/cashier_state.h"
 
 #include <QObject>
 #include <QString>
@@ -10,15 +11,6 @@
 namespace quorvale {
 
 class POSPreferencesStore;
-
-struct CashierState {
-    // Always one of the 31 terminal languages.
-    QString langCode = QStringLiteral("zh-CN");
-    // An order submission or another change of the ticket is in flight.
-    bool submitting = false;
-
-    bool operator==(const CashierState &) const = default;
-};
 
 // Owns the ticket and the catalog; what the rest of the terminal reads of it so far is the
 // cashier language and whether a submission is in flight.

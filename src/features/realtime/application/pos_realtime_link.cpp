@@ -9,7 +9,7 @@
 #include "features/realtime/application/pos_realtime_queue_processor.h"
 #include "features/realtime/data/pos_realtime_platform.h"
 #include "shared/data/api/pos_api_client.h"
-#include "shared/local_queue/application/pos_print_queue_processor.h"
+#include "shared/printing/queue/pos_print_queue_processor.h"
 #include "shared/local_queue/pos_local_queue_providers.h"
 #include "shared/local_queue/pos_local_sync_queue_processor.h"
 #include "shared/preferences/pos_preferences_store.h"
