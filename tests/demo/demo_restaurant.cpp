@@ -3,6 +3,7 @@
 #include "demo/demo_backoffice.h"
 #include "demo/demo_checkout.h"
 #include "demo/demo_transfers.h"
+#include "demo/demo_realtime.h"
 
 #include "core/json_readers.h"
 #include "support/fake_cloud.h"
@@ -97,6 +98,7 @@ DemoRestaurant::DemoRestaurant(FakeCloud &cloud, quint16 printerPort, const QStr
     new DemoCheckout(*this); // before the back office: its own orders by their exact paths
     new DemoBackoffice(this);
     new DemoTransfers(this);
+    new DemoRealtime(*this, m_cloud); // after the back office: its events name those orders
 
     // Anything the demo does not serve still leaves its line.
     connect(&m_cloud, &FakeCloud::requestReceived, this, [this](const RecordedRequest &request) {

@@ -47,7 +47,8 @@ QCoro::Task<> preview(DefaultPOSRealtimePlatform &platform)
         clock.start();
         std::printf("%s\n", qPrintable(asset));
         std::fflush(stdout);
-        co_await platform.playAlert(asset);
+        auto played = platform.playAlert(asset);
+        co_await std::move(played);
         std::printf("  %lld ms\n", static_cast<long long>(clock.elapsed()));
         co_await QCoro::sleepFor(std::chrono::milliseconds(400));
     }
@@ -58,7 +59,8 @@ QCoro::Task<> preview(DefaultPOSRealtimePlatform &platform)
     for (const auto &[locale, text] : sentences) {
         std::printf("speak %s: %s\n", qPrintable(locale), qPrintable(text));
         std::fflush(stdout);
-        co_await platform.speak(locale, text);
+        auto spoken = platform.speak(locale, text);
+        co_await std::move(spoken);
         co_await QCoro::sleepFor(std::chrono::seconds(5));
     }
 }

@@ -35,8 +35,8 @@ public:
 
 // A scope around one realtime controller: in-memory preferences, the recording platform, a
 // fixed cashier, a session record the test sets, the loopback cloud behind the REST client of
-// a signed-in session, and the local queue and printer settings in a folder of their own. The
-// scope owns them; the pointers stay valid while it lives.
+// a signed-in session (when `linkEnabled`), and the local queue and printer settings in a
+// folder of their own. The scope owns them; the pointers stay valid while it lives.
 struct RealtimeTestScope {
     RealtimeTestScope()
     {
@@ -50,7 +50,7 @@ struct RealtimeTestScope {
         scope.override(posApiClientProvider, [this](Scope &inner) {
             const PosSessionState &state = inner.read(posSessionStateProvider);
             std::shared_ptr<PosApiClient> client;
-            if (state.phase == PosSessionPhase::authenticated)
+            if (state.phase == PosSessionPhase::authenticated && linkEnabled)
                 client = PosApiClient::forBaseUrl(cloud.baseUrl(), QStringLiteral("7"),
                                                   QStringLiteral("terminal-token"),
                                                   QStringLiteral("staff-token"));
@@ -96,6 +96,8 @@ struct RealtimeTestScope {
         scope.invalidate(posSessionStateProvider);
     }
 
+    // Without it the session has no REST client, so the controller opens no link of its own.
+    bool linkEnabled = false;
     QTemporaryDir dir;
     FakeCloud cloud;
     PosSessionState session;

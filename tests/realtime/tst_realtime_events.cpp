@@ -1,6 +1,7 @@
 #include "features/realtime/domain/pos_realtime_events.h"
 #include "features/realtime/domain/pos_realtime_notice_list.h"
 #include "realtime/realtime_test_scope.h"
+#include "support/fake_realtime_service.h"
 #include "support/qcoro_test.h"
 
 #include <QCoro/QCoroTimer>
@@ -72,19 +73,21 @@ public:
     int writes = 0;
 };
 
+// Events handed to the controller directly, with a client of their own; the scope's session
+// has none, so the controller opens no link.
 struct Rig : RealtimeTestScope {
     Rig()
     {
         cloud.on("GET", "/v2/pos/restaurants/*/printers", FakeReply::json({{"items", QJsonArray{}}}));
         cloud.on("POST", "/v2/pos/print-jobs/claim", FakeReply::json({}));
-        cloud.on("POST", "/v2/pos/realtime-tokens", FakeReply::json({{"token", "rt-1"}}));
     }
+    std::shared_ptr<PosApiClient> client() { return apiClient; }
     void apply(const QByteArray &event) { await(controller().handleEvent(client(), *prefs, parse(event))); }
     QList<PosRealtimeNotice> notices() { return controller().state().notices; }
-    qint64 pendingAcks()
-    {
-        return await(scope.read(posLocalQueueRepositoryProvider).summary()).pendingRealtimeAcks;
-    }
+
+    std::shared_ptr<PosApiClient> apiClient = PosApiClient::forBaseUrl(
+        cloud.baseUrl(), "7", "terminal-token", "staff-token");
+    FakeRealtimeService service{cloud};
 };
 
 } // namespace
@@ -205,6 +208,10 @@ private slots:
         Rig rig;
         rig.apply(R"({"event_id":1,"event_type":"catalog.changed"})");
         QCOMPARE(rig.cashier->catalogLoads, QList<bool>{true});
+        // Printing claims only with the client of the current session.
+        rig.scope.override(posApiClientProvider, [&rig](Scope &) {
+            return std::make_unique<std::shared_ptr<PosApiClient>>(rig.apiClient);
+        });
         rig.apply(R"({"event_id":2,"event_type":"print.task.created","payload":{"print_job_id":4}})");
         QCOMPARE(rig.controller().state().refreshTick, 1);
         QCOMPARE(rig.cashier->tableRefreshes, 0);
@@ -218,14 +225,15 @@ private slots:
         const QByteArray event = R"({"event_id":9,"event_type":"order.accepted","requires_ack":true,"payload":{}})";
         // Without a realtime token nothing is queued; the id still advances.
         rig.apply(event);
-        QCOMPARE(rig.pendingAcks(), 0);
+        QCOMPARE(rig.controller().state().lastEventId, 9);
         await(rig.controller().refreshToken(rig.client(), false));
         QVERIFY(rig.controller().hasToken());
         rig.apply(R"({"event_id":10,"event_type":"order.accepted","requires_ack":true,"payload":{}})");
-        QCOMPARE(rig.pendingAcks(), 1);
         // The same id again, acknowledgement asked for or not, queues nothing more.
         rig.apply(R"({"event_id":10,"event_type":"order.accepted","requires_ack":true,"payload":{}})");
-        QCOMPARE(rig.pendingAcks(), 1);
+        QTRY_COMPARE(rig.service.ackedIds("7"), QList<qint64>{10});
+        QTest::qWait(50);
+        QCOMPARE(rig.service.ackedIds("7"), QList<qint64>{10});
         QCOMPARE(rig.controller().state().refreshTick, 2);
     }
 
@@ -522,7 +530,9 @@ private slots:
         QTest::qWait(50);
         QCOMPARE(rig.cloud.requests("GET", "/v2/pos/restaurants/12/printers").size(), 1);
         QCOMPARE(controller.state().refreshTick, 1);
-        QCOMPARE(rig.pendingAcks(), 1);
+        QTRY_COMPARE(rig.service.ackedIds("7"), QList<qint64>{8});
+        QTest::qWait(50);
+        QCOMPARE(rig.service.ackedIds("7"), QList<qint64>{8});
     }
 };
 

@@ -298,7 +298,8 @@ private slots:
         rig.sound->playMs = std::nullopt;
         bool done = false;
         posSpawn([](DefaultPOSRealtimePlatform &p, bool &flag) -> QCoro::Task<> {
-            co_await p.playAlert("realtime/alert_1.mp3");
+            auto played = p.playAlert(QStringLiteral("realtime/alert_1.mp3"));
+            co_await std::move(played);
             flag = true;
         }(rig.platform, done));
         await(rig.platform.stopReminder());

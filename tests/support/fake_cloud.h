@@ -10,9 +10,13 @@
 #include <QTcpServer>
 #include <QUrlQuery>
 
+#include <QUrl>
+
 #include <functional>
 
 class QTcpSocket;
+class QWebSocket;
+class QWebSocketServer;
 
 namespace quorvale::test {
 
@@ -62,6 +66,14 @@ public:
     // Successive answers; the last one repeats.
     void onSequence(const QByteArray &method, const QString &pattern, QList<FakeReply> replies);
 
+    // WebSocket upgrades of GET requests to `path` (any query) are handed to a WebSocket
+    // server on the same port; the upgrade request is recorded like any other.
+    void acceptWebSockets(const QString &path);
+    // Text frames to every open WebSocket; `dropWebSockets` cuts them all without a goodbye.
+    void sendToWebSockets(const QString &text);
+    void dropWebSockets();
+    int openWebSockets() const { return int(m_webSockets.size()); }
+
     QList<RecordedRequest> requests() const { return m_requests; }
     QList<RecordedRequest> requests(const QByteArray &method, const QString &pattern) const;
     void clearRequests() { m_requests.clear(); }
@@ -70,6 +82,7 @@ public:
 
 signals:
     void requestReceived(const quorvale::test::RecordedRequest &request);
+    void webSocketOpened(QWebSocket *socket);
 
 private:
     struct Route {
@@ -83,6 +96,10 @@ private:
 
     void onNewConnection();
     void onReadyRead(QTcpSocket *socket);
+    // True when the socket's first request is a WebSocket upgrade it handed over, or when the
+    // head of a first GET is not complete yet (nothing is read until it is).
+    bool handOverUpgrade(QTcpSocket *socket);
+    void onWebSocketConnected();
     void dispatch(QTcpSocket *socket, RecordedRequest request);
     static void writeReply(QTcpSocket *socket, const FakeReply &reply);
 
@@ -90,6 +107,9 @@ private:
     QList<Route> m_routes;
     QList<RecordedRequest> m_requests;
     QHash<QTcpSocket *, Connection> m_connections;
+    QStringList m_webSocketPaths;
+    QWebSocketServer *m_webSocketServer = nullptr;
+    QList<QWebSocket *> m_webSockets;
 };
 
 } // namespace quorvale::test

@@ -28,20 +28,34 @@ const PosRealtimeState &initialRealtimeState()
 const Provider<PosRealtimeController> posRealtimeControllerProvider{
     {"posRealtimeControllerProvider"},
     [](Scope &scope) {
-        scope.read(posSessionStateProvider);
-        return std::make_unique<PosRealtimeController>(scope);
+        auto controller = std::make_unique<PosRealtimeController>(scope);
+        controller->build(scope.read(posSessionStateProvider).phase
+                          == PosSessionPhase::authenticated);
+        return controller;
     },
     [](PosRealtimeController &controller, Scope &scope) {
         controller.rebuild();
-        scope.read(posSessionStateProvider);
+        controller.build(scope.read(posSessionStateProvider).phase
+                         == PosSessionPhase::authenticated);
     }};
 
 PosRealtimeController::PosRealtimeController(Scope &scope, QObject *parent)
     : QObject(parent), m_scope(scope), m_state(initialRealtimeState())
 {
+    m_reconnectTimer.setSingleShot(true);
+    connect(&m_reconnectTimer, &QTimer::timeout, this, [this] { posSpawn(start()); });
 }
 
-PosRealtimeController::~PosRealtimeController() = default;
+PosRealtimeController::~PosRealtimeController()
+{
+    // The scope is going away: nothing of it may be read any more.
+    m_reconnectTimer.stop();
+    m_recoveryTimer.stop();
+    if (m_connection) {
+        m_connection->disconnect(this);
+        m_connection->close();
+    }
+}
 
 void PosRealtimeController::setState(PosRealtimeState state)
 {
@@ -104,8 +118,7 @@ QVariantList PosRealtimeController::noticesForQml() const
 void PosRealtimeController::rebuild()
 {
     ++m_buildGeneration;
-    cancelNoticeReminder();
-    m_token.clear();
+    dispose();
     m_eventsInFlight.clear();
     setState(initialRealtimeState());
 }
@@ -116,7 +129,8 @@ QCoro::Task<> PosRealtimeController::setSwitch(bool PosRealtimeState::*field, co
     PosRealtimeState next = m_state;
     next.*field = enabled;
     setState(std::move(next));
-    co_await preferences().setBool(QString::fromLatin1(key), enabled);
+    auto awaited = preferences().setBool(QString::fromLatin1(key), enabled);
+    co_await std::move(awaited);
 }
 
 QCoro::Task<> PosRealtimeController::setAlertSoundEnabled(bool enabled)
@@ -143,7 +157,8 @@ QCoro::Task<> PosRealtimeController::setAlertSoundKey(QString key)
     PosRealtimeState next = m_state;
     next.alertSoundKey = key;
     setState(std::move(next));
-    co_await preferences().setString(QString::fromLatin1(alertSoundKeyKey), key);
+    auto awaited2 = preferences().setString(QString::fromLatin1(alertSoundKeyKey), key);
+    co_await std::move(awaited2);
 }
 
 void PosRealtimeController::requestAlertSoundEnabled(bool enabled)
@@ -175,14 +190,19 @@ QCoro::Task<> PosRealtimeController::loadAlertSettings()
 {
     QPointer<PosRealtimeController> self(this);
     POSPreferencesStore &store = preferences();
+    auto awaited3 = store.getBool(QString::fromLatin1(legacySoundEnabledKey));
     const std::optional<bool> legacy
-        = co_await store.getBool(QString::fromLatin1(legacySoundEnabledKey));
+        = co_await std::move(awaited3);
+    auto awaited4 = store.getBool(QString::fromLatin1(alertSoundEnabledKey));
     const std::optional<bool> sound
-        = co_await store.getBool(QString::fromLatin1(alertSoundEnabledKey));
-    const std::optional<bool> voice = co_await store.getBool(QString::fromLatin1(voiceEnabledKey));
-    const std::optional<bool> popup = co_await store.getBool(QString::fromLatin1(popupEnabledKey));
+        = co_await std::move(awaited4);
+    auto awaited5 = store.getBool(QString::fromLatin1(voiceEnabledKey));
+    const std::optional<bool> voice = co_await std::move(awaited5);
+    auto awaited6 = store.getBool(QString::fromLatin1(popupEnabledKey));
+    const std::optional<bool> popup = co_await std::move(awaited6);
+    auto awaited7 = store.getString(QString::fromLatin1(alertSoundKeyKey));
     const std::optional<QString> key
-        = co_await store.getString(QString::fromLatin1(alertSoundKeyKey));
+        = co_await std::move(awaited7);
     if (!self)
         co_return;
     PosRealtimeState next = m_state;
@@ -227,24 +247,29 @@ QCoro::Task<> PosRealtimeController::playNoticeReminder(QString message, QString
 {
     QPointer<PosRealtimeController> self(this);
     try {
-        co_await platform().stopReminder();
+        auto awaited8 = platform().stopReminder();
+        co_await std::move(awaited8);
     } catch (...) {
     }
     if (!self || generation != m_reminderGeneration)
         co_return;
     if (m_state.alertSoundEnabled) {
-        co_await playAlertSound(posAlertSoundAsset(m_state.alertSoundKey));
+        auto awaited9 = playAlertSound(posAlertSoundAsset(m_state.alertSoundKey));
+        co_await std::move(awaited9);
         if (!self || generation != m_reminderGeneration)
             co_return;
     }
-    if (m_state.voiceEnabled)
-        co_await playVoiceReminder(message, language);
+    if (m_state.voiceEnabled) {
+        auto awaited10 = playVoiceReminder(message, language);
+        co_await std::move(awaited10);
+    }
 }
 
 QCoro::Task<> PosRealtimeController::playAlertSound(QString asset)
 {
     try {
-        co_await platform().playAlert(asset);
+        auto awaited11 = platform().playAlert(asset);
+        co_await std::move(awaited11);
     } catch (...) {
         // Sound never reports failures to staff.
     }
@@ -256,7 +281,8 @@ QCoro::Task<> PosRealtimeController::playVoiceReminder(QString message, QString 
     if (text.isEmpty())
         co_return;
     try {
-        co_await platform().speak(posTextToSpeechLanguageCode(language), text);
+        auto awaited12 = platform().speak(posTextToSpeechLanguageCode(language), text);
+        co_await std::move(awaited12);
     } catch (...) {
         // A failing speech engine leaves the announcement silent.
     }

@@ -7,10 +7,13 @@
 #include <QObject>
 #include <QSet>
 #include <QStringList>
+#include <QTimer>
+#include <QUrl>
 #include <QVariantList>
 
 #include <QCoro/QCoroTask>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -18,6 +21,7 @@
 namespace quorvale {
 
 class POSPreferencesStore;
+class POSRealtimeConnection;
 class POSRealtimePlatform;
 class PosApiClient;
 class PosRealtimeCashier;
@@ -26,6 +30,9 @@ class PosRealtimeCashier;
 // events into notices, and announces new notices with a sound and speech. QML keeps the one
 // instance for the application's life: a session change returns it to its first state in place
 // and a newer generation makes whatever the old one still awaits drop itself.
+//
+// Every task it awaits is made in a statement of its own: GCC 12 destroys temporaries of a
+// co_await full-expression twice.
 class PosRealtimeController : public QObject
 {
     Q_OBJECT
@@ -132,6 +139,32 @@ public:
     QString lastEventIdPrefsKey() const;
     QString acknowledgedNoticeKeysPrefsKey() const;
 
+    // The link. `build` runs with every session record: signed in, a start follows right
+    // after; otherwise everything stops.
+    void build(bool authenticated);
+    QCoro::Task<> start();
+    QCoro::Task<> replayMissedEvents(std::shared_ptr<PosApiClient> client,
+                                     POSPreferencesStore &store);
+    // The 20 s pass: events, acknowledgements, print jobs and open decisions caught up over
+    // REST, whether the socket is up or not.
+    QCoro::Task<> recoverRealtime(std::shared_ptr<PosApiClient> client);
+    QCoro::Task<> recoverPendingPrintJobs(std::shared_ptr<PosApiClient> client);
+    QCoro::Task<> recoverPendingManualTransferNotices(std::shared_ptr<PosApiClient> client);
+    QCoro::Task<> recoverPendingItemBatchNotices(std::shared_ptr<PosApiClient> client);
+    QCoro::Task<> drainRealtimeAcks(std::shared_ptr<PosApiClient> client);
+    bool isStarting() const { return m_starting; }
+    bool isReconnectScheduled() const { return m_reconnectTimer.isActive(); }
+    bool isRecoveryScheduled() const { return m_recoveryTimer.isActive(); }
+
+    static constexpr std::chrono::seconds reconnectDelay{3};
+    static constexpr std::chrono::seconds recoveryInterval{20};
+    // The socket's address: the API base's host and port, "wss" under "https", else "ws".
+    static QUrl websocketUri(const QString &baseUrl, const QString &token, qint64 afterId);
+    // "item_count" and "batch_total_minor" of an addition as the order lists it.
+    static QJsonObject recoveredBatchFacts(const QJsonObject &order, const QString &batchNo);
+    // The negative id of a notice recovered for an addition; the same for equal numbers.
+    static qint64 forgedBatchEventId(const QString &batchNo);
+
     // Back to the first state, as after a change of the session record.
     void rebuild();
 
@@ -151,6 +184,18 @@ private:
     // Whether a task that began in `generation` may still touch the state.
     bool isCurrent(quint64 generation) const { return generation == m_buildGeneration; }
     QString scopedKey(const char *base) const;
+    QCoro::Task<> connectLink(std::shared_ptr<PosApiClient> client, POSPreferencesStore &store,
+                              quint64 generation);
+    QCoro::Task<> catchUp(std::shared_ptr<PosApiClient> client, POSPreferencesStore &store,
+                          quint64 generation);
+    void handleMessage(const QString &text);
+    void handleDisconnected(POSRealtimeConnection *connection);
+    void scheduleReconnect();
+    void dispose();
+    void startRecoveryTimer(std::shared_ptr<PosApiClient> client);
+    QCoro::Task<> processPrintQueueAndSync(std::shared_ptr<PosApiClient> client);
+    std::chrono::milliseconds scaled(std::chrono::milliseconds delay) const;
+    void announceIfLive(const PosRealtimeNotice &notice, bool announce, const QString &language);
     QCoro::Task<> playNoticeReminder(QString message, QString language, quint64 generation);
     QCoro::Task<> playAlertSound(QString asset);
     QCoro::Task<> playVoiceReminder(QString message, QString language);
@@ -171,6 +216,13 @@ private:
     // Events whose handling has begun and not ended: one arriving again meanwhile (by socket
     // and by replay) is not applied twice.
     QSet<qint64> m_eventsInFlight;
+    bool m_starting = false;
+    bool m_recovering = false;
+    QTimer m_reconnectTimer;
+    QTimer m_recoveryTimer;
+    std::unique_ptr<POSRealtimeConnection> m_connection;
+    // The client of the connection attempt whose socket is open; frames are applied with it.
+    std::shared_ptr<PosApiClient> m_linkClient;
 };
 
 extern const Provider<PosRealtimeController> posRealtimeControllerProvider;

@@ -65,10 +65,14 @@ QCoro::Task<> PosRealtimeController::loadStoredProgress(POSPreferencesStore &sto
     const quint64 generation = m_buildGeneration;
     const QString lastKey = lastEventIdPrefsKey();
     const QString keysKey = acknowledgedNoticeKeysPrefsKey();
-    std::optional<qint64> last = co_await store.getInt(lastKey);
-    if (!last && lastKey != QLatin1String(lastEventIdKey))
-        last = co_await store.getInt(QString::fromLatin1(lastEventIdKey));
-    const std::optional<QString> keys = co_await store.getString(keysKey);
+    auto awaited = store.getInt(lastKey);
+    std::optional<qint64> last = co_await std::move(awaited);
+    if (!last && lastKey != QLatin1String(lastEventIdKey)) {
+        auto awaited2 = store.getInt(QString::fromLatin1(lastEventIdKey));
+        last = co_await std::move(awaited2);
+    }
+    auto awaited3 = store.getString(keysKey);
+    const std::optional<QString> keys = co_await std::move(awaited3);
     if (!self || !isCurrent(generation))
         co_return;
     m_lastEventId = last.value_or(0);
@@ -109,8 +113,10 @@ QCoro::Task<> PosRealtimeController::refreshPrinterConfiguration(
         co_return;
     QPointer<PosRealtimeController> self(this);
     try {
-        const QJsonObject answer = co_await client->getPrinters(session.restaurantId);
-        co_await NetworkESCPOSPrinterSettings::syncCloudPrinterConfiguration(answer);
+        auto awaited4 = client->getPrinters(session.restaurantId);
+        const QJsonObject answer = co_await std::move(awaited4);
+        auto awaited5 = NetworkESCPOSPrinterSettings::syncCloudPrinterConfiguration(answer);
+        co_await std::move(awaited5);
     } catch (...) {
         // The printers keep their last configuration.
         co_return;
@@ -122,26 +128,29 @@ QCoro::Task<> PosRealtimeController::refreshPrinterConfiguration(
 QCoro::Task<> PosRealtimeController::enqueuePrintTask(std::shared_ptr<PosApiClient> client)
 {
     QPointer<PosRealtimeController> self(this);
-    co_await refreshPrinterConfiguration(client);
+    auto awaited6 = refreshPrinterConfiguration(client);
+    co_await std::move(awaited6);
     if (!self)
         co_return;
     posSpawn([](POSServerPrintDispatcher &dispatcher,
                 std::shared_ptr<PosApiClient> held) -> QCoro::Task<> {
-        co_await dispatcher.recoverPendingJobs(std::move(held));
+        auto awaited7 = dispatcher.recoverPendingJobs(std::move(held));
+        co_await std::move(awaited7);
     }(m_scope.read(posServerPrintDispatcherProvider), client));
 }
 
 QCoro::Task<> PosRealtimeController::enqueueRealtimeAck(std::shared_ptr<PosApiClient> client,
                                                         qint64 eventId)
 {
-    Q_UNUSED(client);
     if (eventId <= 0)
         co_return;
     QPointer<PosRealtimeController> self(this);
-    co_await m_scope.read(posLocalQueueRepositoryProvider).enqueueRealtimeAck(eventId);
+    auto awaited8 = m_scope.read(posLocalQueueRepositoryProvider).enqueueRealtimeAck(eventId);
+    co_await std::move(awaited8);
     if (!self)
         co_return;
     m_scope.invalidate(posLocalQueueSummaryProvider);
+    posSpawn(drainRealtimeAcks(client));
 }
 
 QCoro::Task<> PosRealtimeController::persistLastEventId(POSPreferencesStore &store)
@@ -153,7 +162,8 @@ QCoro::Task<> PosRealtimeController::persistLastEventId(POSPreferencesStore &sto
     qint64 written = 0;
     do {
         written = m_lastEventId;
-        co_await store.setInt(lastEventIdPrefsKey(), written);
+        auto awaited9 = store.setInt(lastEventIdPrefsKey(), written);
+        co_await std::move(awaited9);
     } while (self && isCurrent(generation) && m_lastEventId > written);
 }
 
@@ -177,7 +187,8 @@ QCoro::Task<> PosRealtimeController::handleEvent(std::shared_ptr<PosApiClient> c
     const QString &type = envelope.eventType;
     const QJsonObject &payload = envelope.payload;
     if (type == QLatin1String("print.task.created")) {
-        co_await enqueuePrintTask(client);
+        auto awaited10 = enqueuePrintTask(client);
+        co_await std::move(awaited10);
         if (!current())
             co_return;
     }
@@ -195,8 +206,7 @@ QCoro::Task<> PosRealtimeController::handleEvent(std::shared_ptr<PosApiClient> c
         const std::optional<PosRealtimeNotice> notice = Events::noticeFromEvent(
             envelope, language, QDateTime::currentDateTimeUtc());
         if (notice) {
-            if (pushNotice(*notice) && !m_catchingUp)
-                scheduleNoticeReminder(notice->message, language);
+            announceIfLive(*notice, pushNotice(*notice), language);
             if (type == QLatin1String("payment.manual_transfer.proof_submitted"))
                 posSpawn(enrichManualTransferNotice(client, envelope, *notice, language));
         }
@@ -228,7 +238,8 @@ QCoro::Task<> PosRealtimeController::handleEvent(std::shared_ptr<PosApiClient> c
     }
 
     if (envelope.requiresAck && !m_token.isEmpty()) {
-        co_await enqueueRealtimeAck(client, eventId);
+        auto awaited11 = enqueueRealtimeAck(client, eventId);
+        co_await std::move(awaited11);
         if (!current())
             co_return;
     }
@@ -236,7 +247,8 @@ QCoro::Task<> PosRealtimeController::handleEvent(std::shared_ptr<PosApiClient> c
     // Events are handled side by side, so a slower older one may finish after a newer one:
     // the stored id only ever moves forward.
     m_lastEventId = std::max(m_lastEventId, eventId);
-    co_await persistLastEventId(store);
+    auto awaited12 = persistLastEventId(store);
+    co_await std::move(awaited12);
     if (!current())
         co_return;
     PosRealtimeState next = m_state;
@@ -254,7 +266,8 @@ QCoro::Task<> PosRealtimeController::enrichManualTransferNotice(
     const quint64 generation = m_buildGeneration;
     QJsonObject request;
     try {
-        request = co_await client->getManualTransferRequest(notice.manualTransferRequestId);
+        auto awaited13 = client->getManualTransferRequest(notice.manualTransferRequestId);
+        request = co_await std::move(awaited13);
     } catch (const PosApiException &) {
         co_return;
     }

@@ -33,7 +33,8 @@ QCoro::Task<> PosRealtimeController::rememberNoticeAcknowledged(PosRealtimeNotic
         m_acknowledgedKeys, PosRealtimeNoticeList::acknowledgementKey(notice));
     const QString text = QString::fromUtf8(
         QJsonDocument(QJsonArray::fromStringList(m_acknowledgedKeys)).toJson(QJsonDocument::Compact));
-    co_await preferences().setString(acknowledgedNoticeKeysPrefsKey(), text);
+    auto awaited = preferences().setString(acknowledgedNoticeKeysPrefsKey(), text);
+    co_await std::move(awaited);
 }
 
 void PosRealtimeController::replaceNoticeState(QList<PosRealtimeNotice> notices)
@@ -182,7 +183,8 @@ QCoro::Task<> PosRealtimeController::reconcileOrderAcceptanceNotices(
     const quint64 generation = m_buildGeneration;
     QJsonObject page;
     try {
-        page = co_await client->listOrders(1, 100, QStringLiteral("submitted"));
+        auto awaited2 = client->listOrders(1, 100, QStringLiteral("submitted"));
+        page = co_await std::move(awaited2);
     } catch (const PosApiException &) {
         co_return;
     }
@@ -204,7 +206,8 @@ QCoro::Task<> PosRealtimeController::reconcileOrderAcceptanceNotices(
         }
         bool settled = false;
         try {
-            const QJsonObject order = co_await client->getOrder(orderId);
+            auto awaited3 = client->getOrder(orderId);
+            const QJsonObject order = co_await std::move(awaited3);
             const QString status = order.value(QLatin1String("status")).toString().trimmed();
             settled = status != QLatin1String("submitted") && status != QLatin1String("pending");
         } catch (const PosApiException &error) {
