@@ -2,6 +2,15 @@
 
 #include "core/pos_async.h"
 #include "features/auth/application/pos_session_controller.h"
+#include "features/cashier/application/cashier_benefit_submission_state.h"
+#include "features/cashier/application/cashier_benefits_state.h"
+#include "features/cashier/application/cashier_catalog_refresh_state.h"
+#include "features/cashier/application/cashier_item_adjustment_state.h"
+#include "features/cashier/application/cashier_loaded_order_benefits_state.h"
+#include "features/cashier/application/cashier_member_and_bill_state.h"
+#include "features/cashier/application/cashier_order_context_state.h"
+#include "features/cashier/application/cashier_order_continuation_state.h"
+#include "features/cashier/application/cashier_order_submission_state.h"
 #include "shared/i18n/pos_locale.h"
 #include "shared/preferences/pos_preferences_store.h"
 
@@ -10,24 +19,65 @@
 
 namespace quorvale {
 
-// Built from the session record: every new record returns the controller to its first state.
-// The reset reads the record again so that the next record does the same.
+namespace {
+
+// The session record and its client, read so that the controller is rebuilt with each new one.
+CashierSession cashierSessionOf(Scope &scope)
+{
+    CashierSession session;
+    session.state = scope.read(posSessionStateProvider);
+    session.client = scope.read(posApiClientProvider);
+    return session;
+}
+
+CashierServices cashierServicesOf(Scope &scope)
+{
+    CashierServices services{scope.read(posPreferencesStoreProvider)};
+    services.handleUnauthorized = [&scope] {
+        scope.read(posSessionControllerProvider).handleUnauthorized();
+    };
+    return services;
+}
+
+} // namespace
+
 const Provider<CashierController> cashierControllerProvider{
     {"cashierControllerProvider"},
     [](Scope &scope) {
-        scope.read(posSessionStateProvider);
-        return std::make_unique<CashierController>(scope.read(posPreferencesStoreProvider));
+        auto controller = std::make_unique<CashierController>(cashierServicesOf(scope));
+        controller->rebuild(cashierSessionOf(scope));
+        return controller;
     },
     [](CashierController &controller, Scope &scope) {
-        controller.resetKeepingLanguage();
-        scope.read(posSessionStateProvider);
+        controller.rebuild(cashierSessionOf(scope));
     }};
 
-CashierController::CashierController(POSPreferencesStore &preferences, QObject *parent)
-    : QObject(parent), m_preferences(preferences)
+CashierController::CashierController(CashierServices services, QObject *parent)
+    : QObject(parent),
+      m_services(std::move(services)),
+      m_memberAndBill(std::make_unique<CashierMemberAndBillState>(*this)),
+      m_orderContinuation(std::make_unique<CashierOrderContinuationState>(*this)),
+      m_loadedOrderBenefits(std::make_unique<CashierLoadedOrderBenefitsState>(*this)),
+      m_benefits(std::make_unique<CashierBenefitsState>(*this)),
+      m_benefitSubmission(std::make_unique<CashierBenefitSubmissionState>(*this)),
+      m_itemAdjustment(std::make_unique<CashierItemAdjustmentState>(*this)),
+      m_orderSubmission(std::make_unique<CashierOrderSubmissionState>(*this)),
+      m_orderContext(std::make_unique<CashierOrderContextState>(*this)),
+      m_catalogRefresh(std::make_unique<CashierCatalogRefreshState>(*this))
 {
+    m_state = CashierState::initial(m_language);
     // Shortly after start the stored language replaces the initial one.
     QTimer::singleShot(0, this, [this] { posSpawn(loadStoredLanguage()); });
+}
+
+CashierController::CashierController(POSPreferencesStore &preferences, QObject *parent)
+    : CashierController(CashierServices{preferences}, parent)
+{
+}
+
+CashierController::~CashierController()
+{
+    discardState();
 }
 
 void CashierController::setState(CashierState state)
@@ -38,21 +88,58 @@ void CashierController::setState(CashierState state)
     emit stateChanged();
 }
 
+void CashierController::handleUnauthorized()
+{
+    if (m_services.handleUnauthorized)
+        m_services.handleUnauthorized();
+}
+
+QDateTime CashierController::now() const
+{
+    return m_services.clock ? m_services.clock() : QDateTime::currentDateTimeUtc();
+}
+
+void CashierController::discardState()
+{
+    ++m_sessionGeneration;
+    ++m_loadGeneration;
+    m_catalogRefresh->disposeCatalogRefresh();
+    m_benefits->disposeCashierBenefitsState();
+}
+
+void CashierController::rebuild(CashierSession session)
+{
+    discardState();
+    m_session = std::move(session);
+    setState(build());
+}
+
+CashierState CashierController::build()
+{
+    const PosSessionState &session = m_session.state;
+    if (session.phase == PosSessionPhase::authenticated)
+        return CashierState::initial(m_language, session.currency);
+    return CashierState::initial(m_language);
+}
+
 QCoro::Task<> CashierController::loadStoredLanguage()
 {
     QPointer<CashierController> self(this);
     std::optional<QString> stored;
     try {
-        stored = co_await m_preferences.getString(QString::fromLatin1(languagePreferenceKey));
+        stored = co_await m_services.preferences.getString(
+            QString::fromLatin1(languagePreferenceKey));
     } catch (...) {
         co_return;
     }
     // A language chosen while the preference was being read wins.
-    if (!self || m_languageChosen || !stored)
+    if (!self || m_languageChosen || !stored || stored->trimmed().isEmpty())
         co_return;
-    CashierState next = m_state;
-    next.langCode = normalizePOSLocale(*stored);
-    setState(std::move(next));
+    const QString normalized = normalizePOSLocale(*stored);
+    if (normalized == m_state.langCode)
+        co_return;
+    m_language = normalized;
+    setState(m_state.copyWith({.langCode = normalized}));
 }
 
 QCoro::Task<> CashierController::setLanguage(QString code)
@@ -61,11 +148,11 @@ QCoro::Task<> CashierController::setLanguage(QString code)
     m_languageChosen = true;
     if (normalized == m_state.langCode)
         co_return;
-    CashierState next = m_state;
-    next.langCode = normalized;
-    setState(std::move(next));
+    m_language = normalized;
+    setState(m_state.copyWith({.langCode = normalized}));
     try {
-        co_await m_preferences.setString(QString::fromLatin1(languagePreferenceKey), normalized);
+        co_await m_services.preferences.setString(QString::fromLatin1(languagePreferenceKey),
+                                                  normalized);
     } catch (...) {
         // The language is in force for this run either way; a failed write reports nothing.
     }
@@ -76,12 +163,18 @@ void CashierController::requestLanguage(const QString &code)
     posSpawn(setLanguage(code));
 }
 
-void CashierController::resetKeepingLanguage()
+CashierState CashierController::catalogState(const CashierCatalog &, const CashierState &state) const
 {
-    ++m_generation;
-    CashierState first;
-    first.langCode = m_state.langCode;
-    setState(std::move(first));
+    return state;
 }
+
+qint64 CashierController::catalogAreaId(const CashierState &) const
+{
+    return 0;
+}
+
+void CashierController::addItemWithConfiguration(const MenuItem &, const ItemConfiguration &) {}
+
+void CashierController::replaceLine(qsizetype, const TicketLine &) {}
 
 } // namespace quorvale
