@@ -25,11 +25,10 @@ QString Path::toString() const
 }
 
 TypeError::TypeError(const QString &path, const QString &expected)
-    : std::runtime_error(QStringLiteral("Unexpected value at %1: expected %2")
-                             .arg(path, expected)
-                             .toStdString()),
-      m_path(path),
-      m_expected(expected)
+    : std::runtime_error(
+        QStringLiteral("Unexpected value at %1: expected %2").arg(path, expected).toStdString())
+    , m_path(path)
+    , m_expected(expected)
 {
 }
 

@@ -21,9 +21,20 @@ class Path
 public:
     Path() = default;
     // A root that names which answer it is.
-    explicit Path(const char *rootName) : m_key(rootName) {}
-    Path(const Path &parent, const char *key) : m_parent(&parent), m_key(key) {}
-    Path(const Path &parent, qsizetype index) : m_parent(&parent), m_index(index) {}
+    explicit Path(const char *rootName)
+        : m_key(rootName)
+    {
+    }
+    Path(const Path &parent, const char *key)
+        : m_parent(&parent)
+        , m_key(key)
+    {
+    }
+    Path(const Path &parent, qsizetype index)
+        : m_parent(&parent)
+        , m_index(index)
+    {
+    }
 
     QString toString() const;
 
@@ -50,7 +61,9 @@ private:
 class StrictObject
 {
 public:
-    StrictObject(QJsonObject object, const Path &path) : m_object(std::move(object)), m_path(path)
+    StrictObject(QJsonObject object, const Path &path)
+        : m_object(std::move(object))
+        , m_path(path)
     {
     }
 
@@ -82,8 +95,7 @@ public:
 
     // Visits the object elements of a list in order (other elements are skipped); absent
     // lists have none.
-    template <class Visit>
-    void forEachObject(const char *key, Visit &&visit) const
+    template <class Visit> void forEachObject(const char *key, Visit &&visit) const
     {
         const QJsonArray items = list(key);
         const Path listPath(m_path, key);

@@ -1,5 +1,7 @@
 #include "demo/demo_restaurant.h"
 
+#include "demo/demo_catalog.h"
+
 #include "core/json_readers.h"
 #include "support/fake_cloud.h"
 
@@ -89,6 +91,8 @@ DemoRestaurant::DemoRestaurant(FakeCloud &cloud, quint16 printerPort, QObject *p
     route("POST", QStringLiteral("/v2/pos/print-jobs/*/complete"), bind(&Self::completeJob));
     route("POST", QStringLiteral("/v2/pos/print-jobs/*/fail"), bind(&Self::failJob));
     route("POST", QStringLiteral("/v2/pos/print-jobs/*/defer"), bind(&Self::deferJob));
+    DemoCatalog::install([this](const QByteArray &method, const QString &pattern,
+                                DemoRouteHandler handler) { route(method, pattern, handler); });
 
     // Anything the demo does not serve still leaves its line.
     connect(&m_cloud, &FakeCloud::requestReceived, this, [this](const RecordedRequest &request) {

@@ -37,8 +37,7 @@ namespace {
 
 using namespace quorvale;
 
-template <class Map>
-void mapOrRefuse(Map &&map)
+template <class Map> void mapOrRefuse(Map &&map)
 {
     try {
         map();
@@ -70,8 +69,8 @@ void checkTicket(const QList<TicketLine> &lines)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    static const QDateTime now = QDateTime::fromString(QStringLiteral("2026-03-01T12:00:00Z"),
-                                                       Qt::ISODate);
+    static const QDateTime now
+        = QDateTime::fromString(QStringLiteral("2026-03-01T12:00:00Z"), Qt::ISODate);
     const QJsonDocument document = QJsonDocument::fromJson(
         QByteArray::fromRawData(reinterpret_cast<const char *>(data), qsizetype(size)));
     if (!document.isObject())
@@ -88,14 +87,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             table.canStartNewTicket();
     });
     mapOrRefuse([&] {
-        const CashierCatalog catalog =
-            buildCatalogFromApi(QStringLiteral("EUR"), part("menus"), part("tables"), now);
+        const CashierCatalog catalog
+            = buildCatalogFromApi(QStringLiteral("EUR"), part("menus"), part("tables"), now);
         QList<TicketLine> lines;
         for (const MenuItem &item : catalog.items) {
             ItemConfiguration configuration;
             for (const SpecGroup &group : item.specGroups) {
                 for (const SpecOption &option : group.options)
-                    configuration.options.append(TicketLineOption::fromSpecOption(option, group.id));
+                    configuration.options.append(
+                        TicketLineOption::fromSpecOption(option, group.id));
             }
             for (const ComboGroup &group : item.comboGroups) {
                 for (const ComboOption &option : group.options)
@@ -110,9 +110,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     mapOrRefuse([&] { loadedOrderBenefitFactsFromOrder(order); });
     mapOrRefuse([&] { checkTicket(ticketLinesFromPOSOrder(order)); });
     mapOrRefuse([&] {
-        const LoadedOrderContext context =
-            loadedOrderContextFromOrder(order, QStringLiteral("dine_in"), 0);
-        if (context.billPaidMinor < 0 || context.billPaidMinor > std::max<qint64>(0, context.billTotalMinor))
+        const LoadedOrderContext context
+            = loadedOrderContextFromOrder(order, QStringLiteral("dine_in"), 0);
+        if (context.billPaidMinor < 0
+            || context.billPaidMinor > std::max<qint64>(0, context.billTotalMinor))
             std::abort();
     });
     mapOrRefuse([&] { activeLoadedBillFromOrder(order); });

@@ -6,6 +6,7 @@
 #include <QJsonObject>
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QTcpServer>
 #include <QUrlQuery>
@@ -62,6 +63,15 @@ public:
     // Successive answers; the last one repeats.
     void onSequence(const QByteArray &method, const QString &pattern, QList<FakeReply> replies);
 
+    // From now on the answers to matching requests wait until the test releases them, so that
+    // it can order overlapping answers.
+    void hold(const QByteArray &method, const QString &pattern);
+    // Sends one held answer of the pattern (by arrival, 0 the oldest); false when none waits.
+    bool releaseOne(const QByteArray &method, const QString &pattern, qsizetype position = 0);
+    // Stops holding the pattern and sends what it held, oldest first; gives how many.
+    qsizetype releaseAll(const QByteArray &method, const QString &pattern);
+    qsizetype heldCount(const QByteArray &method, const QString &pattern) const;
+
     QList<RecordedRequest> requests() const { return m_requests; }
     QList<RecordedRequest> requests(const QByteArray &method, const QString &pattern) const;
     void clearRequests() { m_requests.clear(); }
@@ -80,16 +90,24 @@ private:
     struct Connection {
         QByteArray buffer;
     };
+    struct Held {
+        QByteArray method;
+        QString pattern;
+        QList<std::pair<QPointer<QTcpSocket>, FakeReply>> replies;
+    };
 
     void onNewConnection();
     void onReadyRead(QTcpSocket *socket);
     void dispatch(QTcpSocket *socket, RecordedRequest request);
+    void answer(QPointer<QTcpSocket> socket, const FakeReply &reply);
+    Held *held(const QByteArray &method, const QString &pattern);
     static void writeReply(QTcpSocket *socket, const FakeReply &reply);
 
     QTcpServer m_server;
     QList<Route> m_routes;
     QList<RecordedRequest> m_requests;
     QHash<QTcpSocket *, Connection> m_connections;
+    QList<Held> m_held;
 };
 
 } // namespace quorvale::test

@@ -9,7 +9,10 @@ namespace quorvale {
 class CashierBehaviour
 {
 public:
-    explicit CashierBehaviour(CashierBehaviourHost &host) : m_host(host) {}
+    explicit CashierBehaviour(CashierBehaviourHost &host)
+        : m_host(host)
+    {
+    }
     virtual ~CashierBehaviour() = default;
     CashierBehaviour(const CashierBehaviour &) = delete;
     CashierBehaviour &operator=(const CashierBehaviour &) = delete;

@@ -67,12 +67,13 @@ public:
 
     // The controller's own operations the behaviours use.
     // A built catalog merged into a state: tables reconciled, lines renamed, category kept.
-    virtual CashierState catalogState(const CashierCatalog &catalog,
-                                      const CashierState &state) const = 0;
+    virtual CashierState catalogState(
+        const CashierCatalog &catalog, const CashierState &state) const = 0;
     // The area of the catalog context: the selected table's for a dine-in ticket, else 0.
     virtual qint64 catalogAreaId(const CashierState &state) const = 0;
-    virtual void addItemWithConfiguration(const MenuItem &item,
-                                          const ItemConfiguration &configuration) = 0;
+    virtual void addItemWithConfiguration(
+        const MenuItem &item, const ItemConfiguration &configuration)
+        = 0;
     // Puts a changed line back (its own benefit and the bill discount limited).
     virtual void replaceLine(qsizetype index, const TicketLine &line) = 0;
 };

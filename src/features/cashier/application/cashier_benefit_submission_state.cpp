@@ -4,16 +4,14 @@
 
 namespace quorvale {
 
-QCoro::Task<> CashierBenefitSubmissionState::applyGiftLines(std::shared_ptr<PosApiClient>, qint64,
-                                                            QJsonObject, QString,
-                                                            CashierBenefitApprovalCallback)
+QCoro::Task<> CashierBenefitSubmissionState::applyGiftLines(
+    std::shared_ptr<PosApiClient>, qint64, QJsonObject, QString, CashierBenefitApprovalCallback)
 {
     co_return;
 }
 
-QCoro::Task<> CashierBenefitSubmissionState::applyDiscounts(std::shared_ptr<PosApiClient>, qint64,
-                                                            QJsonObject, QString,
-                                                            CashierBenefitApprovalCallback)
+QCoro::Task<> CashierBenefitSubmissionState::applyDiscounts(
+    std::shared_ptr<PosApiClient>, qint64, QJsonObject, QString, CashierBenefitApprovalCallback)
 {
     co_return;
 }

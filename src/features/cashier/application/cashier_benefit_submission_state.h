@@ -19,12 +19,10 @@ public:
 
     // Gifts the created order's items of all gift lines; raises the first error.
     QCoro::Task<> applyGiftLines(std::shared_ptr<PosApiClient> client, qint64 orderId,
-                                 QJsonObject order, QString key,
-                                 CashierBenefitApprovalCallback approve);
+        QJsonObject order, QString key, CashierBenefitApprovalCallback approve);
     // The item discounts, then the bill discount; raises the first error.
     QCoro::Task<> applyDiscounts(std::shared_ptr<PosApiClient> client, qint64 orderId,
-                                 QJsonObject order, QString key,
-                                 CashierBenefitApprovalCallback approve);
+        QJsonObject order, QString key, CashierBenefitApprovalCallback approve);
 };
 
 } // namespace quorvale

@@ -4,20 +4,26 @@
 
 namespace quorvale {
 
-void CashierBenefitsState::invalidateCashierBenefits() {}
+void CashierBenefitsState::invalidateCashierBenefits()
+{
+}
 
 QCoro::Task<bool> CashierBenefitsState::refreshCashierBenefitsPreview(std::optional<QString>)
 {
     co_return false;
 }
 
-void CashierBenefitsState::disposeCashierBenefitsState() {}
+void CashierBenefitsState::disposeCashierBenefitsState()
+{
+}
 
 QCoro::Task<bool> CashierBenefitsState::validateAndApplyPromotionCode(QString)
 {
     co_return false;
 }
 
-void CashierBenefitsState::clearPromotionCode() {}
+void CashierBenefitsState::clearPromotionCode()
+{
+}
 
 } // namespace quorvale

@@ -55,6 +55,38 @@ public:
     // From QML: starts setLanguage without waiting.
     Q_INVOKABLE void requestLanguage(const QString &code);
 
+    // Ticket editing. None of these fails: an unknown or submitted line, a missing selection,
+    // a sold-out dish or a running submission leave the ticket as it is.
+    void incrementLine(const QString &lineId);
+    void decrementLine(const QString &lineId);
+    void removeLine(const QString &lineId);
+    void selectLine(const QString &lineId);
+    void setGuestCount(int count);
+    void setRightMode(CashierRightMode mode);
+    // The table search in the table pane, the menu search otherwise; stored as typed.
+    void setSearchQuery(const QString &query);
+    void selectCategory(const QString &categoryId);
+    // "全部" (the All chip) is every area; the table pane shows.
+    void setTableAreaFilter(const QString &area);
+    void clearSubmitError();
+    // An order load or table selection still waiting drops its result.
+    void cancelOrderLoad();
+
+    // Benefits of an unsent ticket.
+    void applyBillAdjustment(qint64 amountMinor, const QString &discountType,
+        qint64 rateBasisPoints, const QString &reason);
+    void clearBillAdjustment();
+    void applySelectedLineDiscount(qint64 amountMinor, const QString &reason);
+    void clearSelectedLineDiscount();
+    // False when nothing was marked (no selection, a blank reason, a submitted line).
+    bool applySelectedLineGift(const QString &reason, const QString &reasonCode);
+    void clearSelectedLineGift();
+
+    // The first line with the id, or -1.
+    qsizetype lineIndex(const QString &lineId) const;
+    // The selected line's index, or -1 (also without a selection).
+    qsizetype selectedIndex() const;
+
     // The behaviours.
     CashierMemberAndBillState &memberAndBill() override { return *m_memberAndBill; }
     CashierOrderContinuationState &orderContinuation() override { return *m_orderContinuation; }
@@ -78,11 +110,11 @@ public:
     void handleUnauthorized() override;
     QDateTime now() const override;
     QObject &lifetime() override { return *this; }
-    CashierState catalogState(const CashierCatalog &catalog,
-                              const CashierState &state) const override;
+    CashierState catalogState(
+        const CashierCatalog &catalog, const CashierState &state) const override;
     qint64 catalogAreaId(const CashierState &state) const override;
-    void addItemWithConfiguration(const MenuItem &item,
-                                  const ItemConfiguration &configuration) override;
+    void addItemWithConfiguration(
+        const MenuItem &item, const ItemConfiguration &configuration) override;
     void replaceLine(qsizetype index, const TicketLine &line) override;
 
 signals:
@@ -95,6 +127,10 @@ private:
     CashierState build();
     void discardState();
     QCoro::Task<> loadStoredLanguage();
+    // The catalog again in a new language, in a signed-in session.
+    QCoro::Task<> reloadCatalogForLanguage();
+    // The lines and the bill discount limited to what they are now worth.
+    void writeLines(QList<TicketLine> lines, std::optional<QString> selectedLineId);
 
     CashierServices m_services;
     CashierSession m_session;

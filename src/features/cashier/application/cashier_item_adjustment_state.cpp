@@ -4,8 +4,8 @@
 
 namespace quorvale {
 
-QCoro::Task<> CashierItemAdjustmentState::adjustSubmittedLine(QString, TicketLine,
-                                                              const OrderItemAdjustmentRequest &)
+QCoro::Task<> CashierItemAdjustmentState::adjustSubmittedLine(
+    QString, TicketLine, const OrderItemAdjustmentRequest &)
 {
     co_return;
 }

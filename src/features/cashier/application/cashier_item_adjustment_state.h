@@ -17,8 +17,8 @@ public:
     using CashierBehaviour::CashierBehaviour;
 
     // `approvalToken` is empty when the staff member may adjust without a manager.
-    QCoro::Task<> adjustSubmittedLine(QString approvalToken, TicketLine line,
-                                      const OrderItemAdjustmentRequest &request);
+    QCoro::Task<> adjustSubmittedLine(
+        QString approvalToken, TicketLine line, const OrderItemAdjustmentRequest &request);
     QCoro::Task<> restoreMenuItem(MenuItem item);
 };
 

@@ -16,19 +16,17 @@ public:
 
     // True when the change is on the order.
     QCoro::Task<bool> updateLoadedOrderMember(CashierCouponVoidConfirmation confirmCouponVoid,
-                                              qint64 couponId, qint64 membershipId,
-                                              CashierMembershipApprovalCallback approve);
+        qint64 couponId, qint64 membershipId, CashierMembershipApprovalCallback approve);
     QCoro::Task<bool> validateAndApplyLoadedOrderPromotionCode(QString code);
     QCoro::Task<> clearLoadedOrderPromotionCode();
     QCoro::Task<> applyLoadedOrderDiscount(qint64 amountMinor, QString discountType,
-                                           qint64 rateBasisPoints, QString reason,
-                                           CashierBenefitApprovalCallback approve);
+        qint64 rateBasisPoints, QString reason, CashierBenefitApprovalCallback approve);
     QCoro::Task<> clearLoadedOrderDiscount();
-    QCoro::Task<> applyLoadedOrderItemDiscount(qint64 amountMinor, QString reason,
-                                               CashierBenefitApprovalCallback approve);
+    QCoro::Task<> applyLoadedOrderItemDiscount(
+        qint64 amountMinor, QString reason, CashierBenefitApprovalCallback approve);
     QCoro::Task<> clearLoadedOrderItemDiscount();
-    QCoro::Task<bool> applyLoadedOrderItemGift(QString reason, QString reasonCode,
-                                               CashierBenefitApprovalCallback approve);
+    QCoro::Task<bool> applyLoadedOrderItemGift(
+        QString reason, QString reasonCode, CashierBenefitApprovalCallback approve);
     QCoro::Task<> clearLoadedOrderItemGift();
 };
 

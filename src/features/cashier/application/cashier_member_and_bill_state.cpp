@@ -4,31 +4,40 @@
 
 namespace quorvale {
 
-QCoro::Task<> CashierMemberAndBillState::loadOrderIntoTicket(qint64, QString,
-                                                             std::optional<DiningTable>)
+QCoro::Task<> CashierMemberAndBillState::loadOrderIntoTicket(
+    qint64, QString, std::optional<DiningTable>)
 {
     co_return;
 }
 
-void CashierMemberAndBillState::enterAppendMode() {}
-
-void CashierMemberAndBillState::cancelAppendMode() {}
-
-void CashierMemberAndBillState::applyLoadedOrderSnapshot(const QJsonObject &, const QString &,
-                                                         const std::optional<DiningTable> &)
+void CashierMemberAndBillState::enterAppendMode()
 {
 }
 
-void CashierMemberAndBillState::updateLoadedBillFacts(qint64, qint64, const QString &, qint64) {}
+void CashierMemberAndBillState::cancelAppendMode()
+{
+}
 
-void CashierMemberAndBillState::clearTicketAfterSettlement(const QString &) {}
+void CashierMemberAndBillState::applyLoadedOrderSnapshot(
+    const QJsonObject &, const QString &, const std::optional<DiningTable> &)
+{
+}
+
+void CashierMemberAndBillState::updateLoadedBillFacts(qint64, qint64, const QString &, qint64)
+{
+}
+
+void CashierMemberAndBillState::clearTicketAfterSettlement(const QString &)
+{
+}
 
 void CashierMemberAndBillState::selectMember(qint64, const QString &, const QString &,
-                                             const QString &, qint64, qint64, const QString &,
-                                             const QString &)
+    const QString &, qint64, qint64, const QString &, const QString &)
 {
 }
 
-void CashierMemberAndBillState::clearMember() {}
+void CashierMemberAndBillState::clearMember()
+{
+}
 
 } // namespace quorvale

@@ -17,22 +17,22 @@ public:
     using CashierBehaviour::CashierBehaviour;
 
     // Reads an order and shows it in the ticket; `table` is the table it was opened from.
-    QCoro::Task<> loadOrderIntoTicket(qint64 orderId, QString orderLabel,
-                                      std::optional<DiningTable> table = std::nullopt);
+    QCoro::Task<> loadOrderIntoTicket(
+        qint64 orderId, QString orderLabel, std::optional<DiningTable> table = std::nullopt);
     void enterAppendMode();
     void cancelAppendMode();
 
     // Writes an order answer into the state.
     void applyLoadedOrderSnapshot(const QJsonObject &order, const QString &orderLabel = {},
-                                  const std::optional<DiningTable> &table = std::nullopt);
+        const std::optional<DiningTable> &table = std::nullopt);
     // After a payment on the loaded order's bill.
-    void updateLoadedBillFacts(qint64 billId, qint64 paidMinor, const QString &splitMode,
-                               qint64 totalMinor);
+    void updateLoadedBillFacts(
+        qint64 billId, qint64 paidMinor, const QString &splitMode, qint64 totalMinor);
     // An empty ticket that shows `lastOrderNo` as the last order.
     void clearTicketAfterSettlement(const QString &lastOrderNo);
     void selectMember(qint64 membershipId, const QString &memberNo, const QString &displayName,
-                      const QString &tierCode, qint64 pointsBalance, qint64 couponId,
-                      const QString &couponName, const QString &couponCode);
+        const QString &tierCode, qint64 pointsBalance, qint64 couponId, const QString &couponName,
+        const QString &couponCode);
     void clearMember();
 };
 

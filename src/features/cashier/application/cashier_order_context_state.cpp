@@ -5,7 +5,9 @@
 
 namespace quorvale {
 
-void CashierOrderContextState::setOrderType(const QString &) {}
+void CashierOrderContextState::setOrderType(const QString &)
+{
+}
 
 bool CashierOrderContextState::applyOrderType(const QString &, std::optional<CashierRightMode>)
 {
@@ -22,8 +24,8 @@ QCoro::Task<> CashierOrderContextState::addItemAsTakeaway(MenuItem, ItemConfigur
     co_return;
 }
 
-void CashierOrderContextState::beginTableSelectionForNewTicket(const std::optional<MenuItem> &,
-                                                               const ItemConfiguration &)
+void CashierOrderContextState::beginTableSelectionForNewTicket(
+    const std::optional<MenuItem> &, const ItemConfiguration &)
 {
 }
 
@@ -32,12 +34,16 @@ QCoro::Task<> CashierOrderContextState::switchPendingTableSelectionToTakeaway()
     co_return;
 }
 
-void CashierOrderContextState::cancelTableSelectionForNewTicket() {}
+void CashierOrderContextState::cancelTableSelectionForNewTicket()
+{
+}
 
-void CashierOrderContextState::resumePendingMenuItem(const PendingMenuItemIntent &) {}
+void CashierOrderContextState::resumePendingMenuItem(const PendingMenuItemIntent &)
+{
+}
 
-QCoro::Task<> CashierOrderContextState::selectTable(DiningTable,
-                                                    std::optional<DiningTableOrderSummary>)
+QCoro::Task<> CashierOrderContextState::selectTable(
+    DiningTable, std::optional<DiningTableOrderSummary>)
 {
     co_return;
 }
@@ -68,10 +74,10 @@ QCoro::Task<bool> CashierOrderContextState::completeAndClosePaidOrderPartyAfterS
     co_return false;
 }
 
-QCoro::Task<CashierPartyCloseResult>
-CashierOrderContextState::completeAndClosePaidOrderParty(qint64, QString)
+QCoro::Task<CashierPartyCloseResult> CashierOrderContextState::completeAndClosePaidOrderParty(
+    qint64, QString)
 {
-    co_return CashierPartyCloseResult{};
+    co_return CashierPartyCloseResult {};
 }
 
 } // namespace quorvale

@@ -30,7 +30,7 @@ public:
     QCoro::Task<> switchCurrentDraftToTakeaway();
     QCoro::Task<> addItemAsTakeaway(MenuItem item, ItemConfiguration configuration);
     void beginTableSelectionForNewTicket(const std::optional<MenuItem> &item = std::nullopt,
-                                         const ItemConfiguration &configuration = {});
+        const ItemConfiguration &configuration = {});
     QCoro::Task<> switchPendingTableSelectionToTakeaway();
     void cancelTableSelectionForNewTicket();
     // Adds the waiting dish if the catalog still offers it.
@@ -39,16 +39,16 @@ public:
     // Makes the table the ticket's table and loads one of its orders.
     QCoro::Task<> selectTable(DiningTable table, std::optional<DiningTableOrderSummary> summary);
     // The chosen table compared with a fresh table list.
-    CashierState reconcileSelectedTableContext(const CashierState &state,
-                                               const QList<DiningTable> &tables) const;
+    CashierState reconcileSelectedTableContext(
+        const CashierState &state, const QList<DiningTable> &tables) const;
     // None on success, else the text to show.
     QCoro::Task<std::optional<QString>> moveTableSession(qint64 sessionId, qint64 targetTableId);
     QCoro::Task<> closeEmptySelectedTableSession();
     QCoro::Task<> completeAndCloseLoadedOrderParty();
     // After a postpaid dine-in order is fully paid; true when the party was closed.
     QCoro::Task<bool> completeAndClosePaidOrderPartyAfterSettlement(qint64 orderId);
-    QCoro::Task<CashierPartyCloseResult> completeAndClosePaidOrderParty(qint64 orderId,
-                                                                        QString trigger);
+    QCoro::Task<CashierPartyCloseResult> completeAndClosePaidOrderParty(
+        qint64 orderId, QString trigger);
 };
 
 } // namespace quorvale

@@ -9,8 +9,8 @@ QCoro::Task<> CashierOrderSubmissionState::submitOrder(CashierBenefitApprovalCal
     co_return;
 }
 
-QCoro::Task<std::optional<QJsonObject>>
-CashierOrderSubmissionState::createOrderForSettlement(CashierBenefitApprovalCallback)
+QCoro::Task<std::optional<QJsonObject>> CashierOrderSubmissionState::createOrderForSettlement(
+    CashierBenefitApprovalCallback)
 {
     co_return std::nullopt;
 }

@@ -30,9 +30,9 @@ std::optional<QJsonObject> activeBill(const StrictObject &order)
         if (value.isObject()) {
             const StrictObject bill(value.toObject(), json::Path(billsPath, index));
             bill.integer("id");
-            bills.append({bill.object(), bill.text("status", QString()).toLower(),
-                          bill.text("split_mode", QString()).toLower(),
-                          bill.integer("total_minor", 0), bill.integer("paid_minor", 0)});
+            bills.append({ bill.object(), bill.text("status", QString()).toLower(),
+                bill.text("split_mode", QString()).toLower(), bill.integer("total_minor", 0),
+                bill.integer("paid_minor", 0) });
         }
         ++index;
     }
@@ -80,9 +80,8 @@ std::optional<QJsonObject> activeLoadedBillFromOrder(const QJsonObject &orderJso
     });
 }
 
-LoadedOrderContext loadedOrderContextFromOrder(const QJsonObject &orderJson,
-                                               const QString &fallbackOrderType,
-                                               qint64 fallbackTableSessionId)
+LoadedOrderContext loadedOrderContextFromOrder(
+    const QJsonObject &orderJson, const QString &fallbackOrderType, qint64 fallbackTableSessionId)
 {
     LoadedOrderContext context;
     context.benefitFacts = loadedOrderBenefitFactsFromOrder(orderJson);
@@ -101,8 +100,8 @@ LoadedOrderContext loadedOrderContextFromOrder(const QJsonObject &orderJson,
         context.kdsStatus = order.isTrue("effective_kds_pending")
             ? kdsStatus.value_or(QStringLiteral("queued"))
             : QStringLiteral("not_sent");
-        context.orderConfirmationPrint =
-            OrderConfirmationPrintSummary::fromJson(order.value("order_confirmation_print"));
+        context.orderConfirmationPrint
+            = OrderConfirmationPrintSummary::fromJson(order.value("order_confirmation_print"));
 
         if (const std::optional<QJsonObject> bill = activeBill(order)) {
             const json::Path billPath(root, "bill_facts");
@@ -110,24 +109,24 @@ LoadedOrderContext loadedOrderContextFromOrder(const QJsonObject &orderJson,
             context.billId = in.integer("id", 0);
             context.billSplitMode = in.text("split_mode", QString()).toLower();
             context.billTotalMinor = in.integer("total_minor", 0);
-            context.billPaidMinor =
-                std::clamp<qint64>(in.integer("paid_minor", 0), 0, std::max<qint64>(0, context.billTotalMinor));
+            context.billPaidMinor = std::clamp<qint64>(
+                in.integer("paid_minor", 0), 0, std::max<qint64>(0, context.billTotalMinor));
         }
 
         // A member that is not an object counts as none.
         const QJsonValue memberValue = order.value("member");
         const json::Path memberPath(root, "member");
-        const StrictObject member(memberValue.isObject() ? memberValue.toObject() : QJsonObject(),
-                                  memberPath);
+        const StrictObject member(
+            memberValue.isObject() ? memberValue.toObject() : QJsonObject(), memberPath);
         context.membershipId = member.integer("membership_id", 0);
         context.memberNo = member.text("membership_no", QString()).trimmed();
         context.memberName = member.text("display_name", QString()).trimmed();
         context.memberTierCode = member.text("tier_code", QString()).trimmed();
         context.memberPointsBalance = member.integer("points_balance", 0);
         const QString source = json::text(member.value("binding_source"));
-        context.memberBindingSource =
-            (source.isEmpty() ? json::text(order.value("membership_binding_source")) : source)
-                .toLower();
+        context.memberBindingSource
+            = (source.isEmpty() ? json::text(order.value("membership_binding_source")) : source)
+                  .toLower();
         return context;
     });
 }

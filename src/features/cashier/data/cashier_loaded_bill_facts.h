@@ -39,9 +39,8 @@ struct LoadedOrderContext {
 
 // The order's facts; an empty order type and a missing table session take the ticket's
 // current ones. Throws CashierMappingError on a present value of the wrong kind.
-LoadedOrderContext loadedOrderContextFromOrder(const QJsonObject &order,
-                                               const QString &fallbackOrderType,
-                                               qint64 fallbackTableSessionId);
+LoadedOrderContext loadedOrderContextFromOrder(
+    const QJsonObject &order, const QString &fallbackOrderType, qint64 fallbackTableSessionId);
 
 // The bill still being paid: the last open or locked bill with something due, or, for a bill
 // split by item or by orderer, the whole family summed into one locked bill carrying the last

@@ -15,7 +15,8 @@ class CashierMappingError : public std::runtime_error
 {
 public:
     explicit CashierMappingError(const json::TypeError &cause)
-        : std::runtime_error(cause.what()), m_path(cause.path())
+        : std::runtime_error(cause.what())
+        , m_path(cause.path())
     {
     }
     const QString &path() const { return m_path; }
@@ -25,8 +26,7 @@ private:
 };
 
 // Runs a mapping and turns a reader's type error into the cashier's one error.
-template <class Map>
-auto cashierMapping(Map &&map) -> decltype(map())
+template <class Map> auto cashierMapping(Map &&map) -> decltype(map())
 {
     try {
         return map();

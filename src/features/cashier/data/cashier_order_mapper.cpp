@@ -23,8 +23,8 @@ QJsonArray optionPayload(const QList<TicketLineOption> &options)
 {
     QJsonArray out;
     for (const TicketLineOption &option : options) {
-        out.append(QJsonObject{{QStringLiteral("spec_option_id"), option.specOptionId},
-                               {QStringLiteral("quantity"), option.quantity}});
+        out.append(QJsonObject { { QStringLiteral("spec_option_id"), option.specOptionId },
+            { QStringLiteral("quantity"), option.quantity } });
     }
     return out;
 }
@@ -54,18 +54,18 @@ QList<TicketLineOption> readOptions(const StrictObject &row)
 
 QJsonObject posOrderLinePayload(const TicketLine &line)
 {
-    QJsonObject out{{QStringLiteral("menu_id"), line.menuId},
-                    {QStringLiteral("category_id"), line.categoryId},
-                    {QStringLiteral("menu_item_id"), line.menuItemId},
-                    {QStringLiteral("quantity"), line.quantity}};
+    QJsonObject out { { QStringLiteral("menu_id"), line.menuId },
+        { QStringLiteral("category_id"), line.categoryId },
+        { QStringLiteral("menu_item_id"), line.menuItemId },
+        { QStringLiteral("quantity"), line.quantity } };
     if (!line.options.isEmpty())
         out.insert(QStringLiteral("options"), optionPayload(line.options));
     if (!line.comboSelections.isEmpty()) {
         QJsonArray selections;
         for (const TicketComboSelection &selection : line.comboSelections) {
-            QJsonObject entry{{QStringLiteral("combo_group_id"), selection.comboGroupId},
-                              {QStringLiteral("combo_option_id"), selection.comboOptionId},
-                              {QStringLiteral("quantity"), selection.quantity}};
+            QJsonObject entry { { QStringLiteral("combo_group_id"), selection.comboGroupId },
+                { QStringLiteral("combo_option_id"), selection.comboOptionId },
+                { QStringLiteral("quantity"), selection.quantity } };
             if (!selection.options.isEmpty())
                 entry.insert(QStringLiteral("options"), optionPayload(selection.options));
             selections.append(entry);
@@ -101,11 +101,11 @@ double parsePOSOrderDecimal(const QJsonValue &value)
     return ok && std::isfinite(parsed) ? parsed : 1.0;
 }
 
-QList<TicketLine> ticketLinesFromPOSOrder(const QJsonObject &orderJson,
-                                          const std::optional<LoadedOrderBenefitFacts> &benefitFacts)
+QList<TicketLine> ticketLinesFromPOSOrder(
+    const QJsonObject &orderJson, const std::optional<LoadedOrderBenefitFacts> &benefitFacts)
 {
-    const LoadedOrderBenefitFacts facts =
-        benefitFacts ? *benefitFacts : loadedOrderBenefitFactsFromOrder(orderJson);
+    const LoadedOrderBenefitFacts facts
+        = benefitFacts ? *benefitFacts : loadedOrderBenefitFactsFromOrder(orderJson);
     return cashierMapping([&] {
         const json::Path root;
         const StrictObject order(orderJson, root);
@@ -127,7 +127,7 @@ QList<TicketLine> ticketLinesFromPOSOrder(const QJsonObject &orderJson,
                 const qint64 id = row.integer("id", 0);
                 const qint64 parentId = row.integer("parent_order_item_id", 0);
                 if (status.toLower() == u"active") {
-                    rows.append({index, row.object(), id, parentId});
+                    rows.append({ index, row.object(), id, parentId });
                     keptIds.insert(id);
                 }
             }
@@ -170,8 +170,8 @@ QList<TicketLine> ticketLinesFromPOSOrder(const QJsonObject &orderJson,
             if (const QString note = in.text("note", QString()).trimmed(); !note.isEmpty())
                 line.note = note;
             line.isGift = fact.giftAdjustmentId > 0;
-            line.giftReasonCode = fact.giftAdjustmentId >= 1 ? QStringLiteral("loaded_order")
-                                                             : QString();
+            line.giftReasonCode
+                = fact.giftAdjustmentId >= 1 ? QStringLiteral("loaded_order") : QString();
             line.giftReason = fact.giftReason;
             line.submitted = true;
             line.options = readOptions(in);
@@ -189,8 +189,8 @@ QList<TicketLine> ticketLinesFromPOSOrder(const QJsonObject &orderJson,
                 selection.groupName = component.text("combo_group_name", QString()).trimmed();
                 selection.name = component.text("name", QStringLiteral("菜品"));
                 selection.unitPriceMinor = component.integer("unit_price_minor", 0);
-                selection.quantityPerSet =
-                    parsePOSOrderDecimal(component.value("quantity")) / line.quantity;
+                selection.quantityPerSet
+                    = parsePOSOrderDecimal(component.value("quantity")) / line.quantity;
                 selection.quantity = 1;
                 selection.options = readOptions(component);
                 line.comboSelections.append(std::move(selection));

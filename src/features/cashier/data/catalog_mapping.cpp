@@ -34,10 +34,14 @@ std::optional<QString> mediaThumbnail(const StrictObject &media)
     const json::Path urlsPath(media.path(), "urls");
     const StrictObject urls(urlsValue.isObject() ? urlsValue.toObject() : QJsonObject(), urlsPath);
     const std::optional<QString> candidates[] = {
-        media.text("thumbnail_url"),           media.text("display_url"),
-        urls.text("thumb_320_square"),         urls.text("thumbnail_320"),
-        urls.text("card_640_square"),          urls.text("detail_1024_square"),
-        media.text("public_url"),              media.text("url"),
+        media.text("thumbnail_url"),
+        media.text("display_url"),
+        urls.text("thumb_320_square"),
+        urls.text("thumbnail_320"),
+        urls.text("card_640_square"),
+        urls.text("detail_1024_square"),
+        media.text("public_url"),
+        media.text("url"),
     };
     for (const std::optional<QString> &candidate : candidates) {
         if (std::optional<QString> found = imageCandidate(candidate))
@@ -55,7 +59,7 @@ QString readImageUrl(const StrictObject &in)
     });
     if (const std::optional<StrictObject> cover = in.child("cover_media"); cover && !found)
         found = mediaThumbnail(*cover);
-    for (const char *key : {"cover_media_asset_url", "image_url", "cover_image_url"}) {
+    for (const char *key : { "cover_media_asset_url", "image_url", "cover_image_url" }) {
         const std::optional<QString> candidate = imageCandidate(in.text(key));
         if (!found)
             found = candidate;
@@ -67,8 +71,8 @@ QString readImageUrl(const StrictObject &in)
 
 // The keys spec and combo groups share.
 template <class Group>
-void readGroupHeader(const StrictObject &in, Group &group, const char *idKey,
-                     const QString &defaultName)
+void readGroupHeader(
+    const StrictObject &in, Group &group, const char *idKey, const QString &defaultName)
 {
     group.id = in.integer(idKey, 0);
     group.name = in.text("name", defaultName);
@@ -139,8 +143,8 @@ void readSalesProof(const QJsonValue &value, MenuItem &item)
 {
     const QJsonObject proof = value.isObject() ? value.toObject() : QJsonObject();
     const QString mode = json::text(proof.value(QLatin1String("mode")));
-    const QJsonValue quantity = proof.value(QLatin1String(
-        mode == u"approximate" ? "quantity_threshold" : "quantity_sold"));
+    const QJsonValue quantity = proof.value(
+        QLatin1String(mode == u"approximate" ? "quantity_threshold" : "quantity_sold"));
     if (!quantity.isDouble() || !(quantity.toDouble() >= 10))
         return;
     item.salesProofMode = mode;
@@ -148,7 +152,7 @@ void readSalesProof(const QJsonValue &value, MenuItem &item)
 }
 
 MenuItem readDish(const StrictObject &in, qint64 menuId, qint64 categoryId,
-                  const QString &menuCategoryKey, const QDateTime &now, QString &currency)
+    const QString &menuCategoryKey, const QDateTime &now, QString &currency)
 {
     MenuItem item;
     item.menuId = menuId;
@@ -216,7 +220,7 @@ QList<MenuEntry> selectMenus(const StrictObject &answer)
     for (const QJsonValue &value : answer.list("items")) {
         if (value.isObject()) {
             const StrictObject menu(value.toObject(), json::Path(itemsPath, index));
-            MenuEntry entry{menu.object(), index};
+            MenuEntry entry { menu.object(), index };
             const QString kind = menu.text("menu_kind", QString());
             entry.isDefault = menu.isTrue("is_default");
             entry.availableNow = !menu.isFalse("is_available_now");
@@ -233,8 +237,8 @@ QList<MenuEntry> selectMenus(const StrictObject &answer)
             selected.append(entry);
     }
     if (selected.isEmpty() && !all.isEmpty()) {
-        const auto fallback = std::find_if(all.cbegin(), all.cend(),
-                                           [](const MenuEntry &e) { return e.isDefault; });
+        const auto fallback = std::find_if(
+            all.cbegin(), all.cend(), [](const MenuEntry &e) { return e.isDefault; });
         selected.append(fallback != all.cend() ? *fallback : all.first());
     }
     std::stable_sort(selected.begin(), selected.end(), [](const MenuEntry &a, const MenuEntry &b) {
@@ -253,15 +257,18 @@ QString cashierAllCategoryLabel(const QString &langCode)
 {
     const QString code = langCode.trimmed();
     static const QHash<QString, QString> labels = {
-        {QStringLiteral("en"), QStringLiteral("All")},  {QStringLiteral("es"), QStringLiteral("Todo")},
-        {QStringLiteral("fr"), QStringLiteral("Tout")}, {QStringLiteral("de"), QStringLiteral("Alle")},
-        {QStringLiteral("it"), QStringLiteral("Tutto")}, {QStringLiteral("pt"), QStringLiteral("Tudo")},
+        { QStringLiteral("en"), QStringLiteral("All") },
+        { QStringLiteral("es"), QStringLiteral("Todo") },
+        { QStringLiteral("fr"), QStringLiteral("Tout") },
+        { QStringLiteral("de"), QStringLiteral("Alle") },
+        { QStringLiteral("it"), QStringLiteral("Tutto") },
+        { QStringLiteral("pt"), QStringLiteral("Tudo") },
     };
     return labels.value(code, QStringLiteral("全部"));
 }
 
 CashierCatalog buildCatalogFromApi(const QString &currency, const QJsonObject &menusJson,
-                                   const QJsonObject &tablesJson, const QDateTime &now)
+    const QJsonObject &tablesJson, const QDateTime &now)
 {
     return cashierMapping([&] {
         const json::Path menusRoot("menus");
@@ -277,15 +284,16 @@ CashierCatalog buildCatalogFromApi(const QString &currency, const QJsonObject &m
             menu.forEachObject("categories", [&](const StrictObject &category) {
                 const qint64 categoryId = category.integer("category_id", 0);
                 const QString key = u'c' + QString::number(categoryId);
-                catalog.categories.append({key, category.text("name", QStringLiteral("分类"))});
+                catalog.categories.append({ key, category.text("name", QStringLiteral("分类")) });
                 category.forEachObject("items", [&](const StrictObject &dish) {
-                    catalog.items.append(readDish(dish, entry.menuId, categoryId, key, now,
-                                                  catalog.currency));
+                    catalog.items.append(
+                        readDish(dish, entry.menuId, categoryId, key, now, catalog.currency));
                 });
             });
         }
         if (!catalog.categories.isEmpty())
-            catalog.categories.prepend({QStringLiteral("__all__"), cashierAllCategoryLabel(langCode)});
+            catalog.categories.prepend(
+                { QStringLiteral("__all__"), cashierAllCategoryLabel(langCode) });
 
         const json::Path tablesRoot("tables");
         catalog.tables = readTables(StrictObject(tablesJson, tablesRoot), currency);
@@ -293,8 +301,8 @@ CashierCatalog buildCatalogFromApi(const QString &currency, const QJsonObject &m
     });
 }
 
-QList<TicketLine> localizeTicketLinesForCatalog(const QList<TicketLine> &lines,
-                                                const CashierCatalog &catalog)
+QList<TicketLine> localizeTicketLinesForCatalog(
+    const QList<TicketLine> &lines, const CashierCatalog &catalog)
 {
     QHash<qint64, QString> dishNames;
     QHash<qint64, QString> optionNames;
@@ -311,7 +319,7 @@ QList<TicketLine> localizeTicketLinesForCatalog(const QList<TicketLine> &lines,
         for (const ComboGroup &group : item.comboGroups) {
             for (const ComboOption &option : group.options) {
                 if (option.id > 0)
-                    comboNames.insert(option.id, {group.name, option.name});
+                    comboNames.insert(option.id, { group.name, option.name });
             }
         }
     }
@@ -341,10 +349,10 @@ QList<TicketLine> localizeTicketLinesForCatalog(const QList<TicketLine> &lines,
             selections.append(std::move(selection));
         }
         const auto dish = dishNames.constFind(line.menuItemId);
-        out.append(line.copyWith({.name = dish == dishNames.cend() ? std::optional<QString>()
-                                                                   : std::optional<QString>(*dish),
-                                  .options = renameOptions(line.options),
-                                  .comboSelections = std::move(selections)}));
+        out.append(line.copyWith({ .name
+            = dish == dishNames.cend() ? std::optional<QString>() : std::optional<QString>(*dish),
+            .options = renameOptions(line.options),
+            .comboSelections = std::move(selections) }));
     }
     return out;
 }

@@ -33,9 +33,8 @@ QString rawText(const QJsonValue &value)
 
 // The index of the adjustment's price line; `indices` are the lines' places in the answer.
 std::optional<qsizetype> findPriceLine(const QList<QJsonObject> &priceLines,
-                                       const QList<qsizetype> &indices, qint64 adjustmentId,
-                                       const QString &kind, qint64 amountMinor,
-                                       const json::Path &linesPath)
+    const QList<qsizetype> &indices, qint64 adjustmentId, const QString &kind, qint64 amountMinor,
+    const json::Path &linesPath)
 {
     for (qsizetype i = priceLines.size() - 1; i >= 0; --i) {
         const json::Path at(linesPath, indices.at(i));
@@ -57,15 +56,14 @@ std::optional<qsizetype> findPriceLine(const QList<QJsonObject> &priceLines,
 } // namespace
 
 std::optional<QJsonObject> priceLineForAdjustment(const QList<QJsonObject> &priceLines,
-                                                  qint64 adjustmentId, const QString &kind,
-                                                  qint64 amountMinor)
+    qint64 adjustmentId, const QString &kind, qint64 amountMinor)
 {
     return cashierMapping([&]() -> std::optional<QJsonObject> {
         const json::Path root("price_lines");
         QList<qsizetype> indices(priceLines.size());
         std::iota(indices.begin(), indices.end(), 0);
-        const std::optional<qsizetype> found =
-            findPriceLine(priceLines, indices, adjustmentId, kind, amountMinor, root);
+        const std::optional<qsizetype> found
+            = findPriceLine(priceLines, indices, adjustmentId, kind, amountMinor, root);
         if (!found)
             return std::nullopt;
         return priceLines.at(*found);
@@ -85,7 +83,7 @@ LoadedOrderBenefitFacts loadedOrderBenefitFactsFromOrder(const QJsonObject &orde
             qsizetype i = 0;
             for (const QJsonValue &value : order.list("adjustments")) {
                 if (value.isObject())
-                    adjustments.append({i, value.toObject()});
+                    adjustments.append({ i, value.toObject() });
                 ++i;
             }
         }
@@ -124,12 +122,12 @@ LoadedOrderBenefitFacts loadedOrderBenefitFactsFromOrder(const QJsonObject &orde
                 continue;
             const QString kind = rawText(adjustment.value("adjustment_type")).trimmed().toLower();
             const QString reason = json::text(adjustment.value("reason"));
-            const std::optional<qsizetype> found =
-                findPriceLine(priceLines, priceLineIndices, id, kind, amount, linesPath);
+            const std::optional<qsizetype> found
+                = findPriceLine(priceLines, priceLineIndices, id, kind, amount, linesPath);
             const json::Path linePath(linesPath, found ? priceLineIndices.at(*found) : 0);
-            const std::optional<StrictObject> line =
-                found ? std::optional<StrictObject>(StrictObject(priceLines.at(*found), linePath))
-                      : std::nullopt;
+            const std::optional<StrictObject> line = found
+                ? std::optional<StrictObject>(StrictObject(priceLines.at(*found), linePath))
+                : std::nullopt;
             const qint64 itemId = line ? line->integer("order_item_id", 0) : 0;
             const qint64 positive = subSaturating(0, amount);
             if (itemId >= 1 && (kind == u"gift" || kind == u"item_discount")) {
@@ -147,8 +145,8 @@ LoadedOrderBenefitFacts loadedOrderBenefitFactsFromOrder(const QJsonObject &orde
             } else if (kind == u"fixed" || kind == u"percentage" || kind == u"rounding") {
                 facts.orderAdjustmentIds.append(id);
                 facts.orderDiscountMinor = addSaturating(facts.orderDiscountMinor, positive);
-                facts.orderDiscountRateBasisPoints =
-                    line ? line->integer("rate_basis_points", 0) : 0;
+                facts.orderDiscountRateBasisPoints
+                    = line ? line->integer("rate_basis_points", 0) : 0;
                 facts.orderDiscountType = kind;
                 if (!reason.isEmpty())
                     facts.orderDiscountReason = reason;
@@ -161,8 +159,8 @@ LoadedOrderBenefitFacts loadedOrderBenefitFactsFromOrder(const QJsonObject &orde
             if (rawText(adjustment.value("adjustment_type")) != u"promotion_code_update")
                 continue;
             const json::Path metaPath(at, "metadata");
-            facts.promotionCode =
-                json::text(metadataOf(adjustment, metaPath).value("promotion_code")).toUpper();
+            facts.promotionCode
+                = json::text(metadataOf(adjustment, metaPath).value("promotion_code")).toUpper();
             break;
         }
 

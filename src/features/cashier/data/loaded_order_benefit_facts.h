@@ -50,7 +50,6 @@ LoadedOrderBenefitFacts loadedOrderBenefitFactsFromOrder(const QJsonObject &orde
 // The price line of an adjustment: the last naming its id in its metadata, else the last with
 // the same signed amount and line type. Throws CashierMappingError like the facts.
 std::optional<QJsonObject> priceLineForAdjustment(const QList<QJsonObject> &priceLines,
-                                                  qint64 adjustmentId, const QString &kind,
-                                                  qint64 amountMinor);
+    qint64 adjustmentId, const QString &kind, qint64 amountMinor);
 
 } // namespace quorvale

@@ -29,13 +29,13 @@ QString occupancyLabel(const QString &occupancy)
 std::optional<QString> operationalStateLabel(const QString &state)
 {
     static const QList<std::pair<QString, QString>> labels = {
-        {QStringLiteral("waiting_acceptance"), QStringLiteral("等待接单")},
-        {QStringLiteral("waiting_payment"), QStringLiteral("等待付款")},
-        {QStringLiteral("partially_paid"), QStringLiteral("部分结账")},
-        {QStringLiteral("awaiting_output"), QStringLiteral("已付款 · 等待出品")},
-        {QStringLiteral("ready_to_close"), QStringLiteral("已出品 · 待清台")},
-        {QStringLiteral("in_service"), QStringLiteral("用餐中")},
-        {QStringLiteral("vacant"), QStringLiteral("空台")},
+        { QStringLiteral("waiting_acceptance"), QStringLiteral("等待接单") },
+        { QStringLiteral("waiting_payment"), QStringLiteral("等待付款") },
+        { QStringLiteral("partially_paid"), QStringLiteral("部分结账") },
+        { QStringLiteral("awaiting_output"), QStringLiteral("已付款 · 等待出品") },
+        { QStringLiteral("ready_to_close"), QStringLiteral("已出品 · 待清台") },
+        { QStringLiteral("in_service"), QStringLiteral("用餐中") },
+        { QStringLiteral("vacant"), QStringLiteral("空台") },
     };
     for (const auto &[code, label] : labels) {
         if (code == state)
@@ -60,7 +60,7 @@ DiningTableOrderSummary readSummary(const StrictObject &in, const QString &curre
     DiningTableOrderSummary out;
     out.id = in.integer("id", 0);
     // The label keys are texts; the label rule reads them from the object.
-    for (const char *key : {"display_number_text", "display_number", "display_no", "order_no"})
+    for (const char *key : { "display_number_text", "display_number", "display_no", "order_no" })
         in.text(key);
     out.label = posDisplayOrderLabel(in.object());
     out.paymentStatus = in.text("payment_status", QStringLiteral("unpaid"));
@@ -70,17 +70,16 @@ DiningTableOrderSummary readSummary(const StrictObject &in, const QString &curre
     out.submittedAt = cashierParseDateTime(in.text("submitted_at"));
     out.totalMinor = in.integer("total_minor", 0);
     out.currency = in.text("currency", currency);
-    for (const char *key : {"status", "kds_status", "checkout_mode"})
+    for (const char *key : { "status", "kds_status", "checkout_mode" })
         in.text(key); // accepted as texts, not used
     return out;
 }
 
 QString statusLabel(const QString &occupancy, bool occupied, qint64 openOrders, qint64 openBills,
-                    const QString &operationalState,
-                    const QList<DiningTableOrderSummary> &summaries)
+    const QString &operationalState, const QList<DiningTableOrderSummary> &summaries)
 {
     const bool allPaid = std::all_of(summaries.cbegin(), summaries.cend(),
-                                     [](const DiningTableOrderSummary &s) { return s.isPaid(); });
+        [](const DiningTableOrderSummary &s) { return s.isPaid(); });
     if (operationalState == u"in_service" && !summaries.isEmpty()
         && std::all_of(summaries.cbegin(), summaries.cend(), [](const DiningTableOrderSummary &s) {
                return s.isPaid()
@@ -97,10 +96,10 @@ QString statusLabel(const QString &occupancy, bool occupied, qint64 openOrders, 
     if (!occupied || !allPaid)
         return occupancyLabel(occupancy);
     if (std::any_of(summaries.cbegin(), summaries.cend(),
-                    [](const DiningTableOrderSummary &s) { return s.hasPendingKDS(); }))
+            [](const DiningTableOrderSummary &s) { return s.hasPendingKDS(); }))
         return QStringLiteral("已付款 · 等待出品");
     if (std::any_of(summaries.cbegin(), summaries.cend(),
-                    [](const DiningTableOrderSummary &s) { return s.hasCompletedKDS(); }))
+            [](const DiningTableOrderSummary &s) { return s.hasCompletedKDS(); }))
         return QStringLiteral("已出品 · 待清台");
     return QStringLiteral("已结账 · 可清台");
 }
@@ -128,10 +127,10 @@ DiningTable readTable(const StrictObject &in, const QString &currency)
         out.guestCount = session->integer("guest_count", 0);
         out.openedAt = cashierParseDateTime(session->text("opened_at"));
         session->forEachObject("parties", [&](const StrictObject &party) {
-            out.openOrderCount = cashier::addSaturating(out.openOrderCount,
-                                                        party.integer("open_order_count", 0));
-            out.openBillCount = cashier::addSaturating(out.openBillCount,
-                                                       party.integer("open_bill_count", 0));
+            out.openOrderCount
+                = cashier::addSaturating(out.openOrderCount, party.integer("open_order_count", 0));
+            out.openBillCount
+                = cashier::addSaturating(out.openBillCount, party.integer("open_bill_count", 0));
         });
     }
 
@@ -145,20 +144,20 @@ DiningTable readTable(const StrictObject &in, const QString &currency)
         return s.submittedAt ? s.submittedAt->toMSecsSinceEpoch() : qint64(0);
     };
     std::stable_sort(out.orderSummaries.begin(), out.orderSummaries.end(),
-                     [&](const DiningTableOrderSummary &a, const DiningTableOrderSummary &b) {
-                         const int ua = urgency(a);
-                         const int ub = urgency(b);
-                         if (ua != ub)
-                             return ua < ub;
-                         const qint64 ta = submittedMs(a);
-                         const qint64 tb = submittedMs(b);
-                         if (ta != tb)
-                             return ta < tb;
-                         return a.id < b.id;
-                     });
+        [&](const DiningTableOrderSummary &a, const DiningTableOrderSummary &b) {
+            const int ua = urgency(a);
+            const int ub = urgency(b);
+            if (ua != ub)
+                return ua < ub;
+            const qint64 ta = submittedMs(a);
+            const qint64 tb = submittedMs(b);
+            if (ta != tb)
+                return ta < tb;
+            return a.id < b.id;
+        });
 
     out.statusLabel = statusLabel(occupancy, out.occupied, out.openOrderCount, out.openBillCount,
-                                  out.operationalState, out.orderSummaries);
+        out.operationalState, out.orderSummaries);
 
     if (const std::optional<StrictObject> billing = in.child("billing_summary")) {
         DiningTableBillingSummary summary;
@@ -177,9 +176,8 @@ DiningTable readTable(const StrictObject &in, const QString &currency)
 QList<DiningTable> readTables(const StrictObject &tables, const QString &currency)
 {
     QList<DiningTable> out;
-    tables.forEachObject("items", [&](const StrictObject &table) {
-        out.append(readTable(table, currency));
-    });
+    tables.forEachObject(
+        "items", [&](const StrictObject &table) { out.append(readTable(table, currency)); });
     return out;
 }
 

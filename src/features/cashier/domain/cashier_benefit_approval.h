@@ -15,8 +15,8 @@ struct CashierBenefitApprovalRequest;
 
 // Asks a manager to approve a price change; completes with the approval token, or none when
 // the manager step was cancelled.
-using CashierBenefitApprovalCallback =
-    std::function<QCoro::Task<std::optional<QString>>(const CashierBenefitApprovalRequest &)>;
+using CashierBenefitApprovalCallback
+    = std::function<QCoro::Task<std::optional<QString>>(const CashierBenefitApprovalRequest &)>;
 
 // Asks a manager to approve moving a loaded order from one member to another.
 using CashierMembershipApprovalCallback = std::function<QCoro::Task<std::optional<QString>>(
