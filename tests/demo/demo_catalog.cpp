@@ -1,5 +1,6 @@
 #include "demo/demo_catalog.h"
 
+#include "demo/demo_restaurant.h"
 #include "support/fake_cloud.h"
 
 #include <QDateTime>
@@ -256,7 +257,7 @@ QJsonObject DemoCatalog::tables()
             table(21, "T1", 2, "Terrace"), reserved } } };
 }
 
-void DemoCatalog::install(const DemoRouter &route)
+void DemoCatalog::install(DemoRestaurant &restaurant)
 {
     // Which catalog a request asks for.
     struct Asked {
@@ -267,17 +268,19 @@ void DemoCatalog::install(const DemoRouter &route)
     };
     using CatalogHandler
         = std::function<FakeReply(const Asked &, const RecordedRequest &, QString &note)>;
-    // Catalog reads need a signed-in staff member.
-    const auto catalogRoute = [&route](const char *pattern, CatalogHandler handler) {
-        route("GET", QLatin1String(pattern),
-            [handler](const RecordedRequest &request, QString &note) {
-                if (request.header("X-POS-Staff-Session-Token").isEmpty())
-                    return FakeReply::error(401, QStringLiteral("UNAUTHORIZED"),
-                        QStringLiteral("Staff session required"));
+    // Catalog reads need a terminal of the restaurant with a signed-in staff member.
+    const auto catalogRoute = [&restaurant](const char *pattern, CatalogHandler handler) {
+        restaurant.route("GET", QLatin1String(pattern),
+            [&restaurant, handler](const RecordedRequest &request, QString &note) {
                 const Asked asked { request.path.section(QLatin1Char('/'), 4, 4).toLongLong(),
                     request.query.queryItemValue(QStringLiteral("lang_code")),
                     request.query.queryItemValue(QStringLiteral("order_type")),
                     request.query.queryItemValue(QStringLiteral("area_id")).toLongLong() };
+                const DemoRestaurant::Caller caller = restaurant.caller(request);
+                if (!caller.terminal || !caller.staff
+                    || caller.terminal->restaurantId != asked.restaurantId)
+                    return FakeReply::error(401, QStringLiteral("UNAUTHORIZED"),
+                        QStringLiteral("Staff session required"));
                 return handler(asked, request, note);
             });
     };
@@ -303,17 +306,19 @@ void DemoCatalog::install(const DemoRouter &route)
         "/v2/pos/restaurants/*/tables", [](const Asked &, const RecordedRequest &, QString &) {
             return FakeReply::json(tables());
         });
-    route("GET", QStringLiteral("/demo/menu/*"), [](const RecordedRequest &request, QString &) {
-        const QString name = request.path.section(QLatin1Char('/'), 3, 3);
-        QFile picture(QStringLiteral(":/assets/menu/") + name);
-        if (!name.endsWith(QLatin1String(".png")) || name.contains(u'/')
-            || !picture.open(QIODevice::ReadOnly))
-            return FakeReply::error(404, QStringLiteral("NOT_FOUND"), QStringLiteral("No picture"));
-        FakeReply reply;
-        reply.body = picture.readAll();
-        reply.contentType = "image/png";
-        return reply;
-    });
+    restaurant.route(
+        "GET", QStringLiteral("/demo/menu/*"), [](const RecordedRequest &request, QString &) {
+            const QString name = request.path.section(QLatin1Char('/'), 3, 3);
+            QFile picture(QStringLiteral(":/assets/menu/") + name);
+            if (!name.endsWith(QLatin1String(".png")) || name.contains(u'/')
+                || !picture.open(QIODevice::ReadOnly))
+                return FakeReply::error(
+                    404, QStringLiteral("NOT_FOUND"), QStringLiteral("No picture"));
+            FakeReply reply;
+            reply.body = picture.readAll();
+            reply.contentType = "image/png";
+            return reply;
+        });
 }
 
 } // namespace quorvale::test

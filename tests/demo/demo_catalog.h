@@ -1,19 +1,11 @@
 #pragma once
 
-#include <QByteArray>
 #include <QJsonObject>
 #include <QString>
 
-#include <functional>
-
 namespace quorvale::test {
 
-struct FakeReply;
-struct RecordedRequest;
-
-using DemoRouteHandler = std::function<FakeReply(const RecordedRequest &, QString &note)>;
-using DemoRouter = std::function<void(
-    const QByteArray &method, const QString &pattern, DemoRouteHandler handler)>;
+class DemoRestaurant;
 
 // The demo restaurants' menu and dining tables: the catalog snapshot, the menus answer (dish
 // names in English, Spanish or Chinese by the request's language; dishes with pictures served
@@ -22,8 +14,8 @@ using DemoRouter = std::function<void(
 struct DemoCatalog {
     static constexpr qint64 catalogVersion = 3;
 
-    // Registers the routes through the demo restaurant's router.
-    static void install(const DemoRouter &route);
+    // Adds the routes to the restaurant; they answer its signed-in terminals.
+    static void install(DemoRestaurant &restaurant);
 
     // The answers as served, for tests that compare with them.
     static QJsonObject menus(qint64 restaurantId, const QString &langCode, const QString &orderType,

@@ -1,6 +1,8 @@
 #include "demo/demo_restaurant.h"
 
+#include "demo/demo_backoffice.h"
 #include "demo/demo_catalog.h"
+#include "demo/demo_checkout.h"
 
 #include "core/json_readers.h"
 #include "support/fake_cloud.h"
@@ -91,8 +93,9 @@ DemoRestaurant::DemoRestaurant(FakeCloud &cloud, quint16 printerPort, QObject *p
     route("POST", QStringLiteral("/v2/pos/print-jobs/*/complete"), bind(&Self::completeJob));
     route("POST", QStringLiteral("/v2/pos/print-jobs/*/fail"), bind(&Self::failJob));
     route("POST", QStringLiteral("/v2/pos/print-jobs/*/defer"), bind(&Self::deferJob));
-    DemoCatalog::install([this](const QByteArray &method, const QString &pattern,
-                                DemoRouteHandler handler) { route(method, pattern, handler); });
+    new DemoCheckout(*this); // before the back office: its own orders by their exact paths
+    new DemoBackoffice(this);
+    DemoCatalog::install(*this);
 
     // Anything the demo does not serve still leaves its line.
     connect(&m_cloud, &FakeCloud::requestReceived, this, [this](const RecordedRequest &request) {
@@ -137,13 +140,19 @@ void DemoRestaurant::seed()
         {secondTerminalId, hilltopRestaurantId, QStringLiteral("Hilltop till"), {}},
     };
     const QStringList cashierRights{QStringLiteral("pos.order.create"),
-                                    QStringLiteral("pos.payment.create")};
+                                    QStringLiteral("pos.payment.create"),
+                                    QStringLiteral("cashier.shift.open"),
+                                    QStringLiteral("cashier.shift.read"),
+                                    QStringLiteral("payment.read"),
+                                    QStringLiteral("payment.create")};
     m_staff = {
         {QLatin1String(cashierStaffNo), QLatin1String(cashierPin), QLatin1String(cashierName),
          cashierRights, {harbourRestaurantId}},
         {QLatin1String(managerStaffNo), QLatin1String(managerPin), QLatin1String(managerName),
          cashierRights + QStringList{QStringLiteral("pos.shift.close"),
-                                     QStringLiteral("pos.discount.approve")},
+                                     QStringLiteral("pos.discount.approve"),
+                                     QStringLiteral("cashier.shift.close"),
+                                     QStringLiteral("cash_drawer.update")},
          {harbourRestaurantId, hilltopRestaurantId}},
     };
 

@@ -81,27 +81,12 @@ public:
 signals:
     void logLine(const QString &line);
 
-private:
-    struct Restaurant {
-        qint64 id = 0;
-        QString name;
-        QString currency;
-        QString timezone;
-        qint64 printerId = 0;
-        QString printerName;
-    };
+public:
     struct Terminal {
         qint64 id = 0;
         qint64 restaurantId = 0;
         QString name;
         QString token; // empty until the terminal is paired or granted
-    };
-    struct Staff {
-        QString staffNo;
-        QString pin;
-        QString name;
-        QStringList permissions;
-        QList<qint64> restaurantIds;
     };
     struct StaffSession {
         QString staffNo;
@@ -113,8 +98,29 @@ private:
         const StaffSession *staff = nullptr;
     };
 
+    // For the areas that add their own routes (demo_<area>.cpp): a route leaves one log line
+    // with its note, and `caller` tells who sent a request.
     void route(const QByteArray &method, const QString &pattern,
                std::function<FakeReply(const RecordedRequest &, QString &note)> handler);
+    Caller caller(const RecordedRequest &request);
+
+private:
+    struct Restaurant {
+        qint64 id = 0;
+        QString name;
+        QString currency;
+        QString timezone;
+        qint64 printerId = 0;
+        QString printerName;
+    };
+    struct Staff {
+        QString staffNo;
+        QString pin;
+        QString name;
+        QStringList permissions;
+        QList<qint64> restaurantIds;
+    };
+
     void seed();
 
     FakeReply pair(const RecordedRequest &request, QString &note);
@@ -127,7 +133,6 @@ private:
     FakeReply failJob(const RecordedRequest &request, QString &note);
     FakeReply deferJob(const RecordedRequest &request, QString &note);
 
-    Caller caller(const RecordedRequest &request);
     PrintJob *leasedJob(const RecordedRequest &request, QString &note, FakeReply &refusal,
                         bool leaseRequired);
     Terminal *terminal(qint64 id);

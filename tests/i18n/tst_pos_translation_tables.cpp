@@ -125,7 +125,7 @@ private slots:
     void initTestCase()
     {
         m_english = readStrings(l10nRoot + "/en.json");
-        QCOMPARE(m_english.size(), 475);
+        QCOMPARE(m_english.size(), 476);
     }
 
     void everyTableFileMatchesEnglish_data()

@@ -1,7 +1,5 @@
 #include "shared/i18n/pos_i18n_scope.h"
 
-#include "core/scope.h"
-#include "features/cashier/application/cashier_controller.h"
 #include "shared/i18n/pos_locale.h"
 
 #include <QJSEngine>
@@ -17,7 +15,7 @@ PosI18nScope *PosI18nScope::create(QQmlEngine *, QJSEngine *engine)
     // The engine owns the singleton; it lives no longer than the engine it serves.
     auto *scope = new PosI18nScope(nullptr);
     if (Scope *dependencies = Scope::of(engine))
-        scope->follow(dependencies->read(cashierControllerProvider));
+        scope->follow(dependencies->read(posCashierLanguageSourceProvider));
     return scope;
 }
 
@@ -30,11 +28,10 @@ void PosI18nScope::setLangCode(const QString &code)
     emit langCodeChanged();
 }
 
-void PosI18nScope::follow(CashierController &cashier)
+void PosI18nScope::follow(const PosTextSource &language)
 {
-    connect(&cashier, &CashierController::stateChanged, this,
-            [this, source = &cashier] { setLangCode(source->langCode()); });
-    setLangCode(cashier.langCode());
+    language.watch(this, [this](const QString &code) { setLangCode(code); });
+    setLangCode(language.current());
 }
 
 QString PosI18nScope::text(const QString &key, const PosI18nArgs &args) const

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/pos_text_source.h"
+#include "core/scope.h"
 #include "shared/i18n/pos_i18n.h"
 
 #include <QJSValue>
@@ -9,7 +11,8 @@
 
 namespace quorvale {
 
-class CashierController;
+// The cashier's language. Defined by the feature that owns it.
+extern const Provider<PosTextSource> posCashierLanguageSourceProvider;
 
 // The language that views show their texts in. QML reaches it as the singleton `PosI18n`, which
 // follows the cashier language; a scope that follows nothing speaks Spanish.
@@ -38,8 +41,8 @@ public:
     QString langCode() const { return m_langCode; }
     // Normalises the code; views are told only when the normalised code changes.
     void setLangCode(const QString &code);
-    // Keeps the language equal to the cashier language from now on.
-    void follow(CashierController &cashier);
+    // Keeps the language equal to the source's from now on.
+    void follow(const PosTextSource &language);
 
     // The view form of posT: the text in this scope's language.
     QString text(const QString &key, const PosI18nArgs &args = {}) const;

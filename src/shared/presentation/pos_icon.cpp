@@ -431,6 +431,12 @@ const std::map<QString, Painter> &painters()
              c.pen(1.8);
              c.line(3, 3, 21, 21);
          }},
+        {"filter_alt",
+         [](const Canvas &c) {
+             c.pen(1.9);
+             c.polyline({{3.5, 4.5}, {20.5, 4.5}, {14, 12.5}, {14, 19.5}, {10, 17.5}, {10, 12.5},
+                         {3.5, 4.5}});
+         }},
         {"hourglass",
          [](const Canvas &c) {
              c.pen(1.8);

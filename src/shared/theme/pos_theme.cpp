@@ -1,8 +1,5 @@
 #include "shared/theme/pos_theme.h"
 
-#include "core/scope.h"
-#include "features/appearance/application/theme_controller.h"
-
 #include <QCoreApplication>
 #include <QGuiApplication>
 
@@ -41,19 +38,18 @@ PosTheme *PosTheme::create(QQmlEngine *, QJSEngine *engine)
     // The engine owns the singleton; it lives no longer than the engine it serves.
     auto *theme = new PosTheme(nullptr);
     if (Scope *dependencies = Scope::of(engine)) {
-        ThemeController &controller = dependencies->read(themeControllerProvider);
+        const PosTextSource &skin = dependencies->read(posShownSkinSourceProvider);
         // The skin on screen when the first window opens is there from the start.
-        theme->showSkinAtOnce(controller.previewThemeKey());
-        theme->follow(controller);
+        theme->showSkinAtOnce(skin.current());
+        theme->follow(skin);
     }
     return theme;
 }
 
-void PosTheme::follow(ThemeController &controller)
+void PosTheme::follow(const PosTextSource &skin)
 {
-    connect(&controller, &ThemeController::stateChanged, this,
-            [this, source = &controller] { showSkin(source->previewThemeKey()); });
-    showSkin(controller.previewThemeKey());
+    skin.watch(this, [this](const QString &key) { showSkin(key); });
+    showSkin(skin.current());
 }
 
 void PosTheme::showSkin(const QString &key)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/pos_text_source.h"
+#include "core/scope.h"
 #include "shared/theme/pos_theme_data.h"
 
 #include <QColor>
@@ -10,7 +12,9 @@
 
 namespace quorvale {
 
-class ThemeController;
+// The key of the skin on screen (a previewed one while a skin is tried). Defined by the feature
+// that owns the skin choice.
+extern const Provider<PosTextSource> posShownSkinSourceProvider;
 
 // The theme every screen reads, as the QML singleton `PosTheme`: it follows the skin that the
 // theme controller shows (a previewed one too) and moves the colours to a new skin over 200 ms.
@@ -54,8 +58,8 @@ public:
     explicit PosTheme(QObject *parent);
     static PosTheme *create(QQmlEngine *, QJSEngine *engine);
 
-    // Shows the controller's skin from now on.
-    void follow(ThemeController &controller);
+    // Shows the source's skin from now on.
+    void follow(const PosTextSource &skin);
     // Moves to the skin of a key (the default for an unknown key).
     void showSkin(const QString &key);
 

@@ -1,13 +1,12 @@
 #include "shared/printing/dispatch/pos_server_print_dispatcher.h"
 
 #include "core/json_readers.h"
-#include "features/auth/application/pos_session_controller.h"
 #include "shared/data/api/pos_api_client.h"
-#include "shared/local_queue/application/pos_print_adapter_providers.h"
-#include "shared/local_queue/application/pos_print_session_guard.h"
 #include "shared/local_queue/pos_local_queue_providers.h"
 #include "shared/local_queue/pos_local_sync_queue_processor.h"
+#include "shared/printing/adapter/pos_print_adapter_providers.h"
 #include "shared/printing/dispatch/pos_print_executor_identity.h"
+#include "shared/printing/queue/pos_print_session.h"
 
 #include <QJsonDocument>
 #include <QPointer>
@@ -63,11 +62,11 @@ QCoro::Task<> runIgnoringResult(QCoro::Task<POSServerPrintDispatchResult> run)
     co_await std::move(run);
 }
 
-// Reading the session's client while being made makes the dispatcher a dependent of it, so a
-// new client resets the dispatcher.
+// Reading the session while being made makes the dispatcher a dependent of it, so a new client
+// resets the dispatcher.
 void watchSessionClient(Scope &scope)
 {
-    (void)scope.read(posApiClientProvider);
+    (void)scope.read(posPrintSessionProvider);
 }
 
 } // namespace

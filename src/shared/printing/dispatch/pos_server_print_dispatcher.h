@@ -2,7 +2,7 @@
 
 #include "core/pos_async.h"
 #include "core/scope.h"
-#include "shared/local_queue/application/pos_print_queue_processor.h"
+#include "shared/printing/queue/pos_print_queue_processor.h"
 
 #include <QDateTime>
 #include <QJsonObject>

@@ -1,11 +1,11 @@
-#include "shared/local_queue/application/pos_print_queue_processor.h"
+#include "shared/printing/queue/pos_print_queue_processor.h"
 
 #include "core/json_readers.h"
 #include "shared/data/api/pos_api_client.h"
-#include "shared/local_queue/application/pos_print_adapter_providers.h"
-#include "shared/local_queue/application/pos_print_session_guard.h"
 #include "shared/local_queue/pos_local_queue_providers.h"
+#include "shared/printing/adapter/pos_print_adapter_providers.h"
 #include "shared/printing/health/pos_printer_failure_text.h"
+#include "shared/printing/queue/pos_print_session.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -1,4 +1,4 @@
-#include "shared/local_queue/application/pos_print_adapter_providers.h"
+#include "shared/printing/adapter/pos_print_adapter_providers.h"
 
 #include "core/pos_async.h"
 #include "shared/printing/adapter/network_escpos_print_adapter.h"
