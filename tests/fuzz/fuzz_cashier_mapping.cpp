@@ -14,7 +14,7 @@
 //     src/features/cashier/data/*.cpp \
 //     -Wl,--start-group build/src/libquorvale_pos.a -Wl,--end-group \
 //     $(pkg-config --cflags --libs Qt6Core Qt6Gui Qt6Qml Qt6Quick Qt6QuickControls2 Qt6Network \
-//       Qt6Sql Qt6WebSockets Qt6Concurrent Qt6DBus) \
+//       Qt6Sql Qt6WebSockets Qt6Concurrent Qt6DBus Qt6Multimedia Qt6TextToSpeech) \
 //     -lQCoro6Core -lQCoro6Network -lQCoro6Qml -lqt6keychain -lqrencode -lcups -lsqlite3 \
 //     -o /tmp/fuzz_cashier_mapping
 //
