@@ -16,11 +16,11 @@ namespace {
 
 TicketLineOption option(qint64 id, int quantity = 1, qint64 delta = 0, const QString &name = {})
 {
-    return {0, id, name, delta, quantity};
+    return { 0, id, name, delta, quantity };
 }
 
 TicketComboSelection combo(qint64 optionId, int quantity, QList<TicketLineOption> options = {},
-                           qint64 unitPrice = 0, double perSet = 1.0)
+    qint64 unitPrice = 0, double perSet = 1.0)
 {
     TicketComboSelection selection;
     selection.comboOptionId = optionId;
@@ -44,11 +44,16 @@ TicketLine line(const QString &id, qint64 unitPrice, int quantity = 1)
 const char *previewName(CashierPromotionPreviewStatus status)
 {
     switch (status) {
-    case CashierPromotionPreviewStatus::idle: return "idle";
-    case CashierPromotionPreviewStatus::loading: return "loading";
-    case CashierPromotionPreviewStatus::stale: return "stale";
-    case CashierPromotionPreviewStatus::valid: return "valid";
-    case CashierPromotionPreviewStatus::invalid: return "invalid";
+    case CashierPromotionPreviewStatus::idle:
+        return "idle";
+    case CashierPromotionPreviewStatus::loading:
+        return "loading";
+    case CashierPromotionPreviewStatus::stale:
+        return "stale";
+    case CashierPromotionPreviewStatus::valid:
+        return "valid";
+    case CashierPromotionPreviewStatus::invalid:
+        return "invalid";
     }
     return "?";
 }
@@ -83,14 +88,14 @@ CashierState busyRecord()
     s.promotionCode = QStringLiteral("SAVE");
     s.promotionPreviewStatus = CashierPromotionPreviewStatus::valid;
     s.selectingTableForNewTicket = true;
-    s.pendingMenuItemIntent = PendingMenuItemIntent{QStringLiteral("i1-2-3"), {}};
+    s.pendingMenuItemIntent = PendingMenuItemIntent { QStringLiteral("i1-2-3"), {} };
     s.selectedLineId = QStringLiteral("a");
     s.billAdjustmentReason = QStringLiteral("r");
     return s;
 }
 
-DiningTable occupiedSession(const QString &operationalState, qint64 sessionId = 9,
-                            qint64 openOrders = 0)
+DiningTable occupiedSession(
+    const QString &operationalState, qint64 sessionId = 9, qint64 openOrders = 0)
 {
     DiningTable table;
     table.occupied = true;
@@ -160,7 +165,8 @@ void TestCashierDomain::comboUnitDelta_data()
     QTest::addColumn<int>("quantity");
     QTest::addColumn<qint64>("expected");
 
-    QTest::newRow("half a set, three times") << qint64(150) << qint64(50) << 0.5 << 3 << qint64(300);
+    QTest::newRow("half a set, three times")
+        << qint64(150) << qint64(50) << 0.5 << 3 << qint64(300);
     QTest::newRow("quarter of a set") << qint64(150) << qint64(50) << 0.25 << 1 << qint64(50);
     QTest::newRow("2.5 rounds up") << qint64(5) << qint64(0) << 0.5 << 1 << qint64(3);
     QTest::newRow("-2.5 rounds down") << qint64(-5) << qint64(0) << 0.5 << 1 << qint64(-3);
@@ -183,8 +189,8 @@ void TestCashierDomain::comboUnitDelta()
 
     // The line counts it once per unit on top of its own price and options.
     TicketLine withCombo = line(QStringLiteral("l"), 1000, 2);
-    withCombo.options = {option(41, 2, 30)};
-    withCombo.comboSelections = {selection};
+    withCombo.options = { option(41, 2, 30) };
+    withCombo.comboSelections = { selection };
     QCOMPARE(withCombo.unitWithOptionsMinor(), 1000 + 60 + expected);
     QCOMPARE(withCombo.amountMinor(), 2 * (1000 + 60 + expected));
 }
@@ -232,19 +238,18 @@ void TestCashierDomain::lineTexts()
     cola.name = QStringLiteral("Cola");
     QCOMPARE(cola.displayText(), QStringLiteral("Drink: Cola"));
     cola.quantity = 2;
-    cola.options = {option(1, 1, 0, QStringLiteral("Large")),
-                    option(2, 1, 0, QStringLiteral("No ice"))};
+    cola.options
+        = { option(1, 1, 0, QStringLiteral("Large")), option(2, 1, 0, QStringLiteral("No ice")) };
     QCOMPARE(cola.displayText(), QStringLiteral("Drink: Cola x2 (Large, No ice)"));
 
     // Spec text shows only on a line without structured options.
     TicketLine loaded = line(QStringLiteral("submitted-1"), 100);
     loaded.specText = QStringLiteral("Less ice");
-    loaded.comboSelections = {cola};
+    loaded.comboSelections = { cola };
+    QCOMPARE(loaded.displaySpecText(), QStringLiteral("Less ice / Drink: Cola x2 (Large, No ice)"));
+    loaded.options = { option(3, 2, 0, QStringLiteral("Extra cheese")) };
     QCOMPARE(loaded.displaySpecText(),
-             QStringLiteral("Less ice / Drink: Cola x2 (Large, No ice)"));
-    loaded.options = {option(3, 2, 0, QStringLiteral("Extra cheese"))};
-    QCOMPARE(loaded.displaySpecText(),
-             QStringLiteral("Extra cheese x2 / Drink: Cola x2 (Large, No ice)"));
+        QStringLiteral("Extra cheese x2 / Drink: Cola x2 (Large, No ice)"));
     loaded.specText = QString();
     loaded.options.clear();
     loaded.comboSelections.clear();
@@ -256,15 +261,15 @@ void TestCashierDomain::lineIdentity_data()
     QTest::addColumn<ItemConfiguration>("configuration");
     QTest::addColumn<QString>("expected");
 
-    QTest::newRow("no configuration") << ItemConfiguration{} << "i3-12-55";
-    QTest::newRow("options only")
-        << ItemConfiguration{{option(41, 2)}, {}} << "i3-12-55|41x2|";
-    QTest::newRow("combo only") << ItemConfiguration{{}, {combo(7, 1)}} << "i3-12-55||7x1[]";
+    QTest::newRow("no configuration") << ItemConfiguration {} << "i3-12-55";
+    QTest::newRow("options only") << ItemConfiguration { { option(41, 2) }, {} }
+                                  << "i3-12-55|41x2|";
+    QTest::newRow("combo only") << ItemConfiguration { {}, { combo(7, 1) } } << "i3-12-55||7x1[]";
     QTest::newRow("component options sorted")
-        << ItemConfiguration{{}, {combo(7, 1, {option(9), option(12)})}}
+        << ItemConfiguration { {}, { combo(7, 1, { option(9), option(12) }) } }
         << "i3-12-55||7x1[12x1.9x1]";
     QTest::newRow("character-code order: 10x1 before 9x1")
-        << ItemConfiguration{{option(9), option(10)}, {combo(8, 2), combo(11, 1)}}
+        << ItemConfiguration { { option(9), option(10) }, { combo(8, 2), combo(11, 1) } }
         << "i3-12-55|10x1,9x1|11x1[],8x2[]";
 }
 
@@ -292,11 +297,11 @@ void TestCashierDomain::lineCopyWithClearFlags()
     source.giftReasonCode = QStringLiteral("vip");
     source.giftReason = QStringLiteral("regular");
 
-    const TicketLine changed = source.copyWith({.quantity = 3,
-                                                .discountReason = QStringLiteral("new"),
-                                                .giftReasonCode = QStringLiteral("other"),
-                                                .clearDiscountReason = true,
-                                                .clearGiftReason = true});
+    const TicketLine changed = source.copyWith({ .quantity = 3,
+        .discountReason = QStringLiteral("new"),
+        .giftReasonCode = QStringLiteral("other"),
+        .clearDiscountReason = true,
+        .clearGiftReason = true });
     QCOMPARE(changed.quantity, 3);
     QCOMPARE(changed.discountReason, QString());
     QCOMPARE(changed.giftReasonCode, QString());
@@ -304,8 +309,8 @@ void TestCashierDomain::lineCopyWithClearFlags()
     QCOMPARE(changed.orderItemId, 9);
     QCOMPARE(changed.serverTotalMinor, std::optional<qint64>(77));
 
-    const TicketLine renamed = source.copyWith({.name = QStringLiteral("Beef"),
-                                                .discountReason = QStringLiteral("new")});
+    const TicketLine renamed = source.copyWith(
+        { .name = QStringLiteral("Beef"), .discountReason = QStringLiteral("new") });
     QCOMPARE(renamed.name, QStringLiteral("Beef"));
     QCOMPARE(renamed.discountReason, QStringLiteral("new"));
     QCOMPARE(renamed.giftReason, QStringLiteral("regular"));
@@ -327,9 +332,9 @@ void TestCashierDomain::pendingLineFromDish()
     QCOMPARE(bare.specText, std::nullopt);
     QVERIFY(!bare.submitted);
 
-    const ItemConfiguration configured{
-        {option(41, 2, 50, QStringLiteral("Egg")), option(3, 1, 0, QStringLiteral("Spicy"))},
-        {combo(7, 1)}};
+    const ItemConfiguration configured { { option(41, 2, 50, QStringLiteral("Egg")),
+                                             option(3, 1, 0, QStringLiteral("Spicy")) },
+        { combo(7, 1) } };
     const TicketLine withOptions = pendingTicketLine(dish, configured);
     QCOMPARE(withOptions.id, QStringLiteral("i3-12-55|3x1,41x2|7x1[]"));
     QCOMPARE(withOptions.specText, std::optional<QString>(QStringLiteral("Egg x2 / Spicy")));
@@ -355,7 +360,7 @@ void TestCashierDomain::canStartNewTicket_data()
     DiningTableOrderSummary summary;
     summary.id = 1;
     summary.label = QStringLiteral("A1");
-    withSummary.orderSummaries = {summary};
+    withSummary.orderSummaries = { summary };
     QTest::newRow("an open order") << withSummary << false;
 
     QTest::newRow("vacant label in capitals with blanks") << freeTable(" VACANT ") << true;
@@ -417,12 +422,18 @@ void TestCashierDomain::resolveContinuation_data()
     QTest::addColumn<QString>("status");
     QTest::addColumn<OrderContinuation>("expected");
 
-    QTest::newRow("preparing, party closed") << false << false << "preparing" << OrderContinuation::append;
-    QTest::newRow("paid, party open") << true << true << "completed" << OrderContinuation::newSameTable;
-    QTest::newRow("paid, party closed") << true << false << "submitted" << OrderContinuation::blocked;
-    QTest::newRow("completed, party open") << false << true << "completed" << OrderContinuation::newSameTable;
-    QTest::newRow("cancelled, party open") << false << true << "cancelled" << OrderContinuation::blocked;
-    QTest::newRow("status compared as written") << false << false << "Ready" << OrderContinuation::blocked;
+    QTest::newRow("preparing, party closed")
+        << false << false << "preparing" << OrderContinuation::append;
+    QTest::newRow("paid, party open")
+        << true << true << "completed" << OrderContinuation::newSameTable;
+    QTest::newRow("paid, party closed")
+        << true << false << "submitted" << OrderContinuation::blocked;
+    QTest::newRow("completed, party open")
+        << false << true << "completed" << OrderContinuation::newSameTable;
+    QTest::newRow("cancelled, party open")
+        << false << true << "cancelled" << OrderContinuation::blocked;
+    QTest::newRow("status compared as written")
+        << false << false << "Ready" << OrderContinuation::blocked;
 }
 
 void TestCashierDomain::resolveContinuation()
@@ -436,13 +447,14 @@ void TestCashierDomain::resolveContinuation()
 
 void TestCashierDomain::continuationPermissions()
 {
-    const QStringList addOnly{QStringLiteral("order.add_items")};
+    const QStringList addOnly { QStringLiteral("order.add_items") };
     QVERIFY(canContinueOrder(OrderContinuation::append, addOnly, false));
     QVERIFY(!canContinueOrder(OrderContinuation::newSameTable, addOnly, false));
-    QVERIFY(canContinueOrder(OrderContinuation::append, {QStringLiteral("order.update")}, false));
-    QVERIFY(canContinueOrder(OrderContinuation::newSameTable, {QStringLiteral("order.create")},
-                             false));
-    QVERIFY(!canContinueOrder(OrderContinuation::blocked, {QStringLiteral("order.create")}, false));
+    QVERIFY(canContinueOrder(OrderContinuation::append, { QStringLiteral("order.update") }, false));
+    QVERIFY(canContinueOrder(
+        OrderContinuation::newSameTable, { QStringLiteral("order.create") }, false));
+    QVERIFY(
+        !canContinueOrder(OrderContinuation::blocked, { QStringLiteral("order.create") }, false));
     QVERIFY(canContinueOrder(OrderContinuation::blocked, {}, true));
 }
 
@@ -457,13 +469,15 @@ void TestCashierDomain::appendFinancialLock_data()
         << QByteArray(R"({"payment_facts":[{"status":"FAILED","refund_count":0}]})") << false;
     QTest::newRow("captured payment")
         << QByteArray(R"({"payment_facts":["x",{"status":"Captured"}]})") << true;
-    QTest::newRow("a refund") << QByteArray(R"({"payment_facts":[{"status":"failed","refund_count":1}]})") << true;
-    QTest::newRow("voided bill with money")
-        << QByteArray(R"({"bill_facts":[{"status":"voided","paid_minor":500,"split_mode":"by_item"}]})")
-        << false;
-    QTest::newRow("split by amount, nothing paid")
-        << QByteArray(R"({"bill_facts":[{"status":"open","paid_minor":0,"split_mode":"by_amount"}]})")
-        << true;
+    QTest::newRow("a refund") << QByteArray(
+        R"({"payment_facts":[{"status":"failed","refund_count":1}]})")
+                              << true;
+    QTest::newRow("voided bill with money") << QByteArray(
+        R"({"bill_facts":[{"status":"voided","paid_minor":500,"split_mode":"by_item"}]})")
+                                            << false;
+    QTest::newRow("split by amount, nothing paid") << QByteArray(
+        R"({"bill_facts":[{"status":"open","paid_minor":0,"split_mode":"by_amount"}]})")
+                                                   << true;
     QTest::newRow("split mode compared as written")
         << QByteArray(R"({"bill_facts":[{"status":"open","split_mode":"BY_AMOUNT"}]})") << false;
     QTest::newRow("bill status compared as written")
@@ -486,18 +500,18 @@ void TestCashierDomain::tablePartyOpen_data()
     const char *open = R"({"items":[{"id":3},{"id":7,"current_session":{"id":70,"status":"open",
         "parties":[{"id":1,"status":"closed"},{"id":2,"status":"open"}]}}]})";
     QTest::newRow("open") << QByteArray(open) << true;
-    QTest::newRow("another session")
-        << QByteArray(R"({"items":[{"id":7,"current_session":{"id":71,"status":"open","parties":[{"id":2,"status":"open"}]}}]})")
-        << false;
-    QTest::newRow("session closed")
-        << QByteArray(R"({"items":[{"id":7,"current_session":{"id":70,"status":"closed","parties":[{"id":2,"status":"open"}]}}]})")
-        << false;
-    QTest::newRow("party closed")
-        << QByteArray(R"({"items":[{"id":7,"current_session":{"id":70,"status":"open","parties":[{"id":2,"status":"closed"}]}}]})")
-        << false;
-    QTest::newRow("only the first table with the id counts")
-        << QByteArray(R"({"items":[{"id":7},{"id":7,"current_session":{"id":70,"status":"open","parties":[{"id":2,"status":"open"}]}}]})")
-        << false;
+    QTest::newRow("another session") << QByteArray(
+        R"({"items":[{"id":7,"current_session":{"id":71,"status":"open","parties":[{"id":2,"status":"open"}]}}]})")
+                                     << false;
+    QTest::newRow("session closed") << QByteArray(
+        R"({"items":[{"id":7,"current_session":{"id":70,"status":"closed","parties":[{"id":2,"status":"open"}]}}]})")
+                                    << false;
+    QTest::newRow("party closed") << QByteArray(
+        R"({"items":[{"id":7,"current_session":{"id":70,"status":"open","parties":[{"id":2,"status":"closed"}]}}]})")
+                                  << false;
+    QTest::newRow("only the first table with the id counts") << QByteArray(
+        R"({"items":[{"id":7},{"id":7,"current_session":{"id":70,"status":"open","parties":[{"id":2,"status":"open"}]}}]})")
+                                                             << false;
     QTest::newRow("no such table") << QByteArray(R"({"items":[{"id":8}]})") << false;
 }
 
@@ -519,7 +533,7 @@ void TestCashierDomain::initialRecord()
     QCOMPARE(s.orderType, QStringLiteral("dine_in"));
     QCOMPARE(s.guestCount, 1);
     QCOMPARE(s.catalogStatus, CatalogStatus::none);
-    QCOMPARE(s.loadedOrderConfirmationPrint, OrderConfirmationPrintSummary{});
+    QCOMPARE(s.loadedOrderConfirmationPrint, OrderConfirmationPrintSummary {});
     QCOMPARE(CashierState::initial(QStringLiteral("en")).currency, QStringLiteral("EUR"));
     QCOMPARE(s.orderContinuation(), OrderContinuation::blocked);
 }
@@ -532,50 +546,53 @@ void TestCashierDomain::copyWithPrecedence_data()
     const QString untouched = QStringLiteral(
         "party=12 member=4 coupon=7 code=SAVE preview=valid selecting=1 intent=1 line=a reason=r "
         "order=30");
-    QTest::newRow("nothing given") << CashierStatePatch{} << untouched;
-    QTest::newRow("another table drops the party")
-        << CashierStatePatch{.selectedTableId = 7} << QString(untouched).replace("party=12", "party=0");
+    QTest::newRow("nothing given") << CashierStatePatch {} << untouched;
+    QTest::newRow("another table drops the party") << CashierStatePatch { .selectedTableId
+        = 7 } << QString(untouched).replace("party=12", "party=0");
     QTest::newRow("the same table keeps it")
-        << CashierStatePatch{.selectedTableId = 5} << untouched;
+        << CashierStatePatch { .selectedTableId = 5 } << untouched;
     QTest::newRow("another order type drops it")
-        << CashierStatePatch{.orderType = QStringLiteral("takeaway")}
+        << CashierStatePatch { .orderType = QStringLiteral("takeaway") }
         << "party=0 member=4 coupon=7 code=SAVE preview=valid selecting=1 intent=1 line=a "
            "reason=r order=30";
     QTest::newRow("a given party wins over the append-target clear")
-        << CashierStatePatch{.selectedTableSessionPartyId = 9, .clearAppendTarget = true}
+        << CashierStatePatch { .selectedTableSessionPartyId = 9, .clearAppendTarget = true }
         << "party=9 member=0 coupon=0 code= preview=idle selecting=0 intent=0 line=a reason=r "
            "order=0";
     QTest::newRow("append-target clear wins over a given member and selection")
-        << CashierStatePatch{.memberId = 4, .selectingTableForNewTicket = true,
-                             .clearAppendTarget = true}
+        << CashierStatePatch { .memberId = 4,
+               .selectingTableForNewTicket = true,
+               .clearAppendTarget = true }
         << "party=0 member=0 coupon=0 code= preview=idle selecting=0 intent=0 line=a reason=r "
            "order=0";
     QTest::newRow("a given selection wins over the context-intent clear")
-        << CashierStatePatch{.selectingTableForNewTicket = true, .clearOrderContextIntent = true}
+        << CashierStatePatch { .selectingTableForNewTicket = true, .clearOrderContextIntent = true }
         << "party=12 member=4 coupon=7 code=SAVE preview=valid selecting=1 intent=0 line=a "
            "reason=r order=30";
     QTest::newRow("context-intent clear alone")
-        << CashierStatePatch{.clearOrderContextIntent = true}
+        << CashierStatePatch { .clearOrderContextIntent = true }
         << "party=12 member=4 coupon=7 code=SAVE preview=valid selecting=0 intent=0 line=a "
            "reason=r order=30";
     QTest::newRow("line and reason clears win over given values")
-        << CashierStatePatch{.selectedLineId = QStringLiteral("b"),
-                             .billAdjustmentReason = QStringLiteral("x"),
-                             .clearSelectedLineId = true, .clearBillAdjustmentReason = true}
+        << CashierStatePatch { .selectedLineId = QStringLiteral("b"),
+               .billAdjustmentReason = QStringLiteral("x"),
+               .clearSelectedLineId = true,
+               .clearBillAdjustmentReason = true }
         << "party=12 member=4 coupon=7 code=SAVE preview=valid selecting=1 intent=1 line=- "
            "reason=- order=30";
     QTest::newRow("coupon clear wins over a given coupon, keeps the member")
-        << CashierStatePatch{.memberCouponId = 8, .clearMemberCoupon = true}
+        << CashierStatePatch { .memberCouponId = 8, .clearMemberCoupon = true }
         << "party=12 member=4 coupon=0 code=SAVE preview=valid selecting=1 intent=1 line=a "
            "reason=r order=30";
     QTest::newRow("member clear takes the coupon too")
-        << CashierStatePatch{.memberId = 5, .clearMember = true}
+        << CashierStatePatch { .memberId = 5, .clearMember = true }
         << "party=12 member=0 coupon=0 code=SAVE preview=valid selecting=1 intent=1 line=a "
            "reason=r order=30";
     QTest::newRow("code and preview clears win over given values")
-        << CashierStatePatch{.promotionCode = QStringLiteral("NEW"),
-                             .promotionPreviewStatus = CashierPromotionPreviewStatus::loading,
-                             .clearPromotionCode = true, .clearPromotionPreview = true}
+        << CashierStatePatch { .promotionCode = QStringLiteral("NEW"),
+               .promotionPreviewStatus = CashierPromotionPreviewStatus::loading,
+               .clearPromotionCode = true,
+               .clearPromotionPreview = true }
         << "party=12 member=4 coupon=7 code= preview=idle selecting=1 intent=1 line=a reason=r "
            "order=30";
 }
@@ -597,7 +614,7 @@ void TestCashierDomain::dueAmount_data()
     loaded.loadedBillId = 8;
     loaded.loadedBillTotalMinor = 5000;
     loaded.loadedBillPaidMinor = 1200;
-    loaded.lines = {line(QStringLiteral("x"), 99999)};
+    loaded.lines = { line(QStringLiteral("x"), 99999) };
     QTest::newRow("loaded bill, partly paid") << loaded << qint64(3800);
     loaded.loadedBillPaidMinor = 6000;
     QTest::newRow("loaded bill, overpaid") << loaded << qint64(0);
@@ -605,7 +622,7 @@ void TestCashierDomain::dueAmount_data()
     QTest::newRow("appending counts the lines") << loaded << qint64(99999);
 
     CashierState draft;
-    draft.lines = {line(QStringLiteral("a"), 1500), line(QStringLiteral("b"), 500)};
+    draft.lines = { line(QStringLiteral("a"), 1500), line(QStringLiteral("b"), 500) };
     draft.billAdjustmentMinor = 300;
     draft.promotionPreviewStatus = CashierPromotionPreviewStatus::valid;
     draft.promotionPreviewDiscountMinor = 200;
@@ -635,7 +652,7 @@ void TestCashierDomain::benefitCountWithCoupon()
     gift.discountMinor = 100;
     TicketLine discounted = line(QStringLiteral("d"), 800);
     discounted.discountMinor = 100;
-    s.lines = {gift, discounted, line(QStringLiteral("p"), 300)};
+    s.lines = { gift, discounted, line(QStringLiteral("p"), 300) };
     s.billAdjustmentMinor = 50;
     s.memberCouponId = 3;
     s.promotionPreviewStatus = CashierPromotionPreviewStatus::loading;
@@ -661,18 +678,18 @@ void TestCashierDomain::canSubmitWithPromotionCode()
 {
     CashierState s;
     s.catalogStatus = CatalogStatus::ready;
-    s.lines = {line(QStringLiteral("a"), 100)};
+    s.lines = { line(QStringLiteral("a"), 100) };
     QVERIFY(s.canSubmit());
 
     s.promotionCode = QStringLiteral("SAVE");
-    for (auto status : {CashierPromotionPreviewStatus::stale, CashierPromotionPreviewStatus::invalid,
-                        CashierPromotionPreviewStatus::loading}) {
+    for (auto status : { CashierPromotionPreviewStatus::stale,
+             CashierPromotionPreviewStatus::invalid, CashierPromotionPreviewStatus::loading }) {
         s.promotionPreviewStatus = status;
         QVERIFY2(!s.canSubmit(), previewName(status));
     }
     s.promotionPreviewStatus = CashierPromotionPreviewStatus::valid;
     QVERIFY(s.canSubmit());
-    s = s.copyWith({.clearPromotionCode = true, .clearPromotionPreview = true});
+    s = s.copyWith({ .clearPromotionCode = true, .clearPromotionPreview = true });
     QVERIFY(s.canSubmit());
 
     s.catalogStatus = CatalogStatus::loading;
@@ -694,7 +711,7 @@ void TestCashierDomain::canSubmitWithPromotionCode()
 void TestCashierDomain::contextAndSettlementFacts()
 {
     CashierState draft;
-    draft.lines = {line(QStringLiteral("a"), 100)};
+    draft.lines = { line(QStringLiteral("a"), 100) };
     QVERIFY(draft.needsTable());
     QVERIFY(!draft.mustSubmitDineInBeforeCheckout());
     QVERIFY(!draft.canSettleFromTicket());
@@ -709,7 +726,7 @@ void TestCashierDomain::contextAndSettlementFacts()
     CashierState paid;
     TicketLine submitted = line(QStringLiteral("submitted-1"), 100);
     submitted.submitted = true;
-    paid.lines = {submitted};
+    paid.lines = { submitted };
     paid.appendOrderId = 9;
     paid.selectedTableId = 5;
     paid.selectedTableSessionId = 50;
@@ -751,8 +768,10 @@ void TestCashierDomain::memberLabels_data()
     QTest::addColumn<QString>("number");
     QTest::addColumn<QString>("expected");
 
-    QTest::newRow("12 code points whole") << " 123456789012 " << "123456789012";
-    QTest::newRow("13 code points shortened") << "1234567890123" << "…67890123";
+    QTest::newRow("12 code points whole") << " 123456789012 "
+                                          << "123456789012";
+    QTest::newRow("13 code points shortened") << "1234567890123"
+                                              << "…67890123";
     // Characters outside the basic plane count once each.
     QTest::newRow("12 wide characters whole")
         << QString::fromUtf8("😀😀😀😀😀😀😀😀😀😀😀😀") << QString::fromUtf8("😀😀😀😀😀😀😀😀😀😀😀😀");
@@ -793,15 +812,15 @@ void TestCashierDomain::catalogViews()
     tea.categoryId = QStringLiteral("c4");
     tea.name = QStringLiteral("Tea");
     tea.searchCode = QStringLiteral("LT01");
-    s.items = {noodles, tea};
+    s.items = { noodles, tea };
 
     s.selectedCategoryId = QStringLiteral("__all__");
     s.menuSearchQuery = QStringLiteral(" lt ");
-    QCOMPARE(s.visibleItems(), QList<MenuItem>{tea});
+    QCOMPARE(s.visibleItems(), QList<MenuItem> { tea });
     s.selectedCategoryId = QStringLiteral("c2");
     QVERIFY(s.visibleItems().isEmpty());
     s.menuSearchQuery.clear();
-    QCOMPARE(s.visibleItems(), QList<MenuItem>{noodles});
+    QCOMPARE(s.visibleItems(), QList<MenuItem> { noodles });
 
     DiningTable a01;
     a01.id = QStringLiteral("t101");
@@ -811,13 +830,13 @@ void TestCashierDomain::catalogViews()
     b01.id = QStringLiteral("t201");
     b01.name = QStringLiteral("B01");
     b01.areaName = QStringLiteral("Patio");
-    s.tables = {a01, b01};
+    s.tables = { a01, b01 };
     s.tableSearchQuery = QStringLiteral("T20");
-    QCOMPARE(s.visibleTables(), QList<DiningTable>{b01});
+    QCOMPARE(s.visibleTables(), QList<DiningTable> { b01 });
     s.tableSearchQuery = QStringLiteral("t");
     QCOMPARE(s.visibleTables().size(), 2);
     s.tableAreaFilter = QStringLiteral(" Hall ");
-    QCOMPARE(s.visibleTables(), QList<DiningTable>{a01});
+    QCOMPARE(s.visibleTables(), QList<DiningTable> { a01 });
 }
 
 QTEST_GUILESS_MAIN(TestCashierDomain)

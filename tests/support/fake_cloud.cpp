@@ -252,20 +252,76 @@ void FakeCloud::dispatch(QTcpSocket *socket, RecordedRequest request)
     }
     if (reply.stall)
         return;
-    QPointer<QTcpSocket> guard(socket);
-    auto answer = [guard, reply] {
-        if (!guard)
-            return;
-        if (reply.drop) {
-            guard->abort();
+    for (Held &holding : m_held) {
+        if (holding.method == request.method && matches(holding.pattern, request.path)) {
+            holding.replies.append({QPointer<QTcpSocket>(socket), reply});
             return;
         }
-        writeReply(guard, reply);
+    }
+    answer(socket, reply);
+}
+
+void FakeCloud::answer(QPointer<QTcpSocket> socket, const FakeReply &reply)
+{
+    auto send = [socket, reply] {
+        if (!socket)
+            return;
+        if (reply.drop) {
+            socket->abort();
+            return;
+        }
+        writeReply(socket, reply);
     };
     if (reply.delayMs > 0)
-        QTimer::singleShot(reply.delayMs, this, answer);
+        QTimer::singleShot(reply.delayMs, this, send);
     else
-        answer();
+        send();
+}
+
+FakeCloud::Held *FakeCloud::held(const QByteArray &method, const QString &pattern)
+{
+    for (Held &holding : m_held) {
+        if (holding.method == method && holding.pattern == pattern)
+            return &holding;
+    }
+    return nullptr;
+}
+
+void FakeCloud::hold(const QByteArray &method, const QString &pattern)
+{
+    if (!held(method, pattern))
+        m_held.append(Held{method, pattern, {}});
+}
+
+bool FakeCloud::releaseOne(const QByteArray &method, const QString &pattern, qsizetype position)
+{
+    Held *holding = held(method, pattern);
+    if (!holding || position < 0 || position >= holding->replies.size())
+        return false;
+    const auto [socket, reply] = holding->replies.takeAt(position);
+    answer(socket, reply);
+    return true;
+}
+
+qsizetype FakeCloud::releaseAll(const QByteArray &method, const QString &pattern)
+{
+    Held *holding = held(method, pattern);
+    if (!holding)
+        return 0;
+    const auto replies = holding->replies;
+    m_held.removeIf([&](const Held &h) { return h.method == method && h.pattern == pattern; });
+    for (const auto &[socket, reply] : replies)
+        answer(socket, reply);
+    return replies.size();
+}
+
+qsizetype FakeCloud::heldCount(const QByteArray &method, const QString &pattern) const
+{
+    for (const Held &holding : m_held) {
+        if (holding.method == method && holding.pattern == pattern)
+            return holding.replies.size();
+    }
+    return 0;
 }
 
 void FakeCloud::writeReply(QTcpSocket *socket, const FakeReply &reply)

@@ -6,6 +6,7 @@
 #include <QJsonObject>
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QTcpServer>
 #include <QUrlQuery>
@@ -73,6 +74,14 @@ public:
     void sendToWebSockets(const QString &text);
     void dropWebSockets();
     int openWebSockets() const { return int(m_webSockets.size()); }
+    // From now on the answers to matching requests wait until the test releases them, so that
+    // it can order overlapping answers.
+    void hold(const QByteArray &method, const QString &pattern);
+    // Sends one held answer of the pattern (by arrival, 0 the oldest); false when none waits.
+    bool releaseOne(const QByteArray &method, const QString &pattern, qsizetype position = 0);
+    // Stops holding the pattern and sends what it held, oldest first; gives how many.
+    qsizetype releaseAll(const QByteArray &method, const QString &pattern);
+    qsizetype heldCount(const QByteArray &method, const QString &pattern) const;
 
     QList<RecordedRequest> requests() const { return m_requests; }
     QList<RecordedRequest> requests(const QByteArray &method, const QString &pattern) const;
@@ -93,6 +102,11 @@ private:
     struct Connection {
         QByteArray buffer;
     };
+    struct Held {
+        QByteArray method;
+        QString pattern;
+        QList<std::pair<QPointer<QTcpSocket>, FakeReply>> replies;
+    };
 
     void onNewConnection();
     void onReadyRead(QTcpSocket *socket);
@@ -101,6 +115,8 @@ private:
     bool handOverUpgrade(QTcpSocket *socket);
     void onWebSocketConnected();
     void dispatch(QTcpSocket *socket, RecordedRequest request);
+    void answer(QPointer<QTcpSocket> socket, const FakeReply &reply);
+    Held *held(const QByteArray &method, const QString &pattern);
     static void writeReply(QTcpSocket *socket, const FakeReply &reply);
 
     QTcpServer m_server;
@@ -110,6 +126,7 @@ private:
     QStringList m_webSocketPaths;
     QWebSocketServer *m_webSocketServer = nullptr;
     QList<QWebSocket *> m_webSockets;
+    QList<Held> m_held;
 };
 
 } // namespace quorvale::test

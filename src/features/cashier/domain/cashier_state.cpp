@@ -10,8 +10,7 @@ using namespace cashier;
 
 namespace {
 
-template <class T>
-void take(T &field, const std::optional<T> &value)
+template <class T> void take(T &field, const std::optional<T> &value)
 {
     if (value)
         field = *value;
@@ -125,7 +124,7 @@ CashierState CashierState::copyWith(const CashierStatePatch &p) const
         s.loadedOrderPaymentStatus.clear();
         s.loadedOrderAppendLocked = false;
         s.loadedOrderKdsStatus.clear();
-        s.loadedOrderConfirmationPrint = OrderConfirmationPrintSummary{};
+        s.loadedOrderConfirmationPrint = OrderConfirmationPrintSummary {};
         s.loadedBillId = 0;
         s.loadedBillSplitMode.clear();
         s.loadedBillTotalMinor = 0;
@@ -164,7 +163,7 @@ CashierState CashierState::copyWith(const CashierStatePatch &p) const
     if (p.selectedTableSessionPartyId)
         s.selectedTableSessionPartyId = *p.selectedTableSessionPartyId;
     else if (p.clearAppendTarget || (p.selectedTableId && *p.selectedTableId != selectedTableId)
-             || (p.orderType && *p.orderType != orderType))
+        || (p.orderType && *p.orderType != orderType))
         s.selectedTableSessionPartyId = 0;
     return s;
 }
@@ -191,8 +190,8 @@ QList<TicketLine> CashierState::submittedLines() const
 
 bool CashierState::hasPendingLines() const
 {
-    return std::any_of(lines.cbegin(), lines.cend(),
-                       [](const TicketLine &line) { return !line.submitted; });
+    return std::any_of(
+        lines.cbegin(), lines.cend(), [](const TicketLine &line) { return !line.submitted; });
 }
 
 std::optional<TicketLine> CashierState::selectedLine() const
@@ -257,8 +256,8 @@ qint64 validPreviewDiscount(const CashierState &s)
 
 qint64 CashierState::discountMinor() const
 {
-    return addSaturating(addSaturating(lineDiscountMinor(), billAdjustmentMinor),
-                         validPreviewDiscount(*this));
+    return addSaturating(
+        addSaturating(lineDiscountMinor(), billAdjustmentMinor), validPreviewDiscount(*this));
 }
 
 qint64 CashierState::dueMinor() const
@@ -471,8 +470,9 @@ QString shortCashierMemberNumber(const QString &number)
     const QList<uint> codePoints = trimmed.toUcs4();
     if (codePoints.size() < 13)
         return trimmed;
-    return QStringLiteral("…") + QString::fromUcs4(
-               reinterpret_cast<const char32_t *>(codePoints.constData() + codePoints.size() - 8), 8);
+    return QStringLiteral("…")
+        + QString::fromUcs4(
+            reinterpret_cast<const char32_t *>(codePoints.constData() + codePoints.size() - 8), 8);
 }
 
 } // namespace quorvale

@@ -40,7 +40,7 @@ struct CashierState {
     QList<MenuCategory> categories;
     QList<MenuItem> items;
     QList<DiningTable> tables;
-    std::optional<QString> selectedLineId{};
+    std::optional<QString> selectedLineId {};
     QString selectedCategoryId; // "__all__": every category
     CashierRightMode rightMode = CashierRightMode::menu;
     // Always one of the 31 terminal languages.
@@ -48,7 +48,7 @@ struct CashierState {
     qint64 billAdjustmentMinor = 0;
     QString billAdjustmentType = QStringLiteral("fixed"); // or "percentage"
     qint64 billAdjustmentRateBasisPoints = 0; // 10000 = 100 %
-    std::optional<QString> billAdjustmentReason{};
+    std::optional<QString> billAdjustmentReason {};
     CatalogStatus catalogStatus = CatalogStatus::none;
     QString catalogError;
     QString tableRefreshError;
@@ -97,10 +97,10 @@ struct CashierState {
     QString taxDisclaimer;
     QList<qint64> loadedOrderAdjustmentIds;
     bool selectingTableForNewTicket = false;
-    std::optional<PendingMenuItemIntent> pendingMenuItemIntent{};
+    std::optional<PendingMenuItemIntent> pendingMenuItemIntent {};
 
-    static CashierState initial(const QString &langCode,
-                                const QString &currency = QStringLiteral("EUR"));
+    static CashierState initial(
+        const QString &langCode, const QString &currency = QStringLiteral("EUR"));
 
     CashierState copyWith(const CashierStatePatch &patch) const;
 
@@ -165,69 +165,69 @@ struct CashierState {
 // What `copyWith` changes: a given value replaces the field, and the flags clear groups of
 // fields. Write the members in declaration order: `copyWith({.lines = l, .submitting = true})`.
 struct CashierStatePatch {
-    std::optional<QString> ticketNo{};
-    std::optional<QString> tableName{};
-    std::optional<QString> currency{};
-    std::optional<QList<TicketLine>> lines{};
-    std::optional<QList<MenuCategory>> categories{};
-    std::optional<QList<MenuItem>> items{};
-    std::optional<QList<DiningTable>> tables{};
-    std::optional<QString> selectedLineId{};
-    std::optional<QString> selectedCategoryId{};
-    std::optional<CashierRightMode> rightMode{};
-    std::optional<QString> langCode{};
-    std::optional<qint64> billAdjustmentMinor{};
-    std::optional<QString> billAdjustmentType{};
-    std::optional<qint64> billAdjustmentRateBasisPoints{};
-    std::optional<QString> billAdjustmentReason{};
-    std::optional<CatalogStatus> catalogStatus{};
-    std::optional<QString> catalogError{};
-    std::optional<QString> tableRefreshError{};
-    std::optional<QString> orderType{};
-    std::optional<qint64> selectedTableId{};
-    std::optional<qint64> selectedTableSessionId{};
-    std::optional<qint64> selectedTableSessionPartyId{};
-    std::optional<int> guestCount{};
-    std::optional<QString> menuSearchQuery{};
-    std::optional<QString> tableSearchQuery{};
-    std::optional<QString> tableAreaFilter{};
-    std::optional<bool> submitting{};
-    std::optional<QString> lastOrderNo{};
-    std::optional<QString> submitError{};
-    std::optional<qint64> appendOrderId{};
-    std::optional<QString> appendOrderLabel{};
-    std::optional<bool> appendModeActive{};
-    std::optional<qint64> loadedTableSessionPartyId{};
-    std::optional<QString> loadedOrderStatus{};
-    std::optional<QString> loadedOrderPaymentStatus{};
-    std::optional<bool> loadedOrderAppendLocked{};
-    std::optional<QString> loadedOrderKdsStatus{};
-    std::optional<OrderConfirmationPrintSummary> loadedOrderConfirmationPrint{};
-    std::optional<qint64> loadedBillId{};
-    std::optional<QString> loadedBillSplitMode{};
-    std::optional<qint64> loadedBillTotalMinor{};
-    std::optional<qint64> loadedBillPaidMinor{};
-    std::optional<qint64> memberId{};
-    std::optional<QString> memberNo{};
-    std::optional<QString> memberName{};
-    std::optional<QString> memberTierCode{};
-    std::optional<qint64> memberPointsBalance{};
-    std::optional<QString> memberBindingSource{};
-    std::optional<qint64> memberCouponId{};
-    std::optional<QString> memberCouponName{};
-    std::optional<QString> memberCouponCode{};
-    std::optional<QString> promotionCode{};
-    std::optional<CashierPromotionPreviewStatus> promotionPreviewStatus{};
-    std::optional<qint64> promotionPreviewDiscountMinor{};
-    std::optional<QString> promotionPreviewLabel{};
-    std::optional<QString> promotionPreviewError{};
-    std::optional<qint64> promotionPreviewCount{};
-    std::optional<QString> taxPriceMode{};
-    std::optional<qint64> taxMinor{};
-    std::optional<QString> taxDisclaimer{};
-    std::optional<QList<qint64>> loadedOrderAdjustmentIds{};
-    std::optional<bool> selectingTableForNewTicket{};
-    std::optional<PendingMenuItemIntent> pendingMenuItemIntent{};
+    std::optional<QString> ticketNo {};
+    std::optional<QString> tableName {};
+    std::optional<QString> currency {};
+    std::optional<QList<TicketLine>> lines {};
+    std::optional<QList<MenuCategory>> categories {};
+    std::optional<QList<MenuItem>> items {};
+    std::optional<QList<DiningTable>> tables {};
+    std::optional<QString> selectedLineId {};
+    std::optional<QString> selectedCategoryId {};
+    std::optional<CashierRightMode> rightMode {};
+    std::optional<QString> langCode {};
+    std::optional<qint64> billAdjustmentMinor {};
+    std::optional<QString> billAdjustmentType {};
+    std::optional<qint64> billAdjustmentRateBasisPoints {};
+    std::optional<QString> billAdjustmentReason {};
+    std::optional<CatalogStatus> catalogStatus {};
+    std::optional<QString> catalogError {};
+    std::optional<QString> tableRefreshError {};
+    std::optional<QString> orderType {};
+    std::optional<qint64> selectedTableId {};
+    std::optional<qint64> selectedTableSessionId {};
+    std::optional<qint64> selectedTableSessionPartyId {};
+    std::optional<int> guestCount {};
+    std::optional<QString> menuSearchQuery {};
+    std::optional<QString> tableSearchQuery {};
+    std::optional<QString> tableAreaFilter {};
+    std::optional<bool> submitting {};
+    std::optional<QString> lastOrderNo {};
+    std::optional<QString> submitError {};
+    std::optional<qint64> appendOrderId {};
+    std::optional<QString> appendOrderLabel {};
+    std::optional<bool> appendModeActive {};
+    std::optional<qint64> loadedTableSessionPartyId {};
+    std::optional<QString> loadedOrderStatus {};
+    std::optional<QString> loadedOrderPaymentStatus {};
+    std::optional<bool> loadedOrderAppendLocked {};
+    std::optional<QString> loadedOrderKdsStatus {};
+    std::optional<OrderConfirmationPrintSummary> loadedOrderConfirmationPrint {};
+    std::optional<qint64> loadedBillId {};
+    std::optional<QString> loadedBillSplitMode {};
+    std::optional<qint64> loadedBillTotalMinor {};
+    std::optional<qint64> loadedBillPaidMinor {};
+    std::optional<qint64> memberId {};
+    std::optional<QString> memberNo {};
+    std::optional<QString> memberName {};
+    std::optional<QString> memberTierCode {};
+    std::optional<qint64> memberPointsBalance {};
+    std::optional<QString> memberBindingSource {};
+    std::optional<qint64> memberCouponId {};
+    std::optional<QString> memberCouponName {};
+    std::optional<QString> memberCouponCode {};
+    std::optional<QString> promotionCode {};
+    std::optional<CashierPromotionPreviewStatus> promotionPreviewStatus {};
+    std::optional<qint64> promotionPreviewDiscountMinor {};
+    std::optional<QString> promotionPreviewLabel {};
+    std::optional<QString> promotionPreviewError {};
+    std::optional<qint64> promotionPreviewCount {};
+    std::optional<QString> taxPriceMode {};
+    std::optional<qint64> taxMinor {};
+    std::optional<QString> taxDisclaimer {};
+    std::optional<QList<qint64>> loadedOrderAdjustmentIds {};
+    std::optional<bool> selectingTableForNewTicket {};
+    std::optional<PendingMenuItemIntent> pendingMenuItemIntent {};
 
     // The only way to set `selectedLineId` to none.
     bool clearSelectedLineId = false;

@@ -8,10 +8,10 @@ namespace quorvale {
 
 using namespace cashier;
 
-TicketLineOption TicketLineOption::fromSpecOption(const SpecOption &option, qint64 specGroupId,
-                                                  int quantity)
+TicketLineOption TicketLineOption::fromSpecOption(
+    const SpecOption &option, qint64 specGroupId, int quantity)
 {
-    return {specGroupId, option.id, option.name, option.priceDeltaMinor, quantity};
+    return { specGroupId, option.id, option.name, option.priceDeltaMinor, quantity };
 }
 
 TicketLineOption TicketLineOption::copyWith(const std::optional<QString> &newName) const
@@ -33,8 +33,7 @@ qint64 TicketLineOption::totalDeltaMinor() const
 }
 
 TicketComboSelection TicketComboSelection::fromComboOption(const ComboGroup &group,
-                                                           const ComboOption &option, int quantity,
-                                                           QList<TicketLineOption> options)
+    const ComboOption &option, int quantity, QList<TicketLineOption> options)
 {
     TicketComboSelection out;
     out.comboGroupId = group.id;

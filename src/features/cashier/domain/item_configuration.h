@@ -68,8 +68,8 @@ struct TicketLineOption {
     qint64 priceDeltaMinor = 0; // per unit of the option
     int quantity = 1;
 
-    static TicketLineOption fromSpecOption(const SpecOption &option, qint64 specGroupId,
-                                           int quantity = 1);
+    static TicketLineOption fromSpecOption(
+        const SpecOption &option, qint64 specGroupId, int quantity = 1);
 
     // Only the name can change (a catalog in another language renames it).
     TicketLineOption copyWith(const std::optional<QString> &name) const;
@@ -96,8 +96,7 @@ struct TicketComboSelection {
     QList<TicketLineOption> options; // the component's options, with their real group ids
 
     static TicketComboSelection fromComboOption(const ComboGroup &group, const ComboOption &option,
-                                                int quantity = 1,
-                                                QList<TicketLineOption> options = {});
+        int quantity = 1, QList<TicketLineOption> options = {});
 
     // What the choice adds to one unit of the line, halves away from zero.
     qint64 unitDeltaMinor() const;

@@ -3,8 +3,7 @@
 namespace quorvale {
 
 MenuItem MenuItem::copyWith(bool newSoldOut, const QString &newSoldOutMode,
-                            const std::optional<QDateTime> &newSoldOutUntil,
-                            bool clearSoldOutUntil) const
+    const std::optional<QDateTime> &newSoldOutUntil, bool clearSoldOutUntil) const
 {
     MenuItem out = *this;
     out.soldOut = newSoldOut;

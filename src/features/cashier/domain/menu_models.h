@@ -72,8 +72,8 @@ struct MenuItem {
     // The three sold-out fields replaced. The end time is cleared when `clearSoldOutUntil` is
     // set (whatever is passed), else the passed one, else the old one.
     MenuItem copyWith(bool soldOut, const QString &soldOutMode,
-                      const std::optional<QDateTime> &soldOutUntil = std::nullopt,
-                      bool clearSoldOutUntil = false) const;
+        const std::optional<QDateTime> &soldOutUntil = std::nullopt,
+        bool clearSoldOutUntil = false) const;
 
     bool operator==(const MenuItem &) const = default;
 };

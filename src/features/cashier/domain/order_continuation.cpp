@@ -6,8 +6,8 @@
 
 namespace quorvale {
 
-OrderContinuation resolveOrderContinuation(bool financiallyLocked, bool partyOpen,
-                                           const QString &status)
+OrderContinuation resolveOrderContinuation(
+    bool financiallyLocked, bool partyOpen, const QString &status)
 {
     if (!financiallyLocked
         && (status == u"submitted" || status == u"accepted" || status == u"preparing"
@@ -48,28 +48,33 @@ QString exactText(const QJsonValue &value)
 
 bool orderHasAppendFinancialLock(const QJsonObject &order)
 {
-    const QString paymentStatus = json::text(order.value(QLatin1String("payment_status"))).toLower();
+    const QString paymentStatus
+        = json::text(order.value(QLatin1String("payment_status"))).toLower();
     if (!paymentStatus.isEmpty() && paymentStatus != u"unpaid")
         return true;
 
     static const QStringList lockingPaymentStatuses = {
-        QStringLiteral("pending"),   QStringLiteral("processing"),
-        QStringLiteral("authorized"), QStringLiteral("succeeded"),
-        QStringLiteral("captured"),  QStringLiteral("partially_refunded"),
+        QStringLiteral("pending"),
+        QStringLiteral("processing"),
+        QStringLiteral("authorized"),
+        QStringLiteral("succeeded"),
+        QStringLiteral("captured"),
+        QStringLiteral("partially_refunded"),
         QStringLiteral("refunded"),
     };
     for (const QJsonValue &entry : order.value(QLatin1String("payment_facts")).toArray()) {
         if (!entry.isObject())
             continue;
         const QJsonObject fact = entry.toObject();
-        if (lockingPaymentStatuses.contains(json::text(fact.value(QLatin1String("status"))).toLower()))
+        if (lockingPaymentStatuses.contains(
+                json::text(fact.value(QLatin1String("status"))).toLower()))
             return true;
         if (json::intValue(fact.value(QLatin1String("refund_count"))).value_or(0) >= 1)
             return true;
     }
 
-    static const QStringList splitModes = {QStringLiteral("by_payer"), QStringLiteral("by_amount"),
-                                           QStringLiteral("by_item"), QStringLiteral("by_orderer")};
+    static const QStringList splitModes = { QStringLiteral("by_payer"), QStringLiteral("by_amount"),
+        QStringLiteral("by_item"), QStringLiteral("by_orderer") };
     for (const QJsonValue &entry : order.value(QLatin1String("bill_facts")).toArray()) {
         if (!entry.isObject())
             continue;
@@ -87,8 +92,8 @@ bool orderHasAppendFinancialLock(const QJsonObject &order)
     return false;
 }
 
-bool tablePartyIsOpen(const QJsonObject &tables, qint64 partyId, qint64 tableSessionId,
-                      qint64 tableId)
+bool tablePartyIsOpen(
+    const QJsonObject &tables, qint64 partyId, qint64 tableSessionId, qint64 tableId)
 {
     if (partyId <= 0 || tableSessionId <= 0 || tableId <= 0)
         return false;

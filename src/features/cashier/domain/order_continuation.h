@@ -13,8 +13,8 @@ enum class OrderContinuation {
     blocked, // neither
 };
 
-OrderContinuation resolveOrderContinuation(bool financiallyLocked, bool partyOpen,
-                                           const QString &status);
+OrderContinuation resolveOrderContinuation(
+    bool financiallyLocked, bool partyOpen, const QString &status);
 
 // Who may continue: any continuation but `blocked` in the demo phase; otherwise appending needs
 // "order.add_items" or "order.update" and a new order on the same table "order.create".
@@ -24,7 +24,7 @@ bool canContinueOrder(OrderContinuation continuation, const QStringList &permiss
 bool orderHasAppendFinancialLock(const QJsonObject &order);
 
 // Whether the dining party is still open on the table's current session, by a tables answer.
-bool tablePartyIsOpen(const QJsonObject &tables, qint64 partyId, qint64 tableSessionId,
-                      qint64 tableId);
+bool tablePartyIsOpen(
+    const QJsonObject &tables, qint64 partyId, qint64 tableSessionId, qint64 tableId);
 
 } // namespace quorvale

@@ -104,8 +104,8 @@ QString ticketLineIdentity(const QString &menuItemId, const ItemConfiguration &c
     comboKeys.reserve(configuration.comboSelections.size());
     for (const TicketComboSelection &selection : configuration.comboSelections) {
         comboKeys.append(QString::number(selection.comboOptionId) + u'x'
-                         + QString::number(selection.quantity) + u'['
-                         + sortedOptionKeys(selection.options).join(u'.') + u']');
+            + QString::number(selection.quantity) + u'['
+            + sortedOptionKeys(selection.options).join(u'.') + u']');
     }
     std::sort(comboKeys.begin(), comboKeys.end());
     if (optionKeys.isEmpty() && comboKeys.isEmpty())

@@ -27,8 +27,8 @@ struct TicketLine {
     qint64 discountAdjustmentId = 0; // submitted lines
     qint64 discountMinor = 0;
     QString discountReason;
-    std::optional<QString> specText{};
-    std::optional<QString> note{};
+    std::optional<QString> specText {};
+    std::optional<QString> note {};
     bool isGift = false;
     QString giftReasonCode;
     QString giftReason;
@@ -53,15 +53,15 @@ struct TicketLine {
 };
 
 struct TicketLinePatch {
-    std::optional<QString> name{};
-    std::optional<int> quantity{};
-    std::optional<qint64> discountMinor{};
-    std::optional<QString> discountReason{};
-    std::optional<bool> isGift{};
-    std::optional<QString> giftReasonCode{};
-    std::optional<QString> giftReason{};
-    std::optional<QList<TicketLineOption>> options{};
-    std::optional<QList<TicketComboSelection>> comboSelections{};
+    std::optional<QString> name {};
+    std::optional<int> quantity {};
+    std::optional<qint64> discountMinor {};
+    std::optional<QString> discountReason {};
+    std::optional<bool> isGift {};
+    std::optional<QString> giftReasonCode {};
+    std::optional<QString> giftReason {};
+    std::optional<QList<TicketLineOption>> options {};
+    std::optional<QList<TicketComboSelection>> comboSelections {};
     bool clearDiscountReason = false; // wins over a given reason
     bool clearGiftReason = false; // empties code and reason, wins over given ones
 };
