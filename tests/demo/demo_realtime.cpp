@@ -12,11 +12,6 @@ namespace {
 
 const QString kPairedTerminal = QString::number(DemoRestaurant::pairedTerminalId);
 
-QString now()
-{
-    return QDateTime::currentDateTimeUtc().toString(Qt::ISODate);
-}
-
 } // namespace
 
 QString DemoRealtime::terminalOf(qint64 restaurantId)

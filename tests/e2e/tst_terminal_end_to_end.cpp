@@ -261,7 +261,11 @@ private slots:
         for (const PosRealtimeNotice &notice : link.state().notices)
             kinds.append(notice.eventType);
         kinds.sort();
+        // Three of the bank-transfer demo's requests wait for a decision (two proofs submitted,
+        // one under review): the recovery pass raises a notice for each.
         QCOMPARE(kinds, (QStringList{"order.created", "order.created", "order.item_batch.submitted",
+                                     "payment.manual_transfer.proof_submitted",
+                                     "payment.manual_transfer.proof_submitted",
                                      "payment.manual_transfer.proof_submitted",
                                      "waiter_call.created"}));
 
@@ -283,7 +287,7 @@ private slots:
                          event.value("event_id").toInteger()),
                      1);
         // The new call is one more notice; the order raised again replaces its own.
-        QCOMPARE(link.state().notices.size(), 6);
+        QCOMPARE(link.state().notices.size(), 8);
 
         // Switched off and on again while a new order came in: the terminal comes back signed
         // in, prints the new ticket and nothing it had printed before.

@@ -1,7 +1,9 @@
 // The realtime controller's view of the cashier controller.
 #include "features/realtime/application/pos_realtime_cashier.h"
 
+#include "features/cashier/application/cashier_catalog_refresh_state.h"
 #include "features/cashier/application/cashier_controller.h"
+#include "core/pos_async.h"
 
 namespace quorvale {
 
@@ -21,15 +23,12 @@ public:
 
     void refreshTables() override
     {
-        // FORWARDING CALL, wired when the cashier controller grows its table refresh:
-        // posSpawn(m_scope.read(cashierControllerProvider).refreshTables());
+        posSpawn(m_scope.read(cashierControllerProvider).catalogRefresh().refreshTables());
     }
 
     void loadCatalog(bool forceRefresh) override
     {
-        // FORWARDING CALL, wired when the cashier controller grows its catalog load:
-        // posSpawn(m_scope.read(cashierControllerProvider).loadCatalog(forceRefresh));
-        Q_UNUSED(forceRefresh);
+        posSpawn(m_scope.read(cashierControllerProvider).catalogRefresh().loadCatalog(forceRefresh));
     }
 
 private:
