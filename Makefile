@@ -1,4 +1,4 @@
-# The whole set-up on a fresh Debian 12 machine: `make run` or `make test`.
+# Called by ./pos (which first installs what a fresh Debian 12 lacks, make included).
 BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
@@ -16,8 +16,9 @@ configure: deps $(BUILD_DIR)/build.ninja
 build: configure
 	cmake --build $(BUILD_DIR) -j $(JOBS)
 
-run: build
-	$(BUILD_DIR)/src/quorvale-pos
+# Against the configured service, or against the demo restaurant when none is configured.
+run: deps
+	BUILD_DIR=$(BUILD_DIR) JOBS=$(JOBS) scripts/run.sh
 
 test: build
 	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)

@@ -8,8 +8,10 @@ ApplicationWindow {
     id: window
     objectName: "quorvale-pos-app"
     title: "Quorvale POS"
-    width: 1280
-    height: 800
+    // The whole screen it opens on: a terminal shares it with nothing, and a fixed size would cut
+    // off the sign-in on a small screen.
+    width: Screen.width > 0 ? Screen.width : 1280
+    height: Screen.height > 0 ? Screen.height : 800
     visible: true
     locale: Qt.locale(appState.localeName)
 
@@ -29,8 +31,11 @@ ApplicationWindow {
         id: appState
     }
 
-    SessionGate {
+    POSUpdatePromptHost {
         anchors.fill: parent
-        onLanguageChosen: code => appState.chooseLanguage(code)
+        SessionGate {
+            anchors.fill: parent
+            onLanguageChosen: code => appState.chooseLanguage(code)
+        }
     }
 }

@@ -3,6 +3,7 @@
 #include "core/pos_async.h"
 #include "core/scope.h"
 #include "features/cashier/application/cashier_controller.h"
+#include "features/update/application/pos_update_controller.h"
 #include "shared/i18n/pos_locale.h"
 
 #include <QDBusConnection>
@@ -62,6 +63,9 @@ void QuorvalePOSAppState::onApplicationStateChanged(Qt::ApplicationState state)
     if (state != Qt::ApplicationActive)
         return;
     enablePOSFullscreen();
+    // Back from the system's install permission page or installer.
+    if (Scope *s = scope())
+        s->read(posUpdateControllerProvider).requestResumeInstallation(false);
 }
 
 void enablePOSFullscreen()

@@ -25,6 +25,13 @@ std::optional<qint64> intValue(const QJsonValue &value)
     return std::nullopt;
 }
 
+std::optional<qint64> numberIntValue(const QJsonValue &value)
+{
+    if (!value.isDouble())
+        return std::nullopt;
+    return intValue(value);
+}
+
 std::optional<QString> stringValue(const QJsonValue &value)
 {
     if (!value.isString())

@@ -16,6 +16,10 @@ namespace quorvale::json {
 // spells, surrounding white space allowed; anything else gives nothing.
 std::optional<qint64> intValue(const QJsonValue &value);
 
+// The strict sibling of intValue: a JSON number's integer part (only when it fits in 64 bits);
+// a text gives nothing, even when it spells a number.
+std::optional<qint64> numberIntValue(const QJsonValue &value);
+
 // A text that is not blank, trimmed; anything else gives nothing.
 std::optional<QString> stringValue(const QJsonValue &value);
 

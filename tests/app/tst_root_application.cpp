@@ -207,7 +207,7 @@ private slots:
 
         installPosUpdateInstallGuard(scope);
         auto &guard = scope.read(posUpdateInstallGuardProvider);
-        QCOMPARE(await(guard.checkReadiness()), expected);
+        QCOMPARE(await(guard.checkInstallReadiness()), expected);
     }
 
     void queueThatCannotBeCreatedIsNotReady()
@@ -220,7 +220,7 @@ private slots:
                            throw std::runtime_error("cannot open");
                        });
         installPosUpdateInstallGuard(scope);
-        QCOMPARE(await(scope.read(posUpdateInstallGuardProvider).checkReadiness()),
+        QCOMPARE(await(scope.read(posUpdateInstallGuardProvider).checkInstallReadiness()),
                  (POSUpdateInstallReadiness{false, Reason::safetyCheckUnavailable}));
     }
 

@@ -74,8 +74,12 @@ public:
     // The first start, or the next one: a new scope over the same files and keychain entries.
     PosSessionController &start()
     {
-        const QHash<QString, QString> carried = scope ? secrets().values : m_seedSecrets;
-        const bool refuse = scope ? secrets().refuseWrites : m_refuseSecretWrites;
+        // A test that puts another store in place keeps its entries itself.
+        auto *held = scope
+            ? dynamic_cast<InMemorySecretStore *>(&scope->read(posSecretStoreProvider))
+            : nullptr;
+        const QHash<QString, QString> carried = held ? held->values : m_seedSecrets;
+        const bool refuse = held ? held->refuseWrites : m_refuseSecretWrites;
         scope = std::make_unique<Scope>();
         const QString file = m_settingsFile;
         scope->override(posPreferencesStoreProvider,

@@ -1,5 +1,8 @@
 #include "features/auth/application/pos_login_environment.h"
 #include "session_test_fixture.h"
+#include "support/fake_keychain.h"
+
+#include <QSignalSpy>
 
 Q_DECLARE_METATYPE(quorvale::test::FakeReply)
 
@@ -116,6 +119,67 @@ private slots:
         await(environments.load(cloud.baseUrl()));
         QCOMPARE(cloud.requests("GET", "/v2/health").size(), 1);
         QCOMPARE(environments.revision(), 1);
+    }
+
+    // After the check, the sign-in's own request decides what the service status shows.
+    void statusFollowsTheSignInRequest_data()
+    {
+        QTest::addColumn<int>("health");
+        QTest::addColumn<FakeReply>("signIn");
+        QTest::addColumn<bool>("reachable");
+        const FakeReply staff = FakeReply::json({ { "staff_session_token", "s" },
+            { "staff", QJsonObject { { "display_name", "Ana" }, { "staff_no", "A01" } } } });
+        FakeReply stalled;
+        stalled.stall = true;
+        QTest::newRow("check passed, cloud stopped since") << 200 << dropped() << false;
+        QTest::newRow("check passed, cloud hung since") << 200 << stalled << false;
+        QTest::newRow("check failed, cloud back: refused sign-in")
+            << 503 << FakeReply::error(401, "INVALID_CREDENTIALS", "wrong") << true;
+        QTest::newRow("check failed, cloud back: signed in") << 503 << staff << true;
+    }
+
+    void statusFollowsTheSignInRequest()
+    {
+        QFETCH(int, health);
+        QFETCH(FakeReply, signIn);
+        QFETCH(bool, reachable);
+        SessionDevice device;
+        device.httpTimeouts = { std::chrono::milliseconds(300), std::chrono::milliseconds(300) };
+        device.seedBinding(7, 3, QStringLiteral("tok-7"));
+        device.acceptEveryTerminal();
+        device.cloud.on("GET", "/v2/health", status(health));
+        device.cloud.on("POST", "/v2/pos/login", signIn);
+        device.cloud.on("GET", "/v2/pos/restaurants/*/printers",
+            FakeReply::json({ { "items", QJsonArray {} } }));
+        device.start();
+        auto &environments = device.scope->read(posLoginEnvironmentProvider);
+        const QString base = device.cloud.baseUrl();
+        QCOMPARE(await(environments.load(base)).serverReachable, health == 200);
+
+        await(device.session().login("en", "A01", PosLoginMethod::pin, "123456"));
+        QCOMPARE(environments.environmentFor(base).value("serverReachable").toBool(), reachable);
+    }
+
+    void credentialHolderReachesTheScreens()
+    {
+        QTemporaryDir dir;
+        auto keychain = std::make_shared<FakeKeychain::Contents>();
+        keychain->available = false;
+        Scope scope;
+        scope.override(posSecretStoreProvider, [&](Scope &) {
+            return std::make_unique<SecurePOSSecretStore>(std::make_unique<FakeKeychain>(keychain),
+                PosCredentialsFile(dir.filePath(QStringLiteral("credentials.json"))));
+        });
+        auto &environments = scope.read(posLoginEnvironmentProvider);
+        QCOMPARE(environments.credentialHolder(), POSCredentialHolder::unknown);
+        QSignalSpy changed(&environments, &POSLoginEnvironmentCache::revisionChanged);
+
+        await(scope.read(posSecretStoreProvider).write("k", "v"));
+        QCOMPARE(environments.credentialHolder(), POSCredentialHolder::credentialsFile);
+        keychain->available = true;
+        await(scope.read(posSecretStoreProvider).write("k", "v"));
+        QCOMPARE(environments.credentialHolder(), POSCredentialHolder::keychain);
+        QCOMPARE(changed.size(), 2);
     }
 };
 

@@ -286,8 +286,15 @@ private slots:
         QVERIFY(!device.secrets().values.contains(PosSessionStorage::staffSessionTokenKey));
         QCOMPARE(device.storedText("terminal_id"), QStringLiteral("<absent>"));
 
-        await(session.selectLoginRestaurant(session.state().pendingRestaurants.at(1)));
+        // Busy while the choice is stored and the restaurant's printers are fetched.
+        FakeReply slowPrinters = FakeReply::json({ { "items", QJsonArray {} } });
+        slowPrinters.delayMs = 200;
+        device.cloud.on("GET", "/v2/pos/restaurants/*/printers", slowPrinters);
+        auto entering = session.selectLoginRestaurant(session.state().pendingRestaurants.at(1));
+        QVERIFY(session.state().busy);
+        await(std::move(entering));
         const PosSessionState &state = session.state();
+        QVERIFY(!state.busy);
         QCOMPARE(state.phase, PosSessionPhase::authenticated);
         QCOMPARE(state.terminalId, qint64(12));
         QCOMPARE(state.restaurantId, qint64(4));

@@ -1,5 +1,6 @@
 #include "auth_app_harness.h"
 #include "features/auth/data/pos_session_storage.h"
+#include "features/auth/domain/pos_login_text.h"
 
 #include <QJsonArray>
 #include <QtQml/QQmlExtensionPlugin>
@@ -42,6 +43,11 @@ QString textOf(AuthAppHarness &app, const QString &name)
 {
     QQuickItem *item = app.item(name);
     return item ? item->property("text").toString() : QStringLiteral("<none>");
+}
+
+QRectF sceneRect(const QQuickItem *item)
+{
+    return item ? item->mapRectToScene(QRectF(0, 0, item->width(), item->height())) : QRectF();
 }
 
 } // namespace
@@ -158,6 +164,103 @@ private slots:
         QTRY_VERIFY(app.shows("terminal-activation-page"));
         QVERIFY2(AuthAppHarness::warnings().isEmpty(),
                  qPrintable(AuthAppHarness::warnings().join('\n')));
+    }
+
+    // Right to left, a field's label stands at the field's right end (as its value does), and a
+    // confirmation's buttons stand in mirrored order: confirm at the far left, cancel beside it.
+    void arabicMirrorsFieldLabelsAndDialogButtons()
+    {
+        ScreenDevice device;
+        pairDevice(device, false);
+        AuthAppHarness app(device);
+        QVERIFY(app.isReady());
+        QTRY_VERIFY(app.shows("pos-login-page"));
+        await(device.scope->read(cashierControllerProvider).setLanguage("ar"));
+        // Clicked again until the new layout has taken it.
+        QTRY_VERIFY(app.click("pos-login-mode-selector-password") && app.shows("pos-login-account"));
+
+        QQuickItem *field = app.item("pos-login-account");
+        QQuickItem *label = AuthAppHarness::item(field, "pos-outlined-box-label");
+        QVERIFY(label);
+        QTRY_VERIFY(sceneRect(label).center().x() > sceneRect(field).center().x());
+        QVERIFY(sceneRect(field).right() - sceneRect(label).right() < 24);
+
+        QVERIFY(app.click("pos-login-terminal-management"));
+        QTRY_VERIFY(app.shows("pos-confirm-dialog-confirm"));
+        QQuickItem *confirm = app.item("pos-confirm-dialog-confirm");
+        QQuickItem *cancel = app.item("pos-confirm-dialog-cancel");
+        QQuickItem *icon = app.item("pos-dialog-header");
+        QTRY_VERIFY(sceneRect(confirm).right() < sceneRect(cancel).left());
+        QVERIFY(sceneRect(confirm).left() - sceneRect(icon).left() < 40);
+        QVERIFY(app.click("pos-confirm-dialog-cancel"));
+        QTRY_VERIFY(!app.shows("pos-confirm-dialog-confirm"));
+        QCOMPARE(device.state().phase, PosSessionPhase::locked);
+        QVERIFY2(AuthAppHarness::warnings().isEmpty(),
+                 qPrintable(AuthAppHarness::warnings().join('\n')));
+    }
+
+    // On an 800 by 600 screen with a long error, the primary action stays inside the card,
+    // not scrolled away below it, and answers a click.
+    void primaryActionStaysOnScreenAt800x600_data()
+    {
+        QTest::addColumn<bool>("paired");
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<QString>("submit");
+        QTest::newRow("PIN") << true << "pos-login-mode-selector-pin" << "pos-login-submit";
+        QTest::newRow("password") << true << "pos-login-mode-selector-password"
+                                  << "pos-login-submit";
+        QTest::newRow("activation code") << false << "pos-activation-mode-selector-code"
+                                         << "pos-activation-submit";
+    }
+
+    void primaryActionStaysOnScreenAt800x600()
+    {
+        QFETCH(bool, paired);
+        QFETCH(QString, mode);
+        QFETCH(QString, submit);
+        ScreenDevice device;
+        if (paired)
+            pairDevice(device, true);
+        AuthAppHarness app(device, QSize(800, 600));
+        QVERIFY(app.isReady());
+        QTRY_VERIFY(app.shows(submit));
+        QVERIFY(app.click(mode));
+        auto &session = static_cast<ScriptedSession &>(device.session());
+        const QString longError = posLoginText("en", PosLoginText::terminalUnavailable);
+        session.script([&](PosSessionState &r) { r.error = longError; });
+
+        QTRY_VERIFY(sceneRect(app.item("pos-auth-card")).contains(sceneRect(app.item(submit))));
+        QVERIFY(QRectF(0, 0, 800, 600).contains(sceneRect(app.item(submit))));
+        QVERIFY(app.click(submit));
+        // Nothing typed: the session answers with its own message, which replaces the first.
+        QTRY_VERIFY(device.state().error != longError);
+        QVERIFY2(AuthAppHarness::warnings().isEmpty(),
+                 qPrintable(AuthAppHarness::warnings().join('\n')));
+    }
+
+    // A message on screen is given again when the language changes.
+    void messageFollowsTheScreenLanguage()
+    {
+        ScreenDevice device;
+        pairDevice(device, false);
+        device.cloud.on("POST", kLoginPath, FakeReply::error(401, "INVALID_CREDENTIALS", "no"));
+        AuthAppHarness app(device);
+        QVERIFY(app.isReady());
+        QTRY_VERIFY(app.shows("pos-login-page"));
+        await(device.scope->read(cashierControllerProvider).setLanguage("en"));
+        QTRY_VERIFY(app.item("pin-login-form")->hasActiveFocus());
+        app.type("A01");
+        app.key(Qt::Key_Return);
+        app.type("123456");
+        QVERIFY(app.click("pos-login-submit"));
+        QTRY_COMPARE(textOf(app, "pos-auth-error-text"),
+                     posLoginText("en", PosLoginText::pinInvalid));
+
+        await(device.scope->read(cashierControllerProvider).setLanguage("es"));
+        QTRY_COMPARE(textOf(app, "pos-auth-error-text"),
+                     posLoginText("es", PosLoginText::pinInvalid));
+        QVERIFY(posLoginText("es", PosLoginText::pinInvalid)
+                != posLoginText("en", PosLoginText::pinInvalid));
     }
 
 private:

@@ -2,6 +2,7 @@
 // 127.0.0.1, for running the terminal end to end on one machine (`make demo`).
 #include "demo/demo_printer.h"
 #include "demo/demo_restaurant.h"
+#include "demo/demo_shell.h"
 #include "support/fake_cloud.h"
 
 #include <QCoreApplication>
@@ -51,7 +52,12 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "port %u on 127.0.0.1 is taken\n", unsigned(port));
         return 1;
     }
-    DemoRestaurant restaurant(cloud, printer.port());
+    // Beside the program, so that a restart finds the terminals it paired and their sessions;
+    // deleting it starts the demo afresh.
+    const QString stateFile = QCoreApplication::applicationDirPath()
+        + QStringLiteral("/quorvale-demo-cloud-state.json");
+    DemoRestaurant restaurant(cloud, printer.port(), stateFile);
+    const quint16 silentPort = addUnreachableDemoPrinter(restaurant);
     QObject::connect(&restaurant, &DemoRestaurant::logLine, &app, say);
     QObject::connect(&printer, &DemoPrinter::received, &app,
                      [](int connection, const QByteArray &bytes) {
@@ -72,13 +78,19 @@ int main(int argc, char *argv[])
     say(QStringLiteral("demo cloud on %1, printer on 127.0.0.1:%2")
             .arg(cloud.baseUrl())
             .arg(printer.port()));
-    say(QStringLiteral("pairing code %1").arg(QLatin1String(DemoRestaurant::pairingCode)));
-    say(QStringLiteral("staff %1 (%2) PIN %3; staff %4 (%5, two restaurants) PIN %6")
-            .arg(QLatin1String(DemoRestaurant::cashierStaffNo),
-                 QLatin1String(DemoRestaurant::cashierName),
-                 QLatin1String(DemoRestaurant::cashierPin),
-                 QLatin1String(DemoRestaurant::managerStaffNo),
-                 QLatin1String(DemoRestaurant::managerName),
-                 QLatin1String(DemoRestaurant::managerPin)));
+    if (silentPort != 0)
+        say(QStringLiteral("kitchen printer on 127.0.0.1:%1, where nothing listens").arg(silentPort));
+    say(QStringLiteral("state kept in %1").arg(stateFile));
+    say(QStringLiteral("pairing code %1").arg(QLatin1String(DemoAuth::pairingCode)));
+    say(QStringLiteral("administrators %1 (two restaurants) and %2 (one), password %3")
+            .arg(QLatin1String(DemoAuth::ownerEmail), QLatin1String(DemoAuth::harbourAdminEmail),
+                 QLatin1String(DemoAuth::adminPassword)));
+    say(QStringLiteral("staff %1 (%2) PIN %3, password %4")
+            .arg(QLatin1String(DemoAuth::cashierStaffNo), QLatin1String(DemoAuth::cashierName),
+                 QLatin1String(DemoAuth::cashierPin), QLatin1String(DemoAuth::cashierPassword)));
+    say(QStringLiteral("staff %1 or %2 (%3, two restaurants) PIN %4, password %5")
+            .arg(QLatin1String(DemoAuth::managerStaffNo), QLatin1String(DemoAuth::managerEmail),
+                 QLatin1String(DemoAuth::managerName), QLatin1String(DemoAuth::managerPin),
+                 QLatin1String(DemoAuth::managerPassword)));
     return app.exec();
 }

@@ -1,5 +1,11 @@
 #include "demo/demo_restaurant.h"
 
+#include "demo/demo_backoffice.h"
+#include "demo/demo_catalog.h"
+#include "demo/demo_checkout.h"
+#include "demo/demo_transfers.h"
+#include "demo/demo_realtime.h"
+
 #include "core/json_readers.h"
 #include "support/fake_cloud.h"
 
@@ -10,23 +16,7 @@ namespace quorvale::test {
 
 namespace {
 
-constexpr int staffSessionHours = 12;
 constexpr int deferSeconds = 30;
-
-QString randomToken(const char *prefix)
-{
-    QByteArray bytes(24, Qt::Uninitialized);
-    QRandomGenerator::system()->fillRange(reinterpret_cast<quint32 *>(bytes.data()),
-                                          bytes.size() / int(sizeof(quint32)));
-    return QLatin1String(prefix)
-        + QString::fromLatin1(
-               bytes.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
-}
-
-FakeReply refused(int status, const char *code, const char *message)
-{
-    return FakeReply::error(status, QLatin1String(code), QLatin1String(message));
-}
 
 QString statusName(DemoRestaurant::JobStatus status)
 {
@@ -67,9 +57,27 @@ QJsonObject textBlock(const QString &text, const char *size = "normal", bool bol
 
 } // namespace
 
-DemoRestaurant::DemoRestaurant(FakeCloud &cloud, quint16 printerPort, QObject *parent)
-    : QObject(parent), m_cloud(cloud), m_printerPort(printerPort)
+DemoRestaurant::DemoRestaurant(FakeCloud &cloud, quint16 printerPort, const QString &stateFile,
+                               QObject *parent)
+    : QObject(parent),
+      m_cloud(cloud),
+      m_printerPort(printerPort),
+      m_restaurants{
+          {harbourRestaurantId, QStringLiteral("Harbour Noodle Bar"), QStringLiteral("EUR"),
+           QStringLiteral("Europe/Lisbon"), harbourPrinterId, QStringLiteral("Counter printer")},
+          {hilltopRestaurantId, QStringLiteral("Hilltop Dumplings"), QStringLiteral("EUR"),
+           QStringLiteral("Europe/Madrid"), hilltopPrinterId, QStringLiteral("Pass printer")},
+      },
+      m_auth(
+          [this] {
+              QList<DemoAuth::Place> places;
+              for (const Restaurant &r : std::as_const(m_restaurants))
+                  places.append({r.id, r.name, r.currency, r.timezone});
+              return places;
+          }(),
+          stateFile)
 {
+    connect(&m_auth, &DemoAuth::problem, this, &DemoRestaurant::logLine);
     seed();
     using Self = DemoRestaurant;
     auto bind = [this](FakeReply (Self::*handler)(const RecordedRequest &, QString &)) {
@@ -80,15 +88,19 @@ DemoRestaurant::DemoRestaurant(FakeCloud &cloud, quint16 printerPort, QObject *p
     route("GET", QStringLiteral("/v2/health"), [](const RecordedRequest &, QString &) {
         return FakeReply::json({{"status", "ok"}});
     });
-    route("POST", QStringLiteral("/v2/pos/terminals/pair"), bind(&Self::pair));
-    route("GET", QStringLiteral("/v2/pos/terminals/*/bootstrap"), bind(&Self::bootstrap));
-    route("POST", QStringLiteral("/v2/pos/login"), bind(&Self::login));
+    m_auth.install([this](const QByteArray &method, const QString &pattern,
+                          DemoAuth::Handler handler) { route(method, pattern, std::move(handler)); });
     route("GET", QStringLiteral("/v2/pos/restaurants/*/printers"), bind(&Self::printers));
     route("POST", QStringLiteral("/v2/pos/print-jobs/claim"), bind(&Self::claim));
     route("POST", QStringLiteral("/v2/pos/print-jobs/*/start"), bind(&Self::startJob));
     route("POST", QStringLiteral("/v2/pos/print-jobs/*/complete"), bind(&Self::completeJob));
     route("POST", QStringLiteral("/v2/pos/print-jobs/*/fail"), bind(&Self::failJob));
     route("POST", QStringLiteral("/v2/pos/print-jobs/*/defer"), bind(&Self::deferJob));
+    new DemoCheckout(*this); // before the back office: its own orders by their exact paths
+    new DemoBackoffice(this);
+    new DemoTransfers(this);
+    new DemoRealtime(*this, m_cloud); // after the back office: its events name those orders
+    DemoCatalog::install(*this);
 
     // Anything the demo does not serve still leaves its line.
     connect(&m_cloud, &FakeCloud::requestReceived, this, [this](const RecordedRequest &request) {
@@ -122,27 +134,6 @@ void DemoRestaurant::route(const QByteArray &method, const QString &pattern,
 
 void DemoRestaurant::seed()
 {
-    m_restaurants = {
-        {harbourRestaurantId, QStringLiteral("Harbour Noodle Bar"), QStringLiteral("EUR"),
-         QStringLiteral("Europe/Lisbon"), harbourPrinterId, QStringLiteral("Counter printer")},
-        {hilltopRestaurantId, QStringLiteral("Hilltop Dumplings"), QStringLiteral("EUR"),
-         QStringLiteral("Europe/Madrid"), hilltopPrinterId, QStringLiteral("Pass printer")},
-    };
-    m_terminals = {
-        {pairedTerminalId, harbourRestaurantId, QStringLiteral("Front counter"), {}},
-        {secondTerminalId, hilltopRestaurantId, QStringLiteral("Hilltop till"), {}},
-    };
-    const QStringList cashierRights{QStringLiteral("pos.order.create"),
-                                    QStringLiteral("pos.payment.create")};
-    m_staff = {
-        {QLatin1String(cashierStaffNo), QLatin1String(cashierPin), QLatin1String(cashierName),
-         cashierRights, {harbourRestaurantId}},
-        {QLatin1String(managerStaffNo), QLatin1String(managerPin), QLatin1String(managerName),
-         cashierRights + QStringList{QStringLiteral("pos.shift.close"),
-                                     QStringLiteral("pos.discount.approve")},
-         {harbourRestaurantId, hilltopRestaurantId}},
-    };
-
     // What the kitchen and the counter still have to print for the first restaurant.
     addJob(harbourRestaurantId, QStringLiteral("kitchen_ticket"),
            {{"title", "Kitchen"},
@@ -227,15 +218,6 @@ const DemoRestaurant::PrintJob *DemoRestaurant::printJob(qint64 id) const
     return nullptr;
 }
 
-DemoRestaurant::Terminal *DemoRestaurant::terminal(qint64 id)
-{
-    for (Terminal &terminal : m_terminals) {
-        if (terminal.id == id)
-            return &terminal;
-    }
-    return nullptr;
-}
-
 const DemoRestaurant::Restaurant *DemoRestaurant::restaurant(qint64 id) const
 {
     for (const Restaurant &restaurant : m_restaurants) {
@@ -245,154 +227,14 @@ const DemoRestaurant::Restaurant *DemoRestaurant::restaurant(qint64 id) const
     return nullptr;
 }
 
-QJsonObject DemoRestaurant::terminalJson(const Terminal &terminal) const
-{
-    const Restaurant *place = restaurant(terminal.restaurantId);
-    return {{"id", terminal.id},
-            {"restaurant_id", terminal.restaurantId},
-            {"restaurant_name", place ? place->name : QString()},
-            {"name", terminal.name},
-            {"currency", place ? place->currency : QStringLiteral("EUR")},
-            {"timezone", place ? place->timezone : QStringLiteral("UTC")},
-            {"business_day_cutover_time", "04:00:00"},
-            {"date_format_preference", "auto"},
-            {"time_format_preference", "auto"},
-            {"effective_date_format", "dd_mm_yyyy"},
-            {"effective_time_format", "hour_24"}};
-}
-
-QString DemoRestaurant::grantToken(Terminal &terminal)
-{
-    // A new grant replaces the terminal's earlier token.
-    terminal.token = randomToken("term-");
-    return terminal.token;
-}
-
-QString DemoRestaurant::openStaffSession(const Staff &staff, qint64 terminalId)
-{
-    const QString token = randomToken("staff-");
-    m_staffSessions.insert(token, StaffSession{staff.staffNo, terminalId});
-    return token;
-}
-
-DemoRestaurant::Caller DemoRestaurant::caller(const RecordedRequest &request)
-{
-    Caller who;
-    const auto id = json::intValue(QString::fromLatin1(request.header("X-Terminal-Id")));
-    Terminal *candidate = id ? terminal(*id) : nullptr;
-    const QString token = QString::fromLatin1(request.header("X-Terminal-Token"));
-    if (!candidate || candidate->token.isEmpty() || candidate->token != token)
-        return who;
-    who.terminal = candidate;
-    const auto session = m_staffSessions.constFind(
-        QString::fromLatin1(request.header("X-POS-Staff-Session-Token")));
-    if (session != m_staffSessions.constEnd() && session->terminalId == candidate->id)
-        who.staff = &*session;
-    return who;
-}
-
-FakeReply DemoRestaurant::pair(const RecordedRequest &request, QString &note)
-{
-    const QString code = request.json().value(QLatin1String("pairing_code")).toString().trimmed();
-    if (code.compare(QLatin1String(pairingCode), Qt::CaseInsensitive) != 0) {
-        note = QStringLiteral("unknown pairing code");
-        return refused(401, "PAIRING_CODE_INVALID", "The pairing code is not valid.");
-    }
-    Terminal &paired = *terminal(pairedTerminalId);
-    ++m_pairings;
-    note = QStringLiteral("terminal %1 paired with %2").arg(paired.id).arg(paired.name);
-    return FakeReply::json({{"terminal_token", grantToken(paired)},
-                            {"terminal", terminalJson(paired)}});
-}
-
-FakeReply DemoRestaurant::bootstrap(const RecordedRequest &request, QString &note)
-{
-    const Caller who = caller(request);
-    const QString pathId = request.path.section(QLatin1Char('/'), 4, 4);
-    if (!who.terminal || QString::number(who.terminal->id) != pathId) {
-        note = QStringLiteral("terminal credentials refused");
-        return refused(401, "POS_TERMINAL_UNAVAILABLE", "This terminal is not paired.");
-    }
-    note = QStringLiteral("terminal %1 is valid").arg(who.terminal->id);
-    return FakeReply::json({{"terminal", terminalJson(*who.terminal)}});
-}
-
-FakeReply DemoRestaurant::login(const RecordedRequest &request, QString &note)
-{
-    const Caller who = caller(request);
-    if (!who.terminal) {
-        note = QStringLiteral("terminal credentials refused");
-        return refused(401, "POS_TERMINAL_UNAVAILABLE", "This terminal is not paired.");
-    }
-    const QJsonObject body = request.json();
-    const QString staffNo = body.value(QLatin1String("staff_no")).toString();
-    const QString pin = body.value(QLatin1String("pin")).toString();
-    const Staff *staff = nullptr;
-    for (const Staff &candidate : std::as_const(m_staff)) {
-        if (candidate.staffNo == staffNo && !pin.isEmpty() && candidate.pin == pin)
-            staff = &candidate;
-    }
-    if (!staff || !staff->restaurantIds.contains(who.terminal->restaurantId)) {
-        note = QStringLiteral("staff %1 refused").arg(staffNo);
-        return refused(401, "INVALID_CREDENTIALS", "Staff number or PIN is wrong.");
-    }
-    m_signIns.append(staff->staffNo);
-
-    QJsonObject answer{
-        {"staff", QJsonObject{{"display_name", staff->name}, {"staff_no", staff->staffNo}}},
-        {"permissions", QJsonArray::fromStringList(staff->permissions)},
-        {"expires_at", QDateTime::currentDateTimeUtc()
-                           .addSecs(staffSessionHours * 3600)
-                           .toString(Qt::ISODate)},
-        {"terminal", terminalJson(*who.terminal)}};
-    if (staff->restaurantIds.size() == 1) {
-        answer.insert(QLatin1String("staff_session_token"),
-                      openStaffSession(*staff, who.terminal->id));
-        note = QStringLiteral("%1 signed in at terminal %2").arg(staff->name).arg(who.terminal->id);
-        return FakeReply::json(answer);
-    }
-    // Several restaurants: each entry carries the terminal of that restaurant and a session
-    // there, the calling terminal's own first.
-    QJsonArray restaurants;
-    QString ownSession;
-    QList<Terminal *> granted{who.terminal};
-    for (Terminal &other : m_terminals) {
-        if (&other != who.terminal && staff->restaurantIds.contains(other.restaurantId))
-            granted.append(&other);
-    }
-    for (Terminal *place : granted) {
-        // A terminal keeps the token it has; only one that never had any is granted one.
-        const QString token = place->token.isEmpty() ? grantToken(*place) : place->token;
-        const QString session = openStaffSession(*staff, place->id);
-        if (place == who.terminal)
-            ownSession = session;
-        const Restaurant *info = restaurant(place->restaurantId);
-        restaurants.append(QJsonObject{
-            {"restaurant", QJsonObject{{"id", place->restaurantId},
-                                       {"name", info ? info->name : QString()},
-                                       {"currency", info ? info->currency : QString()},
-                                       {"timezone", info ? info->timezone : QString()}}},
-            {"terminal", QJsonObject{{"id", place->id}, {"name", place->name}}},
-            {"terminal_token", token},
-            {"staff_session_token", session},
-            {"permissions", QJsonArray::fromStringList(staff->permissions)}});
-    }
-    answer.insert(QLatin1String("staff_session_token"), ownSession);
-    answer.insert(QLatin1String("restaurants"), restaurants);
-    note = QStringLiteral("%1 signed in, %2 restaurants to choose from")
-               .arg(staff->name)
-               .arg(restaurants.size());
-    return FakeReply::json(answer);
-}
-
 FakeReply DemoRestaurant::printers(const RecordedRequest &request, QString &note)
 {
-    const Caller who = caller(request);
+    const DemoAuth::Caller who = m_auth.caller(request);
     const auto restaurantId = json::intValue(request.path.section(QLatin1Char('/'), 4, 4));
     if (!who.terminal || !who.staff || !restaurantId
         || *restaurantId != who.terminal->restaurantId) {
         note = QStringLiteral("not signed in here");
-        return refused(401, "UNAUTHORIZED", "Sign in first.");
+        return demoRefusal(401, "UNAUTHORIZED", "Sign in first.");
     }
     const Restaurant &place = *restaurant(*restaurantId);
     note = QStringLiteral("printer %1 at 127.0.0.1:%2").arg(place.printerId).arg(m_printerPort);
@@ -407,15 +249,30 @@ FakeReply DemoRestaurant::printers(const RecordedRequest &request, QString &note
                             {"enabled", true},
                             {"route_type", "ticket"},
                             {"ticket_type", "receipt"}};
-    return FakeReply::json({{"items", QJsonArray{printer}}, {"routes", QJsonArray{route}}});
+    QJsonArray items{printer};
+    for (const QJsonValue &more : m_morePrinters.value(place.id))
+        items.append(more);
+    return FakeReply::json({{"items", items}, {"routes", QJsonArray{route}}});
+}
+
+void DemoRestaurant::addPrinter(qint64 restaurantId, qint64 printerId, const QString &name,
+                                quint16 port)
+{
+    m_morePrinters[restaurantId].append(QJsonObject{{"id", printerId},
+                                                    {"name", name},
+                                                    {"status", "active"},
+                                                    {"connection_type", "network"},
+                                                    {"host", "127.0.0.1"},
+                                                    {"port", port},
+                                                    {"paper_width_mm", 80}});
 }
 
 FakeReply DemoRestaurant::claim(const RecordedRequest &request, QString &note)
 {
-    const Caller who = caller(request);
+    const DemoAuth::Caller who = m_auth.caller(request);
     if (!who.terminal || !who.staff) {
         note = QStringLiteral("not signed in");
-        return refused(401, "UNAUTHORIZED", "Sign in first.");
+        return demoRefusal(401, "UNAUTHORIZED", "Sign in first.");
     }
     const QJsonObject body = request.json();
     const QString executor = body.value(QLatin1String("executor_instance_id")).toString();
@@ -445,7 +302,7 @@ FakeReply DemoRestaurant::claim(const RecordedRequest &request, QString &note)
         PrintJob &job = *chosen;
         job.status = JobStatus::leased;
         job.generation += 1;
-        job.claimToken = randomToken("claim-");
+        job.claimToken = demoToken("claim-");
         job.executorInstanceId = executor;
         job.notBefore = {};
         job.claims += 1;
@@ -468,10 +325,10 @@ DemoRestaurant::PrintJob *DemoRestaurant::leasedJob(const RecordedRequest &reque
                                                     QString &note, FakeReply &refusal,
                                                     bool leaseRequired)
 {
-    const Caller who = caller(request);
+    const DemoAuth::Caller who = m_auth.caller(request);
     if (!who.terminal || !who.staff) {
         note = QStringLiteral("not signed in");
-        refusal = refused(401, "UNAUTHORIZED", "Sign in first.");
+        refusal = demoRefusal(401, "UNAUTHORIZED", "Sign in first.");
         return nullptr;
     }
     const auto id = json::intValue(request.path.section(QLatin1Char('/'), 4, 4));
@@ -482,7 +339,7 @@ DemoRestaurant::PrintJob *DemoRestaurant::leasedJob(const RecordedRequest &reque
     }
     if (!job) {
         note = QStringLiteral("no such job");
-        refusal = refused(404, "PRINT_JOB_NOT_FOUND", "No such print job.");
+        refusal = demoRefusal(404, "PRINT_JOB_NOT_FOUND", "No such print job.");
         return nullptr;
     }
     // Reports queued without a lease name none; every lease key that is given must match.
@@ -497,7 +354,7 @@ DemoRestaurant::PrintJob *DemoRestaurant::leasedJob(const RecordedRequest &reque
         && (generation.isUndefined() || json::intValue(generation) == job->generation);
     if ((leaseRequired && !named) || !matches) {
         note = QStringLiteral("job %1: stale or foreign lease").arg(job->id);
-        refusal = refused(409, "PRINT_JOB_LEASE_CONFLICT", "The lease is no longer valid.");
+        refusal = demoRefusal(409, "PRINT_JOB_LEASE_CONFLICT", "The lease is no longer valid.");
         return nullptr;
     }
     return job;
@@ -511,7 +368,7 @@ FakeReply DemoRestaurant::startJob(const RecordedRequest &request, QString &note
         return refusal;
     if (job->status != JobStatus::leased && job->status != JobStatus::printing) {
         note = QStringLiteral("job %1 is %2").arg(job->id).arg(statusName(job->status));
-        return refused(409, "PRINT_JOB_NOT_LEASED", "The job is not leased.");
+        return demoRefusal(409, "PRINT_JOB_NOT_LEASED", "The job is not leased.");
     }
     // The same start again (a retry with the same key) changes nothing.
     if (job->status == JobStatus::leased)
@@ -533,7 +390,7 @@ FakeReply DemoRestaurant::completeJob(const RecordedRequest &request, QString &n
     }
     if (job->status != JobStatus::printing) {
         note = QStringLiteral("job %1 is %2").arg(job->id).arg(statusName(job->status));
-        return refused(409, "PRINT_JOB_NOT_STARTED", "The job was never started.");
+        return demoRefusal(409, "PRINT_JOB_NOT_STARTED", "The job was never started.");
     }
     job->status = JobStatus::completed;
     job->completions += 1;
@@ -569,7 +426,7 @@ FakeReply DemoRestaurant::deferJob(const RecordedRequest &request, QString &note
         return refusal;
     if (job->status != JobStatus::leased) {
         note = QStringLiteral("job %1 is %2").arg(job->id).arg(statusName(job->status));
-        return refused(409, "PRINT_JOB_NOT_LEASED", "Only a job that has not started waits.");
+        return demoRefusal(409, "PRINT_JOB_NOT_LEASED", "Only a job that has not started waits.");
     }
     const QJsonObject body = request.json();
     job->lastError = body.value(QLatin1String("error_message")).toString();

@@ -1,7 +1,10 @@
 #pragma once
 
+#include "demo/demo_auth.h"
+
 #include <QDateTime>
 #include <QHash>
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QList>
 #include <QObject>
@@ -16,29 +19,29 @@ class FakeCloud;
 struct FakeReply;
 struct RecordedRequest;
 
-// A small restaurant group served by a FakeCloud: one terminal that pairs with a code, two staff
-// members with PINs (one of them works in both restaurants), a printer per restaurant on a local
-// printer port, and print jobs queued for the terminal to claim. Everything lives in memory and
-// every request leaves one log line.
+// A small restaurant group served by a FakeCloud: one terminal that pairs with a code,
+// administrators who activate new terminals with their account, two staff members with PINs and
+// passwords (one of them works in both restaurants), a printer per restaurant on a local printer
+// port, and print jobs queued for the terminal to claim. Every request leaves one log line. The
+// terminals and staff sessions outlive a restart when a state file is given; the rest lives in
+// memory.
 class DemoRestaurant : public QObject
 {
     Q_OBJECT
 public:
-    static constexpr const char *pairingCode = "DEMO-2468";
-    static constexpr qint64 pairedTerminalId = 7;
-    static constexpr qint64 secondTerminalId = 8;
+    static constexpr const char *pairingCode = DemoAuth::pairingCode;
+    static constexpr qint64 pairedTerminalId = DemoAuth::pairedTerminalId;
+    static constexpr qint64 secondTerminalId = DemoAuth::secondTerminalId;
     static constexpr qint64 harbourRestaurantId = 101;
     static constexpr qint64 hilltopRestaurantId = 102;
     static constexpr qint64 harbourPrinterId = 31;
     static constexpr qint64 hilltopPrinterId = 41;
-    // Cashier of the first restaurant only.
-    static constexpr const char *cashierStaffNo = "C100";
-    static constexpr const char *cashierPin = "246810";
-    static constexpr const char *cashierName = "Ana Costa";
-    // Manager of both restaurants: her sign-in asks for a restaurant choice.
-    static constexpr const char *managerStaffNo = "M200";
-    static constexpr const char *managerPin = "135790";
-    static constexpr const char *managerName = "Marta Lind";
+    static constexpr const char *cashierStaffNo = DemoAuth::cashierStaffNo;
+    static constexpr const char *cashierPin = DemoAuth::cashierPin;
+    static constexpr const char *cashierName = DemoAuth::cashierName;
+    static constexpr const char *managerStaffNo = DemoAuth::managerStaffNo;
+    static constexpr const char *managerPin = DemoAuth::managerPin;
+    static constexpr const char *managerName = DemoAuth::managerName;
 
     enum class JobStatus { queued, leased, printing, completed, failed };
     Q_ENUM(JobStatus)
@@ -64,22 +67,37 @@ public:
         QString lastError;
     };
 
-    // `printerPort` is the local printer on 127.0.0.1 that both restaurants' printers name.
-    DemoRestaurant(FakeCloud &cloud, quint16 printerPort, QObject *parent = nullptr);
+    // `printerPort` is the local printer on 127.0.0.1 that both restaurants' printers name;
+    // `stateFile`, when given, keeps the terminals and staff sessions across restarts.
+    DemoRestaurant(FakeCloud &cloud, quint16 printerPort, const QString &stateFile = {},
+                   QObject *parent = nullptr);
     ~DemoRestaurant() override;
 
     // Queues one more ticket for a restaurant, as a new order would; gives its job id.
     qint64 queueKitchenTicket(qint64 restaurantId, const QString &orderNumber,
                               const QStringList &items);
 
+    // One more network printer of a restaurant's list, on 127.0.0.1 at `port`.
+    void addPrinter(qint64 restaurantId, qint64 printerId, const QString &name, quint16 port);
+
     QList<PrintJob> printJobs() const { return m_jobs; }
     const PrintJob *printJob(qint64 id) const;
-    int pairings() const { return m_pairings; }
+    int pairings() const { return m_auth.pairings(); }
     // Staff numbers of the successful sign-ins, in order.
-    QStringList signIns() const { return m_signIns; }
+    QStringList signIns() const { return m_auth.signIns(); }
+    const DemoAuth &auth() const { return m_auth; }
 
 signals:
     void logLine(const QString &line);
+
+public:
+    using Caller = DemoAuth::Caller;
+
+    // For the areas that add their own routes (demo_<area>.cpp): a route leaves one log line
+    // with its note, and `caller` tells who sent a request.
+    void route(const QByteArray &method, const QString &pattern,
+               std::function<FakeReply(const RecordedRequest &, QString &note)> handler);
+    Caller caller(const RecordedRequest &request) const { return m_auth.caller(request); }
 
 private:
     struct Restaurant {
@@ -90,36 +108,9 @@ private:
         qint64 printerId = 0;
         QString printerName;
     };
-    struct Terminal {
-        qint64 id = 0;
-        qint64 restaurantId = 0;
-        QString name;
-        QString token; // empty until the terminal is paired or granted
-    };
-    struct Staff {
-        QString staffNo;
-        QString pin;
-        QString name;
-        QStringList permissions;
-        QList<qint64> restaurantIds;
-    };
-    struct StaffSession {
-        QString staffNo;
-        qint64 terminalId = 0;
-    };
-    // The caller as its headers name it; `terminal` is null when the headers do not match.
-    struct Caller {
-        Terminal *terminal = nullptr;
-        const StaffSession *staff = nullptr;
-    };
 
-    void route(const QByteArray &method, const QString &pattern,
-               std::function<FakeReply(const RecordedRequest &, QString &note)> handler);
     void seed();
 
-    FakeReply pair(const RecordedRequest &request, QString &note);
-    FakeReply bootstrap(const RecordedRequest &request, QString &note);
-    FakeReply login(const RecordedRequest &request, QString &note);
     FakeReply printers(const RecordedRequest &request, QString &note);
     FakeReply claim(const RecordedRequest &request, QString &note);
     FakeReply startJob(const RecordedRequest &request, QString &note);
@@ -127,27 +118,19 @@ private:
     FakeReply failJob(const RecordedRequest &request, QString &note);
     FakeReply deferJob(const RecordedRequest &request, QString &note);
 
-    Caller caller(const RecordedRequest &request);
     PrintJob *leasedJob(const RecordedRequest &request, QString &note, FakeReply &refusal,
                         bool leaseRequired);
-    Terminal *terminal(qint64 id);
     const Restaurant *restaurant(qint64 id) const;
-    QJsonObject terminalJson(const Terminal &terminal) const;
-    QString grantToken(Terminal &terminal);
-    QString openStaffSession(const Staff &staff, qint64 terminalId);
     qint64 addJob(qint64 restaurantId, const QString &jobType, const QJsonObject &payload);
 
     FakeCloud &m_cloud;
     quint16 m_printerPort = 0;
     QStringList m_patterns;
     QList<Restaurant> m_restaurants;
-    QList<Terminal> m_terminals;
-    QList<Staff> m_staff;
-    QHash<QString, StaffSession> m_staffSessions;
+    DemoAuth m_auth;
     QList<PrintJob> m_jobs;
+    QHash<qint64, QJsonArray> m_morePrinters; // by restaurant
     qint64 m_nextJobId = 5001;
-    int m_pairings = 0;
-    QStringList m_signIns;
 };
 
 } // namespace quorvale::test

@@ -1,18 +1,21 @@
 #include "app/pos_application.h"
 #include "core/scope.h"
+#include "demo/demo_realtime.h"
 #include "demo/demo_restaurant.h"
 #include "features/auth/application/pos_session_controller.h"
 #include "features/auth/application/pos_session_services.h"
 #include "features/auth/data/pos_secret_store.h"
 #include "features/cashier/application/cashier_controller.h"
+#include "features/realtime/application/pos_realtime_controller.h"
+#include "features/realtime/data/pos_realtime_platform.h"
 #include "shared/i18n/pos_i18n.h"
-#include "shared/printing/dispatch/pos_server_print_dispatcher.h"
 #include "support/escpos_reader.h"
 #include "support/fake_cloud.h"
 #include "support/fake_printer.h"
 #include "support/in_memory_secret_store.h"
 #include "support/qcoro_test.h"
 #include "support/quick_window_driver.h"
+#include "support/recording_realtime_platform.h"
 
 #include <QQuickItem>
 #include <QRegularExpression>
@@ -55,6 +58,11 @@ public:
         const QString base = m_baseUrl;
         m_scope->override(posDefaultApiBaseUrlProvider,
                           [base](Scope &) { return std::make_unique<QString>(base); });
+        // Alerts are recorded, not played or spoken; the realtime link itself is real.
+        m_scope->override(posRealtimePlatformProvider,
+                          [](Scope &) -> std::unique_ptr<POSRealtimePlatform> {
+                              return std::make_unique<RecordingRealtimePlatform>();
+                          });
         m_app = std::make_unique<PosApplication>(*m_scope);
         if (!m_app->start())
             return false;
@@ -74,6 +82,7 @@ public:
     }
 
     Scope &scope() { return *m_scope; }
+    PosRealtimeController &realtime() { return m_scope->read(posRealtimeControllerProvider); }
     const PosSessionState &session() { return m_scope->read(posSessionControllerProvider).state(); }
     InMemorySecretStore &keychain()
     {
@@ -190,6 +199,9 @@ private slots:
         FakeCloud cloud;
         QVERIFY(cloud.listen());
         DemoRestaurant restaurant(cloud, printer.port());
+        DemoRealtime *events = restaurant.findChild<DemoRealtime *>();
+        QVERIFY(events);
+        const QString harbourTerminal = QString::number(DemoRestaurant::pairedTerminalId);
         if (qEnvironmentVariableIsSet("QUORVALE_E2E_LOG"))
             connect(&restaurant, &DemoRestaurant::logLine, this,
                     [](const QString &line) { qInfo().noquote() << line; });
@@ -221,13 +233,11 @@ private slots:
         QCOMPARE(device.session().staffName, QLatin1String(DemoRestaurant::cashierName));
         device.snapshot(QStringLiteral("shell"));
 
-        // The terminal claims what the service queued for it and prints it.
-        const POSServerPrintDispatchResult first = recoverPrintJobs(device);
-        QCOMPARE(first.claimed, 3);
-        QCOMPARE(first.queueResult.printed, 3);
-        QVERIFY(!first.requiresAttention());
+        // Connected to the realtime channel, the terminal claims what the service queued for it
+        // and prints it, by itself.
+        QTRY_COMPARE_WITH_TIMEOUT(tickets(printer).size(), 3, screenTimeoutMs);
+        QTRY_COMPARE_WITH_TIMEOUT(completedJobs(restaurant), 3, screenTimeoutMs);
         QStringList paper = tickets(printer);
-        QCOMPARE(paper.size(), 3);
         QVERIFY2(paper[0].contains(QLatin1String("<center bold 2x2>Kitchen\n<center>A12")),
                  qPrintable(paper[0]));
         QVERIFY(paper[0].contains(QLatin1String("\n2x Beef noodle soup\n  - Large\n"
@@ -241,19 +251,55 @@ private slots:
         for (const QString &ticket : paper)
             QVERIFY(ticket.endsWith(QLatin1String("[CUT]")));
 
+        // The decisions waiting at the service became notices; every event was acknowledged.
+        PosRealtimeController &link = device.realtime();
+        QTRY_VERIFY_WITH_TIMEOUT(link.state().connected, screenTimeoutMs);
+        const QList<QJsonObject> waiting = events->service().events(harbourTerminal);
+        QTRY_COMPARE_WITH_TIMEOUT(link.state().lastEventId,
+                                  waiting.last().value("event_id").toInteger(), screenTimeoutMs);
+        QStringList kinds;
+        for (const PosRealtimeNotice &notice : link.state().notices)
+            kinds.append(notice.eventType);
+        kinds.sort();
+        // Three of the bank-transfer demo's requests wait for a decision (two proofs submitted,
+        // one under review): the recovery pass raises a notice for each.
+        QCOMPARE(kinds, (QStringList{"order.created", "order.created", "order.item_batch.submitted",
+                                     "payment.manual_transfer.proof_submitted",
+                                     "payment.manual_transfer.proof_submitted",
+                                     "payment.manual_transfer.proof_submitted",
+                                     "waiter_call.created"}));
+
+        // The socket drops while two more events come: the reconnection's replay applies and
+        // acknowledges each of them once.
+        events->service().pushing = false;
+        QVERIFY(events->raise(QStringLiteral("waiter-call"), harbourTerminal));
+        QVERIFY(events->raise(QStringLiteral("order"), harbourTerminal));
+        events->service().pushing = true;
+        cloud.dropWebSockets();
+        const QList<QJsonObject> logged = events->service().events(harbourTerminal);
+        QTRY_COMPARE_WITH_TIMEOUT(link.state().lastEventId,
+                                  logged.last().value("event_id").toInteger(), screenTimeoutMs);
+        // A drain asked for while one runs is dropped; the 20 s recovery pass sends the rest.
+        QTRY_COMPARE_WITH_TIMEOUT(events->service().ackedIds(harbourTerminal).size(),
+                                  logged.size(), 45000);
+        for (const QJsonObject &event : logged)
+            QCOMPARE(events->service().ackedIds(harbourTerminal).count(
+                         event.value("event_id").toInteger()),
+                     1);
+        // The new call is one more notice; the order raised again replaces its own.
+        QCOMPARE(link.state().notices.size(), 8);
+
         // Switched off and on again while a new order came in: the terminal comes back signed
         // in, prints the new ticket and nothing it had printed before.
         device.stop();
-        const qint64 late = restaurant.queueKitchenTicket(
+        const qint64 late = events->queueKitchenTicket(
             DemoRestaurant::harbourRestaurantId, QStringLiteral("A13"),
             {QStringLiteral("1x Wonton soup")});
         QVERIFY(device.start());
         QVERIFY(device.waitFor(QStringLiteral("pos-shell")));
-        const POSServerPrintDispatchResult second = recoverPrintJobs(device);
-        QCOMPARE(second.claimed, 1);
-        QCOMPARE(second.queueResult.printed, 1);
+        QTRY_COMPARE_WITH_TIMEOUT(tickets(printer).size(), 4, screenTimeoutMs);
+        QTRY_COMPARE_WITH_TIMEOUT(completedJobs(restaurant), 4, screenTimeoutMs);
         paper = tickets(printer);
-        QCOMPARE(paper.size(), 4);
         QVERIFY2(paper[3].contains(QLatin1String("<center>A13\n")), qPrintable(paper[3]));
         QCOMPARE(ticketsWith(printer, QStringLiteral("A12")), 2); // kitchen and confirmation
         QCOMPARE(ticketsWith(printer, QStringLiteral("A11")), 1);
@@ -267,9 +313,9 @@ private slots:
         QVERIFY(device.waitFor(QStringLiteral("pos-shell")));
         QCOMPARE(device.session().restaurantId, DemoRestaurant::hilltopRestaurantId);
         QCOMPARE(device.session().terminalId, DemoRestaurant::secondTerminalId);
-        QCOMPARE(recoverPrintJobs(device).claimed, 1);
+        QTRY_COMPARE_WITH_TIMEOUT(tickets(printer).size(), 5, screenTimeoutMs);
+        QTRY_COMPARE_WITH_TIMEOUT(completedJobs(restaurant), 5, screenTimeoutMs);
         paper = tickets(printer);
-        QCOMPARE(paper.size(), 5);
         QVERIFY2(paper[4].contains(QLatin1String("6x Pork dumplings")), qPrintable(paper[4]));
 
         // Both bindings are forgotten on the sign-in screen, the current one first.
@@ -300,12 +346,13 @@ private slots:
     }
 
 private:
-    // What the realtime connection does when it connects: claim and print whatever waits.
-    POSServerPrintDispatchResult recoverPrintJobs(Device &device)
+    // Jobs whose printing the service has heard completed.
+    static int completedJobs(const DemoRestaurant &restaurant)
     {
-        auto client = device.scope().read(posApiClientProvider);
-        return await(
-            device.scope().read(posServerPrintDispatcherProvider).recoverPendingJobs(client));
+        int done = 0;
+        for (const DemoRestaurant::PrintJob &job : restaurant.printJobs())
+            done += job.status == DemoRestaurant::JobStatus::completed ? 1 : 0;
+        return done;
     }
 
     // The shell's lock button and its confirmation sign the staff member out.

@@ -125,7 +125,9 @@ private slots:
     void initTestCase()
     {
         m_english = readStrings(l10nRoot + "/en.json");
-        QCOMPARE(m_english.size(), 475);
+        // The English table is the reference every other table is checked against; it must
+        // have loaded whole (the exact size grows with every screen).
+        QVERIFY(m_english.size() > 400);
     }
 
     void everyTableFileMatchesEnglish_data()

@@ -3,6 +3,8 @@
 #include <QPointer>
 #include <QTcpSocket>
 #include <QTimer>
+#include <QWebSocket>
+#include <QWebSocketServer>
 
 #include <memory>
 
@@ -34,6 +36,87 @@ FakeCloud::~FakeCloud()
 {
     for (auto it = m_connections.begin(); it != m_connections.end(); ++it)
         it.key()->abort();
+    dropWebSockets();
+}
+
+void FakeCloud::acceptWebSockets(const QString &path)
+{
+    if (!m_webSocketServer) {
+        m_webSocketServer = new QWebSocketServer(QStringLiteral("FakeCloud"),
+                                                 QWebSocketServer::NonSecureMode, this);
+        connect(m_webSocketServer, &QWebSocketServer::newConnection, this,
+                &FakeCloud::onWebSocketConnected);
+    }
+    m_webSocketPaths.append(path);
+}
+
+void FakeCloud::onWebSocketConnected()
+{
+    while (QWebSocket *socket = m_webSocketServer->nextPendingConnection()) {
+        m_webSockets.append(socket);
+        connect(socket, &QWebSocket::disconnected, this, [this, socket] {
+            m_webSockets.removeAll(socket);
+            socket->deleteLater();
+        });
+        emit webSocketOpened(socket);
+    }
+}
+
+void FakeCloud::sendToWebSockets(const QString &text)
+{
+    for (QWebSocket *socket : std::as_const(m_webSockets))
+        socket->sendTextMessage(text);
+}
+
+void FakeCloud::dropWebSockets()
+{
+    const QList<QWebSocket *> sockets = std::exchange(m_webSockets, {});
+    for (QWebSocket *socket : sockets) {
+        socket->disconnect(this);
+        socket->abort();
+        delete socket;
+    }
+}
+
+bool FakeCloud::handOverUpgrade(QTcpSocket *socket)
+{
+    if (!m_webSocketServer || !m_connections.value(socket).buffer.isEmpty())
+        return false;
+    // Looked at without reading, so the WebSocket server gets the handshake whole.
+    const QByteArray head = socket->peek(16 * 1024);
+    const qsizetype end = head.indexOf("\r\n\r\n");
+    if (!head.startsWith("GET ") && head.size() >= 4)
+        return false;
+    if (end < 0) {
+        // Wait for the whole head before deciding; nothing has been read yet.
+        return head.size() < 16 * 1024;
+    }
+    const QList<QByteArray> lines = head.left(end).split('\n');
+    const QByteArray target = lines.value(0).trimmed().split(' ').value(1);
+    const qsizetype question = target.indexOf('?');
+    RecordedRequest request;
+    request.method = "GET";
+    request.path = QString::fromUtf8(question < 0 ? target : target.left(question));
+    if (question >= 0)
+        request.query = QUrlQuery(QString::fromUtf8(target.mid(question + 1)));
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        const QByteArray line = lines[i].trimmed();
+        const qsizetype colon = line.indexOf(':');
+        if (colon > 0)
+            request.headers.insert(line.left(colon).trimmed().toLower(), line.mid(colon + 1).trimmed());
+    }
+    if (!m_webSocketPaths.contains(request.path)
+        || request.header("upgrade").toLower() != "websocket")
+        return false;
+    m_connections.remove(socket);
+    socket->disconnect(this);
+    // The WebSocket made from it owns it from now on, not the listening server (which would
+    // delete it under the WebSocket's feet when the fake goes away).
+    socket->setParent(nullptr);
+    m_requests.append(request);
+    emit requestReceived(request);
+    m_webSocketServer->handleConnection(socket);
+    return true;
 }
 
 bool FakeCloud::listen(quint16 port)
@@ -112,7 +195,7 @@ void FakeCloud::onNewConnection()
 void FakeCloud::onReadyRead(QTcpSocket *socket)
 {
     auto it = m_connections.find(socket);
-    if (it == m_connections.end())
+    if (it == m_connections.end() || handOverUpgrade(socket))
         return;
     it->buffer += socket->readAll();
     // Several requests may arrive on one kept-alive connection.
@@ -169,20 +252,76 @@ void FakeCloud::dispatch(QTcpSocket *socket, RecordedRequest request)
     }
     if (reply.stall)
         return;
-    QPointer<QTcpSocket> guard(socket);
-    auto answer = [guard, reply] {
-        if (!guard)
-            return;
-        if (reply.drop) {
-            guard->abort();
+    for (Held &holding : m_held) {
+        if (holding.method == request.method && matches(holding.pattern, request.path)) {
+            holding.replies.append({QPointer<QTcpSocket>(socket), reply});
             return;
         }
-        writeReply(guard, reply);
+    }
+    answer(socket, reply);
+}
+
+void FakeCloud::answer(QPointer<QTcpSocket> socket, const FakeReply &reply)
+{
+    auto send = [socket, reply] {
+        if (!socket)
+            return;
+        if (reply.drop) {
+            socket->abort();
+            return;
+        }
+        writeReply(socket, reply);
     };
     if (reply.delayMs > 0)
-        QTimer::singleShot(reply.delayMs, this, answer);
+        QTimer::singleShot(reply.delayMs, this, send);
     else
-        answer();
+        send();
+}
+
+FakeCloud::Held *FakeCloud::held(const QByteArray &method, const QString &pattern)
+{
+    for (Held &holding : m_held) {
+        if (holding.method == method && holding.pattern == pattern)
+            return &holding;
+    }
+    return nullptr;
+}
+
+void FakeCloud::hold(const QByteArray &method, const QString &pattern)
+{
+    if (!held(method, pattern))
+        m_held.append(Held{method, pattern, {}});
+}
+
+bool FakeCloud::releaseOne(const QByteArray &method, const QString &pattern, qsizetype position)
+{
+    Held *holding = held(method, pattern);
+    if (!holding || position < 0 || position >= holding->replies.size())
+        return false;
+    const auto [socket, reply] = holding->replies.takeAt(position);
+    answer(socket, reply);
+    return true;
+}
+
+qsizetype FakeCloud::releaseAll(const QByteArray &method, const QString &pattern)
+{
+    Held *holding = held(method, pattern);
+    if (!holding)
+        return 0;
+    const auto replies = holding->replies;
+    m_held.removeIf([&](const Held &h) { return h.method == method && h.pattern == pattern; });
+    for (const auto &[socket, reply] : replies)
+        answer(socket, reply);
+    return replies.size();
+}
+
+qsizetype FakeCloud::heldCount(const QByteArray &method, const QString &pattern) const
+{
+    for (const Held &holding : m_held) {
+        if (holding.method == method && holding.pattern == pattern)
+            return holding.replies.size();
+    }
+    return 0;
 }
 
 void FakeCloud::writeReply(QTcpSocket *socket, const FakeReply &reply)

@@ -6,13 +6,18 @@
 #include <QJsonObject>
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QTcpServer>
 #include <QUrlQuery>
 
+#include <QUrl>
+
 #include <functional>
 
 class QTcpSocket;
+class QWebSocket;
+class QWebSocketServer;
 
 namespace quorvale::test {
 
@@ -62,6 +67,22 @@ public:
     // Successive answers; the last one repeats.
     void onSequence(const QByteArray &method, const QString &pattern, QList<FakeReply> replies);
 
+    // WebSocket upgrades of GET requests to `path` (any query) are handed to a WebSocket
+    // server on the same port; the upgrade request is recorded like any other.
+    void acceptWebSockets(const QString &path);
+    // Text frames to every open WebSocket; `dropWebSockets` cuts them all without a goodbye.
+    void sendToWebSockets(const QString &text);
+    void dropWebSockets();
+    int openWebSockets() const { return int(m_webSockets.size()); }
+    // From now on the answers to matching requests wait until the test releases them, so that
+    // it can order overlapping answers.
+    void hold(const QByteArray &method, const QString &pattern);
+    // Sends one held answer of the pattern (by arrival, 0 the oldest); false when none waits.
+    bool releaseOne(const QByteArray &method, const QString &pattern, qsizetype position = 0);
+    // Stops holding the pattern and sends what it held, oldest first; gives how many.
+    qsizetype releaseAll(const QByteArray &method, const QString &pattern);
+    qsizetype heldCount(const QByteArray &method, const QString &pattern) const;
+
     QList<RecordedRequest> requests() const { return m_requests; }
     QList<RecordedRequest> requests(const QByteArray &method, const QString &pattern) const;
     void clearRequests() { m_requests.clear(); }
@@ -70,6 +91,7 @@ public:
 
 signals:
     void requestReceived(const quorvale::test::RecordedRequest &request);
+    void webSocketOpened(QWebSocket *socket);
 
 private:
     struct Route {
@@ -80,16 +102,31 @@ private:
     struct Connection {
         QByteArray buffer;
     };
+    struct Held {
+        QByteArray method;
+        QString pattern;
+        QList<std::pair<QPointer<QTcpSocket>, FakeReply>> replies;
+    };
 
     void onNewConnection();
     void onReadyRead(QTcpSocket *socket);
+    // True when the socket's first request is a WebSocket upgrade it handed over, or when the
+    // head of a first GET is not complete yet (nothing is read until it is).
+    bool handOverUpgrade(QTcpSocket *socket);
+    void onWebSocketConnected();
     void dispatch(QTcpSocket *socket, RecordedRequest request);
+    void answer(QPointer<QTcpSocket> socket, const FakeReply &reply);
+    Held *held(const QByteArray &method, const QString &pattern);
     static void writeReply(QTcpSocket *socket, const FakeReply &reply);
 
     QTcpServer m_server;
     QList<Route> m_routes;
     QList<RecordedRequest> m_requests;
     QHash<QTcpSocket *, Connection> m_connections;
+    QStringList m_webSocketPaths;
+    QWebSocketServer *m_webSocketServer = nullptr;
+    QList<QWebSocket *> m_webSockets;
+    QList<Held> m_held;
 };
 
 } // namespace quorvale::test

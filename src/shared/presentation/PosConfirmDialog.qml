@@ -35,7 +35,10 @@ PosStyledDialog {
                 anchors { fill: parent; margins: 14 }
                 spacing: 12
                 PosIcon {
+                    objectName: "pos-confirm-dialog-icon"
                     Layout.alignment: Qt.AlignTop
+                    // No icon leaves no empty slot.
+                    visible: dialog.icon !== ""
                     name: dialog.icon
                     size: 22
                     color: dialog.accentColor
@@ -50,6 +53,7 @@ PosStyledDialog {
                     lineHeight: 1.35
                     wrapMode: Text.Wrap
                     textFormat: Text.PlainText
+                    horizontalAlignment: Text.AlignLeft
                 }
             }
         }

@@ -13,11 +13,14 @@ Item {
     signal doneClicked()
 
     readonly property real gap: 10
+    // Right to left, Done stands at the left end, as the confirm button of an action bar does.
+    readonly property bool mirrored: LayoutMirroring.enabled
 
     implicitHeight: PosKit.bottomButtonHeight
 
     PosDialogButton {
         objectName: row.cancelObjectName
+        x: row.mirrored ? (row.width + row.gap) / 2 : 0
         width: (row.width - row.gap) / 2
         height: parent.height
         variant: "outlined"
@@ -26,7 +29,7 @@ Item {
     }
     PosDialogButton {
         objectName: row.doneObjectName
-        x: (row.width + row.gap) / 2
+        x: row.mirrored ? 0 : (row.width + row.gap) / 2
         width: (row.width - row.gap) / 2
         height: parent.height
         variant: "filled"

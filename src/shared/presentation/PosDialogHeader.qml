@@ -42,9 +42,15 @@ Rectangle {
                 color: "white"
                 font.pixelSize: 18
                 font.weight: 900
+                // Fixed line boxes: scripts with tall line metrics (Arabic, Thai) would otherwise
+                // push the subtitle out of the 58-high bar.
+                lineHeightMode: Text.FixedHeight
+                lineHeight: 24
                 elide: Text.ElideRight
                 maximumLineCount: 1
                 textFormat: Text.PlainText
+                // Set, not implied, so that it mirrors with the layout whatever the text's script.
+                horizontalAlignment: Text.AlignLeft
             }
             Text {
                 Layout.fillWidth: true
@@ -52,9 +58,12 @@ Rectangle {
                 text: header.subtitle
                 color: Qt.rgba(1, 1, 1, 0.7)
                 font.pixelSize: 12
+                lineHeightMode: Text.FixedHeight
+                lineHeight: 16
                 elide: Text.ElideRight
                 maximumLineCount: 1
                 textFormat: Text.PlainText
+                horizontalAlignment: Text.AlignLeft
             }
         }
         PosIconButton {

@@ -66,6 +66,7 @@ Item {
             font.pixelSize: 16
             elide: Text.ElideRight
             textFormat: Text.PlainText
+            horizontalAlignment: Text.AlignLeft
         }
         Item {
             id: holder
@@ -83,8 +84,10 @@ Item {
     // The label sits on the outline; below the line its gap takes the box's fill, above it the
     // page shows through.
     Item {
+        objectName: "pos-outlined-box-label"
         visible: box.label !== ""
-        x: box.hPadding - 4
+        // At the start of the outline: the right end when the layout runs right to left.
+        x: LayoutMirroring.enabled ? box.width - width - (box.hPadding - 4) : box.hPadding - 4
         y: frame.y - height / 2
         width: labelText.width + 8
         height: labelText.implicitHeight
@@ -118,5 +121,6 @@ Item {
         font.pixelSize: 12
         wrapMode: Text.Wrap
         textFormat: Text.PlainText
+        horizontalAlignment: Text.AlignLeft
     }
 }

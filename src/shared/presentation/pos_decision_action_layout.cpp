@@ -154,9 +154,9 @@ void PosDecisionActionLayout::updatePolish()
     const auto geometry = layoutPosDecisionActions(width(), sizeOf(m_leading), sizeOf(m_first),
                                                    sizeOf(m_second), sizeOf(m_third),
                                                    m_breakpoint, m_spacing);
-    auto place = [](const QPointer<QQuickItem> &item, const std::optional<QRectF> &rect) {
+    auto place = [this](const QPointer<QQuickItem> &item, const std::optional<QRectF> &rect) {
         if (item && rect) {
-            item->setPosition(rect->topLeft());
+            item->setPosition(placed(*rect).topLeft());
             item->setSize(rect->size());
         }
     };
@@ -174,7 +174,24 @@ void PosDecisionActionLayout::updatePolish()
     }
 }
 
+void PosDecisionActionLayout::componentComplete()
+{
+    QQuickItem::componentComplete();
+    m_mirroring.attach(this);
+}
+
+QRectF PosDecisionActionLayout::placed(const QRectF &rect) const
+{
+    return posMirroredRect(rect, width(), m_mirroring.mirrored());
+}
+
 PosActionRow::PosActionRow(QQuickItem *parent) : QQuickItem(parent) {}
+
+void PosActionRow::componentComplete()
+{
+    QQuickItem::componentComplete();
+    m_mirroring.attach(this);
+}
 
 void PosActionRow::setSpacing(qreal spacing)
 {
@@ -219,7 +236,8 @@ void PosActionRow::updatePolish()
     }
     const auto rows = layoutPosEndAlignedRows(width(), sizes, m_spacing);
     for (qsizetype i = 0; i < shown.size(); ++i) {
-        shown[i]->setPosition(rows.rects[i].topLeft());
+        shown[i]->setPosition(
+            posMirroredRect(rows.rects[i], width(), m_mirroring.mirrored()).topLeft());
         shown[i]->setSize(rows.rects[i].size());
     }
     const auto single = layoutPosEndAlignedRows(1e9, sizes, m_spacing);

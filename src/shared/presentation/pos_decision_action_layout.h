@@ -1,5 +1,7 @@
 #pragma once
 
+#include "shared/presentation/pos_layout_mirroring.h"
+
 #include <QPointer>
 #include <QQuickItem>
 #include <QRectF>
@@ -11,6 +13,14 @@ namespace quorvale {
 
 // Rows that wrap, each aligned to the end, its views centred in the row's height; `spacing`
 // between views and between rows. A view wider than the width gets a row of its own.
+// A rectangle laid out left to right, placed in a row of `width` that runs right to left when
+// `mirrored`.
+inline QRectF posMirroredRect(const QRectF &rect, qreal width, bool mirrored)
+{
+    return mirrored ? QRectF(width - rect.x() - rect.width(), rect.y(), rect.width(), rect.height())
+                    : rect;
+}
+
 struct PosEndAlignedRows {
     QList<QRectF> rects; // one per size, in order
     QSizeF size{0, 0};   // width of the widest row, height of all rows
@@ -74,10 +84,12 @@ signals:
     void stackedChanged();
 
 protected:
+    void componentComplete() override;
     void updatePolish() override;
     void geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry) override;
 
 private:
+    QRectF placed(const QRectF &rect) const;
     void setView(QPointer<QQuickItem> &slot, QQuickItem *item);
 
     QPointer<QQuickItem> m_leading;
@@ -87,6 +99,8 @@ private:
     qreal m_breakpoint = 720;
     qreal m_spacing = 8;
     bool m_stacked = false;
+    // Right to left, the views stand in mirrored places.
+    PosLayoutMirroring m_mirroring { [this] { polish(); } };
 };
 
 // The action bar of a dialog: its visible children at their implicit size in rows aligned to the
@@ -112,6 +126,7 @@ signals:
     void countChanged();
 
 protected:
+    void componentComplete() override;
     void itemChange(ItemChange change, const ItemChangeData &data) override;
     void updatePolish() override;
     void geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry) override;
@@ -119,6 +134,7 @@ protected:
 private:
     qreal m_spacing = 8;
     int m_count = 0;
+    PosLayoutMirroring m_mirroring { [this] { polish(); } };
 };
 
 } // namespace quorvale

@@ -1,13 +1,18 @@
 #pragma once
 
+#include "shared/presentation/pos_layout_mirroring.h"
+
 #include <QColor>
 #include <QQuickPaintedItem>
 #include <QStringList>
 
 namespace quorvale {
 
-// A line icon of the terminal drawn from paths on a 24-unit grid, so that no icon font or image
-// format has to be present. `name` picks the icon; an unknown name draws nothing.
+// An icon of the terminal. `name` picks it: a Material Design icon name (the icon font is
+// compiled into the application), one of the terminal's own names for the same icons
+// ("admin", "desktop", "hourglass", "receipt_filled"), or one of the few drawn here because the
+// font has no such icon ("receipt", the outlined receipt). An unknown name draws nothing and
+// warns. Icons that point a way (backspace, sign-in, arrows) mirror under right-to-left layout.
 class PosIcon : public QQuickPaintedItem
 {
     Q_OBJECT
@@ -25,7 +30,12 @@ public:
     qreal size() const { return m_size; }
     void setSize(qreal size);
 
-    static const QStringList &names();
+    // Whether a name draws anything.
+    static bool exists(const QString &name);
+    // Whether the icon points a way and so mirrors right to left.
+    static bool isDirectional(const QString &name);
+    // The family of the icon font, loaded on first use; empty when it cannot be loaded.
+    static QString fontFamily();
 
     void paint(QPainter *painter) override;
 
@@ -34,10 +44,14 @@ signals:
     void colorChanged();
     void sizeChanged();
 
+protected:
+    void componentComplete() override;
+
 private:
     QString m_name;
     QColor m_color = Qt::black;
     qreal m_size = 24;
+    PosLayoutMirroring m_mirroring { [this] { update(); } };
 };
 
 } // namespace quorvale

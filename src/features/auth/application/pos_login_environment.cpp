@@ -37,8 +37,16 @@ const Provider<POSLoginEnvironmentRepository> posLoginEnvironmentRepositoryProvi
 const Provider<POSLoginEnvironmentCache> posLoginEnvironmentProvider {
     { "posLoginEnvironmentProvider" },
     [](Scope &scope) {
-        return std::make_unique<POSLoginEnvironmentCache>(
+        auto cache = std::make_unique<POSLoginEnvironmentCache>(
             scope.read(posLoginEnvironmentRepositoryProvider));
+        POSSecretStore &secrets = scope.read(posSecretStoreProvider);
+        cache->setCredentialHolder(secrets.holder());
+        secrets.setHolderListener([cache = QPointer<POSLoginEnvironmentCache>(cache.get())](
+                                      POSCredentialHolder holder) {
+            if (cache)
+                cache->setCredentialHolder(holder);
+        });
+        return cache;
     }
 };
 
@@ -120,8 +128,14 @@ QCoro::Task<> POSLoginEnvironmentCache::fetch(QString baseUrl)
     if (!self)
         co_return;
     m_entries.insert(baseUrl, loaded);
+    changed(baseUrl);
+}
+
+void POSLoginEnvironmentCache::changed(const QString &baseUrl)
+{
     ++m_revision;
     emit environmentChanged(baseUrl);
+    emit revisionChanged();
 }
 
 QCoro::Task<POSLoginEnvironment> POSLoginEnvironmentCache::load(QString baseUrl)
@@ -142,7 +156,26 @@ QVariantMap POSLoginEnvironmentCache::environmentFor(const QString &baseUrl)
         { QStringLiteral("loading"), !known.has_value() },
         { QStringLiteral("serverReachable"), known && known->serverReachable },
         { QStringLiteral("displayVersion"), known ? known->displayVersion() : QString() },
+        { QStringLiteral("credentialHolder"), int(m_credentialHolder) },
     };
+}
+
+void POSLoginEnvironmentCache::noteRequestOutcome(const QString &baseUrl, bool answered)
+{
+    const auto it = m_entries.find(baseUrl);
+    if (it == m_entries.end() || !it->has_value() || (*it)->serverReachable == answered)
+        return;
+    (*it)->serverReachable = answered;
+    changed(baseUrl);
+}
+
+void POSLoginEnvironmentCache::setCredentialHolder(POSCredentialHolder holder)
+{
+    if (holder == m_credentialHolder)
+        return;
+    m_credentialHolder = holder;
+    ++m_revision;
+    emit revisionChanged();
 }
 
 } // namespace quorvale

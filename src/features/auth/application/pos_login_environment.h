@@ -3,6 +3,7 @@
 #include "core/pos_async.h"
 #include "core/scope.h"
 #include "features/auth/application/pos_app_version.h"
+#include "features/auth/data/pos_secret_store.h"
 
 #include <QHash>
 #include <QObject>
@@ -58,11 +59,13 @@ private:
 };
 
 // The environment per base address: loaded the first time an address is asked for, then kept
-// for the rest of the run.
+// for the rest of the run. After that, the sign-in and activation requests keep the service
+// status true to what they see, so the screens never show a service as available while every
+// request fails, nor as unavailable after one succeeded.
 class POSLoginEnvironmentCache : public QObject
 {
     Q_OBJECT
-    Q_PROPERTY(int revision READ revision NOTIFY environmentChanged)
+    Q_PROPERTY(int revision READ revision NOTIFY revisionChanged)
 public:
     explicit POSLoginEnvironmentCache(
         POSLoginEnvironmentRepository &repository, QObject *parent = nullptr);
@@ -72,19 +75,29 @@ public:
     // Waits for the address's environment.
     QCoro::Task<POSLoginEnvironment> load(QString baseUrl);
 
-    // For the screens: {"loading", "serverReachable", "displayVersion"} of the address; binding
-    // to `revision` re-reads it when a load finishes.
+    // For the screens: {"loading", "serverReachable", "displayVersion", "credentialHolder"} of
+    // the address; binding to `revision` re-reads it when anything in it changes.
     Q_INVOKABLE QVariantMap environmentFor(const QString &baseUrl);
     int revision() const { return m_revision; }
 
+    // What a request to the address found out: an answer means reachable, none unreachable.
+    // While the address's check still runs, the check decides.
+    void noteRequestOutcome(const QString &baseUrl, bool answered);
+    // Where the terminal's credentials are kept.
+    void setCredentialHolder(POSCredentialHolder holder);
+    POSCredentialHolder credentialHolder() const { return m_credentialHolder; }
+
 signals:
     void environmentChanged(const QString &baseUrl);
+    void revisionChanged();
 
 private:
     QCoro::Task<> fetch(QString baseUrl);
+    void changed(const QString &baseUrl);
 
     POSLoginEnvironmentRepository &m_repository;
     QHash<QString, std::optional<POSLoginEnvironment>> m_entries;
+    POSCredentialHolder m_credentialHolder = POSCredentialHolder::unknown;
     int m_revision = 0;
 };
 

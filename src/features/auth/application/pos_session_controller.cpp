@@ -70,8 +70,26 @@ void PosSessionController::setState(PosSessionState state)
 {
     if (state == m_state)
         return;
+    if (state.error != m_state.error) {
+        const bool fromLastMessage = m_lastMessage && !state.error.isEmpty()
+            && state.error
+                == posLoginText(m_messageLanguage, m_lastMessage->kind, m_lastMessage->errorCode);
+        m_shownMessage = fromLastMessage ? m_lastMessage : std::nullopt;
+    }
     m_state = std::move(state);
     emit stateChanged();
+}
+
+void PosSessionController::showMessagesIn(const QString &langCode)
+{
+    setMessageLanguage(langCode);
+    if (!m_shownMessage || m_state.error.isEmpty())
+        return;
+    const Message shown = *m_shownMessage;
+    PosSessionState next = m_state;
+    next.error = text(shown.kind, shown.errorCode);
+    setState(std::move(next));
+    m_shownMessage = shown;
 }
 
 PosSessionController::Ticket PosSessionController::beginSessionChange()
@@ -97,6 +115,7 @@ void PosSessionController::setMessageLanguage(const QString &langCode)
 
 QString PosSessionController::text(PosLoginText kind, const QString &errorCode) const
 {
+    m_lastMessage = Message { kind, errorCode };
     return posLoginText(m_messageLanguage, kind, errorCode);
 }
 
@@ -115,6 +134,16 @@ void PosSessionController::failWithStorageError(PosLoginText kind)
     next.error = text(kind, QStringLiteral("LOCAL_STORAGE_ERROR"));
     next.errorField.clear();
     setState(std::move(next));
+}
+
+void PosSessionController::noteServiceOutcome(
+    const QString &baseUrl, const PosApiException *failure) const
+{
+    if (!m_services.noteServiceOutcome)
+        return;
+    const bool answered = !failure || failure->statusCode() != 0
+        || failure->transportFailure() == PosTransportFailure::none;
+    m_services.noteServiceOutcome(baseUrl, answered);
 }
 
 QCoro::Task<> PosSessionController::storeShownSession()

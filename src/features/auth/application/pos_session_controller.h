@@ -89,6 +89,9 @@ public:
     // Saved bindings are told apart by their terminal: one restaurant may be saved twice.
     Q_INVOKABLE void chooseSavedRestaurant(qint64 terminalId);
     Q_INVOKABLE void requestUnpair();
+    // The screens now speak `langCode`: the message on screen, if any, is given again in it, and
+    // later ones come in it until an operation names its own language.
+    Q_INVOKABLE void showMessagesIn(const QString &langCode);
 
     int phaseValue() const { return static_cast<int>(m_state.phase); }
     QString baseUrl() const { return m_state.baseUrl; }
@@ -154,6 +157,9 @@ private:
     // screen with its token.
     QCoro::Task<> storeShownSession();
     QCoro::Task<> storeShownSessionInTurn();
+    // Tells the service status what a request of this session found out: no failure, or one
+    // with an answer, means the service answered.
+    void noteServiceOutcome(const QString &baseUrl, const PosApiException *failure = nullptr) const;
     // A failure of the preferences store ends the operation with a message naming it.
     void failWithStorageError(PosLoginText kind);
     QVariantList describe(const QList<PosRestaurantAccess> &accesses) const;
@@ -164,6 +170,14 @@ private:
     QString m_terminalToken;
     QString m_staffSessionToken;
     QString m_messageLanguage = QStringLiteral("zh-CN");
+    // What the last message was made of, and what the one on screen is made of, so that it can
+    // be given again in another language.
+    struct Message {
+        PosLoginText kind;
+        QString errorCode;
+    };
+    mutable std::optional<Message> m_lastMessage;
+    std::optional<Message> m_shownMessage;
     // The expiry of a sign-in that waits for a restaurant choice.
     std::optional<QDateTime> m_pendingExpiry;
     quint64 m_generation = 0;

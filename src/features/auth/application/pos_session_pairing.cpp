@@ -90,10 +90,13 @@ QCoro::Task<> PosSessionController::pair(QString langCode, QString pairingCode)
         const QJsonObject answer = co_await pairPosTerminal(baseUrl, code, currentPOSAppVersion());
         if (stale())
             co_return;
+        noteServiceOutcome(baseUrl);
         co_await bindNewTerminal(ticket, readPairingAnswer(answer), baseUrl);
     } catch (const PosApiException &error) {
-        if (!stale())
-            failActivation(error, PosActivationMode::code);
+        if (stale())
+            co_return;
+        noteServiceOutcome(baseUrl, &error);
+        failActivation(error, PosActivationMode::code);
     } catch (const std::exception &) {
         if (!stale())
             failWithStorageError(PosLoginText::activationFailed);
@@ -129,6 +132,7 @@ QCoro::Task<> PosSessionController::activateWithAccount(
         const QJsonObject answer = co_await activate(std::move(request));
         if (stale())
             co_return;
+        noteServiceOutcome(baseUrl);
         const auto status = json::stringValue(answer.value(QLatin1String("status")));
         if (status == QLatin1String("restaurant_selection_required")) {
             PosSessionState next = m_state;
@@ -146,8 +150,10 @@ QCoro::Task<> PosSessionController::activateWithAccount(
         co_await bindNewTerminal(
             ticket, readActivationAnswer(answer, restaurantId, terminalName), baseUrl);
     } catch (const PosApiException &error) {
-        if (!stale())
-            failActivation(error, PosActivationMode::account);
+        if (stale())
+            co_return;
+        noteServiceOutcome(baseUrl, &error);
+        failActivation(error, PosActivationMode::account);
     } catch (const std::exception &) {
         if (!stale())
             failWithStorageError(PosLoginText::activationFailed);
@@ -184,7 +190,7 @@ void PosSessionController::failActivation(const PosApiException &error, PosActiv
 {
     PosSessionState next = m_state;
     next.busy = false;
-    next.error = posActivationErrorMessage(error, m_messageLanguage, mode);
+    next.error = text(posActivationErrorKind(error, mode), error.code());
     next.errorField = mode == PosActivationMode::account && error.statusCode() == 401
         ? QStringLiteral("manager_password")
         : QString();

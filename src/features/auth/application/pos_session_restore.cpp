@@ -83,12 +83,14 @@ QCoro::Task<> PosSessionController::restore()
             access = co_await validate(*preferred, baseUrl);
             if (gaveWay())
                 co_return;
+            noteServiceOutcome(baseUrl);
             saved = PosSessionStorage::upsertSavedRestaurant(saved, access);
             co_await storage->persistSelectedRestaurant(baseUrl, access);
             co_await storage->saveSavedRestaurants(saved);
         } catch (const PosApiException &error) {
             if (gaveWay())
                 co_return;
+            noteServiceOutcome(baseUrl, &error);
             rejected = isTerminalCredentialInvalid(error);
             message = text(PosLoginText::terminalVerificationUnavailable);
         }

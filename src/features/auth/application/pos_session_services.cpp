@@ -1,6 +1,7 @@
 #include "features/auth/application/pos_session_services.h"
 
 #include "core/json_readers.h"
+#include "features/auth/application/pos_login_environment.h"
 #include "features/auth/data/secure_pos_secret_store.h"
 #include "shared/data/api/pos_api_client.h"
 #include "shared/preferences/platform_pos_preferences_store.h"
@@ -163,6 +164,10 @@ PosSessionServices PosSessionServices::fromScope(Scope &scope)
     services.syncPrinterConfiguration = scope.read(posPrinterConfigurationSyncProvider);
     services.activateWithAccount = scope.read(terminalAccountActivatorProvider);
     services.authenticateStaff = scope.read(posStaffAuthenticatorProvider);
+    POSLoginEnvironmentCache &environment = scope.read(posLoginEnvironmentProvider);
+    services.noteServiceOutcome = [&environment](const QString &baseUrl, bool answered) {
+        environment.noteRequestOutcome(baseUrl, answered);
+    };
     return services;
 }
 

@@ -94,6 +94,9 @@ struct PosSessionServices {
     PosPrinterConfigurationSync syncPrinterConfiguration;
     TerminalAccountActivator activateWithAccount;
     PosStaffAuthenticator authenticateStaff;
+    // Hears what the session's own requests found out about the service at an address: true
+    // when it answered (whatever the answer), false when no answer came.
+    std::function<void(const QString &baseUrl, bool answered)> noteServiceOutcome;
 
     // This device's own stores and the real service, without a scope.
     static PosSessionServices platformDefaults();

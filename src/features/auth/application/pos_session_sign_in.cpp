@@ -136,6 +136,7 @@ QCoro::Task<> PosSessionController::login(
             m_services.delay, m_services.loginRetryDelay, std::move(request), afterRetry);
         if (stale())
             co_return;
+        noteServiceOutcome(record.baseUrl);
         const StaffAnswer staff = readStaffAnswer(answer, loginId);
         const QList<PosRestaurantAccess> accesses = parsePOSRestaurantAccesses(
             answer, staff.terminal, staff.permissions, m_terminalToken, staff.staffSessionToken);
@@ -172,10 +173,11 @@ QCoro::Task<> PosSessionController::login(
     } catch (const PosApiException &error) {
         if (stale())
             co_return;
+        noteServiceOutcome(record.baseUrl, &error);
         PosSessionState next = m_state;
         next.busy = false;
         next.errorField.clear();
-        next.error = posStaffLoginErrorMessage(error, method, m_messageLanguage, afterRetry);
+        next.error = text(posStaffLoginErrorKind(error, method, afterRetry), error.code());
         setState(std::move(next));
     } catch (const std::exception &) {
         if (!stale())
@@ -249,7 +251,7 @@ QCoro::Task<> PosSessionController::selectLoginRestaurant(PosRestaurantAccess ac
 {
     if (m_state.phase != PosSessionPhase::selectingRestaurant)
         co_return;
-    // Busy like every request, so that the choice cannot be left half-way.
+    // Busy until the chosen restaurant is stored and its printers fetched.
     const Ticket ticket = beginRequest();
     QPointer<PosSessionController> self(this);
     const PosSessionState &record = m_state;

@@ -18,7 +18,7 @@ template <class Job> using JobPtr = std::unique_ptr<Job, DeleteLater>;
 
 template <class Job> JobPtr<Job> makeJob(const QString &key, QObject *owner)
 {
-    JobPtr<Job> job(new Job(QString::fromLatin1(SecurePOSSecretStore::serviceName), owner));
+    JobPtr<Job> job(new Job(QString::fromLatin1(QtKeychainPOSKeychain::serviceName), owner));
     job->setAutoDelete(false);
     job->setInsecureFallback(false);
     job->setKey(key);
@@ -43,32 +43,132 @@ QCoro::Task<QKeychain::Error> run(QKeychain::Job *job)
 const Provider<POSSecretStore> posSecretStoreProvider { { "posSecretStoreProvider" },
     [](Scope &) { return std::make_unique<SecurePOSSecretStore>(); } };
 
-QCoro::Task<std::optional<QString>> SecurePOSSecretStore::read(QString key)
+QCoro::Task<POSKeychain::Answer> QtKeychainPOSKeychain::read(QString key)
 {
     auto job = makeJob<QKeychain::ReadPasswordJob>(key, &m_jobs);
     const QKeychain::Error error = co_await run(job.get());
-    if (error != QKeychain::NoError)
-        co_return std::nullopt;
-    co_return job->textData();
+    if (error == QKeychain::NoError)
+        co_return Answer { Outcome::done, job->textData() };
+    co_return Answer { error == QKeychain::EntryNotFound ? Outcome::notFound
+                                                         : Outcome::unavailable,
+        {} };
 }
 
-QCoro::Task<> SecurePOSSecretStore::write(QString key, QString value)
+QCoro::Task<POSKeychain::Outcome> QtKeychainPOSKeychain::write(QString key, QString value)
 {
     auto job = makeJob<QKeychain::WritePasswordJob>(key, &m_jobs);
     job->setTextData(value);
     const QKeychain::Error error = co_await run(job.get());
-    if (error != QKeychain::NoError)
-        throw POSSecretStoreException(
-            QStringLiteral("The keychain refused to store a credential."));
+    co_return error == QKeychain::NoError ? Outcome::done : Outcome::unavailable;
+}
+
+QCoro::Task<POSKeychain::Outcome> QtKeychainPOSKeychain::remove(QString key)
+{
+    auto job = makeJob<QKeychain::DeletePasswordJob>(key, &m_jobs);
+    const QKeychain::Error error = co_await run(job.get());
+    if (error == QKeychain::NoError)
+        co_return Outcome::done;
+    co_return error == QKeychain::EntryNotFound ? Outcome::notFound : Outcome::unavailable;
+}
+
+SecurePOSSecretStore::SecurePOSSecretStore()
+    : SecurePOSSecretStore(std::make_unique<QtKeychainPOSKeychain>(),
+        PosCredentialsFile(PosCredentialsFile::defaultPath()))
+{
+}
+
+SecurePOSSecretStore::SecurePOSSecretStore(
+    std::unique_ptr<POSKeychain> keychain, PosCredentialsFile file)
+    : m_keychain(std::move(keychain))
+    , m_file(std::move(file))
+{
+}
+
+SecurePOSSecretStore::~SecurePOSSecretStore() = default;
+
+void SecurePOSSecretStore::report(POSCredentialHolder where)
+{
+    if (where == holder())
+        return;
+    switch (where) {
+    case POSCredentialHolder::keychain:
+        qInfo("Terminal credentials are kept in the system keychain.");
+        break;
+    case POSCredentialHolder::credentialsFile:
+        qInfo().noquote() << "No system keychain answered; terminal credentials are kept in"
+                          << m_file.path() << "(readable by this user only).";
+        break;
+    case POSCredentialHolder::memory:
+        qWarning("Neither the system keychain nor the credentials file can keep the terminal's "
+                 "credentials; they last until the terminal closes.");
+        break;
+    case POSCredentialHolder::unknown:
+        break;
+    }
+    setHolder(where);
+}
+
+QCoro::Task<std::optional<QString>> SecurePOSSecretStore::read(QString key)
+{
+    const QHash<QString, QString> kept = m_file.entries();
+    if (const auto it = kept.constFind(key); it != kept.constEnd()) {
+        report(POSCredentialHolder::credentialsFile);
+        co_return *it;
+    }
+    const POSKeychain::Answer answer = co_await m_keychain->read(key);
+    // Without a keychain, the file is where the next write goes.
+    const bool answered = answer.outcome != POSKeychain::Outcome::unavailable;
+    if (answered || holder() != POSCredentialHolder::memory)
+        report(answered && kept.isEmpty() ? POSCredentialHolder::keychain
+                                          : POSCredentialHolder::credentialsFile);
+    if (answer.outcome == POSKeychain::Outcome::done)
+        co_return answer.value;
+    co_return std::nullopt;
+}
+
+QCoro::Task<> SecurePOSSecretStore::write(QString key, QString value)
+{
+    if (co_await m_keychain->write(key, value) == POSKeychain::Outcome::done) {
+        // The file's copy, if any, is older than what the keychain now holds.
+        try {
+            m_file.remove(key);
+        } catch (const POSSecretStoreException &) {
+        }
+        co_await moveFileIntoKeychain();
+        co_return;
+    }
+    try {
+        m_file.write(key, value);
+    } catch (const POSSecretStoreException &) {
+        report(POSCredentialHolder::memory);
+        throw;
+    }
+    report(POSCredentialHolder::credentialsFile);
+}
+
+QCoro::Task<> SecurePOSSecretStore::moveFileIntoKeychain()
+{
+    const QHash<QString, QString> kept = m_file.entries();
+    for (auto it = kept.constBegin(); it != kept.constEnd(); ++it) {
+        if (co_await m_keychain->write(it.key(), it.value()) != POSKeychain::Outcome::done)
+            break;
+        try {
+            m_file.remove(it.key());
+        } catch (const POSSecretStoreException &) {
+            break;
+        }
+    }
+    report(m_file.entries().isEmpty() ? POSCredentialHolder::keychain
+                                      : POSCredentialHolder::credentialsFile);
 }
 
 QCoro::Task<> SecurePOSSecretStore::remove(QString key)
 {
-    auto job = makeJob<QKeychain::DeletePasswordJob>(key, &m_jobs);
-    const QKeychain::Error error = co_await run(job.get());
-    if (error != QKeychain::NoError && error != QKeychain::EntryNotFound)
-        throw POSSecretStoreException(
-            QStringLiteral("The keychain refused to delete a credential."));
+    const POSKeychain::Outcome outcome = co_await m_keychain->remove(key);
+    // Also when the keychain answers: the file may still hold an entry from before it did.
+    m_file.remove(key);
+    if (outcome == POSKeychain::Outcome::unavailable)
+        report(POSCredentialHolder::credentialsFile);
 }
 
 } // namespace quorvale

@@ -7,8 +7,10 @@ Rectangle {
     id: box
 
     property string text
+    // Tighter on a short pane, where it shares the bottom with the submit button.
+    property bool compact: false
 
-    implicitHeight: row.implicitHeight + 24
+    implicitHeight: row.implicitHeight + 2 * row.anchors.margins
     radius: 10
     color: PosAuthStyle.errorFill
     border.color: PosAuthStyle.errorBorder
@@ -18,7 +20,7 @@ Rectangle {
     RowLayout {
         id: row
         anchors.fill: parent
-        anchors.margins: 12
+        anchors.margins: box.compact ? 8 : 12
         spacing: 10
         PosIcon {
             Layout.alignment: Qt.AlignTop
@@ -33,7 +35,7 @@ Rectangle {
             Layout.fillWidth: true
             text: box.text
             color: PosAuthStyle.unreachable
-            font.pixelSize: 14
+            font.pixelSize: box.compact ? 13 : 14
             font.weight: Font.Bold
             wrapMode: Text.Wrap
             textFormat: Text.PlainText

@@ -48,6 +48,7 @@ FocusScope {
 
         PosVirtualInputField {
             id: account
+            leadingIcon: "person"
             objectName: "pos-activation-account"
             Layout.fillWidth: true
             controller: form.logic.email
@@ -66,6 +67,7 @@ FocusScope {
             implicitHeight: password.implicitHeight
             PosVirtualInputField {
                 id: password
+                leadingIcon: "lock"
                 objectName: "pos-activation-password"
                 width: parent.width
                 controller: form.logic.password
@@ -90,6 +92,7 @@ FocusScope {
         }
         PosVirtualInputField {
             id: terminalName
+            leadingIcon: "desktop"
             objectName: "pos-activation-terminal-name"
             Layout.fillWidth: true
             controller: form.logic.terminalName

@@ -41,82 +41,74 @@ Item {
         onTriggered: panel.focusNode(node)
     }
 
-    Flickable {
-        id: scroller
+    PosAuthPanelFrame {
+        id: frame
         anchors.fill: parent
-        contentWidth: width
-        contentHeight: Math.max(height, column.implicitHeight + 2 * column.y)
-        boundsBehavior: Flickable.StopAtBounds
-        clip: true
-        ScrollBar.vertical: ScrollBar {}
+        compact: panel.compact
 
-        ColumnLayout {
-            id: column
-            x: (scroller.width - width) / 2
-            y: panel.compact ? 16 : 28
-            width: Math.min(PosAuthStyle.panelMaxWidth, scroller.width - (panel.compact ? 32 : 56))
-            spacing: panel.compact ? 10 : 16
+        Text {
+            Layout.fillWidth: true
+            text: PosI18n.adhocText("Activate this POS", "Activar este TPV", "激活本收银终端")
+            color: PosTheme.ink
+            font.pixelSize: panel.compact ? 22 : 28
+            font.weight: Font.Black
+            wrapMode: Text.Wrap
+            textFormat: Text.PlainText
+            horizontalAlignment: Text.AlignLeft
+        }
+        Text {
+            Layout.fillWidth: true
+            text: PosI18n.adhocText(
+                      "An admin binds the store after first install or unpairing. Staff do not activate the terminal for daily use.",
+                      "Un administrador vincula la tienda tras instalar o desvincular. El personal no activa el terminal cada día.",
+                      "首次安装或设备解绑后，由管理员绑定门店。日常收银员无需重复激活。")
+            color: PosAuthStyle.mutedInk
+            font.pixelSize: 15
+            wrapMode: Text.Wrap
+            textFormat: Text.PlainText
+            horizontalAlignment: Text.AlignLeft
+        }
+        PosAuthModeSwitch {
+            objectName: "pos-activation-mode-selector"
+            Layout.fillWidth: true
+            enabled: !panel.logic.busy
+            current: panel.logic.modeName
+            segments: [
+                { key: "account", icon: "admin",
+                  label: PosI18n.adhocText("Admin account", "Cuenta admin", "管理员账号") },
+                { key: "code", icon: "code",
+                  label: PosI18n.adhocText("Activation code", "Código", "激活码") }
+            ]
+            onChosen: key => panel.logic.chooseMode(key)
+        }
+        Item {
+            Layout.fillWidth: true
+            implicitHeight: panel.logic.modeName === "account" ? accountForm.implicitHeight
+                                                               : codeForm.implicitHeight
+            PosAccountActivationForm {
+                id: accountForm
+                objectName: "account-activation"
+                width: parent.width
+                logic: panel.logic
+                shown: panel.logic.modeName === "account"
+            }
+            PosCodeActivationForm {
+                id: codeForm
+                objectName: "code-activation"
+                width: parent.width
+                logic: panel.logic
+                shown: panel.logic.modeName === "code"
+            }
+        }
 
-            Text {
-                Layout.fillWidth: true
-                text: PosI18n.adhocText("Activate this POS", "Activar este TPV", "激活本收银终端")
-                color: PosTheme.ink
-                font.pixelSize: panel.compact ? 22 : 28
-                font.weight: Font.Black
-                wrapMode: Text.Wrap
-                textFormat: Text.PlainText
-                horizontalAlignment: Text.AlignLeft
-            }
-            Text {
-                Layout.fillWidth: true
-                text: PosI18n.adhocText(
-                          "An admin binds the store after first install or unpairing. Staff do not activate the terminal for daily use.",
-                          "Un administrador vincula la tienda tras instalar o desvincular. El personal no activa el terminal cada día.",
-                          "首次安装或设备解绑后，由管理员绑定门店。日常收银员无需重复激活。")
-                color: PosAuthStyle.mutedInk
-                font.pixelSize: 15
-                wrapMode: Text.Wrap
-                textFormat: Text.PlainText
-                horizontalAlignment: Text.AlignLeft
-            }
-            PosAuthModeSwitch {
-                objectName: "pos-activation-mode-selector"
-                Layout.fillWidth: true
-                enabled: !panel.logic.busy
-                current: panel.logic.modeName
-                segments: [
-                    { key: "account", icon: "admin",
-                      label: PosI18n.adhocText("Admin account", "Cuenta admin", "管理员账号") },
-                    { key: "code", icon: "code",
-                      label: PosI18n.adhocText("Activation code", "Código", "激活码") }
-                ]
-                onChosen: key => panel.logic.chooseMode(key)
-            }
-            Item {
-                Layout.fillWidth: true
-                implicitHeight: panel.logic.modeName === "account" ? accountForm.implicitHeight
-                                                                   : codeForm.implicitHeight
-                PosAccountActivationForm {
-                    id: accountForm
-                    objectName: "account-activation"
-                    width: parent.width
-                    logic: panel.logic
-                    shown: panel.logic.modeName === "account"
-                }
-                PosCodeActivationForm {
-                    id: codeForm
-                    objectName: "code-activation"
-                    width: parent.width
-                    logic: panel.logic
-                    shown: panel.logic.modeName === "code"
-                }
-            }
+        footer: [
             POSAuthErrorMessage {
                 objectName: "pos-activation-error"
                 Layout.fillWidth: true
                 visible: panel.logic.generalError !== ""
                 text: panel.logic.generalError
-            }
+                compact: panel.compact
+            },
             PosAuthSubmitButton {
                 objectName: "pos-activation-submit"
                 Layout.fillWidth: true
@@ -125,7 +117,7 @@ Item {
                 busy: panel.logic.busy
                 onClicked: panel.logic.submit()
             }
-        }
+        ]
     }
 
     Component.onCompleted: panel.focusNode(panel.logic.modeName === "account" ? "activation_email"

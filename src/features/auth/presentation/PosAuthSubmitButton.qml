@@ -12,6 +12,11 @@ Button {
     property bool busy: false
 
     implicitHeight: PosAuthStyle.submitHeight
+    // The whole height is the button: no inset of the style around it.
+    topInset: 0
+    bottomInset: 0
+    leftInset: 0
+    rightInset: 0
     enabled: !busy
     focusPolicy: Qt.NoFocus
     Accessible.name: text

@@ -61,6 +61,7 @@ FocusScope {
         }
         PosVirtualInputField {
             id: code
+            leadingIcon: "code"
             objectName: "pos-activation-code"
             Layout.fillWidth: true
             controller: form.logic.code

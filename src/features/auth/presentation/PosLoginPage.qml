@@ -47,6 +47,11 @@ Item {
                 environment: page.environment
                 langCode: page.langCode
             }
+            POSAuthCredentialFact {
+                Layout.fillWidth: true
+                environment: page.environment
+                langCode: page.langCode
+            }
         }
         mainPane: pageState.selectingRestaurant ? restaurantChoice : loginPanel
     }

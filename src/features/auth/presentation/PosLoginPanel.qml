@@ -40,74 +40,105 @@ Item {
         onTriggered: panel.focusNode(node)
     }
 
-    Flickable {
-        id: scroller
-        anchors.fill: parent
-        contentWidth: width
-        contentHeight: Math.max(height, column.implicitHeight + 2 * column.y)
-        boundsBehavior: Flickable.StopAtBounds
-        clip: true
-        ScrollBar.vertical: ScrollBar {}
-
-        ColumnLayout {
-            id: column
-            x: (scroller.width - width) / 2
-            y: panel.compact ? 16 : 28
-            width: Math.min(PosAuthStyle.panelMaxWidth, scroller.width - (panel.compact ? 32 : 56))
-            spacing: panel.compact ? 10 : 16
-
+    // Terminal management follows the submit button; on a short pane it moves up into the
+    // scrolling body, so that the error and the submit button keep their room at the bottom.
+    component ManagementButton: Button {
+        id: management
+        required property bool shown
+        objectName: shown ? "pos-login-terminal-management" : ""
+        visible: shown
+        Layout.alignment: Qt.AlignHCenter
+        Layout.maximumWidth: frame.columnWidth
+        flat: true
+        enabled: !panel.logic.busy
+        focusPolicy: Qt.NoFocus
+        text: PosI18n.t("login.terminal_management")
+        Accessible.name: text
+        contentItem: Row {
+            spacing: 6
+            PosIcon {
+                anchors.verticalCenter: parent.verticalCenter
+                name: "settings"
+                size: 18
+                color: management.enabled ? PosAuthStyle.mutedInk : PosKit.disabledIcon
+            }
             Text {
-                Layout.fillWidth: true
-                text: PosI18n.t("login.title")
-                color: PosTheme.ink
-                font.pixelSize: panel.compact ? 22 : 28
-                font.weight: Font.Black
-                wrapMode: Text.Wrap
+                anchors.verticalCenter: parent.verticalCenter
+                text: management.text
+                color: management.enabled ? PosAuthStyle.mutedInk : PosKit.disabledLabel
+                font.pixelSize: 14
+                font.weight: Font.DemiBold
+                elide: Text.ElideRight
+                width: Math.min(implicitWidth, frame.columnWidth - 40)
                 textFormat: Text.PlainText
-                horizontalAlignment: Text.AlignLeft
             }
-            PosSavedRestaurantPicker {
-                Layout.fillWidth: true
-                session: panel.logic.session
-                langCode: panel.logic.langCode
+        }
+        onClicked: panel.logic.confirmUnpair(management)
+    }
+
+    PosAuthPanelFrame {
+        id: frame
+        anchors.fill: parent
+        compact: panel.compact
+
+        Text {
+            Layout.fillWidth: true
+            text: PosI18n.t("login.title")
+            color: PosTheme.ink
+            font.pixelSize: panel.compact ? 22 : 28
+            font.weight: Font.Black
+            wrapMode: Text.Wrap
+            textFormat: Text.PlainText
+            horizontalAlignment: Text.AlignLeft
+        }
+        PosSavedRestaurantPicker {
+            Layout.fillWidth: true
+            session: panel.logic.session
+            langCode: panel.logic.langCode
+        }
+        PosAuthModeSwitch {
+            objectName: "pos-login-mode-selector"
+            Layout.fillWidth: true
+            enabled: !panel.logic.busy
+            current: panel.logic.modeName
+            segments: [
+                { key: "pin", label: PosI18n.t("login.mode_pin"), icon: "pin" },
+                { key: "password", label: PosI18n.t("login.mode_password"), icon: "lock" }
+            ]
+            onChosen: key => panel.logic.chooseMode(key)
+        }
+        Item {
+            Layout.fillWidth: true
+            implicitHeight: panel.logic.modeName === "pin" ? pinForm.implicitHeight
+                                                           : passwordForm.implicitHeight
+            PosPinLoginForm {
+                id: pinForm
+                objectName: "pin-login-form"
+                width: parent.width
+                logic: panel.logic
+                compact: panel.compact
+                shown: panel.logic.modeName === "pin"
             }
-            PosAuthModeSwitch {
-                objectName: "pos-login-mode-selector"
-                Layout.fillWidth: true
-                enabled: !panel.logic.busy
-                current: panel.logic.modeName
-                segments: [
-                    { key: "pin", label: PosI18n.t("login.mode_pin"), icon: "pin" },
-                    { key: "password", label: PosI18n.t("login.mode_password"), icon: "lock" }
-                ]
-                onChosen: key => panel.logic.chooseMode(key)
+            PosPasswordLoginForm {
+                id: passwordForm
+                objectName: "password-login-form"
+                width: parent.width
+                logic: panel.logic
+                shown: panel.logic.modeName === "password"
             }
-            Item {
-                Layout.fillWidth: true
-                implicitHeight: panel.logic.modeName === "pin" ? pinForm.implicitHeight
-                                                               : passwordForm.implicitHeight
-                PosPinLoginForm {
-                    id: pinForm
-                    objectName: "pin-login-form"
-                    width: parent.width
-                    logic: panel.logic
-                    compact: panel.compact
-                    shown: panel.logic.modeName === "pin"
-                }
-                PosPasswordLoginForm {
-                    id: passwordForm
-                    objectName: "password-login-form"
-                    width: parent.width
-                    logic: panel.logic
-                    shown: panel.logic.modeName === "password"
-                }
-            }
+        }
+        ManagementButton {
+            shown: panel.compact
+        }
+
+        footer: [
             POSAuthErrorMessage {
                 objectName: "pos-login-error"
                 Layout.fillWidth: true
                 visible: panel.logic.error !== ""
                 text: panel.logic.error
-            }
+                compact: panel.compact
+            },
             PosAuthSubmitButton {
                 objectName: "pos-login-submit"
                 Layout.fillWidth: true
@@ -115,39 +146,11 @@ Item {
                 iconName: "login"
                 busy: panel.logic.busy
                 onClicked: panel.logic.submit()
+            },
+            ManagementButton {
+                shown: !panel.compact
             }
-            Button {
-                id: management
-                objectName: "pos-login-terminal-management"
-                Layout.alignment: Qt.AlignHCenter
-                Layout.maximumWidth: column.width
-                flat: true
-                enabled: !panel.logic.busy
-                focusPolicy: Qt.NoFocus
-                text: PosI18n.t("login.terminal_management")
-                Accessible.name: text
-                contentItem: Row {
-                    spacing: 6
-                    PosIcon {
-                        anchors.verticalCenter: parent.verticalCenter
-                        name: "settings"
-                        size: 18
-                        color: management.enabled ? PosAuthStyle.mutedInk : PosKit.disabledIcon
-                    }
-                    Text {
-                        anchors.verticalCenter: parent.verticalCenter
-                        text: management.text
-                        color: management.enabled ? PosAuthStyle.mutedInk : PosKit.disabledLabel
-                        font.pixelSize: 14
-                        font.weight: Font.DemiBold
-                        elide: Text.ElideRight
-                        width: Math.min(implicitWidth, column.width - 40)
-                        textFormat: Text.PlainText
-                    }
-                }
-                onClicked: panel.logic.confirmUnpair(management)
-            }
-        }
+        ]
     }
 
     Component.onCompleted: panel.focusNode(panel.logic.modeName === "pin" ? "pos_pin_login_input"

@@ -44,6 +44,7 @@ FocusScope {
 
         PosVirtualInputField {
             id: account
+            leadingIcon: "person"
             objectName: "pos-login-account"
             Layout.fillWidth: true
             controller: form.logic.account
@@ -60,6 +61,7 @@ FocusScope {
             implicitHeight: password.implicitHeight
             PosVirtualInputField {
                 id: password
+                leadingIcon: "lock"
                 objectName: "pos-login-password"
                 width: parent.width
                 controller: form.logic.password

@@ -55,7 +55,9 @@ GridLayout {
                 PosIcon {
                     anchors.centerIn: parent
                     visible: !key.digit
-                    name: key.modelData === "back" ? "backspace" : "clear_all"
+                    // Clearing shows a circled cross: the stacked lines of a clear-all icon read
+                    // as a menu on a keypad.
+                    name: key.modelData === "back" ? "backspace" : "cancel"
                     size: 22
                     color: PosKit.mutedKeyLabel
                 }

@@ -77,6 +77,8 @@ Item {
                 Layout.fillWidth: true
                 Layout.preferredWidth: 1
                 Layout.preferredHeight: PosAuthStyle.submitHeight
+                topInset: 0
+                bottomInset: 0
                 enabled: logic.canGoBack
                 focusPolicy: Qt.NoFocus
                 text: PosI18n.t("login.back")

@@ -46,6 +46,11 @@ Item {
                 environment: page.environment
                 langCode: page.langCode
             }
+            POSAuthCredentialFact {
+                Layout.fillWidth: true
+                environment: page.environment
+                langCode: page.langCode
+            }
         }
         mainPane: PosActivationPanel {
             logic: pageState

@@ -1,5 +1,6 @@
 #include "features/auth/presentation/pos_auth_environment_status.h"
 
+#include "features/auth/data/pos_secret_store.h"
 #include "features/auth/presentation/pos_auth_layout.h"
 #include "shared/i18n/pos_i18n.h"
 
@@ -93,6 +94,45 @@ QString PosAuthEnvironmentStatus::factValue() const
     if (version.isEmpty())
         return {};
     return posT(m_langCode, QStringLiteral("login.version"), {{QStringLiteral("version"), version}});
+}
+
+namespace {
+
+POSCredentialHolder holderOf(const QVariantMap &environment)
+{
+    const int value = environment.value(QStringLiteral("credentialHolder")).toInt();
+    if (value < int(POSCredentialHolder::unknown) || value > int(POSCredentialHolder::memory))
+        return POSCredentialHolder::unknown;
+    return POSCredentialHolder(value);
+}
+
+} // namespace
+
+QString PosAuthEnvironmentStatus::credentialLabel() const
+{
+    if (holderOf(m_environment) == POSCredentialHolder::unknown)
+        return {};
+    return posT(m_langCode, QStringLiteral("login.credentials"));
+}
+
+QString PosAuthEnvironmentStatus::credentialValue() const
+{
+    switch (holderOf(m_environment)) {
+    case POSCredentialHolder::keychain:
+        return posT(m_langCode, QStringLiteral("login.credentials_keychain"));
+    case POSCredentialHolder::credentialsFile:
+        return posT(m_langCode, QStringLiteral("login.credentials_file"));
+    case POSCredentialHolder::memory:
+        return posT(m_langCode, QStringLiteral("login.credentials_memory"));
+    case POSCredentialHolder::unknown:
+        break;
+    }
+    return {};
+}
+
+bool PosAuthEnvironmentStatus::credentialWarning() const
+{
+    return holderOf(m_environment) == POSCredentialHolder::memory;
 }
 
 } // namespace quorvale

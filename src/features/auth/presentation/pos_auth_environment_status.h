@@ -10,7 +10,8 @@ namespace quorvale {
 // What the frame shows of the service check: the pill in the top bar and the fact of the side
 // pane. `environment` is the login environment of the session's address as the screens read it:
 // {"loading": true} while the check runs, {"error": true} when it could not be loaded, else
-// {"serverReachable", "displayVersion"}.
+// {"serverReachable", "displayVersion"}; any of them may carry "credentialHolder", where the
+// terminal's credentials are kept (a POSCredentialHolder).
 class PosAuthEnvironmentStatus : public QObject
 {
     Q_OBJECT
@@ -26,6 +27,11 @@ class PosAuthEnvironmentStatus : public QObject
     Q_PROPERTY(QString factValue READ factValue NOTIFY changed)
     // False while the fact's value takes the default text colour.
     Q_PROPERTY(bool factValueColored READ factValueColored NOTIFY changed)
+    // The fact of where the credentials are kept; empty while that is not known.
+    Q_PROPERTY(QString credentialLabel READ credentialLabel NOTIFY changed)
+    Q_PROPERTY(QString credentialValue READ credentialValue NOTIFY changed)
+    // Credentials that last for this run only are a warning.
+    Q_PROPERTY(bool credentialWarning READ credentialWarning NOTIFY changed)
 public:
     enum class State { loading, reachable, unreachable, failed };
     Q_ENUM(State)
@@ -44,6 +50,9 @@ public:
     QString factIcon() const;
     QString factValue() const;
     bool factValueColored() const { return state() != State::loading; }
+    QString credentialLabel() const;
+    QString credentialValue() const;
+    bool credentialWarning() const;
 
 signals:
     void changed();

@@ -34,6 +34,7 @@ void PosLoginPageState::setSession(PosSessionController *session)
                 &PosLoginPageState::onSessionState);
     emit sessionChanged();
     onSessionState();
+    followLanguage();
 }
 
 void PosLoginPageState::setLangCode(const QString &code)
@@ -41,9 +42,17 @@ void PosLoginPageState::setLangCode(const QString &code)
     if (code == m_langCode)
         return;
     m_langCode = code;
+    followLanguage();
     emit langCodeChanged();
     emit viewChanged();
     emit sessionStateChanged();
+}
+
+void PosLoginPageState::followLanguage()
+{
+    // The message on screen speaks the screen's language, also after it changes.
+    if (m_session && !m_langCode.isEmpty())
+        m_session->showMessagesIn(m_langCode);
 }
 
 void PosLoginPageState::onSessionState()

@@ -123,6 +123,7 @@ signals:
     void focusRequested(const QString &node, bool deferred);
 
 private:
+    void followLanguage();
     const PosSessionState *record() const;
     void onSessionState();
     void setPin(const QString &pin);

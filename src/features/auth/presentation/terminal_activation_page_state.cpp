@@ -26,6 +26,7 @@ void TerminalActivationPageState::setSession(PosSessionController *session)
                 &TerminalActivationPageState::viewChanged);
     emit sessionChanged();
     emit viewChanged();
+    followLanguage();
 }
 
 void TerminalActivationPageState::setLangCode(const QString &code)
@@ -34,6 +35,14 @@ void TerminalActivationPageState::setLangCode(const QString &code)
         return;
     m_langCode = code;
     emit viewChanged();
+    followLanguage();
+}
+
+void TerminalActivationPageState::followLanguage()
+{
+    // The message on screen speaks the screen's language, also after it changes.
+    if (m_session && !m_langCode.isEmpty())
+        m_session->showMessagesIn(m_langCode);
 }
 
 QString TerminalActivationPageState::text(const char *en, const char *es, const char *zhCN) const

@@ -97,6 +97,7 @@ signals:
     void focusRequested(const QString &node, bool deferred);
 
 private:
+    void followLanguage();
     QString fieldError(const char *field) const;
     QString text(const char *en, const char *es, const char *zhCN) const;
 

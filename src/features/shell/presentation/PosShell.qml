@@ -11,11 +11,16 @@ Page {
 
     signal languageChosen(string code)
 
+    // Reading the realtime controller here brings the link into being at the first sign-in;
+    // from then on it follows the session by itself.
+    readonly property bool realtimeConnected: PosRealtime.connected
+
     function confirmLock() {
         PosDialogs.confirm(shellPage, {
             title: PosI18n.t("lock.title"),
             subtitle: PosI18n.t("lock.subtitle"),
             message: PosI18n.t("lock.body"),
+            icon: "lock",
             confirmLabel: PosI18n.t("lock.confirm"),
             cancelLabel: PosI18n.t("common.cancel")
         }, confirmed => {

@@ -17,13 +17,29 @@ QString posUpdateInstallBlockReasonName(POSUpdateInstallBlockReason reason)
     return {};
 }
 
+QCoro::Task<POSUpdateInstallReadiness> allowPOSUpdateInstallation()
+{
+    co_return POSUpdateInstallReadiness{true, POSUpdateInstallBlockReason::none};
+}
+
 const Provider<POSUpdateInstallGuard> posUpdateInstallGuardProvider{
     {"posUpdateInstallGuardProvider"}, [](Scope &) {
-        return std::make_unique<CallbackPOSUpdateInstallGuard>(
-            []() -> QCoro::Task<POSUpdateInstallReadiness> {
-                co_return POSUpdateInstallReadiness{
-                    false, POSUpdateInstallBlockReason::safetyCheckUnavailable};
-            });
+        return std::make_unique<CallbackPOSUpdateInstallGuard>(&allowPOSUpdateInstallation);
     }};
+
+QCoro::Task<POSUpdateInstallReadiness> checkPOSUpdateInstallReadiness(Scope *scope)
+{
+    const POSUpdateInstallReadiness unavailable{
+        false, POSUpdateInstallBlockReason::safetyCheckUnavailable};
+    try {
+        if (!scope)
+            co_return unavailable;
+        // Made before it is awaited: GCC 12 mishandles some temporaries of awaited expressions.
+        auto asking = scope->read(posUpdateInstallGuardProvider).checkInstallReadiness();
+        co_return co_await std::move(asking);
+    } catch (...) {
+        co_return unavailable;
+    }
+}
 
 } // namespace quorvale

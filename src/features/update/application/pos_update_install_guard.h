@@ -20,12 +20,12 @@ struct POSUpdateInstallReadiness {
     bool operator==(const POSUpdateInstallReadiness &) const = default;
 };
 
-// Asked by the updater before it downloads or opens an installer.
+// Asked by the updater right before it downloads or opens an installer; never cached.
 class POSUpdateInstallGuard
 {
 public:
     virtual ~POSUpdateInstallGuard() = default;
-    virtual QCoro::Task<POSUpdateInstallReadiness> checkReadiness() = 0;
+    virtual QCoro::Task<POSUpdateInstallReadiness> checkInstallReadiness() = 0;
 };
 
 class CallbackPOSUpdateInstallGuard : public POSUpdateInstallGuard
@@ -33,13 +33,21 @@ class CallbackPOSUpdateInstallGuard : public POSUpdateInstallGuard
 public:
     using Check = std::function<QCoro::Task<POSUpdateInstallReadiness>()>;
     explicit CallbackPOSUpdateInstallGuard(Check check) : m_check(std::move(check)) {}
-    QCoro::Task<POSUpdateInstallReadiness> checkReadiness() override { return m_check(); }
+    QCoro::Task<POSUpdateInstallReadiness> checkInstallReadiness() override { return m_check(); }
 
 private:
     Check m_check;
 };
 
-// The program entry replaces this once; until then nothing may install.
+// The default check: the update subsystem alone knows of nothing in flight.
+QCoro::Task<POSUpdateInstallReadiness> allowPOSUpdateInstallation();
+
+// Allows everything until the program entry puts its check of payments, refunds, orders and the
+// local queue in place.
 extern const Provider<POSUpdateInstallGuard> posUpdateInstallGuardProvider;
+
+// The scope's guard, asked once. Any failure on the way (making the guard, calling it, awaiting
+// it) means the terminal cannot tell whether installing is safe, which refuses like a busy one.
+QCoro::Task<POSUpdateInstallReadiness> checkPOSUpdateInstallReadiness(Scope *scope);
 
 } // namespace quorvale

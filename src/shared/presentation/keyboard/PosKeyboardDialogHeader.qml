@@ -37,6 +37,7 @@ RowLayout {
         elide: Text.ElideRight
         maximumLineCount: 1
         textFormat: Text.PlainText
+        horizontalAlignment: Text.AlignLeft
     }
     Row {
         id: extras

@@ -120,6 +120,9 @@ AbstractButton {
                 objectName: "pos-language-option-" + modelData.code
                 width: ListView.view.width
                 height: PosKit.menuRowHeight
+                // Room on both sides: the scroll bar stands at one of them.
+                leftPadding: 16
+                rightPadding: 16
                 focusPolicy: Qt.NoFocus
                 background: Rectangle {
                     radius: 6
@@ -146,6 +149,8 @@ AbstractButton {
                         font.pixelSize: 15
                         elide: Text.ElideRight
                         textFormat: Text.PlainText
+                        // Beside the code in both directions, whatever the name's script.
+                        horizontalAlignment: Text.AlignLeft
                     }
                 }
                 onClicked: {

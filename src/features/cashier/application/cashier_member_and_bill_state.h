@@ -1,0 +1,39 @@
+#pragma once
+
+#include "features/cashier/application/cashier_behaviour.h"
+
+#include <QCoro/QCoroTask>
+#include <QJsonObject>
+
+#include <optional>
+
+namespace quorvale {
+
+// A loaded order in the ticket: loading it, append mode, its bill facts after payments, the
+// ticket after a settlement, and the member bound to an unsent ticket.
+class CashierMemberAndBillState : public CashierBehaviour
+{
+public:
+    using CashierBehaviour::CashierBehaviour;
+
+    // Reads an order and shows it in the ticket; `table` is the table it was opened from.
+    QCoro::Task<> loadOrderIntoTicket(
+        qint64 orderId, QString orderLabel, std::optional<DiningTable> table = std::nullopt);
+    void enterAppendMode();
+    void cancelAppendMode();
+
+    // Writes an order answer into the state.
+    void applyLoadedOrderSnapshot(const QJsonObject &order, const QString &orderLabel = {},
+        const std::optional<DiningTable> &table = std::nullopt);
+    // After a payment on the loaded order's bill.
+    void updateLoadedBillFacts(
+        qint64 billId, qint64 paidMinor, const QString &splitMode, qint64 totalMinor);
+    // An empty ticket that shows `lastOrderNo` as the last order.
+    void clearTicketAfterSettlement(const QString &lastOrderNo);
+    void selectMember(qint64 membershipId, const QString &memberNo, const QString &displayName,
+        const QString &tierCode, qint64 pointsBalance, qint64 couponId, const QString &couponName,
+        const QString &couponCode);
+    void clearMember();
+};
+
+} // namespace quorvale

@@ -1,0 +1,205 @@
+#include "features/cashier/data/pos_catalog_cache_repository.h"
+
+#include "core/json_strict_readers.h"
+#include "features/cashier/data/cashier_json_dates.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QSaveFile>
+#include <QStandardPaths>
+#include <QUrl>
+
+#include <stdexcept>
+
+namespace quorvale {
+
+namespace {
+
+// A number truncated, else 0 (a text or anything else).
+qint64 versionOf(const QJsonValue &value)
+{
+    return value.isDouble() ? json::truncatedInteger(value.toDouble()).value_or(0) : 0;
+}
+
+QString textOf(const QJsonValue &value)
+{
+    return value.isString() ? value.toString() : QString();
+}
+
+// One JSON value as text.
+QByteArray jsonText(const QJsonValue &value)
+{
+    if (value.isObject())
+        return QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact);
+    const QByteArray wrapped = QJsonDocument(QJsonArray { value }).toJson(QJsonDocument::Compact);
+    return wrapped.mid(1, wrapped.size() - 2);
+}
+
+} // namespace
+
+bool POSCatalogCacheEntry::matchesSnapshot(const QJsonObject &snapshot) const
+{
+    const qint64 version = versionOf(snapshot.value(QLatin1String("catalog_version")));
+    const QString key = textOf(snapshot.value(QLatin1String("context_key")));
+    return version > 0 && version == catalogVersion && !key.isEmpty() && key == contextKey;
+}
+
+QJsonObject POSCatalogCacheEntry::toJson() const
+{
+    return QJsonDocument::fromJson(toJsonText()).object();
+}
+
+QByteArray POSCatalogCacheEntry::toJsonText() const
+{
+    const QJsonValue revalidate = nextRevalidateAt
+        ? QJsonValue(nextRevalidateAt->toUTC().toString(Qt::ISODateWithMs))
+        : QJsonValue(QJsonValue::Null);
+    const std::pair<const char *, QJsonValue> fields[] = {
+        { "restaurant_id", restaurantId },
+        { "lang_code", langCode },
+        { "order_type", orderType },
+        { "area_id", areaId },
+        { "catalog_version", catalogVersion },
+        { "context_key", contextKey },
+        { "next_revalidate_at", revalidate },
+        { "menus", menus },
+        { "tables", tables },
+    };
+    QByteArray out = "{";
+    for (const auto &[name, value] : fields) {
+        if (out.size() > 1)
+            out += ',';
+        out += jsonText(QString::fromLatin1(name)) + ':' + jsonText(value);
+    }
+    return out + '}';
+}
+
+std::optional<POSCatalogCacheEntry> POSCatalogCacheEntry::fromJson(const QJsonObject &object)
+{
+    const QJsonValue menus = object.value(QLatin1String("menus"));
+    const QJsonValue tables = object.value(QLatin1String("tables"));
+    if (!menus.isObject() || !tables.isObject())
+        return std::nullopt;
+    try {
+        const json::Path root;
+        const json::StrictObject in(object, root);
+        POSCatalogCacheEntry entry;
+        entry.restaurantId = in.integer("restaurant_id", 0);
+        entry.areaId = in.integer("area_id", 0);
+        entry.catalogVersion = in.integer("catalog_version", 0);
+        entry.langCode = in.text("lang_code", QString());
+        entry.orderType = in.text("order_type", QString());
+        entry.contextKey = in.text("context_key", QString());
+        const QJsonValue revalidate = object.value(QLatin1String("next_revalidate_at"));
+        if (revalidate.isString())
+            entry.nextRevalidateAt = cashierParseDateTime(revalidate.toString());
+        entry.menus = menus.toObject();
+        entry.tables = tables.toObject();
+        return entry;
+    } catch (const json::TypeError &) {
+        return std::nullopt;
+    }
+}
+
+FilePOSCatalogCacheStore::FilePOSCatalogCacheStore(QString folder)
+    : m_folder(std::move(folder))
+{
+    if (m_folder.isEmpty()) {
+        m_folder = QDir(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation))
+                       .filePath(QStringLiteral("catalog_cache"));
+    }
+}
+
+QString FilePOSCatalogCacheStore::filePath(const QString &key) const
+{
+    // Percent-encoding keeps every key a plain file name inside the folder.
+    return QDir(m_folder).filePath(
+        QString::fromLatin1(QUrl::toPercentEncoding(key)) + QStringLiteral(".json"));
+}
+
+QCoro::Task<std::optional<QByteArray>> FilePOSCatalogCacheStore::read(QString key)
+{
+    QFile file(filePath(key));
+    if (!file.exists())
+        co_return std::nullopt;
+    if (!file.open(QIODevice::ReadOnly))
+        throw std::runtime_error("The catalog cache cannot be read.");
+    co_return file.readAll();
+}
+
+QCoro::Task<> FilePOSCatalogCacheStore::write(QString key, QByteArray text)
+{
+    const QFileDevice::Permissions ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+    if (!QDir().mkpath(m_folder)
+        || !QFile::setPermissions(m_folder, ownerOnly | QFileDevice::ExeOwner))
+        throw std::runtime_error("The catalog cache folder cannot be made.");
+    QSaveFile file(filePath(key));
+    if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size() || !file.commit())
+        throw std::runtime_error("The catalog cache cannot be written.");
+    QFile::setPermissions(file.fileName(), ownerOnly);
+    co_return;
+}
+
+POSCatalogCacheRepository::POSCatalogCacheRepository(std::shared_ptr<POSCatalogCacheStore> store)
+    : m_store(std::move(store))
+{
+}
+
+QString POSCatalogCacheRepository::key(
+    qint64 restaurantId, const QString &langCode, const QString &orderType, qint64 areaId)
+{
+    return QStringLiteral("quorvale.pos.catalog.v1.r%1.%2.%3.a%4")
+        .arg(restaurantId)
+        .arg(langCode, orderType)
+        .arg(areaId);
+}
+
+QCoro::Task<std::optional<POSCatalogCacheEntry>> POSCatalogCacheRepository::load(
+    qint64 areaId, QString langCode, QString orderType, qint64 restaurantId)
+{
+    const std::optional<QByteArray> text
+        = co_await m_store->read(key(restaurantId, langCode, orderType, areaId));
+    if (!text || text->isEmpty())
+        co_return std::nullopt;
+    const QJsonDocument document = QJsonDocument::fromJson(*text);
+    if (!document.isObject())
+        co_return std::nullopt;
+    std::optional<POSCatalogCacheEntry> entry = POSCatalogCacheEntry::fromJson(document.object());
+    if (!entry || entry->restaurantId != restaurantId || entry->langCode != langCode
+        || entry->orderType != orderType || entry->areaId != areaId || entry->catalogVersion <= 0
+        || entry->contextKey.isEmpty())
+        co_return std::nullopt;
+    co_return entry;
+}
+
+QCoro::Task<> POSCatalogCacheRepository::save(qint64 areaId, QString langCode, QJsonObject menus,
+    QString orderType, qint64 restaurantId, QJsonObject tables)
+{
+    POSCatalogCacheEntry entry;
+    entry.catalogVersion = versionOf(menus.value(QLatin1String("catalog_version")));
+    entry.contextKey = textOf(menus.value(QLatin1String("context_key")));
+    if (entry.catalogVersion <= 0 || entry.contextKey.isEmpty())
+        co_return;
+    const QJsonValue revalidate = menus.value(QLatin1String("next_revalidate_at"));
+    if (revalidate.isString())
+        entry.nextRevalidateAt = cashierParseDateTime(revalidate.toString());
+    entry.restaurantId = restaurantId;
+    entry.langCode = langCode;
+    entry.orderType = orderType;
+    entry.areaId = areaId;
+    entry.menus = std::move(menus);
+    entry.tables = std::move(tables);
+    co_await m_store->write(key(restaurantId, langCode, orderType, areaId), entry.toJsonText());
+}
+
+const Provider<POSCatalogCacheRepository> posCatalogCacheRepositoryProvider {
+    { "posCatalogCacheRepositoryProvider" },
+    [](Scope &) {
+        return std::make_unique<POSCatalogCacheRepository>(
+            std::make_shared<FilePOSCatalogCacheStore>());
+    }
+};
+
+} // namespace quorvale

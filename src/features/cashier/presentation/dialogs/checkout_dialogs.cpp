@@ -1,0 +1,34 @@
+#include "features/cashier/presentation/dialogs/checkout_dialogs.h"
+
+#include "core/pos_async.h"
+#include "features/cashier/presentation/dialogs/refund_dialog_state.h"
+
+namespace quorvale {
+
+namespace {
+
+QCoro::Task<> answerRefund(QPointer<CheckoutDialogs> dialogs, QPointer<QQuickItem> context,
+                           qint64 orderId, QJSValue callback)
+{
+    const std::optional<bool> refunded = co_await showRefundDialog(context, orderId);
+    if (dialogs)
+        dialogs->answer(callback, refunded ? QVariant(*refunded) : QVariant::fromValue(nullptr));
+}
+
+} // namespace
+
+CheckoutDialogs::CheckoutDialogs(QJSEngine *engine) : PosDialogs(engine) {}
+
+CheckoutDialogs *CheckoutDialogs::create(QQmlEngine *, QJSEngine *engine)
+{
+    // The engine owns the singleton; it lives no longer than the engine it serves.
+    return new CheckoutDialogs(engine);
+}
+
+void CheckoutDialogs::refund(QQuickItem *context, qint64 orderId, const QJSValue &callback)
+{
+    posSpawn(answerRefund(this, context, orderId, callback),
+             [](std::exception_ptr) { qWarning("The refund dialog could not be shown"); });
+}
+
+} // namespace quorvale

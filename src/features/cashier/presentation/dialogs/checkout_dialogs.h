@@ -1,0 +1,22 @@
+#pragma once
+
+#include "shared/presentation/pos_dialogs.h"
+
+namespace quorvale {
+
+// The checkout dialog openers for QML, answering through a callback like PosDialogs:
+//   refund(context, orderId, callback) -> true (a refund finished), false (cancelled or closed),
+//                                         or null (closed with the header's close button)
+class CheckoutDialogs : public PosDialogs
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+public:
+    explicit CheckoutDialogs(QJSEngine *engine);
+    static CheckoutDialogs *create(QQmlEngine *, QJSEngine *engine);
+
+    Q_INVOKABLE void refund(QQuickItem *context, qint64 orderId, const QJSValue &callback);
+};
+
+} // namespace quorvale

@@ -1,0 +1,225 @@
+#include "features/checkout/application/refund_controller.h"
+
+#include "features/checkout/data/checkout_repository.h"
+#include "shared/idempotency/pos_idempotency_key.h"
+
+#include <QPointer>
+
+namespace quorvale {
+
+RefundState RefundState::copyWith(const RefundStateChanges &changes) const
+{
+    RefundState copy = *this;
+    if (changes.phase)
+        copy.phase = *changes.phase;
+    if (changes.order)
+        copy.order = changes.order;
+    if (changes.selected)
+        copy.selected = changes.selected;
+    if (changes.result)
+        copy.result = changes.result;
+    copy.error = changes.clearError ? std::nullopt : changes.error;
+    return copy;
+}
+
+RefundController::RefundController(RepositorySource repository,
+                                   std::function<void()> onUnauthorized, QObject *parent)
+    : QObject(parent), m_repository(std::move(repository)),
+      m_onUnauthorized(std::move(onUnauthorized))
+{
+}
+
+RefundController::RefundController(QObject *parent) : RefundController({}, {}, parent) {}
+
+void RefundController::setState(RefundState state)
+{
+    if (state == m_state)
+        return;
+    m_state = std::move(state);
+    emit stateChanged();
+}
+
+std::shared_ptr<CheckoutRepository> RefundController::repository() const
+{
+    return m_repository ? m_repository() : nullptr;
+}
+
+void RefundController::fail(const CheckoutFailure &failure, RefundPhase phase)
+{
+    setState(m_state.copyWith({.phase = phase, .error = failure}));
+}
+
+void RefundController::handleFailure(const CheckoutFailure &failure, RefundPhase phase)
+{
+    if (failure.kind == CheckoutFailureKind::unauthenticated && m_onUnauthorized)
+        m_onUnauthorized();
+    fail(failure, phase);
+}
+
+QCoro::Task<> RefundController::load(qint64 orderId)
+{
+    const std::shared_ptr<CheckoutRepository> source = repository();
+    if (!source) {
+        fail(checkoutLocalFailure(CheckoutLocalFailure::refundAuthRequired));
+        co_return;
+    }
+    const quint64 generation = ++m_generation;
+    RefundState loading;
+    loading.phase = RefundPhase::loading;
+    setState(loading);
+
+    QPointer<RefundController> self(this);
+    const CheckoutResult<CheckoutOrder> order = co_await source->getOrder(orderId);
+    if (!self || generation != m_generation)
+        co_return;
+    if (order.isFailure()) {
+        handleFailure(order.failure());
+        co_return;
+    }
+    RefundState ready;
+    ready.phase = RefundPhase::ready;
+    ready.order = order.value();
+    for (const CheckoutPaymentFact &fact : order.value().paymentFacts) {
+        if (fact.canRefund())
+            ready.refundablePayments.append(fact);
+    }
+    if (ready.refundablePayments.size() == 1)
+        ready.selected = ready.refundablePayments.first();
+    setState(ready);
+}
+
+void RefundController::select(const CheckoutPaymentFact &payment)
+{
+    if (m_state.phase != RefundPhase::ready)
+        return;
+    // Another payment, or the same one chosen again, is a new refund.
+    m_refundKey.reset();
+    m_completionKey.reset();
+    setState(m_state.copyWith({.selected = payment}));
+}
+
+QCoro::Task<> RefundController::submit(qint64 amountMinor, QString reason)
+{
+    const std::shared_ptr<CheckoutRepository> source = repository();
+    if (!source || !m_state.order || !m_state.selected || m_state.phase == RefundPhase::submitting)
+        co_return;
+    const QString trimmedReason = reason.trimmed();
+    if (trimmedReason.isEmpty()) {
+        fail(checkoutLocalFailure(CheckoutLocalFailure::refundReasonRequired));
+        co_return;
+    }
+    const CheckoutPaymentFact payment = *m_state.selected;
+    if (amountMinor < 1 || amountMinor > payment.amountMinor - payment.refundedAmountMinor) {
+        fail(checkoutLocalFailure(CheckoutLocalFailure::refundAmountInvalid));
+        co_return;
+    }
+    m_requestedAmountMinor = amountMinor;
+    m_refundedBeforeMinor = payment.refundedAmountMinor;
+    if (!m_refundKey)
+        m_refundKey =
+            createPosIdempotencyKey(QStringLiteral("refund-%1-%2").arg(payment.id).arg(amountMinor));
+    const QString key = *m_refundKey;
+    const quint64 generation = m_generation;
+    setState(m_state.copyWith({.phase = RefundPhase::submitting}));
+
+    QPointer<RefundController> self(this);
+    const CheckoutResult<CheckoutRefundResult> refund =
+        co_await source->createRefund(amountMinor, key, payment.id, trimmedReason);
+    if (!self || generation != m_generation)
+        co_return;
+    if (refund.isSuccess()) {
+        m_refundKey.reset();
+        m_completionKey.reset();
+        setState(m_state.copyWith({.phase = RefundPhase::succeeded, .result = refund.value()}));
+        co_return;
+    }
+    if (refund.failure().kind == CheckoutFailureKind::reconciliationRequired) {
+        // The key stays: whatever is posted next for this refund is the same write.
+        co_await settleUncertainRefund(refund.failure());
+        co_return;
+    }
+    m_refundKey.reset();
+    handleFailure(refund.failure(), RefundPhase::ready);
+}
+
+QCoro::Task<> RefundController::settleUncertainRefund(CheckoutFailure failure)
+{
+    const std::shared_ptr<CheckoutRepository> source = repository();
+    if (!source || !m_state.order || !m_state.selected) {
+        // Never left in flight: without a login the refund stays unsettled, and says so.
+        fail(failure, RefundPhase::reconciliationRequired);
+        co_return;
+    }
+    const qint64 paymentId = m_state.selected->id;
+    const qint64 orderId = m_state.order->id;
+    const qint64 expectedRefunded = m_refundedBeforeMinor + m_requestedAmountMinor;
+    const qint64 amount = m_requestedAmountMinor;
+    const quint64 generation = m_generation;
+
+    QPointer<RefundController> self(this);
+    const CheckoutResult<CheckoutOrder> order = co_await source->getOrder(orderId);
+    if (!self || generation != m_generation)
+        co_return;
+    if (order.isSuccess()) {
+        for (const CheckoutPaymentFact &fact : order.value().paymentFacts) {
+            if (fact.id != paymentId || fact.refundedAmountMinor < expectedRefunded)
+                continue;
+            m_refundKey.reset();
+            CheckoutRefundResult confirmed;
+            confirmed.status = QStringLiteral("succeeded");
+            confirmed.amountMinor = amount;
+            setState(m_state.copyWith({.phase = RefundPhase::succeeded,
+                                       .order = order.value(),
+                                       .result = confirmed}));
+            co_return;
+        }
+    }
+    // A failed re-read is not handed to the session: the refund simply stays unsettled.
+    fail(failure, RefundPhase::reconciliationRequired);
+}
+
+QCoro::Task<> RefundController::reconcile()
+{
+    if (m_reconciling)
+        co_return;
+    if (m_completionKey && m_state.result && m_state.result->manualActionRequired) {
+        co_await completeManualRefund();
+        co_return;
+    }
+    const CheckoutFailure failure =
+        m_state.error.value_or(checkoutLocalFailure(CheckoutLocalFailure::refundStatusUnknown));
+    m_reconciling = true;
+    QPointer<RefundController> self(this);
+    co_await settleUncertainRefund(failure);
+    if (self)
+        m_reconciling = false;
+}
+
+QCoro::Task<> RefundController::completeManualRefund()
+{
+    const std::shared_ptr<CheckoutRepository> source = repository();
+    if (!source || !m_state.result || m_state.result->id <= 0
+        || !m_state.result->manualActionRequired || m_state.phase == RefundPhase::submitting)
+        co_return;
+    const qint64 refundId = m_state.result->id;
+    if (!m_completionKey)
+        m_completionKey = createPosIdempotencyKey(QStringLiteral("refund-complete-%1").arg(refundId));
+    const QString key = *m_completionKey;
+    const quint64 generation = m_generation;
+    setState(m_state.copyWith({.phase = RefundPhase::submitting}));
+
+    QPointer<RefundController> self(this);
+    const CheckoutResult<CheckoutRefundResult> completion =
+        co_await source->completeManualRefund(key, refundId);
+    if (!self || generation != m_generation)
+        co_return;
+    if (completion.isSuccess()) {
+        m_completionKey.reset();
+        setState(m_state.copyWith({.phase = RefundPhase::succeeded, .result = completion.value()}));
+        co_return;
+    }
+    // The key stays, so that a retry cannot record the completion twice.
+    handleFailure(completion.failure(), RefundPhase::reconciliationRequired);
+}
+
+} // namespace quorvale

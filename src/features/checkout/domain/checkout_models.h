@@ -1,0 +1,201 @@
+#pragma once
+
+#include <QJsonObject>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+// The records checkout works on, as read from the service. Money is whole minor units of the
+// record's currency; exact quantities are whole thousandths.
+namespace quorvale {
+
+// One payment of an order, as the order reports it.
+struct CheckoutPaymentFact {
+    qint64 id = 0; // the payment transaction
+    QString paymentNo;
+    QString provider;
+    QString status; // lower case
+    qint64 amountMinor = 0;
+    qint64 refundedAmountMinor = 0;
+    // Refunded, plus what refunds still in progress hold.
+    qint64 reservedRefundAmountMinor = 0;
+
+    qint64 refundableMinor() const;
+    bool canRefund() const;
+
+    bool operator==(const CheckoutPaymentFact &) const = default;
+};
+
+struct CheckoutOrder {
+    qint64 id = 0;
+    QString label; // never empty
+    QString currency;
+    QString paymentStatus; // case kept
+    QString status;        // lower case
+    qint64 tableSessionPartyId = 0;
+    QString orderType;    // lower case
+    QString checkoutMode; // lower case
+    QList<CheckoutPaymentFact> paymentFacts;
+    QList<qint64> activeBillIds; // open or locked bills
+    QList<qint64> billIds;       // bills that are not voided
+
+    bool isPayable() const;
+    bool supportsAutomaticTableClear() const;
+
+    bool operator==(const CheckoutOrder &) const = default;
+};
+
+struct CheckoutBillItem {
+    qint64 id = 0;
+    QString name;
+    double quantity = 0;
+    qint64 amountMinor = 0;
+    qint64 quantityMilli = 0;
+    qint64 orderedByParticipantId = 0;
+    qint64 orderedByGuestIdentityId = 0;
+    QString orderedByActorType;
+    QString orderedByName;
+    QString participantStatus;
+
+    bool operator==(const CheckoutBillItem &) const = default;
+};
+
+struct CheckoutBillPayer {
+    qint64 id = 0;
+    QString payerLabel;
+    qint64 payerAmountMinor = 0;
+    qint64 paymentTransactionId = 0; // 0 while unpaid
+
+    bool operator==(const CheckoutBillPayer &) const = default;
+};
+
+struct CheckoutBill {
+    qint64 id = 0;
+    QString billNo;
+    QString currency;
+    QString status;    // lower case
+    QString splitMode; // lower case
+    qint64 totalMinor = 0;
+    qint64 paidMinor = 0;
+    QList<CheckoutBillItem> items;
+    QList<CheckoutBillPayer> payers;
+    qint64 parentBillId = 0;
+    bool hasAdjustments = false;
+
+    // What is still to pay; 0 for a bill whose total is negative.
+    qint64 dueMinor() const;
+    bool canContinue() const;
+    bool isOpenOrLocked() const;
+
+    bool operator==(const CheckoutBill &) const = default;
+};
+
+enum class CheckoutPaymentVisual { cash, card, onlineCard, qr, wallet };
+
+struct CheckoutPaymentMethod {
+    qint64 id = 0;
+    QString methodCode;
+    QString displayName;
+    QString provider;
+    bool isOnline = false;
+
+    bool isCash() const;
+    CheckoutPaymentVisual visual() const;
+
+    bool operator==(const CheckoutPaymentMethod &) const = default;
+};
+
+struct CheckoutPaymentReceipt {
+    QString status; // case kept
+    qint64 amountMinor = 0;
+    qint64 receivedAmountMinor = 0;
+    qint64 changeDueMinor = 0;
+    QString qrPayload;
+    QString expiresAt;
+
+    bool isPending() const;
+    bool isConfirmed() const;
+
+    bool operator==(const CheckoutPaymentReceipt &) const = default;
+};
+
+struct CheckoutFiscalPolicy {
+    bool invoiceAvailable = false;
+    bool identityRequired = false;
+    QStringList supportedIdentifierTypes; // lower case
+
+    bool operator==(const CheckoutFiscalPolicy &) const = default;
+};
+
+// Who an invoice is made out to; built by the fiscal recipient dialog.
+struct CheckoutFiscalRecipient {
+    QString name;
+    QString identifierType;
+    QString identifier;
+    QString email;
+    QString address;
+    QString language;
+
+    bool isComplete() const;
+    QJsonObject toJson() const;
+
+    bool operator==(const CheckoutFiscalRecipient &) const = default;
+};
+
+struct CheckoutSplitFamily {
+    qint64 rootBillId = 0;
+    QList<CheckoutBill> bills;
+
+    bool operator==(const CheckoutSplitFamily &) const = default;
+};
+
+struct CheckoutRefundResult {
+    qint64 id = 0;
+    QString refundNo;
+    QString status; // case kept
+    qint64 amountMinor = 0;
+    bool manualActionRequired = false;
+
+    bool operator==(const CheckoutRefundResult &) const = default;
+};
+
+// How a bill is split; each mode has its wire text.
+enum class SplitCheckoutMode { equal, amount, byItem, byOrderer };
+QString splitCheckoutModeWireText(SplitCheckoutMode mode);
+
+struct SplitPayerInput {
+    QString payerLabel;
+    qint64 payerAmountMinor = 0;
+
+    QJsonObject toJson() const;
+    bool operator==(const SplitPayerInput &) const = default;
+};
+
+struct CheckoutSplitGroupItemInput {
+    qint64 billItemId = 0;
+    qint64 quantityMilli = 0;
+
+    QJsonObject toJson() const;
+    bool operator==(const CheckoutSplitGroupItemInput &) const = default;
+};
+
+struct CheckoutSplitGroupInput {
+    QString groupType; // "item", or "orderer" / "shared" when split by orderer
+    QString payerLabel;
+    qint64 orderedByGuestIdentityId = 0;
+    QList<CheckoutSplitGroupItemInput> items;
+
+    QJsonObject toJson() const;
+    bool operator==(const CheckoutSplitGroupInput &) const = default;
+};
+
+// Thousandths as the decimal text the service reads: 2000 "2", 1500 "1.5", 1005 "1.005".
+QString quantityText(qint64 quantityMilli);
+
+// How screens name a bill: the order's label, else the bill number, else nothing.
+QString checkoutOperationalReference(const std::optional<CheckoutBill> &bill,
+                                     const std::optional<CheckoutOrder> &order);
+
+} // namespace quorvale

@@ -1,0 +1,230 @@
+#pragma once
+
+#include "core/scope.h"
+#include "features/realtime/domain/pos_realtime_models.h"
+
+#include <QJsonObject>
+#include <QObject>
+#include <QSet>
+#include <QStringList>
+#include <QTimer>
+#include <QUrl>
+#include <QVariantList>
+
+#include <QCoro/QCoroTask>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace quorvale {
+
+class POSPreferencesStore;
+class POSRealtimeConnection;
+class POSRealtimePlatform;
+class PosApiClient;
+class PosRealtimeCashier;
+
+// Holds the terminal's realtime link while a staff member is signed in, turns the service's
+// events into notices, and announces new notices with a sound and speech. QML keeps the one
+// instance for the application's life: a session change returns it to its first state in place
+// and a newer generation makes whatever the old one still awaits drop itself.
+//
+// Every task it awaits is made in a statement of its own: GCC 12 destroys temporaries of a
+// co_await full-expression twice.
+class PosRealtimeController : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(bool connected READ connected NOTIFY stateChanged)
+    Q_PROPERTY(bool alertSoundEnabled READ alertSoundEnabled NOTIFY stateChanged)
+    Q_PROPERTY(bool voiceEnabled READ voiceEnabled NOTIFY stateChanged)
+    Q_PROPERTY(bool popupEnabled READ popupEnabled NOTIFY stateChanged)
+    Q_PROPERTY(QString alertSoundKey READ alertSoundKey NOTIFY stateChanged)
+    Q_PROPERTY(qint64 refreshTick READ refreshTick NOTIFY stateChanged)
+    Q_PROPERTY(QVariantList alertSoundOptions READ alertSoundOptions CONSTANT)
+    Q_PROPERTY(QVariantList notices READ noticesForQml NOTIFY stateChanged)
+public:
+    static constexpr const char *alertSoundEnabledKey = "pos.realtime.alert_sound_enabled";
+    static constexpr const char *voiceEnabledKey = "pos.realtime.voice_enabled";
+    static constexpr const char *popupEnabledKey = "pos.realtime.popup_enabled";
+    static constexpr const char *alertSoundKeyKey = "pos.realtime.alert_sound_key";
+    // The older single switch for sound and voice: read as their default, never written.
+    static constexpr const char *legacySoundEnabledKey = "pos.realtime.sound_enabled";
+    // Both followed by the session's scope suffix (".r12.t7") when it has one.
+    static constexpr const char *lastEventIdKey = "pos.realtime.last_event_id";
+    static constexpr const char *acknowledgedNoticeKeysKey = "pos.realtime.acknowledged_notice_keys";
+
+    explicit PosRealtimeController(Scope &scope, QObject *parent = nullptr);
+    ~PosRealtimeController() override;
+
+    const PosRealtimeState &state() const { return m_state; }
+    bool connected() const { return m_state.connected; }
+    bool alertSoundEnabled() const { return m_state.alertSoundEnabled; }
+    bool voiceEnabled() const { return m_state.voiceEnabled; }
+    bool popupEnabled() const { return m_state.popupEnabled; }
+    QString alertSoundKey() const { return m_state.alertSoundKey; }
+    qint64 refreshTick() const { return m_state.refreshTick; }
+    QVariantList alertSoundOptions() const;
+    QVariantList noticesForQml() const;
+
+    // Alert settings: the state changes at once, then the preference is written.
+    QCoro::Task<> setAlertSoundEnabled(bool enabled);
+    QCoro::Task<> setVoiceEnabled(bool enabled);
+    QCoro::Task<> setPopupEnabled(bool enabled);
+    // Only the keys of the alert sound options; any other is ignored.
+    QCoro::Task<> setAlertSoundKey(QString key);
+    // The same for QML, without waiting.
+    Q_INVOKABLE void requestAlertSoundEnabled(bool enabled);
+    Q_INVOKABLE void requestVoiceEnabled(bool enabled);
+    Q_INVOKABLE void requestPopupEnabled(bool enabled);
+    Q_INVOKABLE void requestAlertSoundKey(const QString &key);
+    // Plays the chosen sound once, whether alerts are on or not.
+    Q_INVOKABLE void previewAlertSound();
+
+    // Reads the alert settings into the state; a failing store throws.
+    QCoro::Task<> loadAlertSettings();
+
+    // Announcements: each runs under a new generation; a newer one, or a staff gesture that
+    // cancels, makes an older one skip whatever step follows its current wait.
+    void scheduleNoticeReminder(const QString &message, const QString &language);
+    void remindFirstActiveNotice();
+    void cancelNoticeReminder();
+    void stopNoticeReminder();
+    quint64 reminderGeneration() const { return m_reminderGeneration; }
+
+    // The notice list. Resolving marks notices resolved and hidden; they stay listed until a
+    // newer notice of the same matter replaces them or they fall beyond the 50th place.
+    // True when the pushed notice is to be announced.
+    bool pushNotice(const PosRealtimeNotice &incoming);
+    void replaceNoticeState(QList<PosRealtimeNotice> notices);
+    void markOrderNoticeResolved(qint64 orderId);
+    // True when an unresolved notice of the batch was resolved.
+    bool markItemBatchNoticeResolved(const QString &batchNo);
+    void markWaiterCallResolved(qint64 waiterCallId);
+    // Also lifts the suppression the request caused; gives the order id (the given one, else
+    // that of the request's first notice with an order, else 0).
+    Q_INVOKABLE qint64 resolveManualTransferNotice(qint64 requestId, qint64 orderId = 0);
+    void updateOrderConfirmationPrint(qint64 orderId,
+                                      const OrderConfirmationPrintSummary &summary);
+    // Staff gestures: dismissing remembers the notice's matter across restarts.
+    Q_INVOKABLE void dismissNotice(qint64 eventId);
+    Q_INVOKABLE void snoozeNotice(qint64 eventId);
+    Q_INVOKABLE void snoozeAllNotices();
+    // Re-checks the orders of acceptance notices against the service.
+    QCoro::Task<> reconcileOrderAcceptanceNotices(std::shared_ptr<PosApiClient> client);
+
+    bool isNoticeAcknowledged(const PosRealtimeNotice &notice) const;
+    QCoro::Task<> rememberNoticeAcknowledged(PosRealtimeNotice notice);
+    const QStringList &acknowledgedKeys() const { return m_acknowledgedKeys; }
+
+    // Applies one event envelope, whether pushed, replayed or forged by a recovery pass.
+    QCoro::Task<> handleEvent(std::shared_ptr<PosApiClient> client, POSPreferencesStore &store,
+                              QJsonObject event);
+    // Moves the refresh counter; the cashier's tables are refreshed too when asked.
+    void notifyOperationalRefresh(bool refreshTables);
+    QCoro::Task<> refreshPrinterConfiguration(std::shared_ptr<PosApiClient> client);
+    QCoro::Task<> enqueuePrintTask(std::shared_ptr<PosApiClient> client);
+    QCoro::Task<> enqueueRealtimeAck(std::shared_ptr<PosApiClient> client, qint64 eventId);
+    QCoro::Task<> persistLastEventId(POSPreferencesStore &store);
+    // Asks the service for a realtime token and keeps it; an empty answer replaces the held
+    // token only when `keepWhenEmpty` is false.
+    QCoro::Task<> refreshToken(std::shared_ptr<PosApiClient> client, bool keepWhenEmpty);
+    bool hasToken() const { return !m_token.isEmpty(); }
+    // The last applied event id and the acknowledged keys as stored for this session.
+    QCoro::Task<> loadStoredProgress(POSPreferencesStore &store);
+    qint64 lastEventId() const { return m_lastEventId; }
+
+    // The preference keys of the current session.
+    QString lastEventIdPrefsKey() const;
+    QString acknowledgedNoticeKeysPrefsKey() const;
+
+    // The link. `build` runs with every session record: signed in, a start follows right
+    // after; otherwise everything stops.
+    void build(bool authenticated);
+    QCoro::Task<> start();
+    QCoro::Task<> replayMissedEvents(std::shared_ptr<PosApiClient> client,
+                                     POSPreferencesStore &store);
+    // The 20 s pass: events, acknowledgements, print jobs and open decisions caught up over
+    // REST, whether the socket is up or not.
+    QCoro::Task<> recoverRealtime(std::shared_ptr<PosApiClient> client);
+    QCoro::Task<> recoverPendingPrintJobs(std::shared_ptr<PosApiClient> client);
+    QCoro::Task<> recoverPendingManualTransferNotices(std::shared_ptr<PosApiClient> client);
+    QCoro::Task<> recoverPendingItemBatchNotices(std::shared_ptr<PosApiClient> client);
+    QCoro::Task<> drainRealtimeAcks(std::shared_ptr<PosApiClient> client);
+    bool isStarting() const { return m_starting; }
+    bool isReconnectScheduled() const { return m_reconnectTimer.isActive(); }
+    bool isRecoveryScheduled() const { return m_recoveryTimer.isActive(); }
+
+    static constexpr std::chrono::seconds reconnectDelay{3};
+    static constexpr std::chrono::seconds recoveryInterval{20};
+    // The socket's address: the API base's host and port, "wss" under "https", else "ws".
+    static QUrl websocketUri(const QString &baseUrl, const QString &token, qint64 afterId);
+    // "item_count" and "batch_total_minor" of an addition as the order lists it.
+    static QJsonObject recoveredBatchFacts(const QJsonObject &order, const QString &batchNo);
+    // The negative id of a notice recovered for an addition; the same for equal numbers.
+    static qint64 forgedBatchEventId(const QString &batchNo);
+
+    // Back to the first state, as after a change of the session record.
+    void rebuild();
+
+signals:
+    void stateChanged();
+
+protected:
+    void setState(PosRealtimeState state);
+
+private:
+    QCoro::Task<> setSwitch(bool PosRealtimeState::*field, const char *key, bool enabled);
+    QCoro::Task<> enrichManualTransferNotice(std::shared_ptr<PosApiClient> client,
+                                             PosRealtimeEnvelope event, PosRealtimeNotice notice,
+                                             QString language);
+    // Resolves (and hides) every notice `match` selects.
+    void resolveNotices(const std::function<bool(const PosRealtimeNotice &)> &match);
+    // Whether a task that began in `generation` may still touch the state.
+    bool isCurrent(quint64 generation) const { return generation == m_buildGeneration; }
+    QString scopedKey(const char *base) const;
+    QCoro::Task<> connectLink(std::shared_ptr<PosApiClient> client, POSPreferencesStore &store,
+                              quint64 generation);
+    QCoro::Task<> catchUp(std::shared_ptr<PosApiClient> client, POSPreferencesStore &store,
+                          quint64 generation);
+    void handleMessage(const QString &text);
+    void handleDisconnected(POSRealtimeConnection *connection);
+    void scheduleReconnect();
+    void dispose();
+    void startRecoveryTimer(std::shared_ptr<PosApiClient> client);
+    QCoro::Task<> processPrintQueueAndSync(std::shared_ptr<PosApiClient> client);
+    std::chrono::milliseconds scaled(std::chrono::milliseconds delay) const;
+    void announceIfLive(const PosRealtimeNotice &notice, bool announce, const QString &language);
+    QCoro::Task<> playNoticeReminder(QString message, QString language, quint64 generation);
+    QCoro::Task<> playAlertSound(QString asset);
+    QCoro::Task<> playVoiceReminder(QString message, QString language);
+    QString currentLangCode() const;
+    POSRealtimePlatform &platform();
+    POSPreferencesStore &preferences();
+
+    Scope &m_scope;
+    PosRealtimeState m_state;
+    quint64 m_reminderGeneration = 0;
+    // Grows with every rebuild; answers of an older build drop themselves.
+    quint64 m_buildGeneration = 0;
+    qint64 m_lastEventId = 0;
+    QString m_token;
+    bool m_catchingUp = false;
+    // Oldest first, at most 100.
+    QStringList m_acknowledgedKeys;
+    // Events whose handling has begun and not ended: one arriving again meanwhile (by socket
+    // and by replay) is not applied twice.
+    QSet<qint64> m_eventsInFlight;
+    bool m_starting = false;
+    bool m_recovering = false;
+    QTimer m_reconnectTimer;
+    QTimer m_recoveryTimer;
+    std::unique_ptr<POSRealtimeConnection> m_connection;
+    // The client of the connection attempt whose socket is open; frames are applied with it.
+    std::shared_ptr<PosApiClient> m_linkClient;
+};
+
+extern const Provider<PosRealtimeController> posRealtimeControllerProvider;
+
+} // namespace quorvale

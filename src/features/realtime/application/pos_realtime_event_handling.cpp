@@ -1,0 +1,293 @@
+// Applying one realtime event: notices, refreshes, printing, the acknowledgement and the last
+// event id.
+#include "features/realtime/application/pos_realtime_controller.h"
+
+#include "core/json_readers.h"
+#include "core/pos_async.h"
+#include "features/auth/application/pos_session_controller.h"
+#include "features/realtime/application/pos_realtime_cashier.h"
+#include "features/realtime/domain/pos_realtime_events.h"
+#include "features/realtime/domain/pos_realtime_notice_list.h"
+#include "shared/data/api/pos_api_client.h"
+#include "shared/local_queue/pos_local_queue_providers.h"
+#include "shared/preferences/pos_preferences_store.h"
+#include "shared/printing/dispatch/pos_server_print_dispatcher.h"
+#include "shared/printing/health/pos_printer_health_controller.h"
+#include "shared/printing/profiles/network_escpos_printer_settings.h"
+
+#include <QPointer>
+
+namespace quorvale {
+
+namespace {
+
+using Events = PosRealtimeEvents;
+
+// Forgets an event's handling when it ends, however it ends, unless a rebuild already forgot
+// every handling of the old build.
+struct InFlightMark {
+    QPointer<PosRealtimeController> owner;
+    QSet<qint64> &set;
+    qint64 eventId;
+    quint64 generation;
+    std::function<bool(quint64)> isCurrent;
+    ~InFlightMark()
+    {
+        if (owner && isCurrent(generation))
+            set.remove(eventId);
+    }
+};
+
+} // namespace
+
+QString PosRealtimeController::scopedKey(const char *base) const
+{
+    const PosSessionState &session = m_scope.read(posSessionStateProvider);
+    QString key = QString::fromLatin1(base);
+    if (session.restaurantId > 0 && session.terminalId > 0)
+        key += QStringLiteral(".r%1.t%2").arg(session.restaurantId).arg(session.terminalId);
+    return key;
+}
+
+QString PosRealtimeController::lastEventIdPrefsKey() const
+{
+    return scopedKey(lastEventIdKey);
+}
+
+QString PosRealtimeController::acknowledgedNoticeKeysPrefsKey() const
+{
+    return scopedKey(acknowledgedNoticeKeysKey);
+}
+
+QCoro::Task<> PosRealtimeController::loadStoredProgress(POSPreferencesStore &store)
+{
+    QPointer<PosRealtimeController> self(this);
+    const quint64 generation = m_buildGeneration;
+    const QString lastKey = lastEventIdPrefsKey();
+    const QString keysKey = acknowledgedNoticeKeysPrefsKey();
+    auto awaited = store.getInt(lastKey);
+    std::optional<qint64> last = co_await std::move(awaited);
+    if (!last && lastKey != QLatin1String(lastEventIdKey)) {
+        auto awaited2 = store.getInt(QString::fromLatin1(lastEventIdKey));
+        last = co_await std::move(awaited2);
+    }
+    auto awaited3 = store.getString(keysKey);
+    const std::optional<QString> keys = co_await std::move(awaited3);
+    if (!self || !isCurrent(generation))
+        co_return;
+    m_lastEventId = last.value_or(0);
+    m_acknowledgedKeys = PosRealtimeNoticeList::decodeAcknowledgedKeys(keys);
+    PosRealtimeState next = m_state;
+    next.lastEventId = m_lastEventId;
+    setState(std::move(next));
+}
+
+QCoro::Task<> PosRealtimeController::refreshToken(std::shared_ptr<PosApiClient> client,
+                                                  bool keepWhenEmpty)
+{
+    QPointer<PosRealtimeController> self(this);
+    const quint64 generation = m_buildGeneration;
+    const QJsonObject answer = co_await client->createRealtimeToken();
+    if (!self || !isCurrent(generation))
+        co_return;
+    const QJsonValue token = answer.value(QLatin1String("token"));
+    const QString text = token.isString() ? token.toString() : QString();
+    if (!text.isEmpty() || !keepWhenEmpty)
+        m_token = text;
+}
+
+void PosRealtimeController::notifyOperationalRefresh(bool refreshTables)
+{
+    PosRealtimeState next = m_state;
+    next.refreshTick += 1;
+    setState(std::move(next));
+    if (refreshTables)
+        m_scope.read(posRealtimeCashierProvider).refreshTables();
+}
+
+QCoro::Task<> PosRealtimeController::refreshPrinterConfiguration(
+    std::shared_ptr<PosApiClient> client)
+{
+    const PosSessionState &session = m_scope.read(posSessionStateProvider);
+    if (!client || session.phase != PosSessionPhase::authenticated || session.restaurantId <= 0)
+        co_return;
+    QPointer<PosRealtimeController> self(this);
+    try {
+        auto awaited4 = client->getPrinters(session.restaurantId);
+        const QJsonObject answer = co_await std::move(awaited4);
+        auto awaited5 = NetworkESCPOSPrinterSettings::syncCloudPrinterConfiguration(answer);
+        co_await std::move(awaited5);
+    } catch (...) {
+        // The printers keep their last configuration.
+        co_return;
+    }
+    if (self && m_scope.exists(posPrinterHealthControllerProvider))
+        posSpawn(m_scope.read(posPrinterHealthControllerProvider).refresh());
+}
+
+QCoro::Task<> PosRealtimeController::enqueuePrintTask(std::shared_ptr<PosApiClient> client)
+{
+    QPointer<PosRealtimeController> self(this);
+    auto awaited6 = refreshPrinterConfiguration(client);
+    co_await std::move(awaited6);
+    if (!self)
+        co_return;
+    posSpawn([](POSServerPrintDispatcher &dispatcher,
+                std::shared_ptr<PosApiClient> held) -> QCoro::Task<> {
+        auto awaited7 = dispatcher.recoverPendingJobs(std::move(held));
+        co_await std::move(awaited7);
+    }(m_scope.read(posServerPrintDispatcherProvider), client));
+}
+
+QCoro::Task<> PosRealtimeController::enqueueRealtimeAck(std::shared_ptr<PosApiClient> client,
+                                                        qint64 eventId)
+{
+    if (eventId <= 0)
+        co_return;
+    QPointer<PosRealtimeController> self(this);
+    auto awaited8 = m_scope.read(posLocalQueueRepositoryProvider).enqueueRealtimeAck(eventId);
+    co_await std::move(awaited8);
+    if (!self)
+        co_return;
+    m_scope.invalidate(posLocalQueueSummaryProvider);
+    posSpawn(drainRealtimeAcks(client));
+}
+
+QCoro::Task<> PosRealtimeController::persistLastEventId(POSPreferencesStore &store)
+{
+    QPointer<PosRealtimeController> self(this);
+    const quint64 generation = m_buildGeneration;
+    // Writes of events handled side by side may land in any order: whoever finishes behind a
+    // newer id writes that id again, so the stored one never ends lower.
+    qint64 written = 0;
+    do {
+        written = m_lastEventId;
+        auto awaited9 = store.setInt(lastEventIdPrefsKey(), written);
+        co_await std::move(awaited9);
+    } while (self && isCurrent(generation) && m_lastEventId > written);
+}
+
+QCoro::Task<> PosRealtimeController::handleEvent(std::shared_ptr<PosApiClient> client,
+                                                 POSPreferencesStore &store, QJsonObject event)
+{
+    const std::optional<PosRealtimeEnvelope> parsed = PosRealtimeEnvelope::fromJson(event);
+    if (!parsed)
+        co_return;
+    const PosRealtimeEnvelope envelope = *parsed;
+    const qint64 eventId = envelope.eventId;
+    if (eventId <= m_lastEventId || m_eventsInFlight.contains(eventId))
+        co_return;
+    QPointer<PosRealtimeController> self(this);
+    const quint64 generation = m_buildGeneration;
+    m_eventsInFlight.insert(eventId);
+    const InFlightMark mark{self, m_eventsInFlight, eventId, generation,
+                            [this](quint64 g) { return isCurrent(g); }};
+    auto current = [&] { return self && isCurrent(generation); };
+
+    const QString &type = envelope.eventType;
+    const QJsonObject &payload = envelope.payload;
+    if (type == QLatin1String("print.task.created")) {
+        auto awaited10 = enqueuePrintTask(client);
+        co_await std::move(awaited10);
+        if (!current())
+            co_return;
+    }
+
+    bool batchMatched = false;
+    const QString batchNo = Events::firstString(payload, {"batch_no", "batchNo"});
+    if ((type == QLatin1String("order.items_added") || Events::isItemBatchResolutionEvent(type))
+        && !batchNo.isEmpty()) {
+        batchMatched = markItemBatchNoticeResolved(batchNo);
+    }
+
+    if (Events::isNoticeEvent(type)
+        && !(type == QLatin1String("order.items_added") && batchMatched)) {
+        const QString language = currentLangCode();
+        const std::optional<PosRealtimeNotice> notice = Events::noticeFromEvent(
+            envelope, language, QDateTime::currentDateTimeUtc());
+        if (notice) {
+            announceIfLive(*notice, pushNotice(*notice), language);
+            if (type == QLatin1String("payment.manual_transfer.proof_submitted"))
+                posSpawn(enrichManualTransferNotice(client, envelope, *notice, language));
+        }
+    }
+
+    if (Events::isOrderAcceptanceResolutionEvent(type)) {
+        const qint64 orderId = Events::firstInt(payload, {"order_id", "orderId"});
+        if (orderId > 0)
+            markOrderNoticeResolved(orderId);
+    }
+    if (type == QLatin1String("catalog.changed"))
+        m_scope.read(posRealtimeCashierProvider).loadCatalog(true);
+    if (Events::isOperationalRefreshEvent(type))
+        notifyOperationalRefresh(Events::shouldRefreshTables(type));
+    if (type == QLatin1String("waiter_call.resolved")) {
+        const QJsonValue callId = payload.value(QLatin1String("waiter_call_id"));
+        const qint64 waiterCallId = callId.isDouble() ? json::intValue(callId).value_or(0) : 0;
+        if (waiterCallId > 0)
+            markWaiterCallResolved(waiterCallId);
+    }
+    if (Events::isManualTransferResolutionEvent(type)) {
+        const qint64 requestId = Events::firstInt(payload, {"request_id"});
+        if (requestId > 0) {
+            const qint64 orderId = resolveManualTransferNotice(
+                requestId, Events::firstInt(payload, {"order_id", "orderId"}));
+            if (orderId > 0)
+                posSpawn(reconcileOrderAcceptanceNotices(client));
+        }
+    }
+
+    if (envelope.requiresAck && !m_token.isEmpty()) {
+        auto awaited11 = enqueueRealtimeAck(client, eventId);
+        co_await std::move(awaited11);
+        if (!current())
+            co_return;
+    }
+
+    // Events are handled side by side, so a slower older one may finish after a newer one:
+    // the stored id only ever moves forward.
+    m_lastEventId = std::max(m_lastEventId, eventId);
+    auto awaited12 = persistLastEventId(store);
+    co_await std::move(awaited12);
+    if (!current())
+        co_return;
+    PosRealtimeState next = m_state;
+    next.lastEventId = m_lastEventId;
+    setState(std::move(next));
+}
+
+QCoro::Task<> PosRealtimeController::enrichManualTransferNotice(
+    std::shared_ptr<PosApiClient> client, PosRealtimeEnvelope event, PosRealtimeNotice notice,
+    QString language)
+{
+    if (!client || notice.manualTransferRequestId <= 0)
+        co_return;
+    QPointer<PosRealtimeController> self(this);
+    const quint64 generation = m_buildGeneration;
+    QJsonObject request;
+    try {
+        auto awaited13 = client->getManualTransferRequest(notice.manualTransferRequestId);
+        request = co_await std::move(awaited13);
+    } catch (const PosApiException &) {
+        co_return;
+    }
+    if (!self || !isCurrent(generation))
+        co_return;
+    const bool stillListed
+        = std::any_of(m_state.notices.cbegin(), m_state.notices.cend(), [&](const auto &listed) {
+              return !listed.resolved && listed.eventId == notice.eventId
+                  && listed.manualTransferRequestId == notice.manualTransferRequestId;
+          });
+    if (!stillListed)
+        co_return;
+    for (auto it = request.constBegin(); it != request.constEnd(); ++it)
+        event.payload.insert(it.key(), it.value());
+    if (const auto enriched
+        = Events::noticeFromEvent(event, language, QDateTime::currentDateTimeUtc())) {
+        PosRealtimeNotice replacement = *enriched;
+        replacement.createdAt = notice.createdAt;
+        pushNotice(replacement);
+    }
+}
+
+} // namespace quorvale

@@ -1,0 +1,185 @@
+// Notices that must not be lost while the socket was down: additions awaiting approval and
+// transfer proofs awaiting review, recreated from the service's lists.
+#include "features/realtime/application/pos_realtime_controller.h"
+
+#include "core/json_readers.h"
+#include "features/auth/application/pos_session_controller.h"
+#include "features/realtime/domain/pos_realtime_events.h"
+#include "shared/data/api/pos_api_client.h"
+
+#include <QJsonArray>
+#include <QPointer>
+
+namespace quorvale {
+
+namespace {
+
+using Events = PosRealtimeEvents;
+
+QList<QJsonObject> objectsOf(const QJsonValue &list)
+{
+    QList<QJsonObject> out;
+    for (const QJsonValue &item : list.toArray()) {
+        if (item.isObject())
+            out.append(item.toObject());
+    }
+    return out;
+}
+
+} // namespace
+
+void PosRealtimeController::announceIfLive(const PosRealtimeNotice &notice, bool announce,
+                                           const QString &language)
+{
+    // The catch-up of a connection announces only its first open decision, afterwards.
+    if (announce && !m_catchingUp)
+        scheduleNoticeReminder(notice.message, language);
+}
+
+QJsonObject PosRealtimeController::recoveredBatchFacts(const QJsonObject &order,
+                                                       const QString &batchNo)
+{
+    qint64 count = 0;
+    qint64 total = 0;
+    for (const QJsonObject &item : objectsOf(order.value(QLatin1String("items")))) {
+        const QString status = item.value(QLatin1String("status")).toString();
+        if (item.value(QLatin1String("add_batch_no")).toString() != batchNo
+            || (status != QLatin1String("pending_acceptance") && status != QLatin1String("active")))
+            continue;
+        total += json::intValue(item.value(QLatin1String("total_minor"))).value_or(0);
+        if (json::intValue(item.value(QLatin1String("parent_order_item_id"))).value_or(0) == 0)
+            ++count;
+    }
+    for (const QJsonObject &line : objectsOf(order.value(QLatin1String("price_lines")))) {
+        if (line.value(QLatin1String("add_batch_no")).toString() == batchNo)
+            total += json::intValue(line.value(QLatin1String("amount_minor"))).value_or(0);
+    }
+    return {{QStringLiteral("item_count"), count}, {QStringLiteral("batch_total_minor"), total}};
+}
+
+qint64 PosRealtimeController::forgedBatchEventId(const QString &batchNo)
+{
+    // A hash taken as 0 .. 2^63 - 1, so "minus one minus it" cannot overflow.
+    const qint64 magnitude = static_cast<qint64>(qHash(batchNo) & 0x7fffffffffffffffULL);
+    return -1 - magnitude;
+}
+
+QCoro::Task<> PosRealtimeController::recoverPendingManualTransferNotices(
+    std::shared_ptr<PosApiClient> client)
+{
+    QPointer<PosRealtimeController> self(this);
+    const quint64 generation = m_buildGeneration;
+    QJsonObject page;
+    try {
+        page = co_await client->listManualTransferRequests();
+    } catch (const PosApiException &) {
+        co_return;
+    }
+    if (!self || !isCurrent(generation))
+        co_return;
+    const QString language = currentLangCode();
+    for (const QJsonObject &request : objectsOf(page.value(QLatin1String("items")))) {
+        const QString status = Events::firstString(request, {"status"});
+        const qint64 requestId = Events::firstInt(request, {"id", "request_id"});
+        if ((status != QLatin1String("proof_submitted") && status != QLatin1String("reviewing"))
+            || requestId < 1)
+            continue;
+        const bool listed = std::any_of(m_state.notices.cbegin(), m_state.notices.cend(),
+                                        [requestId](const PosRealtimeNotice &notice) {
+                                            return !notice.resolved
+                                                && notice.manualTransferRequestId == requestId;
+                                        });
+        if (listed)
+            continue;
+        PosRealtimeEnvelope event;
+        event.eventId = -requestId;
+        event.eventType = QStringLiteral("payment.manual_transfer.proof_submitted");
+        event.priority = QStringLiteral("high");
+        const QJsonValue submitted = request.value(QLatin1String("submitted_at"));
+        const QString created = (submitted.isNull() || submitted.isUndefined())
+            ? request.value(QLatin1String("created_at")).toString()
+            : submitted.toString();
+        event.createdAt = QDateTime::fromString(created, Qt::ISODateWithMs);
+        event.payload = request;
+        if (const auto notice
+            = Events::noticeFromEvent(event, language, QDateTime::currentDateTimeUtc()))
+            announceIfLive(*notice, pushNotice(*notice), language);
+    }
+}
+
+QCoro::Task<> PosRealtimeController::recoverPendingItemBatchNotices(
+    std::shared_ptr<PosApiClient> client)
+{
+    QPointer<PosRealtimeController> self(this);
+    const quint64 generation = m_buildGeneration;
+    auto current = [&] { return self && isCurrent(generation); };
+    bool unauthorized = false;
+    try {
+        QList<QJsonObject> orders;
+        for (int pageNo = 1;; ++pageNo) {
+            auto awaited = client->listOrders(pageNo, 100, {}, {}, 0, true);
+            const QJsonObject page = co_await std::move(awaited);
+            if (!current())
+                co_return;
+            const QList<QJsonObject> items = objectsOf(page.value(QLatin1String("items")));
+            orders.append(items);
+            const qint64 total = json::intValue(page.value(QLatin1String("total")))
+                                     .value_or(items.size());
+            if (items.isEmpty() || orders.size() >= total)
+                break;
+        }
+        QSet<QString> seen;
+        const QString language = currentLangCode();
+        for (const QJsonObject &listed : std::as_const(orders)) {
+            const qint64 orderId = Events::firstInt(listed, {"id", "order_id"});
+            if (orderId <= 0)
+                continue;
+            auto awaited2 = client->getOrder(orderId);
+            const QJsonObject order = co_await std::move(awaited2);
+            if (!current())
+                co_return;
+            for (const QJsonObject &batch : objectsOf(order.value(QLatin1String("item_batches")))) {
+                const QString batchNo = Events::firstString(batch, {"batch_no"});
+                if (batch.value(QLatin1String("status")).toString() != QLatin1String("submitted")
+                    || batchNo.isEmpty())
+                    continue;
+                seen.insert(batchNo);
+                PosRealtimeEnvelope event;
+                event.eventId = forgedBatchEventId(batchNo);
+                event.eventType = QStringLiteral("order.item_batch.submitted");
+                event.priority = QStringLiteral("high");
+                event.createdAt = QDateTime::fromString(
+                    batch.value(QLatin1String("submitted_at")).toString(), Qt::ISODateWithMs);
+                QJsonObject payload = order;
+                for (auto it = batch.constBegin(); it != batch.constEnd(); ++it)
+                    payload.insert(it.key(), it.value());
+                const QJsonObject facts = recoveredBatchFacts(order, batchNo);
+                for (auto it = facts.constBegin(); it != facts.constEnd(); ++it)
+                    payload.insert(it.key(), it.value());
+                payload.insert(QStringLiteral("order_id"), orderId);
+                event.payload = payload;
+                if (const auto notice
+                    = Events::noticeFromEvent(event, language, QDateTime::currentDateTimeUtc()))
+                    announceIfLive(*notice, pushNotice(*notice), language);
+            }
+        }
+        QList<PosRealtimeNotice> next = m_state.notices;
+        bool changed = false;
+        for (PosRealtimeNotice &notice : next) {
+            if (notice.requiresItemBatchDecision() && !seen.contains(notice.batchNo)) {
+                notice = notice.copyWith({.hiddenFromPopup = true, .resolved = true});
+                changed = true;
+            }
+        }
+        if (changed) {
+            stopNoticeReminder();
+            replaceNoticeState(std::move(next));
+        }
+    } catch (const PosApiException &error) {
+        unauthorized = error.statusCode() == 401;
+    }
+    if (unauthorized && current())
+        m_scope.read(posSessionControllerProvider).handleUnauthorized();
+}
+
+} // namespace quorvale

@@ -1,0 +1,278 @@
+#include "features/shifts/application/shift_controller.h"
+
+#include "core/pos_async.h"
+#include "features/auth/application/pos_session_controller.h"
+#include "shared/data/api/pos_api_client.h"
+
+#include <QPointer>
+#include <QTimer>
+
+namespace quorvale {
+
+namespace {
+
+// The shift record of an answer; null, absent or not an object means no open shift.
+std::optional<QJsonObject> shiftOf(const QJsonObject &answer)
+{
+    const QJsonValue shift = answer.value(QLatin1String("shift"));
+    if (!shift.isObject())
+        return std::nullopt;
+    return shift.toObject();
+}
+
+ShiftState withShift(std::optional<QJsonObject> shift, bool loading = false)
+{
+    ShiftState state;
+    state.shift = std::move(shift);
+    state.loading = loading;
+    return state;
+}
+
+void buildFromSession(ShiftController &controller, Scope &scope)
+{
+    const PosSessionState &session = scope.read(posSessionStateProvider);
+    controller.build(session, scope.read(posApiClientProvider));
+}
+
+} // namespace
+
+const Provider<ShiftController> shiftControllerProvider { { "shiftControllerProvider" },
+    [](Scope &scope) {
+        auto controller = std::make_unique<ShiftController>(
+            [&scope] { scope.read(posSessionControllerProvider).handleUnauthorized(); });
+        buildFromSession(*controller, scope);
+        return controller;
+    },
+    [](ShiftController &controller, Scope &scope) { buildFromSession(controller, scope); } };
+
+ShiftController::ShiftController(std::function<void()> handleUnauthorized, QObject *parent)
+    : QObject(parent)
+    , m_handleUnauthorized(std::move(handleUnauthorized))
+{
+}
+
+void ShiftController::setState(ShiftState state)
+{
+    if (state == m_state)
+        return;
+    m_state = std::move(state);
+    emit stateChanged();
+}
+
+void ShiftController::build(const PosSessionState &session, std::shared_ptr<PosApiClient> client)
+{
+    ++m_generation;
+    m_client = session.phase == PosSessionPhase::authenticated ? std::move(client) : nullptr;
+    if (!m_client) {
+        setState(ShiftState::idle);
+        return;
+    }
+    setState(withShift(std::nullopt, true));
+    const quint64 generation = m_generation;
+    QTimer::singleShot(0, this, [this, generation] {
+        if (generation == m_generation)
+            posSpawn(refresh());
+    });
+}
+
+void ShiftController::requestRefresh()
+{
+    posSpawn(refresh());
+}
+
+QCoro::Task<> ShiftController::refresh()
+{
+    if (m_state.busy || !m_client)
+        co_return;
+    QPointer<ShiftController> self(this);
+    const std::shared_ptr<PosApiClient> client = m_client;
+    const quint64 generation = m_generation;
+    const quint64 revision = beginRead();
+    setState(m_state.copyWith({}, std::nullopt, true));
+    try {
+        const QJsonObject answer = co_await client->getCurrentShift();
+        if (!self || generation != m_generation || !isLatestRead(revision))
+            co_return;
+        setState(withShift(shiftOf(answer)));
+    } catch (const PosApiException &error) {
+        if (self)
+            handleError(error, revision, generation);
+    } catch (...) {
+        if (self)
+            clearFlags(generation, revision);
+        throw;
+    }
+}
+
+QCoro::Task<std::optional<QJsonObject>> ShiftController::guardedRead(Fetch fetch)
+{
+    if (!m_client)
+        co_return std::nullopt;
+    QPointer<ShiftController> self(this);
+    const std::shared_ptr<PosApiClient> client = m_client;
+    const quint64 generation = m_generation;
+    const quint64 revision = beginRead();
+    setState(m_state.copyWith({}));
+    try {
+        QJsonObject answer = co_await fetch(*client);
+        if (self && generation == m_generation && isLatestRead(revision))
+            setState(m_state.copyWith({}, std::nullopt, false));
+        // The caller gets the answer even when a later read has made it stale for the state.
+        co_return answer;
+    } catch (const PosApiException &error) {
+        if (self)
+            handleError(error, revision, generation);
+    } catch (...) {
+        if (self)
+            clearFlags(generation, revision);
+        throw;
+    }
+    co_return std::nullopt;
+}
+
+QCoro::Task<std::optional<QJsonObject>> ShiftController::loadOpeningPreview()
+{
+    return guardedRead([](PosApiClient &client) { return client.getShiftOpeningPreview(); });
+}
+
+QCoro::Task<std::optional<QJsonObject>> ShiftController::loadPaymentMethods()
+{
+    return guardedRead([](PosApiClient &client) { return client.listPaymentMethods(); });
+}
+
+QCoro::Task<std::optional<QJsonObject>> ShiftController::loadXReport()
+{
+    return guardedRead([](PosApiClient &client) { return client.getShiftXReport(); });
+}
+
+QCoro::Task<bool> ShiftController::openShift(
+    qint64 openingCashMinor, QJsonArray openingPaymentSummaries)
+{
+    if (!m_client)
+        co_return false;
+    QPointer<ShiftController> self(this);
+    const std::shared_ptr<PosApiClient> client = m_client;
+    const quint64 generation = m_generation;
+    beginRead();
+    setState(m_state.copyWith({}, true));
+    QJsonObject answer;
+    try {
+        answer = co_await client->openShift(openingCashMinor, openingPaymentSummaries);
+    } catch (const PosApiException &error) {
+        if (self)
+            handleError(error, std::nullopt, generation);
+        co_return false;
+    } catch (...) {
+        if (self)
+            clearFlags(generation, std::nullopt);
+        throw;
+    }
+    // The shift is open on the service whatever this terminal shows now.
+    if (!self || generation != m_generation)
+        co_return true;
+    if (std::optional<QJsonObject> shift = shiftOf(answer)) {
+        setState(withShift(std::move(shift)));
+        co_return true;
+    }
+    // An answer without the record: read the shift at once rather than show "no shift" while
+    // one is open.
+    setState(withShift(std::nullopt, true));
+    co_await refresh();
+    co_return true;
+}
+
+QCoro::Task<std::optional<QJsonObject>> ShiftController::closeShift(
+    qint64 countedCashMinor, QJsonArray paymentSummaries)
+{
+    const qint64 shiftId = m_state.shiftId();
+    if (!m_client || shiftId < 1)
+        co_return std::nullopt;
+    QPointer<ShiftController> self(this);
+    const std::shared_ptr<PosApiClient> client = m_client;
+    const quint64 generation = m_generation;
+    beginRead();
+    setState(m_state.copyWith({}, true));
+    try {
+        QJsonObject answer
+            = co_await client->closeShift(shiftId, countedCashMinor, paymentSummaries);
+        if (self && generation == m_generation)
+            setState(ShiftState::idle);
+        co_return answer;
+    } catch (const PosApiException &error) {
+        if (self)
+            handleError(error, std::nullopt, generation);
+    } catch (...) {
+        if (self)
+            clearFlags(generation, std::nullopt);
+        throw;
+    }
+    co_return std::nullopt;
+}
+
+QCoro::Task<bool> ShiftController::recordCashMovement(
+    qint64 amountMinor, bool cashIn, QString reason)
+{
+    if (!m_client || !m_state.shift)
+        co_return false;
+    QPointer<ShiftController> self(this);
+    const std::shared_ptr<PosApiClient> client = m_client;
+    const quint64 generation = m_generation;
+    try {
+        co_await client->createCashDrawerEvent(
+            cashIn ? QStringLiteral("cash_in") : QStringLiteral("cash_out"), reason, amountMinor);
+    } catch (const PosApiException &error) {
+        if (self)
+            handleError(error, std::nullopt, generation);
+        co_return false;
+    }
+    if (self && generation == m_generation)
+        co_await refresh();
+    co_return true;
+}
+
+QCoro::Task<std::optional<QString>> ShiftController::openCashDrawer(QString approvalToken)
+{
+    if (!m_client)
+        co_return QStringLiteral("POS client is not ready");
+    QPointer<ShiftController> self(this);
+    const std::shared_ptr<PosApiClient> client = m_client;
+    const quint64 generation = m_generation;
+    try {
+        co_await client->createCashDrawerEvent(QStringLiteral("drawer_open"),
+            QStringLiteral("manual_pos_cash_drawer_open"), 0, approvalToken);
+    } catch (const PosApiException &error) {
+        if (self)
+            handleError(error, std::nullopt, generation);
+        co_return error.message();
+    }
+    co_return std::nullopt;
+}
+
+void ShiftController::handleError(
+    const PosApiException &error, std::optional<quint64> readRevision, quint64 generation)
+{
+    // An earlier session's failure says nothing about this one, a 401 included.
+    if (generation != m_generation)
+        return;
+    const bool stale = readRevision && !isLatestRead(*readRevision);
+    if (error.statusCode() == 401) {
+        QPointer<ShiftController> self(this);
+        m_handleUnauthorized();
+        // The sign-out normally starts the controller over; should it not, no flag stays set.
+        if (self && generation == m_generation && !stale)
+            setState(m_state.copyWith(m_state.error, false, false));
+        return;
+    }
+    if (stale)
+        return;
+    setState(m_state.copyWith(error.message(), false, false));
+}
+
+void ShiftController::clearFlags(quint64 generation, std::optional<quint64> readRevision)
+{
+    if (generation != m_generation || (readRevision && !isLatestRead(*readRevision)))
+        return;
+    setState(m_state.copyWith(m_state.error, false, false));
+}
+
+} // namespace quorvale

@@ -1,0 +1,97 @@
+#pragma once
+
+#include "core/scope.h"
+#include "features/shifts/domain/shift_state.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QObject>
+#include <QString>
+
+#include <QCoro/QCoroTask>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace quorvale {
+
+class PosApiClient;
+class PosApiException;
+struct PosSessionState;
+
+// Owns the terminal's current cash shift and is the one place that talks to the service's shift
+// endpoints. Reads are numbered: only the answer of the newest read, open or close may change the
+// state. Every new session record starts the controller over in place (QML keeps the object), and
+// answers of an earlier session, open and close answers included, are dropped.
+class ShiftController : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(bool hasShift READ hasShift NOTIFY stateChanged)
+    Q_PROPERTY(qint64 shiftId READ shiftId NOTIFY stateChanged)
+    Q_PROPERTY(QString shiftNo READ shiftNo NOTIFY stateChanged)
+    Q_PROPERTY(bool loading READ loading NOTIFY stateChanged)
+    Q_PROPERTY(bool busy READ busy NOTIFY stateChanged)
+    Q_PROPERTY(QString error READ error NOTIFY stateChanged)
+public:
+    // `handleUnauthorized` is the session's reaction to an HTTP 401.
+    explicit ShiftController(std::function<void()> handleUnauthorized, QObject *parent = nullptr);
+
+    // Starts over for a session record: idle unless a staff member is signed in and a REST client
+    // exists; then loading, with the current shift fetched right after this returns.
+    void build(const PosSessionState &session, std::shared_ptr<PosApiClient> client);
+
+    const ShiftState &state() const { return m_state; }
+    quint64 readRevision() const { return m_readRevision; }
+
+    QCoro::Task<> refresh();
+    // The three documents of the shift dialogs; none without a client or on a failure.
+    QCoro::Task<std::optional<QJsonObject>> loadOpeningPreview();
+    QCoro::Task<std::optional<QJsonObject>> loadPaymentMethods();
+    QCoro::Task<std::optional<QJsonObject>> loadXReport();
+    // True when the service opened the shift.
+    QCoro::Task<bool> openShift(qint64 openingCashMinor, QJsonArray openingPaymentSummaries);
+    // The whole close answer (the Z report), or none; nothing is sent without an open shift.
+    QCoro::Task<std::optional<QJsonObject>> closeShift(
+        qint64 countedCashMinor, QJsonArray paymentSummaries);
+    // True when recorded; the shift is read again afterwards for its new expected cash.
+    QCoro::Task<bool> recordCashMovement(qint64 amountMinor, bool cashIn, QString reason);
+    // None on success, else a readable error text.
+    QCoro::Task<std::optional<QString>> openCashDrawer(QString approvalToken);
+
+    bool hasShift() const { return m_state.shift.has_value(); }
+    qint64 shiftId() const { return m_state.shiftId(); }
+    QString shiftNo() const { return m_state.shiftNo(); }
+    bool loading() const { return m_state.loading; }
+    bool busy() const { return m_state.busy; }
+    QString error() const { return m_state.error; }
+
+    // From QML: starts a refresh without waiting.
+    Q_INVOKABLE void requestRefresh();
+
+signals:
+    void stateChanged();
+
+private:
+    using Fetch = std::function<QCoro::Task<QJsonObject>(PosApiClient &client)>;
+
+    void setState(ShiftState state);
+    quint64 beginRead() { return ++m_readRevision; }
+    bool isLatestRead(quint64 revision) const { return revision == m_readRevision; }
+    QCoro::Task<std::optional<QJsonObject>> guardedRead(Fetch fetch);
+    void handleError(
+        const PosApiException &error, std::optional<quint64> readRevision, quint64 generation);
+    // After an error that is not the service's: no flag stays set.
+    void clearFlags(quint64 generation, std::optional<quint64> readRevision);
+
+    std::function<void()> m_handleUnauthorized;
+    std::shared_ptr<PosApiClient> m_client;
+    ShiftState m_state;
+    quint64 m_readRevision = 0;
+    quint64 m_generation = 0;
+};
+
+// The one shift controller of the scope; a new session record returns it to its first state.
+extern const Provider<ShiftController> shiftControllerProvider;
+
+} // namespace quorvale

@@ -1,0 +1,116 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Quorvale.Pos
+
+// The message at the foot of the window that showPosSnackBar opens: a dark bar over everything,
+// open dialogs included, that takes no focus and blocks nothing around it. It closes when its
+// message ends (showPosSnackBar sees to it); the message decides when.
+Popup {
+    id: bar
+
+    required property PosSnackBarMessage message
+
+    readonly property color fill: "#1F2933"
+    readonly property color ink: "white"
+    readonly property color actionInk: PosTheme.surfaceTint
+    readonly property real footMargin: 16
+
+    x: parent ? Math.round((parent.width - width) / 2) : 0
+    y: parent ? parent.height - height - footMargin : 0
+    width: parent ? Math.min(560, parent.width - 2 * 12) : 0
+    // Above every dialog, which all sit at the default level.
+    z: 1000
+    modal: false
+    focus: false
+    closePolicy: Popup.NoAutoClose
+    padding: 0
+
+    enter: Transition {
+        NumberAnimation { property: "opacity"; from: 0; to: 1; duration: 150 }
+    }
+    exit: Transition {
+        NumberAnimation { property: "opacity"; from: 1; to: 0; duration: 150 }
+    }
+
+    background: Rectangle {
+        color: bar.fill
+        radius: 6
+    }
+
+    contentItem: RowLayout {
+        spacing: 4
+
+        Text {
+            objectName: "pos-snack-bar-text"
+            Layout.fillWidth: true
+            Layout.leftMargin: 16
+            Layout.rightMargin: bar.message.hasAction ? 4 : 16
+            Layout.topMargin: 14
+            Layout.bottomMargin: 14
+            text: bar.message.text
+            color: bar.ink
+            font.pixelSize: 14
+            wrapMode: Text.Wrap
+            maximumLineCount: 3
+            elide: Text.ElideRight
+            horizontalAlignment: Text.AlignLeft
+            textFormat: Text.PlainText
+        }
+
+        AbstractButton {
+            id: actionButton
+            objectName: "pos-snack-bar-action"
+            visible: bar.message.hasAction
+            Layout.preferredHeight: PosKit.iconButtonSize
+            Layout.maximumWidth: bar.width / 2
+            implicitWidth: actionLabel.implicitWidth + 24
+            focusPolicy: Qt.NoFocus
+            Accessible.name: bar.message.actionLabel
+            onClicked: bar.message.triggerAction()
+
+            background: Rectangle {
+                radius: 4
+                color: Qt.rgba(1, 1, 1, actionButton.down ? 0.16 : 0)
+            }
+            contentItem: Text {
+                id: actionLabel
+                objectName: "pos-snack-bar-action-label"
+                text: bar.message.actionLabel
+                color: bar.actionInk
+                font.pixelSize: 14
+                font.weight: Font.Bold
+                elide: Text.ElideRight
+                horizontalAlignment: Text.AlignHCenter
+                verticalAlignment: Text.AlignVCenter
+                textFormat: Text.PlainText
+            }
+        }
+
+        // A message that stays needs a way out that is not its action.
+        AbstractButton {
+            id: dismissButton
+            objectName: "pos-snack-bar-dismiss"
+            visible: bar.message.hasAction
+            Layout.preferredWidth: PosKit.iconButtonSize
+            Layout.preferredHeight: PosKit.iconButtonSize
+            Layout.rightMargin: 6
+            focusPolicy: Qt.NoFocus
+            Accessible.name: PosI18n.t("common.close")
+            onClicked: bar.message.dismiss()
+
+            background: Rectangle {
+                radius: width / 2
+                color: Qt.rgba(1, 1, 1, dismissButton.down ? 0.16 : 0)
+            }
+            contentItem: Item {
+                PosIcon {
+                    anchors.centerIn: parent
+                    name: "close"
+                    size: 18
+                    color: bar.ink
+                }
+            }
+        }
+    }
+}

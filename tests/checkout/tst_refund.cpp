@@ -1,0 +1,525 @@
+// The refund controller against the loopback cloud, and the refund dialog driven like a user.
+#include "checkout/checkout_fixture.h"
+
+#include "features/auth/application/pos_session_controller.h"
+#include "features/cashier/application/cashier_controller.h"
+#include "features/cashier/presentation/dialogs/refund_dialog_state.h"
+#include "features/checkout/application/refund_controller.h"
+#include "shared/presentation/pos_qml_harness.h"
+
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QTest>
+#include <QtQml/QQmlExtensionPlugin>
+
+Q_IMPORT_QML_PLUGIN(Quorvale_PosPlugin)
+
+using namespace quorvale;
+using namespace quorvale::test;
+
+namespace {
+
+const char *const orderPath = "/v2/pos/orders/31";
+const char *const refundsPath = "/v2/pos/payment-refunds";
+
+// Order 31: a card payment of 10.00 with 3.00 refunded, a cash payment of 12.50 with 2.50 held
+// by a refund in progress, and a payment that cannot be refunded.
+QJsonObject orderWith(qint64 cardRefunded, bool twoRefundable = true)
+{
+    QJsonArray facts{
+        QJsonObject{{"id", 90}, {"payment_no", "PAY-90"}, {"provider", "card"},
+                    {"status", "succeeded"}, {"amount_minor", 1000},
+                    {"refunded_amount_minor", cardRefunded},
+                    {"reserved_refund_amount_minor", cardRefunded}},
+        QJsonObject{{"id", 92}, {"status", "failed"}, {"amount_minor", 500}}};
+    if (twoRefundable)
+        facts.append(QJsonObject{{"id", 91}, {"payment_no", "PAY-91"}, {"provider", "cash"},
+                                 {"status", "captured"}, {"amount_minor", 1250},
+                                 {"reserved_refund_amount_minor", 250}});
+    return {{"id", 31}, {"display_number", "A-7"}, {"currency", "EUR"},
+            {"payment_status", "paid"}, {"payment_facts", facts}};
+}
+
+QString keyOf(const RecordedRequest &request)
+{
+    return QString::fromLatin1(request.header("Idempotency-Key"));
+}
+
+bool keyHasScope(const QString &key, const QString &scope)
+{
+    return QRegularExpression(QStringLiteral("^pos-%1-[A-Za-z0-9_-]{22}$").arg(scope)).match(key).hasMatch();
+}
+
+// A controller over the loopback cloud that counts the session's 401 handling.
+struct RefundRig {
+    CheckoutCloud service;
+    int unauthorized = 0;
+    bool signedIn = true;
+    RefundController controller{[this]() -> std::shared_ptr<CheckoutRepository> {
+                                    if (!signedIn)
+                                        return nullptr;
+                                    return service.repository;
+                                },
+                                [this] { ++unauthorized; }};
+
+    const RefundState &state() const { return controller.state(); }
+    QList<RecordedRequest> refundPosts() const { return service.cloud.requests("POST", refundsPath); }
+    void loadAndSelect(qint64 paymentId)
+    {
+        await(controller.load(31));
+        for (const CheckoutPaymentFact &payment : state().refundablePayments) {
+            if (payment.id == paymentId)
+                controller.select(payment);
+        }
+    }
+};
+
+QString phaseName(RefundPhase phase)
+{
+    switch (phase) {
+    case RefundPhase::idle: return "idle";
+    case RefundPhase::loading: return "loading";
+    case RefundPhase::ready: return "ready";
+    case RefundPhase::submitting: return "submitting";
+    case RefundPhase::reconciliationRequired: return "reconciliationRequired";
+    case RefundPhase::succeeded: return "succeeded";
+    case RefundPhase::failed: return "failed";
+    }
+    return {};
+}
+
+} // namespace
+
+class TestRefund : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        QStandardPaths::setTestModeEnabled(true);
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    }
+
+    // The controller.
+    void loading_data();
+    void loading();
+    void refusedBeforeAnythingIsSent_data();
+    void refusedBeforeAnythingIsSent();
+    void refundSucceedsAndDropsItsKey();
+    void uncertainRefundIsSettledByReadingTheOrder();
+    void uncertainRefundKeepsItsKeyUntilANewSelection();
+    void definiteRefusalDropsTheKeyAndReachesTheSession();
+    void manualRefundIsCompletedOnce();
+
+    // The dialog.
+    void onePaymentIsPreselectedButTheAmountStaysEmpty();
+    void tappingAPaymentFillsItsRefundableAmount();
+    void manualRefundConfirmedThenCompleteLater();
+    void nothingToRefundShowsOnlyClose_data();
+    void nothingToRefundShowsOnlyClose();
+    void partialRefundShowsTheRemainingBalance();
+    void headerCloseGivesNoAnswer();
+};
+
+// ---- The controller --------------------------------------------------------------------------
+
+void TestRefund::loading_data()
+{
+    QTest::addColumn<bool>("signedIn");
+    QTest::addColumn<FakeReply>("reply");
+    QTest::addColumn<QString>("phase");
+    QTest::addColumn<int>("refundable");
+    QTest::addColumn<qint64>("selected");
+    QTest::addColumn<QString>("errorCode");
+    QTest::addColumn<int>("unauthorized");
+    QTest::newRow("two refundable payments") << true << FakeReply::json(orderWith(300)) << "ready"
+                                             << 2 << qint64(0) << QString() << 0;
+    QTest::newRow("one refundable payment") << true << FakeReply::json(orderWith(300, false))
+                                            << "ready" << 1 << qint64(90) << QString() << 0;
+    QTest::newRow("signed out") << false << FakeReply() << "ready" << 0 << qint64(0)
+                                << "AUTH_REQUIRED" << 0;
+    QTest::newRow("login expired") << true << FakeReply::error(401, "UNAUTHORIZED", "Expired")
+                                   << "failed" << 0 << qint64(0) << "UNAUTHORIZED" << 1;
+    QTest::newRow("order missing") << true << FakeReply::error(404, "NOT_FOUND", "No order")
+                                   << "failed" << 0 << qint64(0) << "NOT_FOUND" << 0;
+}
+
+void TestRefund::loading()
+{
+    QFETCH(bool, signedIn);
+    QFETCH(FakeReply, reply);
+    QFETCH(QString, phase);
+    QFETCH(int, refundable);
+    QFETCH(qint64, selected);
+    QFETCH(QString, errorCode);
+    QFETCH(int, unauthorized);
+    RefundRig rig;
+    rig.signedIn = signedIn;
+    rig.service.cloud.on("GET", orderPath, reply);
+    await(rig.controller.load(31));
+    QCOMPARE(phaseName(rig.state().phase), phase);
+    QCOMPARE(rig.state().refundablePayments.size(), refundable);
+    QCOMPARE(rig.state().selected ? rig.state().selected->id : 0, selected);
+    QCOMPARE(rig.state().error ? rig.state().error->code : QString(), errorCode);
+    QCOMPARE(rig.unauthorized, unauthorized);
+    if (!signedIn) {
+        QCOMPARE(rig.state().error->message, QString("refund.login_expired"));
+        QVERIFY(rig.service.cloud.requests().isEmpty());
+    }
+}
+
+void TestRefund::refusedBeforeAnythingIsSent_data()
+{
+    QTest::addColumn<qint64>("amount");
+    QTest::addColumn<QString>("reason");
+    QTest::addColumn<QString>("code");
+    // 10.00 paid, 3.00 refunded: 7.00 is the most.
+    QTest::newRow("701") << qint64(701) << "wrong item" << "REFUND_AMOUNT_INVALID";
+    QTest::newRow("0") << qint64(0) << "wrong item" << "REFUND_AMOUNT_INVALID";
+    QTest::newRow("negative") << qint64(-5) << "wrong item" << "REFUND_AMOUNT_INVALID";
+    QTest::newRow("reason of spaces") << qint64(700) << "   " << "REFUND_REASON_REQUIRED";
+}
+
+void TestRefund::refusedBeforeAnythingIsSent()
+{
+    QFETCH(qint64, amount);
+    QFETCH(QString, reason);
+    QFETCH(QString, code);
+    RefundRig rig;
+    rig.service.cloud.on("GET", orderPath, FakeReply::json(orderWith(300)));
+    rig.loadAndSelect(90);
+    await(rig.controller.submit(amount, reason));
+    QCOMPARE(phaseName(rig.state().phase), QString("ready"));
+    QCOMPARE(rig.state().error->code, code);
+    QCOMPARE(checkoutFailureKindName(rig.state().error->kind), QString("validation"));
+    QVERIFY(rig.refundPosts().isEmpty());
+    QVERIFY(!rig.controller.refundKey());
+}
+
+void TestRefund::refundSucceedsAndDropsItsKey()
+{
+    RefundRig rig;
+    rig.service.cloud.on("GET", orderPath, FakeReply::json(orderWith(300)));
+    rig.service.cloud.on("POST", refundsPath,
+                         jsonReply(R"({"id": 77, "refund_no": "RF-77", "status": "succeeded",
+                                       "amount_minor": 700})"));
+    rig.loadAndSelect(90);
+    await(rig.controller.submit(700, "  wrong item  "));
+    QCOMPARE(phaseName(rig.state().phase), QString("succeeded"));
+    QCOMPARE(rig.state().result->refundNo, QString("RF-77"));
+    QVERIFY(!rig.state().error);
+    QVERIFY(!rig.controller.refundKey());
+    const RecordedRequest post = rig.refundPosts().first();
+    QCOMPARE(post.json(), jsonObject(R"({"payment_transaction_id": 90, "amount_minor": 700,
+                                         "reason": "wrong item"})"));
+    QVERIFY(keyHasScope(keyOf(post), "refund-90-700"));
+}
+
+void TestRefund::uncertainRefundIsSettledByReadingTheOrder()
+{
+    RefundRig rig;
+    // The answer is lost; the first re-read does not show the refund yet, the second does.
+    rig.service.cloud.onSequence("GET", orderPath,
+                                 {FakeReply::json(orderWith(300)), FakeReply::json(orderWith(300)),
+                                  FakeReply::json(orderWith(1000))});
+    rig.service.cloud.on("POST", refundsPath, droppedReply());
+    rig.loadAndSelect(90);
+    await(rig.controller.submit(700, "wrong item"));
+    QCOMPARE(phaseName(rig.state().phase), QString("reconciliationRequired"));
+    QCOMPARE(checkoutFailureKindName(rig.state().error->kind), QString("reconciliationRequired"));
+    QVERIFY(rig.controller.refundKey());
+    const int posts = rig.refundPosts().size();
+
+    await(rig.controller.reconcile());
+    QCOMPARE(phaseName(rig.state().phase), QString("succeeded"));
+    // Retry only read the order again.
+    QCOMPARE(rig.refundPosts().size(), posts);
+    QCOMPARE(rig.service.cloud.requests("GET", orderPath).size(), 3);
+    const CheckoutRefundResult &result = *rig.state().result;
+    QCOMPARE(result.id, 0);
+    QVERIFY(result.refundNo.isEmpty());
+    QCOMPARE(result.status, QString("succeeded"));
+    QCOMPARE(result.amountMinor, 700);
+    QVERIFY(!result.manualActionRequired);
+    QCOMPARE(rig.state().order->paymentFacts.first().refundedAmountMinor, 1000);
+    QVERIFY(!rig.controller.refundKey());
+    QVERIFY(!rig.state().error);
+}
+
+void TestRefund::uncertainRefundKeepsItsKeyUntilANewSelection()
+{
+    RefundRig rig;
+    rig.service.cloud.on("GET", orderPath, FakeReply::json(orderWith(300)));
+    rig.service.cloud.on("POST", refundsPath, FakeReply::error(503, "UNAVAILABLE", "Try later"));
+    rig.loadAndSelect(90);
+    await(rig.controller.submit(700, "wrong item"));
+    QCOMPARE(phaseName(rig.state().phase), QString("reconciliationRequired"));
+    const QString key = *rig.controller.refundKey();
+
+    // Posting again is the same write.
+    await(rig.controller.submit(700, "wrong item"));
+    QList<RecordedRequest> posts = rig.refundPosts();
+    QCOMPARE(keyOf(posts.last()), key);
+
+    // A new choice of payment is a new refund.
+    await(rig.controller.load(31));
+    rig.controller.select(rig.state().refundablePayments.last());
+    QVERIFY(!rig.controller.refundKey());
+    QVERIFY(!rig.controller.completionKey());
+    await(rig.controller.submit(500, "wrong item"));
+    posts = rig.refundPosts();
+    QVERIFY(keyOf(posts.last()) != key);
+    QVERIFY(keyHasScope(keyOf(posts.last()), "refund-91-500"));
+}
+
+void TestRefund::definiteRefusalDropsTheKeyAndReachesTheSession()
+{
+    RefundRig rig;
+    rig.service.cloud.on("GET", orderPath, FakeReply::json(orderWith(300)));
+    rig.service.cloud.onSequence("POST", refundsPath,
+                                 {FakeReply::error(409, "REFUND_IN_PROGRESS", "Busy"),
+                                  FakeReply::error(401, "UNAUTHORIZED", "Expired")});
+    rig.loadAndSelect(90);
+    await(rig.controller.submit(700, "wrong item"));
+    QCOMPARE(phaseName(rig.state().phase), QString("ready"));
+    QCOMPARE(rig.state().error->code, QString("REFUND_IN_PROGRESS"));
+    QVERIFY(!rig.controller.refundKey());
+    QCOMPARE(rig.unauthorized, 0);
+
+    await(rig.controller.submit(700, "wrong item"));
+    QCOMPARE(rig.unauthorized, 1);
+    QCOMPARE(phaseName(rig.state().phase), QString("ready"));
+    const QList<RecordedRequest> posts = rig.refundPosts();
+    QVERIFY(keyOf(posts.at(0)) != keyOf(posts.at(1)));
+}
+
+void TestRefund::manualRefundIsCompletedOnce()
+{
+    RefundRig rig;
+    rig.service.cloud.on("GET", orderPath, FakeReply::json(orderWith(300)));
+    rig.service.cloud.on("POST", refundsPath,
+                         jsonReply(R"({"id": 77, "refund_no": "RF-77", "status": "pending",
+                                       "amount_minor": 1000, "manual_action_required": true})"));
+    const QString completion = "/v2/pos/payment-refunds/77/complete";
+    rig.service.cloud.onSequence(
+        "POST", completion,
+        {FakeReply::error(500, "INTERNAL", "Server error"),
+         jsonReply(R"({"id": 77, "refund_no": "RF-77", "status": "succeeded", "amount_minor": 1000})")});
+    rig.loadAndSelect(91);
+    await(rig.controller.submit(1000, "cash returned"));
+    QCOMPARE(phaseName(rig.state().phase), QString("succeeded"));
+    QVERIFY(rig.state().result->manualActionRequired);
+
+    await(rig.controller.completeManualRefund());
+    QCOMPARE(phaseName(rig.state().phase), QString("reconciliationRequired"));
+    QCOMPARE(rig.state().error->code, QString("INTERNAL"));
+    const QString key = *rig.controller.completionKey();
+    QVERIFY(keyHasScope(key, "refund-complete-77"));
+
+    await(rig.controller.reconcile());
+    QCOMPARE(phaseName(rig.state().phase), QString("succeeded"));
+    QCOMPARE(rig.state().result->status, QString("succeeded"));
+    QVERIFY(!rig.controller.completionKey());
+    const QList<RecordedRequest> completions = rig.service.cloud.requests("POST", completion);
+    QCOMPARE(completions.size(), 2);
+    QCOMPARE(keyOf(completions.at(0)), key);
+    QCOMPARE(keyOf(completions.at(1)), key);
+    // Done: a further confirmation sends nothing.
+    await(rig.controller.completeManualRefund());
+    QCOMPARE(rig.service.cloud.requests("POST", completion).size(), 2);
+}
+
+// ---- The dialog ------------------------------------------------------------------------------
+
+namespace {
+
+// The dialog over a real QML engine whose session is signed in against the loopback cloud.
+struct DialogRig {
+    CheckoutCloud service;
+    PosQmlHarness harness;
+
+    DialogRig()
+    {
+        Scope &scope = harness.scope();
+        signInScope(scope, service.client);
+        await(scope.read(cashierControllerProvider).setLanguage(QStringLiteral("en")));
+    }
+
+    std::shared_ptr<PendingResult<std::optional<bool>>> open()
+    {
+        auto pending = startTask(showRefundDialog(harness.anchor(), 31));
+        (void)QTest::qWaitFor([this] { return harness.isOpen("refund-dialog"); }, 5000);
+        return pending;
+    }
+    RefundDialogState *state() const
+    {
+        QObject *dialog = harness.object("refund-dialog");
+        return dialog ? qobject_cast<RefundDialogState *>(
+                            dialog->property("session").value<QObject *>())
+                      : nullptr;
+    }
+    QString view() const { return state() ? state()->view() : QString(); }
+    bool shown(const QString &name) const
+    {
+        QQuickItem *item = harness.item(name);
+        return item && item->isVisible();
+    }
+    // Clicks once the window has drawn the view as it stands (a view that just changed lays its
+    // buttons out on the next frame).
+    bool clickSettled(const QString &name)
+    {
+        QSignalSpy frame(harness.window(), &QQuickWindow::frameSwapped);
+        harness.window()->requestUpdate();
+        (void)frame.wait(500);
+        return harness.click(name);
+    }
+    QString text(const QString &name) const
+    {
+        QQuickItem *item = harness.item(name);
+        return item ? item->property("text").toString() : QString();
+    }
+};
+
+} // namespace
+
+void TestRefund::onePaymentIsPreselectedButTheAmountStaysEmpty()
+{
+    DialogRig rig;
+    QVERIFY(rig.harness.isReady());
+    rig.service.cloud.on("GET", orderPath, FakeReply::json(orderWith(300, false)));
+    auto pending = rig.open();
+    QTRY_COMPARE(rig.view(), QString("form"));
+    QCOMPARE(rig.state()->subtitle(), QString("Order A-7"));
+    QVERIFY(rig.harness.item("refund-confirm")->isEnabled());
+    QVERIFY(rig.state()->amountField()->text().isEmpty());
+    rig.state()->reasonField()->setText("wrong item");
+    QVERIFY(rig.clickSettled("refund-confirm"));
+    QTRY_COMPARE(rig.text("refund-error"),
+                 QString("Refund amount must be positive and not exceed the refundable amount."));
+    QVERIFY(rig.service.cloud.requests("POST", refundsPath).isEmpty());
+    QVERIFY(!pending->done());
+    POS_VERIFY_NO_WARNINGS();
+}
+
+void TestRefund::tappingAPaymentFillsItsRefundableAmount()
+{
+    DialogRig rig;
+    rig.service.cloud.on("GET", orderPath, FakeReply::json(orderWith(300)));
+    auto pending = rig.open();
+    QTRY_COMPARE(rig.view(), QString("form"));
+    QVERIFY(!rig.harness.item("refund-confirm")->isEnabled());
+    const QVariantList rows = rig.state()->summaryRows();
+    QCOMPARE(rows.at(0).toMap().value("value").toString(), QString("€27.50"));
+    QCOMPARE(rows.at(1).toMap().value("value").toString(), QString("€3.00"));
+    QCOMPARE(rows.at(2).toMap().value("value").toString(), QString("€17.00"));
+    QCOMPARE(rig.state()->payments().at(1).toMap().value("title").toString(),
+             QString("PAY-91 · cash"));
+
+    QVERIFY(rig.harness.click("refund-payment-1"));
+    QTRY_COMPARE(rig.state()->amountField()->text(), QString("10.00"));
+    QVERIFY(rig.state()->payments().at(1).toMap().value("selected").toBool());
+    QVERIFY(rig.harness.item("refund-confirm")->isEnabled());
+    POS_VERIFY_NO_WARNINGS();
+}
+
+void TestRefund::manualRefundConfirmedThenCompleteLater()
+{
+    DialogRig rig;
+    rig.service.cloud.on("GET", orderPath, FakeReply::json(orderWith(300)));
+    rig.service.cloud.on("POST", refundsPath,
+                         jsonReply(R"({"id": 77, "refund_no": "RF-77", "status": "pending",
+                                       "amount_minor": 1000, "manual_action_required": true})"));
+    rig.service.cloud.on("POST", "/v2/pos/payment-refunds/77/complete",
+                         jsonReply(R"({"id": 77, "refund_no": "RF-77", "status": "pending",
+                                       "amount_minor": 1000, "manual_action_required": true})"));
+    auto pending = rig.open();
+    QTRY_COMPARE(rig.view(), QString("form"));
+    QVERIFY(rig.harness.click("refund-payment-1"));
+    rig.state()->reasonField()->setText("customer left");
+    QVERIFY(rig.clickSettled("refund-confirm"));
+    QTRY_COMPARE(rig.view(), QString("done"));
+    QCOMPARE(rig.text("refund-done-title"),
+             QString("Refund recorded: complete the manual refund queue."));
+    QVERIFY(rig.shown("refund-manual-confirm"));
+    QVERIFY(!rig.shown("refund-done"));
+
+    QVERIFY(rig.clickSettled("refund-manual-confirm"));
+    QTRY_COMPARE(rig.service.cloud.requests("POST", "/v2/pos/payment-refunds/77/complete").size(), 1);
+    QTRY_COMPARE(rig.view(), QString("done"));
+    QVERIFY(rig.clickSettled("refund-manual-later"));
+    QTRY_VERIFY(pending->done());
+    QCOMPARE(*pending->value, std::optional<bool>(true));
+    POS_VERIFY_NO_WARNINGS();
+}
+
+void TestRefund::nothingToRefundShowsOnlyClose_data()
+{
+    QTest::addColumn<FakeReply>("reply");
+    QTest::addColumn<QString>("text");
+    QJsonObject refunded = orderWith(1000, false);
+    QTest::newRow("all refunded") << FakeReply::json(refunded)
+                                  << "This order has no refundable successful payment.";
+    QTest::newRow("load failed") << FakeReply::error(404, "NOT_FOUND", "Order not found.")
+                                 << "Order not found.";
+}
+
+void TestRefund::nothingToRefundShowsOnlyClose()
+{
+    QFETCH(FakeReply, reply);
+    QFETCH(QString, text);
+    DialogRig rig;
+    rig.service.cloud.on("GET", orderPath, reply);
+    auto pending = rig.open();
+    QTRY_COMPARE(rig.view(), QString("form"));
+    QTRY_COMPARE(rig.text("refund-empty-text"), text);
+    QVERIFY(rig.shown("refund-close"));
+    for (const char *hidden : {"refund-confirm", "refund-cancel", "refund-retry", "refund-amount"})
+        QVERIFY2(!rig.shown(hidden), hidden);
+    QVERIFY(rig.clickSettled("refund-close"));
+    QTRY_VERIFY(pending->done());
+    QCOMPARE(*pending->value, std::optional<bool>(false));
+    POS_VERIFY_NO_WARNINGS();
+}
+
+void TestRefund::partialRefundShowsTheRemainingBalance()
+{
+    DialogRig rig;
+    rig.service.cloud.on("GET", orderPath, FakeReply::json(orderWith(300)));
+    rig.service.cloud.on("POST", refundsPath,
+                         jsonReply(R"({"id": 78, "refund_no": "", "status": "SUCCEEDED",
+                                       "amount_minor": 700})"));
+    auto pending = rig.open();
+    QTRY_COMPARE(rig.view(), QString("form"));
+    QVERIFY(rig.harness.click("refund-payment-0"));
+    rig.state()->reasonField()->setText("wrong item");
+    QVERIFY(rig.clickSettled("refund-confirm"));
+    QTRY_COMPARE(rig.view(), QString("done"));
+    QCOMPARE(rig.text("refund-done-title"), QString("Refund completed"));
+    QCOMPARE(rig.state()->doneRows().at(0).toMap().value("value").toString(), QString("—"));
+    QTRY_VERIFY(rig.shown("refund-remaining-note"));
+    QVERIFY(rig.text("refund-remaining-note").contains("€10.00"));
+    QVERIFY(rig.clickSettled("refund-done"));
+    QTRY_VERIFY(pending->done());
+    QCOMPARE(*pending->value, std::optional<bool>(true));
+    POS_VERIFY_NO_WARNINGS();
+}
+
+void TestRefund::headerCloseGivesNoAnswer()
+{
+    DialogRig rig;
+    rig.service.cloud.on("GET", orderPath, FakeReply::json(orderWith(300)));
+    auto pending = rig.open();
+    QTRY_COMPARE(rig.view(), QString("form"));
+    // A tap outside does not close it.
+    rig.harness.clickAt(QPointF(4, 4));
+    QTest::qWait(100);
+    QVERIFY(!pending->done());
+    QVERIFY(rig.harness.click("pos-dialog-close"));
+    QTRY_VERIFY(pending->done());
+    QCOMPARE(*pending->value, std::optional<bool>());
+    POS_VERIFY_NO_WARNINGS();
+}
+
+QTEST_MAIN(TestRefund)
+#include "tst_refund.moc"

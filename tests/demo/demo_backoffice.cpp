@@ -1,0 +1,774 @@
+#include "demo/demo_backoffice.h"
+
+#include "core/json_readers.h"
+#include "demo/demo_restaurant.h"
+#include "demo/demo_signed_in_route.h"
+#include "support/fake_cloud.h"
+
+#include <QJsonArray>
+#include <QSet>
+
+#include <algorithm>
+
+namespace quorvale::test {
+
+namespace {
+
+const QString kCurrency = QStringLiteral("EUR");
+
+struct Method {
+    qint64 id;
+    const char *code;
+    const char *name;
+    const char *mode;
+    const char *provider;
+};
+
+const Method kMethods[] = {
+    { DemoBackoffice::cashMethodId, "cash", "Cash", "counted", "" },
+    { DemoBackoffice::cardMethodId, "external_terminal", "Card terminal", "external_batch",
+        "external_terminal" },
+    { DemoBackoffice::transferMethodId, "manual_bank_transfer", "Bank transfer", "manual_review",
+        "" },
+};
+
+const Method *methodById(qint64 id)
+{
+    for (const Method &method : kMethods) {
+        if (method.id == id)
+            return &method;
+    }
+    return nullptr;
+}
+
+FakeReply refused(int status, const char *code, const char *message)
+{
+    return FakeReply::error(status, QLatin1String(code), QLatin1String(message));
+}
+
+QString nowText()
+{
+    return QDateTime::currentDateTimeUtc().toString(Qt::ISODate);
+}
+
+bool closesTheOrder(const QString &status)
+{
+    static const QSet<QString> final { QStringLiteral("completed"), QStringLiteral("cancelled"),
+        QStringLiteral("rejected"), QStringLiteral("voided") };
+    return final.contains(status);
+}
+
+bool itemCounts(const QJsonObject &item)
+{
+    static const QSet<QString> gone { QStringLiteral("cancelled"), QStringLiteral("rejected"),
+        QStringLiteral("voided") };
+    return !gone.contains(item.value(QLatin1String("status")).toString());
+}
+
+// The menu of the day.
+struct Dish {
+    const char *name;
+    qint64 price;
+};
+const Dish kSoup { "Beef noodle soup", 1290 };
+const Dish kDumplings { "Pork dumplings (6)", 840 };
+const Dish kTea { "Jasmine tea", 350 };
+const Dish kHotSour { "Hot and sour soup", 690 };
+const Dish kRolls { "Spring rolls", 550 };
+const Dish kSesame { "Sesame noodles", 1090 };
+const Dish kIcedTea { "Lemon iced tea", 390 };
+const Dish kPudding { "Mango pudding", 480 };
+
+struct Line {
+    Dish dish;
+    int quantity = 1;
+    const char *options = "";
+};
+
+struct OrderSeed {
+    qint64 restaurantId;
+    const char *display;
+    const char *type;
+    const char *source;
+    const char *status;
+    const char *payment;
+    const char *method; // "" while nothing is paid
+    int table; // 0: no table
+    int minutesAgo;
+    QList<Line> lines;
+    const char *note = "";
+};
+
+} // namespace
+
+DemoBackoffice::DemoBackoffice(DemoRestaurant *restaurant)
+    : QObject(restaurant)
+    , m_restaurant(*restaurant)
+{
+    seedOrders();
+    using Self = DemoBackoffice;
+    auto serve = [this](const char *method, const QString &pattern,
+                     FakeReply (Self::*handler)(const RecordedRequest &, qint64, QString &)) {
+        signedInRoute(m_restaurant, method, pattern, signedInHandler(this, handler));
+    };
+    serve("GET", QStringLiteral("/v2/pos/shifts/current"), &Self::currentShift);
+    serve("GET", QStringLiteral("/v2/pos/shifts/opening-preview"), &Self::openingPreview);
+    serve("GET", QStringLiteral("/v2/pos/shifts/current/x-report"), &Self::xReport);
+    serve("GET", QStringLiteral("/v2/pos/payment-methods"), &Self::paymentMethods);
+    serve("POST", QStringLiteral("/v2/pos/shifts"), &Self::openShiftRequest);
+    serve("POST", QStringLiteral("/v2/pos/shifts/*/close"), &Self::closeShift);
+    serve("POST", QStringLiteral("/v2/pos/cash-drawer-events"), &Self::drawerEvent);
+
+    serve("GET", QStringLiteral("/v2/pos/orders"), &Self::listOrders);
+    serve("GET", QStringLiteral("/v2/pos/orders/*"), &Self::getOrder);
+    for (const char *action : { "accept", "reject", "complete", "cancel-unpaid",
+             "confirmation-prints", "receipt-reprints" })
+        serve("POST", QStringLiteral("/v2/pos/orders/*/") + QLatin1String(action),
+            &Self::orderAction);
+    serve("POST", QStringLiteral("/v2/pos/orders/*/item-batches/*/accept"), &Self::batchAction);
+    serve("POST", QStringLiteral("/v2/pos/orders/*/item-batches/*/reject"), &Self::batchAction);
+}
+
+void DemoBackoffice::seedOrders()
+{
+    const qint64 harbour = DemoRestaurant::harbourRestaurantId;
+    const qint64 hilltop = DemoRestaurant::hilltopRestaurantId;
+    // Every status, payment state and type of a day, oldest first; A01 carries a set menu.
+    const QList<OrderSeed> seeds {
+        { harbour, "A01", "dine_in", "pos", "completed", "paid", "cash", 1, 410, { { kTea, 2 } } },
+        { harbour, "A02", "dine_in", "pos", "completed", "paid", "external_terminal", 3, 395,
+            { { kSoup, 2 }, { kRolls } } },
+        { harbour, "A03", "takeaway", "pos", "completed", "paid", "cash", 0, 380,
+            { { kDumplings, 2 } } },
+        { harbour, "A04", "dine_in", "qr", "served", "paid", "external_terminal", 5, 300,
+            { { kSesame }, { kIcedTea, 2 } }, "Birthday, bring the pudding with a candle" },
+        { harbour, "A05", "dine_in", "pos", "served", "partially_paid", "cash", 2, 280,
+            { { kSoup, 3 }, { kHotSour, 1, "Extra spicy" } } },
+        { harbour, "A06", "takeaway", "qr", "ready", "paid", "external_terminal", 0, 40,
+            { { kSesame }, { kRolls } } },
+        { harbour, "A07", "takeaway", "pos", "preparing", "paid", "cash", 0, 25,
+            { { kSoup, 1, "No coriander" } } },
+        { harbour, "A08", "delivery", "platform", "accepted", "paid", "", 0, 22,
+            { { kDumplings, 3 }, { kHotSour } } },
+        { harbour, "A09", "delivery", "platform", "submitted", "unpaid", "", 0, 4,
+            { { kSoup }, { kPudding, 2 } } },
+        { harbour, "A10", "dine_in", "qr", "pending", "unpaid", "", 8, 6,
+            { { kRolls, 2 }, { kTea } } },
+        { harbour, "A11", "dine_in", "pos", "accepted", "unpaid", "", 4, 55,
+            { { kSoup }, { kTea, 2 } } },
+        { harbour, "A12", "dine_in", "pos", "preparing", "unpaid", "", 6, 35, { { kSesame, 2 } } },
+        { harbour, "A13", "dine_in", "pos", "ready", "partial", "external_terminal", 7, 30,
+            { { kDumplings }, { kIcedTea } } },
+        { harbour, "A14", "takeaway", "pos", "cancelled", "unpaid", "", 0, 200, { { kSoup } },
+            "Guest left before paying" },
+        { harbour, "A15", "dine_in", "qr", "rejected", "unpaid", "", 9, 190, { { kPudding, 4 } } },
+        { harbour, "A16", "dine_in", "pos", "voided", "unpaid", "", 2, 170, { { kHotSour } } },
+        { harbour, "A17", "dine_in", "pos", "completed", "refunded", "external_terminal", 3, 160,
+            { { kSoup } } },
+        { harbour, "A18", "dine_in", "pos", "completed", "partially_refunded", "cash", 1, 150,
+            { { kSesame }, { kPudding } } },
+        { harbour, "A19", "takeaway", "platform", "completed", "paid", "", 0, 140,
+            { { kRolls, 3 } } },
+        { harbour, "A20", "dine_in", "pos", "completed", "paid", "manual_bank_transfer", 10, 120,
+            { { kSoup, 4 }, { kTea, 4 } } },
+        { hilltop, "B01", "dine_in", "pos", "completed", "paid", "cash", 2, 100,
+            { { kDumplings, 6 } } },
+        { hilltop, "B02", "takeaway", "pos", "accepted", "unpaid", "", 0, 10, { { kHotSour } } },
+    };
+
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    QHash<qint64, qint64> nextId { { harbour, 9001 }, { hilltop, 9101 } };
+    for (const OrderSeed &seed : seeds) {
+        const qint64 id = nextId[seed.restaurantId]++;
+        const QString status = QLatin1String(seed.status);
+        const QString payment = QLatin1String(seed.payment);
+        const QString type = QLatin1String(seed.type);
+        const QString display = QLatin1String(seed.display);
+        QJsonObject record {
+            { "id", id },
+            { "order_no",
+                QStringLiteral("%1-%2")
+                    .arg(now.toString(QStringLiteral("yyyyMMdd")))
+                    .arg(id % 1000, 4, 10, QLatin1Char('0')) },
+            { "display_number_text", display },
+            { "order_type", type },
+            { "order_source", QLatin1String(seed.source) },
+            { "status", status },
+            { "payment_status", payment },
+            { "currency", kCurrency },
+            { "created_at", now.addSecs(-60 * seed.minutesAgo).toString(Qt::ISODate) },
+            { "customer_note", QLatin1String(seed.note) },
+        };
+        if (seed.table > 0) {
+            record.insert("table_id", 700 + seed.table);
+            record.insert("table_code", QStringLiteral("T%1").arg(seed.table));
+            record.insert("table_name", QStringLiteral("Table %1").arg(seed.table));
+            if (!closesTheOrder(status))
+                record.insert("table_session_id", 1700 + seed.table);
+        } else if (type == QLatin1String("takeaway")) {
+            record.insert("pickup_code", display);
+        }
+        if (QLatin1String(seed.source) == QLatin1String("platform")) {
+            record.insert("acceptance_mode",
+                QString::fromLatin1(payment == QLatin1String("paid") ? "auto_paid" : "manual"));
+            record.insert("platform_name", "Rider Eats");
+        }
+
+        const QString itemStatus = status == QLatin1String("cancelled")
+                || status == QLatin1String("rejected") || status == QLatin1String("voided")
+            ? status
+            : QStringLiteral("active");
+        QJsonArray items;
+        qint64 itemId = id * 10;
+        for (const Line &line : seed.lines) {
+            items.append(QJsonObject { { "id", ++itemId },
+                { "name", QLatin1String(line.dish.name) }, { "quantity", line.quantity },
+                { "total_minor", line.dish.price * line.quantity },
+                { "options_text", QLatin1String(line.options) }, { "status", itemStatus } });
+        }
+        if (display == QLatin1String("A01")) {
+            // A set menu: the main course with its soup and an upgraded drink.
+            const qint64 setId = ++itemId;
+            items.append(QJsonObject { { "id", setId }, { "name", "Chicken rice set" },
+                { "quantity", 1 }, { "total_minor", 1450 }, { "status", itemStatus } });
+            items.append(QJsonObject { { "id", ++itemId }, { "parent_order_item_id", setId },
+                { "name", "Soup of the day" }, { "quantity", 1 }, { "total_minor", 0 },
+                { "combo_group_name", "Soup" }, { "status", itemStatus } });
+            items.append(QJsonObject { { "id", ++itemId }, { "parent_order_item_id", setId },
+                { "name", "Lemon iced tea" }, { "quantity", 1 }, { "total_minor", 150 },
+                { "combo_group_name", "Drink" }, { "status", itemStatus } });
+        }
+        QJsonArray batches;
+        if (id == orderWithAdditionId || display == QLatin1String("A12")) {
+            // A11's addition waits for the restaurant; A12's was accepted earlier.
+            const bool waiting = id == orderWithAdditionId;
+            const QString batchNo = QLatin1String(pendingAdditionBatchNo);
+            for (const Line &line : { Line { kDumplings }, Line { kPudding } }) {
+                items.append(QJsonObject { { "id", ++itemId },
+                    { "name", QLatin1String(line.dish.name) }, { "quantity", line.quantity },
+                    { "total_minor", line.dish.price * line.quantity }, { "add_batch_no", batchNo },
+                    { "status", waiting ? "pending" : "active" } });
+            }
+            batches.append(QJsonObject { { "batch_no", batchNo }, { "batch_sequence", 2 },
+                { "status", waiting ? "submitted" : "accepted" },
+                { "submitted_at", now.addSecs(waiting ? -120 : -1500).toString(Qt::ISODate) } });
+        }
+        record.insert("items", items);
+        record.insert("item_batches", batches);
+
+        // The kitchen display still works on a takeaway that is being prepared; the service
+        // offers the pickup once it is ready.
+        if (type == QLatin1String("takeaway") && !closesTheOrder(status)) {
+            const bool ready = status == QLatin1String("ready");
+            record.insert("effective_kds_pending", !ready);
+            if (payment == QLatin1String("paid"))
+                record.insert("fulfillment_action",
+                    QJsonObject { { "code", "customer_picked_up" }, { "enabled", ready } });
+        }
+
+        Order order;
+        order.restaurantId = seed.restaurantId;
+        recount(record);
+        order.record = record;
+        order.methodCode = QLatin1String(seed.method);
+        const qint64 orderTotal = record.value("total_minor").toInteger();
+        if (payment == QLatin1String("paid") || payment == QLatin1String("partially_refunded")
+            || payment == QLatin1String("refunded"))
+            order.paidMinor = orderTotal;
+        else if (payment == QLatin1String("partial") || payment == QLatin1String("partially_paid"))
+            order.paidMinor = orderTotal / 2;
+        if (payment == QLatin1String("refunded"))
+            order.refundedMinor = orderTotal;
+        else if (payment == QLatin1String("partially_refunded"))
+            order.refundedMinor = 500;
+        // Platform orders are paid to the platform, not at this till.
+        if (order.methodCode.isEmpty())
+            order.paidMinor = order.refundedMinor = 0;
+        m_orders.append(order);
+    }
+}
+
+void DemoBackoffice::recount(QJsonObject &record)
+{
+    qint64 total = 0;
+    qint64 count = 0;
+    const QJsonArray items = record.value("items").toArray();
+    for (const QJsonValue &value : items) {
+        const QJsonObject item = value.toObject();
+        if (!itemCounts(item) && !closesTheOrder(record.value("status").toString()))
+            continue;
+        total += item.value("total_minor").toInteger();
+        if (item.value("parent_order_item_id").toInteger() == 0)
+            count += item.value("quantity").toInteger();
+    }
+    record.insert("total_minor", total);
+    record.insert("item_count", count);
+    qint64 pending = 0;
+    for (const QJsonValue &batch : record.value("item_batches").toArray()) {
+        if (batch.toObject().value("status").toString() == QLatin1String("submitted"))
+            ++pending;
+    }
+    record.insert("pending_item_batch_count", pending);
+}
+
+std::optional<QJsonObject> DemoBackoffice::openShift(qint64 restaurantId) const
+{
+    const auto place = m_places.constFind(restaurantId);
+    if (place == m_places.constEnd() || !place->shift)
+        return std::nullopt;
+    return shiftRecord(restaurantId);
+}
+
+QJsonObject DemoBackoffice::order(qint64 orderId) const
+{
+    for (const Order &order : m_orders) {
+        if (order.record.value("id").toInteger() == orderId)
+            return order.record;
+    }
+    return {};
+}
+
+int DemoBackoffice::orderCount(qint64 restaurantId) const
+{
+    return int(std::count_if(m_orders.begin(), m_orders.end(),
+        [&](const Order &order) { return order.restaurantId == restaurantId; }));
+}
+
+// ---- Shifts -------------------------------------------------------------------------------
+
+DemoBackoffice::MethodFigures DemoBackoffice::figures(
+    qint64 restaurantId, qint64 shiftId, const QString &methodCode) const
+{
+    MethodFigures out;
+    for (const Order &order : m_orders) {
+        if (order.restaurantId != restaurantId || order.shiftId != shiftId
+            || order.methodCode != methodCode)
+            continue;
+        if (order.paidMinor > 0)
+            ++out.transactions;
+        if (order.refundedMinor > 0)
+            ++out.refunds;
+        out.net += order.paidMinor - order.refundedMinor;
+    }
+    return out;
+}
+
+qint64 DemoBackoffice::expectedCash(qint64 restaurantId) const
+{
+    const Shift &shift = *m_places.constFind(restaurantId)->shift;
+    const qint64 shiftId = shift.record.value("id").toInteger();
+    return shift.openingCounted.value(cashMethodId)
+        + figures(restaurantId, shiftId, QStringLiteral("cash")).net + shift.cashIn - shift.cashOut;
+}
+
+QJsonObject DemoBackoffice::shiftRecord(qint64 restaurantId) const
+{
+    QJsonObject record = m_places.constFind(restaurantId)->shift->record;
+    record.insert("expected_cash_minor", expectedCash(restaurantId));
+    return record;
+}
+
+FakeReply DemoBackoffice::currentShift(const RecordedRequest &, qint64 restaurantId, QString &note)
+{
+    if (!m_places.value(restaurantId).shift) {
+        note = QStringLiteral("no shift open");
+        return FakeReply::json({ { "shift", QJsonValue::Null } });
+    }
+    const QJsonObject record = shiftRecord(restaurantId);
+    note = QStringLiteral("shift %1 open, %2 expected in the drawer")
+               .arg(record.value("shift_no").toString())
+               .arg(record.value("expected_cash_minor").toInteger());
+    return FakeReply::json({ { "shift", record } });
+}
+
+FakeReply DemoBackoffice::openingPreview(
+    const RecordedRequest &, qint64 restaurantId, QString &note)
+{
+    const qint64 float_ = m_places.value(restaurantId).lastCountedCash;
+    QJsonArray items;
+    for (const Method &method : kMethods) {
+        const bool cash = method.id == cashMethodId;
+        items.append(QJsonObject { { "payment_method_id", method.id },
+            { "payment_method_code", QLatin1String(method.code) },
+            { "display_name", QLatin1String(method.name) }, { "currency", kCurrency },
+            { "system_amount_minor", cash ? float_ : 0 },
+            { "reconciliation_mode", QLatin1String(method.mode) },
+            { "requires_opening_count", cash } });
+    }
+    note = QStringLiteral("%1 in the drawer from the last close").arg(float_);
+    return FakeReply::json({ { "items", items } });
+}
+
+FakeReply DemoBackoffice::paymentMethods(const RecordedRequest &, qint64, QString &note)
+{
+    QJsonArray items;
+    for (const Method &method : kMethods) {
+        QJsonObject item { { "id", method.id }, { "method_code", QLatin1String(method.code) },
+            { "display_name", QLatin1String(method.name) },
+            { "reconciliation_mode", QLatin1String(method.mode) }, { "is_active", true } };
+        if (*method.provider)
+            item.insert("provider", QLatin1String(method.provider));
+        items.append(item);
+    }
+    note = QStringLiteral("%1 payment methods").arg(items.size());
+    return FakeReply::json({ { "items", items } });
+}
+
+FakeReply DemoBackoffice::xReport(const RecordedRequest &, qint64 restaurantId, QString &note)
+{
+    if (!m_places.value(restaurantId).shift) {
+        note = QStringLiteral("no shift open");
+        return refused(409, "SHIFT_NOT_OPEN", "No shift is open.");
+    }
+    const QJsonObject record = shiftRecord(restaurantId);
+    const Shift &shift = *m_places.constFind(restaurantId)->shift;
+    const qint64 shiftId = record.value("id").toInteger();
+    QJsonArray methods;
+    for (const Method &method : kMethods) {
+        const MethodFigures sums = figures(restaurantId, shiftId, QLatin1String(method.code));
+        const bool cash = method.id == cashMethodId;
+        const qint64 opening = shift.openingCounted.value(method.id);
+        methods.append(QJsonObject { { "payment_method_id", method.id },
+            { "payment_method_code", QLatin1String(method.code) },
+            { "payment_method_display_name", QLatin1String(method.name) },
+            { "transaction_count", sums.transactions }, { "refund_count", sums.refunds },
+            { "opening_counted_amount_minor", opening }, { "net_amount_minor", sums.net },
+            { "expected_amount_minor", cash ? expectedCash(restaurantId) : opening + sums.net },
+            { "currency", kCurrency }, { "reconciliation_mode", QLatin1String(method.mode) },
+            { "requires_closing_count", cash || method.id == cardMethodId } });
+    }
+    note = QStringLiteral("X report of shift %1").arg(record.value("shift_no").toString());
+    return FakeReply::json(
+        { { "shift",
+              QJsonObject { { "id", shiftId }, { "shift_no", record.value("shift_no") },
+                  { "currency", kCurrency },
+                  { "opening_cash_minor", record.value("opening_cash_minor") },
+                  { "expected_cash_minor", record.value("expected_cash_minor") },
+                  { "cash_in_minor", shift.cashIn }, { "cash_out_minor", shift.cashOut } } },
+            { "methods", methods }, { "generated_at", nowText() } });
+}
+
+FakeReply DemoBackoffice::openShiftRequest(
+    const RecordedRequest &request, qint64 restaurantId, QString &note)
+{
+    Place &place = m_places[restaurantId];
+    if (place.shift) {
+        note = QStringLiteral("a shift is already open");
+        return refused(409, "SHIFT_ALREADY_OPEN", "A shift is already open.");
+    }
+    const QJsonObject body = request.json();
+    const auto openingCash = json::numberIntValue(body.value("opening_cash_minor"));
+    if (!openingCash || *openingCash < 0) {
+        note = QStringLiteral("no opening cash");
+        return refused(422, "VALIDATION_ERROR", "The opening cash must be 0 or more.");
+    }
+    Shift shift;
+    shift.openingCounted.insert(cashMethodId, *openingCash);
+    for (const QJsonValue &value : body.value("opening_payment_summaries").toArray()) {
+        const QJsonObject summary = value.toObject();
+        const qint64 methodId
+            = json::numberIntValue(summary.value("payment_method_id")).value_or(0);
+        const auto counted = json::numberIntValue(summary.value("counted_amount_minor"));
+        if (!methodById(methodId) || !counted || *counted < 0) {
+            note = QStringLiteral("bad opening count");
+            return refused(422, "VALIDATION_ERROR", "An opening count names no payment method.");
+        }
+        shift.openingCounted.insert(methodId, *counted);
+    }
+    const qint64 id = m_nextShiftId++;
+    const QString shiftNo = QStringLiteral("S%1-%2")
+                                .arg(QDate::currentDate().toString(QStringLiteral("yyMMdd")))
+                                .arg(id - 300, 2, 10, QLatin1Char('0'));
+    const DemoRestaurant::Caller who = m_restaurant.caller(request);
+    shift.record = QJsonObject { { "id", id }, { "shift_no", shiftNo }, { "status", "open" },
+        { "terminal_id", who.terminal->id }, { "opened_by_staff_no", who.staff->staffNo },
+        { "opened_at", nowText() }, { "currency", kCurrency },
+        { "opening_cash_minor", shift.openingCounted.value(cashMethodId) } };
+    place.shift = shift;
+    // The day's payments so far count for the first shift.
+    for (Order &order : m_orders) {
+        if (order.restaurantId == restaurantId && order.shiftId == 0)
+            order.shiftId = id;
+    }
+    note = QStringLiteral("shift %1 opened with %2 cash by %3")
+               .arg(shiftNo)
+               .arg(*openingCash)
+               .arg(who.staff->staffNo);
+    return FakeReply::json({ { "shift", shiftRecord(restaurantId) } }, 201);
+}
+
+FakeReply DemoBackoffice::closeShift(
+    const RecordedRequest &request, qint64 restaurantId, QString &note)
+{
+    Place &place = m_places[restaurantId];
+    const qint64 pathId = request.path.section(QLatin1Char('/'), 4, 4).toLongLong();
+    if (!place.shift || place.shift->record.value("id").toInteger() != pathId) {
+        note = QStringLiteral("shift %1 is not open").arg(pathId);
+        return refused(409, "SHIFT_NOT_OPEN", "This shift is not open.");
+    }
+    const QJsonObject body = request.json();
+    const auto countedCash = json::numberIntValue(body.value("counted_cash_minor"));
+    if (!countedCash || *countedCash < 0 || !body.value("payment_summaries").isArray()) {
+        note = QStringLiteral("no counted cash or summaries");
+        return refused(422, "VALIDATION_ERROR", "Count the cash and every payment method.");
+    }
+    QHash<qint64, QJsonObject> counted;
+    for (const QJsonValue &value : body.value("payment_summaries").toArray()) {
+        const QJsonObject summary = value.toObject();
+        const qint64 methodId
+            = json::numberIntValue(summary.value("payment_method_id")).value_or(0);
+        if (!methodById(methodId)) {
+            note = QStringLiteral("count for an unknown payment method");
+            return refused(422, "VALIDATION_ERROR", "A count names no payment method.");
+        }
+        counted.insert(methodId, summary);
+    }
+
+    const QJsonObject record = shiftRecord(restaurantId);
+    const Shift &shift = *place.shift;
+    const qint64 shiftId = record.value("id").toInteger();
+    QJsonArray summaries;
+    for (const Method &method : kMethods) {
+        const MethodFigures sums = figures(restaurantId, shiftId, QLatin1String(method.code));
+        const bool cash = method.id == cashMethodId;
+        const qint64 opening = shift.openingCounted.value(method.id);
+        const qint64 expected = cash ? expectedCash(restaurantId) : opening + sums.net;
+        const QJsonObject given = counted.value(method.id);
+        const qint64 countedAmount = given.contains("counted_amount_minor")
+            ? json::numberIntValue(given.value("counted_amount_minor")).value_or(0)
+            : (cash ? *countedCash : expected);
+        QJsonObject summary { { "payment_method_id", method.id },
+            { "payment_method_code_snapshot", QLatin1String(method.code) },
+            { "transaction_count", sums.transactions }, { "opening_counted_amount_minor", opening },
+            { "expected_amount_minor", expected }, { "counted_amount_minor", countedAmount },
+            { "difference_minor", countedAmount - expected } };
+        if (given.contains("note"))
+            summary.insert("note", given.value("note"));
+        summaries.append(summary);
+    }
+    QJsonObject closed = record;
+    closed.insert("status", "closed");
+    closed.insert("closed_at", nowText());
+    closed.insert("counted_cash_minor", *countedCash);
+    place.lastCountedCash = *countedCash;
+    place.shift.reset();
+    note = QStringLiteral("shift %1 closed: %2 counted, %3 expected")
+               .arg(closed.value("shift_no").toString())
+               .arg(*countedCash)
+               .arg(closed.value("expected_cash_minor").toInteger());
+    return FakeReply::json({ { "shift", closed }, { "payment_summaries", summaries } });
+}
+
+FakeReply DemoBackoffice::drawerEvent(
+    const RecordedRequest &request, qint64 restaurantId, QString &note)
+{
+    const QJsonObject body = request.json();
+    const QString type = body.value("event_type").toString();
+    const qint64 amount = json::numberIntValue(body.value("amount_minor")).value_or(0);
+    Place &place = m_places[restaurantId];
+    if (type == QLatin1String("drawer_open")) {
+        if (body.value("approval_token").toString().trimmed().isEmpty()) {
+            note = QStringLiteral("drawer opening without approval");
+            return refused(403, "APPROVAL_REQUIRED", "A manager must approve opening the drawer.");
+        }
+    } else if (type == QLatin1String("cash_in") || type == QLatin1String("cash_out")) {
+        if (!place.shift) {
+            note = QStringLiteral("%1 without an open shift").arg(type);
+            return refused(409, "SHIFT_NOT_OPEN", "Open a shift first.");
+        }
+        if (amount <= 0) {
+            note = QStringLiteral("%1 without an amount").arg(type);
+            return refused(422, "VALIDATION_ERROR", "Enter an amount above 0.");
+        }
+        if (type == QLatin1String("cash_out") && amount > expectedCash(restaurantId)) {
+            note = QStringLiteral("cash out of %1 exceeds the drawer").arg(amount);
+            return refused(
+                422, "CASH_OUT_EXCEEDS_DRAWER", "The drawer does not hold that much cash.");
+        }
+        (type == QLatin1String("cash_in") ? place.shift->cashIn : place.shift->cashOut) += amount;
+    } else {
+        note = QStringLiteral("unknown event %1").arg(type.left(40));
+        return refused(422, "VALIDATION_ERROR", "Unknown drawer event.");
+    }
+    const QJsonObject event { { "id", m_nextEventId++ }, { "event_type", type },
+        { "amount_minor", amount }, { "reason", body.value("reason").toString() },
+        { "approved", body.contains("approval_token") }, { "created_at", nowText() } };
+    m_drawerEvents.append(event);
+    note = QStringLiteral("%1 %2 (%3)")
+               .arg(type)
+               .arg(amount)
+               .arg(body.value("reason").toString().left(60));
+    return FakeReply::json({ { "event", event } }, 201);
+}
+
+// ---- Orders -------------------------------------------------------------------------------
+
+QJsonObject DemoBackoffice::summaryOf(const QJsonObject &record)
+{
+    QJsonObject summary = record;
+    for (const char *detailOnly :
+        { "items", "item_batches", "customer_note", "fulfillment_action", "effective_kds_pending" })
+        summary.remove(QLatin1String(detailOnly));
+    return summary;
+}
+
+DemoBackoffice::Order *DemoBackoffice::findOrder(
+    const RecordedRequest &request, qint64 restaurantId, QString &note, FakeReply &refusal)
+{
+    const qint64 id = request.path.section(QLatin1Char('/'), 4, 4).toLongLong();
+    for (Order &order : m_orders) {
+        if (order.restaurantId == restaurantId && order.record.value("id").toInteger() == id)
+            return &order;
+    }
+    note = QStringLiteral("no such order");
+    refusal = refused(404, "ORDER_NOT_FOUND", "No such order.");
+    return nullptr;
+}
+
+FakeReply DemoBackoffice::listOrders(
+    const RecordedRequest &request, qint64 restaurantId, QString &note)
+{
+    const QUrlQuery &query = request.query;
+    const QString status = query.queryItemValue("status", QUrl::FullyDecoded);
+    const QString payment = query.queryItemValue("payment_status", QUrl::FullyDecoded);
+    const qint64 tableSession = query.queryItemValue("table_session_id").toLongLong();
+    const bool pendingBatches
+        = query.queryItemValue("pending_item_batches") == QLatin1String("true");
+    const int page = std::max(1, query.queryItemValue("page").toInt());
+    const int pageSize = std::clamp(query.queryItemValue("page_size").toInt(), 1, 100);
+
+    QList<QJsonObject> matching;
+    for (const Order &order : std::as_const(m_orders)) {
+        const QJsonObject &record = order.record;
+        if (order.restaurantId != restaurantId
+            || (!status.isEmpty() && record.value("status").toString() != status)
+            || (!payment.isEmpty() && record.value("payment_status").toString() != payment)
+            || (tableSession > 0 && record.value("table_session_id").toInteger() != tableSession)
+            || (pendingBatches && record.value("pending_item_batch_count").toInteger() == 0))
+            continue;
+        matching.append(summaryOf(record));
+    }
+    // Newest first.
+    std::reverse(matching.begin(), matching.end());
+    QJsonArray items;
+    for (const QJsonObject &summary : matching.mid((page - 1) * pageSize, pageSize))
+        items.append(summary);
+    note = QStringLiteral("%1 of %2 orders").arg(items.size()).arg(matching.size());
+    return FakeReply::json({ { "items", items }, { "page", page }, { "page_size", pageSize },
+        { "total", matching.size() } });
+}
+
+FakeReply DemoBackoffice::getOrder(
+    const RecordedRequest &request, qint64 restaurantId, QString &note)
+{
+    FakeReply refusal;
+    const Order *order = findOrder(request, restaurantId, note, refusal);
+    if (!order)
+        return refusal;
+    note = QStringLiteral("order %1").arg(order->record.value("display_number_text").toString());
+    return FakeReply::json(order->record);
+}
+
+FakeReply DemoBackoffice::orderAction(
+    const RecordedRequest &request, qint64 restaurantId, QString &note)
+{
+    FakeReply refusal;
+    Order *order = findOrder(request, restaurantId, note, refusal);
+    if (!order)
+        return refusal;
+    QJsonObject &record = order->record;
+    const QString action = request.path.section(QLatin1Char('/'), 5, 5);
+    const QString status = record.value("status").toString();
+    const QString payment = record.value("payment_status").toString();
+    const QString label = record.value("display_number_text").toString();
+    const bool awaitingAcceptance
+        = status == QLatin1String("submitted") || status == QLatin1String("pending");
+    auto statusConflict = [&] {
+        note = QStringLiteral("%1 on order %2, which is %3").arg(action, label, status);
+        return refused(409, "ORDER_STATUS_INVALID", "The order cannot do that now.");
+    };
+
+    if (action == QLatin1String("accept") || action == QLatin1String("reject")) {
+        if (!awaitingAcceptance)
+            return statusConflict();
+        const bool accepted = action == QLatin1String("accept");
+        record.insert("status", accepted ? "accepted" : "rejected");
+        if (!accepted)
+            record.insert("rejection_reason", request.json().value("reason").toString());
+    } else if (action == QLatin1String("cancel-unpaid")) {
+        if (payment != QLatin1String("unpaid") || closesTheOrder(status)) {
+            note = QStringLiteral("order %1 is %2, %3").arg(label, status, payment);
+            return refused(409, "ORDER_CANCELLATION_NOT_ALLOWED", "Cannot cancel this order.");
+        }
+        record.insert("status", "cancelled");
+        record.insert("cancel_reason", request.json().value("reason").toString());
+    } else if (action == QLatin1String("complete")) {
+        // Only a paid order that the restaurant took can be handed over.
+        if (awaitingAcceptance || closesTheOrder(status)
+            || (payment != QLatin1String("paid") && payment != QLatin1String("partially_refunded")))
+            return statusConflict();
+        record.insert("status", "completed");
+        record.remove("fulfillment_action");
+        record.remove("effective_kds_pending");
+    } else if (action == QLatin1String("receipt-reprints")) {
+        if (order->paidMinor == 0 && payment == QLatin1String("unpaid")) {
+            note = QStringLiteral("order %1 has no receipt yet").arg(label);
+            return refused(409, "RECEIPT_NOT_AVAILABLE", "The order has no receipt yet.");
+        }
+    }
+    const bool prints = action == QLatin1String("confirmation-prints")
+        || action == QLatin1String("receipt-reprints");
+    note = prints
+        ? QStringLiteral("%1 for order %2: 1 job queued").arg(action, label)
+        : QStringLiteral("order %1 %2 -> %3").arg(label, action, record.value("status").toString());
+    if (prints)
+        return FakeReply::json({ { "jobs_queued", 1 } });
+    return FakeReply::json({ { "order", summaryOf(record) } });
+}
+
+FakeReply DemoBackoffice::batchAction(
+    const RecordedRequest &request, qint64 restaurantId, QString &note)
+{
+    FakeReply refusal;
+    Order *order = findOrder(request, restaurantId, note, refusal);
+    if (!order)
+        return refusal;
+    QJsonObject &record = order->record;
+    const QString batchNo = request.path.section(QLatin1Char('/'), 6, 6);
+    const bool accept = request.path.endsWith(QLatin1String("/accept"));
+    QJsonArray batches = record.value("item_batches").toArray();
+    bool found = false;
+    for (int i = 0; i < batches.size(); ++i) {
+        QJsonObject batch = batches[i].toObject();
+        if (batch.value("batch_no").toString() != batchNo)
+            continue;
+        found = true;
+        if (batch.value("status").toString() != QLatin1String("submitted")) {
+            note = QStringLiteral("addition %1 was already decided").arg(batchNo);
+            return refused(409, "ITEM_BATCH_ALREADY_DECIDED", "This addition was already decided.");
+        }
+        batch.insert("status", accept ? "accepted" : "rejected");
+        batches[i] = batch;
+    }
+    if (!found) {
+        note = QStringLiteral("no addition %1").arg(batchNo);
+        return refused(404, "ITEM_BATCH_NOT_FOUND", "No such addition.");
+    }
+    QJsonArray items = record.value("items").toArray();
+    for (int i = 0; i < items.size(); ++i) {
+        QJsonObject item = items[i].toObject();
+        if (item.value("add_batch_no").toString() == batchNo) {
+            item.insert("status", accept ? "active" : "rejected");
+            items[i] = item;
+        }
+    }
+    record.insert("items", items);
+    record.insert("item_batches", batches);
+    recount(record);
+    note = QStringLiteral("addition %1 of order %2 %3")
+               .arg(batchNo, record.value("display_number_text").toString(),
+                   accept ? QStringLiteral("accepted") : QStringLiteral("rejected"));
+    return FakeReply::json({ { "order", summaryOf(record) } });
+}
+
+} // namespace quorvale::test

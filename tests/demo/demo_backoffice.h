@@ -1,0 +1,102 @@
+#pragma once
+
+#include <QDateTime>
+#include <QHash>
+#include <QJsonObject>
+#include <QList>
+#include <QObject>
+#include <QString>
+
+#include <optional>
+
+namespace quorvale::test {
+
+class DemoRestaurant;
+struct FakeReply;
+struct RecordedRequest;
+
+// The back office of the demo restaurant: cash shifts with their payment methods, X and Z
+// reports and cash-drawer events, and the day's orders with the actions staff take on them.
+// No shift is open at first; the day's payments count for the first shift that opens.
+class DemoBackoffice : public QObject
+{
+    Q_OBJECT
+public:
+    static constexpr qint64 cashMethodId = 1;
+    static constexpr qint64 cardMethodId = 2;
+    static constexpr qint64 transferMethodId = 3;
+    // The dine-in order with an addition that waits for the restaurant's decision.
+    static constexpr qint64 orderWithAdditionId = 9011;
+    static constexpr const char *pendingAdditionBatchNo = "B2";
+    // The paid takeaway order waiting at the counter.
+    static constexpr qint64 takeawayReadyId = 9006;
+
+    // Adds its routes to the restaurant and lives as long as it does.
+    explicit DemoBackoffice(DemoRestaurant *restaurant);
+
+    std::optional<QJsonObject> openShift(qint64 restaurantId) const;
+    // Every cash-drawer event, oldest first, as the service recorded it.
+    QList<QJsonObject> drawerEvents() const { return m_drawerEvents; }
+    // The full record of an order, or an empty object.
+    QJsonObject order(qint64 orderId) const;
+    int orderCount(qint64 restaurantId) const;
+
+private:
+    struct Shift {
+        QJsonObject record;
+        QHash<qint64, qint64> openingCounted; // by payment method
+        qint64 cashIn = 0;
+        qint64 cashOut = 0;
+    };
+    struct Order {
+        qint64 restaurantId = 0;
+        QJsonObject record;
+        QString methodCode; // how it was paid, when it was
+        qint64 paidMinor = 0;
+        qint64 refundedMinor = 0;
+        qint64 shiftId = 0; // the shift its payments count for; 0 until one opens
+    };
+    struct Place {
+        std::optional<Shift> shift;
+        qint64 lastCountedCash = 20000;
+    };
+    struct MethodFigures {
+        qint64 transactions = 0;
+        qint64 refunds = 0;
+        qint64 net = 0;
+    };
+
+    void seedOrders();
+
+    // Shifts.
+    FakeReply currentShift(const RecordedRequest &request, qint64 restaurantId, QString &note);
+    FakeReply openingPreview(const RecordedRequest &request, qint64 restaurantId, QString &note);
+    FakeReply xReport(const RecordedRequest &request, qint64 restaurantId, QString &note);
+    FakeReply paymentMethods(const RecordedRequest &request, qint64 restaurantId, QString &note);
+    FakeReply openShiftRequest(const RecordedRequest &request, qint64 restaurantId, QString &note);
+    FakeReply closeShift(const RecordedRequest &request, qint64 restaurantId, QString &note);
+    FakeReply drawerEvent(const RecordedRequest &request, qint64 restaurantId, QString &note);
+    MethodFigures figures(qint64 restaurantId, qint64 shiftId, const QString &methodCode) const;
+    qint64 expectedCash(qint64 restaurantId) const;
+    QJsonObject shiftRecord(qint64 restaurantId) const;
+
+    // Orders.
+    FakeReply listOrders(const RecordedRequest &request, qint64 restaurantId, QString &note);
+    FakeReply getOrder(const RecordedRequest &request, qint64 restaurantId, QString &note);
+    FakeReply orderAction(const RecordedRequest &request, qint64 restaurantId, QString &note);
+    FakeReply batchAction(const RecordedRequest &request, qint64 restaurantId, QString &note);
+    // The order the path names, of the caller's restaurant; null with the refusal otherwise.
+    Order *findOrder(
+        const RecordedRequest &request, qint64 restaurantId, QString &note, FakeReply &refusal);
+    static QJsonObject summaryOf(const QJsonObject &record);
+    static void recount(QJsonObject &record);
+
+    DemoRestaurant &m_restaurant;
+    QHash<qint64, Place> m_places;
+    QList<Order> m_orders;
+    QList<QJsonObject> m_drawerEvents;
+    qint64 m_nextShiftId = 301;
+    qint64 m_nextEventId = 1;
+};
+
+} // namespace quorvale::test

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <QByteArray>
+#include <QHash>
+#include <QJsonObject>
+#include <QList>
+#include <QObject>
+#include <QString>
+
+namespace quorvale::test {
+
+class DemoRestaurant;
+struct FakeReply;
+struct RecordedRequest;
+
+// Bank-transfer payments of the demo restaurant: one request in each status, two of them with
+// a proof a guest uploaded (transfer slips drawn here as PNG), the summary that drives the
+// shell's module and badge, and the review, confirmation and rejection of a proof.
+class DemoTransfers : public QObject
+{
+    Q_OBJECT
+public:
+    // Requests whose proofs wait for a review.
+    static constexpr qint64 firstProofRequestId = 5102;
+    static constexpr qint64 secondProofRequestId = 5103;
+
+    explicit DemoTransfers(DemoRestaurant *restaurant);
+
+    QJsonObject request(qint64 id) const;
+    // The slip of a proof as the guest uploaded it.
+    QByteArray proofImage(qint64 proofId) const { return m_images.value(proofId); }
+    // Draws a transfer slip: the bank's colour band, then the lines in block letters.
+    static QByteArray drawSlip(quint32 bankColour, const QStringList &lines);
+
+private:
+    struct Request {
+        qint64 restaurantId = 0;
+        QJsonObject record;
+    };
+
+    void seed();
+    // The request the path names, of the caller's restaurant; null with the refusal otherwise.
+    Request *find(
+        const RecordedRequest &request, qint64 restaurantId, QString &note, FakeReply &refusal);
+
+    FakeReply summary(const RecordedRequest &request, qint64 restaurantId, QString &note);
+    FakeReply list(const RecordedRequest &request, qint64 restaurantId, QString &note);
+    FakeReply detail(const RecordedRequest &request, qint64 restaurantId, QString &note);
+    FakeReply review(const RecordedRequest &request, qint64 restaurantId, QString &note);
+    FakeReply confirm(const RecordedRequest &request, qint64 restaurantId, QString &note);
+    FakeReply reject(const RecordedRequest &request, qint64 restaurantId, QString &note);
+    FakeReply proof(const RecordedRequest &request, qint64 restaurantId, QString &note);
+
+    DemoRestaurant &m_restaurant;
+    QList<Request> m_requests;
+    QHash<qint64, QByteArray> m_images; // by proof id
+    QHash<QString, qint64> m_confirmations; // idempotency key -> request id
+};
+
+} // namespace quorvale::test

@@ -1,0 +1,379 @@
+#include "features/auth/application/pos_session_services.h"
+#include "features/realtime/application/pos_realtime_queue_processor.h"
+#include "realtime/realtime_test_scope.h"
+#include "shared/local_queue/sql_pos_local_queue_repository.h"
+#include "support/fake_realtime_service.h"
+#include "support/qcoro_test.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QTest>
+
+using namespace quorvale;
+using namespace quorvale::test;
+
+namespace {
+
+const QString kTerminal = QStringLiteral("7");
+
+// A signed-in terminal against the loopback service, with waits scaled down a hundredfold
+// (3 s reconnect: 30 ms; 20 s recovery: 200 ms) and the queue on a clock the test moves.
+struct Rig : RealtimeTestScope {
+    Rig()
+    {
+        linkEnabled = true;
+        scope.override(posDelayProvider, [](Scope &) { return std::make_unique<PosDelay>(0.01); });
+        scope.override(posLocalQueueRepositoryProvider,
+                       [this](Scope &inner) -> std::unique_ptr<POSLocalQueueRepository> {
+                           return std::make_unique<SqlPOSLocalQueueRepository>(
+                               inner.read(posLocalDatabaseProvider), [this] { return now; });
+                       });
+        scope.override(posRealtimeQueueProcessorProvider, [this](Scope &inner) {
+            return std::make_unique<PosRealtimeQueueProcessor>(inner, [this] { return now; });
+        });
+        cloud.on("GET", "/v2/pos/orders", FakeReply::json({{"items", QJsonArray{}}, {"total", 0}}));
+        cloud.on("GET", "/v2/pos/terminals/manual-transfer-requests",
+                 FakeReply::json({{"items", QJsonArray{}}}));
+        cloud.on("GET", "/v2/pos/restaurants/*/printers", FakeReply::json({{"items", QJsonArray{}}}));
+        cloud.on("POST", "/v2/pos/print-jobs/claim", FakeReply::json({}));
+    }
+
+    // Builds the controller in a signed-in session and waits for its socket.
+    PosRealtimeController &connect()
+    {
+        PosRealtimeController &c = controller();
+        [&] { QTRY_COMPARE(cloud.openWebSockets(), 1); }();
+        [&] { QTRY_VERIFY(c.state().connected); }();
+        return c;
+    }
+    int tokenRequests() const { return int(cloud.requests("POST", "/v2/pos/realtime-tokens").size()); }
+    QList<qint64> replayAfterIds() const
+    {
+        QList<qint64> out;
+        for (const RecordedRequest &r : cloud.requests("GET", "/v2/pos/realtime/events"))
+            out.append(r.query.queryItemValue("after_id").toLongLong());
+        return out;
+    }
+
+    // One drain pass of the acknowledgement processor alone, sending with a token of the
+    // service (no controller: nothing else drains meanwhile).
+    void drain()
+    {
+        if (!ackClient) {
+            ackClient = PosApiClient::forBaseUrl(cloud.baseUrl(), kTerminal, "terminal-token",
+                                                 "staff-token");
+            ackToken = await(ackClient->createRealtimeToken()).value("token").toString();
+        }
+        std::shared_ptr<PosApiClient> client = ackClient;
+        const QString token = ackToken;
+        await(scope.read(posRealtimeQueueProcessorProvider).processRealtimeAcks([client, token](qint64 id) {
+            return client->ackRealtimeEvent(id, token);
+        }));
+    }
+    int ackRequests() const { return int(cloud.requests("POST", "/v2/pos/realtime/events/ack").size()); }
+
+    FakeRealtimeService service{cloud};
+    QDateTime now = QDateTime(QDate(2026, 5, 1), QTime(12, 0), Qt::UTC);
+    std::shared_ptr<PosApiClient> ackClient;
+    QString ackToken;
+};
+
+QJsonObject createdPayload(qint64 orderId)
+{
+    return {{"order_id", orderId}, {"status", "submitted"}, {"table_name", "T1"}};
+}
+
+} // namespace
+
+class TestRealtimeLink : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase() { QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates)); }
+
+    void socketAddress_data()
+    {
+        QTest::addColumn<QString>("base");
+        QTest::addColumn<QString>("uri");
+        QTest::newRow("https with port and path")
+            << "https://api.example.test:8443/tenant/v1/"
+            << "wss://api.example.test:8443/v2/pos/realtime/ws?token=t%2Bk%26n&after_id=42";
+        QTest::newRow("http") << "http://127.0.0.1:8080"
+                              << "ws://127.0.0.1:8080/v2/pos/realtime/ws?token=t%2Bk%26n&after_id=42";
+    }
+    void socketAddress()
+    {
+        QFETCH(QString, base);
+        QFETCH(QString, uri);
+        QCOMPARE(PosRealtimeController::websocketUri(base, "t+k&n", 42).toString(QUrl::FullyEncoded),
+                 uri);
+    }
+
+    void startReadsTheScopedIdThenTheOldOne()
+    {
+        Rig rig;
+        rig.service.pushing = false;
+        for (int i = 0; i < 482; ++i)
+            rig.service.raise(kTerminal, "waiter_call.acked");
+        rig.prefs->values.insert("pos.realtime.last_event_id", QVariant::fromValue(qint64(480)));
+        PosRealtimeController &controller = rig.connect();
+        QCOMPARE(rig.replayAfterIds().first(), 480);
+        QCOMPARE(controller.state().lastEventId, 482);
+        QCOMPARE(rig.prefs->values.value("pos.realtime.last_event_id.r12.t7").toLongLong(), 482);
+        // The socket asks for what follows the last applied event.
+        const QUrlQuery socketQuery(rig.platform->connectedUris.last());
+        QCOMPARE(socketQuery.queryItemValue("after_id"), QString("482"));
+        QCOMPARE(socketQuery.queryItemValue("token"), QString("rt-7-1"));
+    }
+
+    void aServiceBehindUsResetsTheReplayOnce()
+    {
+        Rig rig;
+        rig.service.pushing = false;
+        for (int i = 0; i < 120; ++i)
+            rig.service.raise(kTerminal, "order.items_adjusted");
+        rig.service.maxEventIdOverride = 50;
+        rig.prefs->values.insert("pos.realtime.last_event_id.r12.t7", QVariant::fromValue(qint64(500)));
+        PosRealtimeController &controller = rig.connect();
+        QCOMPARE(controller.state().lastEventId, 120);
+        QCOMPARE(controller.state().refreshTick, 120);
+        // After the one reset, a maximum still below ours does not reset again.
+        QCOMPARE(rig.replayAfterIds(), (QList<qint64>{500, 0, 100}));
+    }
+
+    void aPageThatMovesNothingEndsTheReplay()
+    {
+        Rig rig;
+        rig.service.alwaysHasMore = true;
+        rig.service.raise(kTerminal, "order.items_adjusted");
+        rig.connect();
+        QCOMPARE(rig.replayAfterIds(), (QList<qint64>{0, 1}));
+    }
+
+    void noTokenNoSocket()
+    {
+        Rig rig;
+        rig.service.issueTokens = false;
+        PosRealtimeController &controller = rig.controller();
+        QTRY_VERIFY(rig.tokenRequests() >= 2);
+        QVERIFY(rig.platform->connectedUris.isEmpty());
+        QVERIFY(!controller.state().connected);
+        rig.service.issueTokens = true;
+        QTRY_COMPARE(rig.cloud.openWebSockets(), 1);
+    }
+
+    void lockingStopsTheLink()
+    {
+        Rig rig;
+        PosRealtimeController &controller = rig.connect();
+        QVERIFY(controller.isRecoveryScheduled());
+        PosSessionState locked = rig.session;
+        locked.phase = PosSessionPhase::locked;
+        rig.publish(locked);
+        QTRY_COMPARE(rig.cloud.openWebSockets(), 0);
+        const int tokens = rig.tokenRequests();
+        QTest::qWait(300);
+        QCOMPARE(rig.tokenRequests(), tokens);
+        QVERIFY(!controller.state().connected);
+        QVERIFY(!controller.isReconnectScheduled() && !controller.isRecoveryScheduled());
+        // Signing in again starts afresh.
+        PosSessionState signedIn = rig.session;
+        signedIn.phase = PosSessionPhase::authenticated;
+        rig.publish(signedIn);
+        QTRY_COMPARE(rig.cloud.openWebSockets(), 1);
+    }
+
+    void aSessionChangeLeavesOneSocket()
+    {
+        Rig rig;
+        PosRealtimeController &controller = rig.connect();
+        PosRealtimeNotice listed;
+        listed.eventId = 3;
+        listed.eventType = "order.created";
+        controller.pushNotice(listed);
+        PosSessionState next = rig.session;
+        next.staffName = "Ana";
+        rig.publish(next);
+        QVERIFY(controller.state().notices.isEmpty());
+        // A second change while the first start is still on its way.
+        next.staffName = "Bea";
+        rig.publish(next);
+        QTRY_VERIFY(controller.state().connected);
+        QTest::qWait(100);
+        QCOMPARE(rig.cloud.openWebSockets(), 1);
+        QCOMPARE(rig.platform->connectedUris.size(), 2);
+    }
+
+    void aDroppedSocketsMissedEventIsAppliedOnce()
+    {
+        Rig rig;
+        PosRealtimeController &controller = rig.connect();
+        const qint64 pushed = rig.service.raise(kTerminal, "order.created", createdPayload(1), true);
+        QTRY_COMPARE(controller.state().lastEventId, pushed);
+        rig.service.pushing = false;
+        const qint64 missed = rig.service.raise(kTerminal, "order.created", createdPayload(2), true);
+        rig.service.pushing = true;
+        rig.cloud.dropWebSockets();
+        QTRY_VERIFY(!controller.state().connected);
+        QTRY_VERIFY(controller.state().connected);
+        QTRY_COMPARE(controller.state().lastEventId, missed);
+        QTRY_COMPARE(rig.service.ackedIds(kTerminal), (QList<qint64>{pushed, missed}));
+        QTest::qWait(300); // a recovery pass or two
+        QCOMPARE(rig.service.ackedIds(kTerminal), (QList<qint64>{pushed, missed}));
+        QCOMPARE(controller.state().notices.size(), 2);
+        QCOMPARE(controller.state().refreshTick, 2);
+    }
+
+    void connectingRecoversPrintJobsAndAnnouncesTheFirstOpenDecision()
+    {
+        Rig rig;
+        rig.service.pushing = false;
+        rig.service.raise(kTerminal, "order.created", createdPayload(1));
+        rig.service.raise(kTerminal, "order.created", createdPayload(2));
+        rig.cloud.on("GET", "/v2/pos/orders/*", FakeReply::json({{"status", "submitted"}}));
+        rig.connect();
+        QTRY_VERIFY(!rig.cloud.requests("POST", "/v2/pos/print-jobs/claim").isEmpty());
+        // Nothing raised during the catch-up is announced but the newest open decision, once.
+        QTRY_COMPARE(rig.platform->callsStartingWith("speak").size(), 1);
+        QVERIFY(rig.platform->callsStartingWith("speak").first().contains("waiting for acceptance"));
+    }
+
+    void recoveredAdditions()
+    {
+        Rig rig;
+        const QJsonObject batch{{"batch_no", "B7"}, {"status", "submitted"}, {"batch_sequence", 1}};
+        const QJsonObject order{
+            {"id", 11},
+            {"table_name", "T3"},
+            {"item_batches", QJsonArray{batch, QJsonObject{{"batch_no", "B1"}, {"status", "accepted"}}}},
+            {"items", QJsonArray{
+                 QJsonObject{{"id", 1}, {"add_batch_no", "B7"}, {"status", "active"}, {"total_minor", 1000}},
+                 QJsonObject{{"id", 2}, {"add_batch_no", "B7"}, {"status", "active"}, {"total_minor", 0}, {"parent_order_item_id", 1}},
+                 QJsonObject{{"id", 3}, {"add_batch_no", "B7"}, {"status", "pending_acceptance"}, {"total_minor", 0}, {"parent_order_item_id", 1}},
+                 QJsonObject{{"id", 4}, {"add_batch_no", "B7"}, {"status", "voided"}, {"total_minor", 500}}}},
+            {"price_lines", QJsonArray{QJsonObject{{"add_batch_no", "B7"}, {"amount_minor", -100}}}},
+        };
+        QCOMPARE(PosRealtimeController::recoveredBatchFacts(order, "B7"),
+                 (QJsonObject{{"item_count", 1}, {"batch_total_minor", 900}}));
+        QVERIFY(PosRealtimeController::forgedBatchEventId("B7") < 0);
+        QCOMPARE(PosRealtimeController::forgedBatchEventId("B7"),
+                 PosRealtimeController::forgedBatchEventId(QString("B") + "7"));
+
+        // Two listed orders share the addition number: one notice; a listed addition the
+        // service no longer has pending is resolved.
+        rig.cloud.on("GET", "/v2/pos/orders",
+                     FakeReply::json({{"items", QJsonArray{QJsonObject{{"id", 11}}, QJsonObject{{"order_id", 12}}}}, {"total", 2}}));
+        rig.cloud.on("GET", "/v2/pos/orders/11", FakeReply::json(order));
+        QJsonObject other = order;
+        other.insert("id", 12);
+        rig.cloud.on("GET", "/v2/pos/orders/12", FakeReply::json(other));
+        PosRealtimeController &controller = rig.controller();
+        PosRealtimeNotice stale;
+        stale.eventId = 5;
+        stale.eventType = "order.item_batch.submitted";
+        stale.orderId = 9;
+        stale.batchNo = "B0";
+        stale.batchStatus = "submitted";
+        controller.pushNotice(stale);
+        await(controller.recoverPendingItemBatchNotices(rig.client()));
+        QList<PosRealtimeNotice> open;
+        for (const PosRealtimeNotice &n : controller.state().notices) {
+            if (n.isActive())
+                open.append(n);
+        }
+        QCOMPARE(open.size(), 1);
+        QCOMPARE(open.first().batchNo, QString("B7"));
+        QCOMPARE(open.first().itemCount, 1);
+        QCOMPARE(open.first().batchTotalMinor, 900);
+        QCOMPARE(open.first().message, QString("T3 · Add-on batch 1"));
+        QCOMPARE(rig.cloud.requests("GET", "/v2/pos/orders").first().query.queryItemValue("pending_item_batches"),
+                 QString("true"));
+    }
+
+    void eventIdOfAQueuedRow_data()
+    {
+        QTest::addColumn<qint64>("column");
+        QTest::addColumn<QString>("payload");
+        QTest::addColumn<qint64>("eventId");
+        QTest::newRow("the column") << qint64(5) << "{\"event_id\":9}" << qint64(5);
+        QTest::newRow("a text in the payload") << qint64(0) << "{\"event_id\":\"77\"}" << qint64(77);
+        QTest::newRow("no id") << qint64(0) << "{}" << qint64(0);
+        QTest::newRow("not json") << qint64(0) << "event 4" << qint64(0);
+    }
+    void eventIdOfAQueuedRow()
+    {
+        QFETCH(qint64, column);
+        QFETCH(QString, payload);
+        QFETCH(qint64, eventId);
+        POSLocalQueueTask task;
+        task.eventId = column;
+        task.payloadJson = payload;
+        QCOMPARE(PosRealtimeQueueProcessor::eventIdFromTask(task), eventId);
+    }
+
+    void acknowledgementRetries()
+    {
+        Rig rig;
+        POSLocalQueueRepository &queue = rig.scope.read(posLocalQueueRepositoryProvider);
+        await(queue.enqueueRealtimeAck(1042));
+        await(queue.enqueueRealtimeAck(0));
+        rig.service.failingAcks = 5;
+        rig.drain();
+        QCOMPARE(rig.ackRequests(), 1);
+        int sent = 1;
+        for (int wait : {5, 15, 60, 300}) {
+            rig.now = rig.now.addSecs(wait - 1);
+            rig.drain();
+            QCOMPARE(rig.ackRequests(), sent);
+            rig.now = rig.now.addSecs(1);
+            rig.drain();
+            QCOMPARE(rig.ackRequests(), ++sent);
+        }
+        // Failed after the fifth attempt: never sent again.
+        rig.now = rig.now.addSecs(3600);
+        rig.drain();
+        QCOMPARE(rig.ackRequests(), 5);
+        const POSLocalQueueSummary summary = await(queue.summary());
+        QCOMPARE(summary.failedOrUncertain, 1);
+        // The row without an event id was closed without a request.
+        QCOMPARE(summary.pendingRealtimeAcks, 0);
+        QSet<QByteArray> keys;
+        for (const RecordedRequest &r : rig.cloud.requests("POST", "/v2/pos/realtime/events/ack")) {
+            QCOMPARE(r.json(), QJsonObject({{"event_id", 1042}}));
+            QCOMPARE(r.query.queryItemValue("token"), rig.ackToken);
+            QVERIFY(r.header("idempotency-key").startsWith("pos-realtime-ack-1042-"));
+            keys.insert(r.header("idempotency-key"));
+        }
+        QCOMPARE(keys.size(), 5);
+    }
+
+    void aPassSendsTwentyFive()
+    {
+        Rig rig;
+        POSLocalQueueRepository &queue = rig.scope.read(posLocalQueueRepositoryProvider);
+        for (int id = 1; id <= 30; ++id)
+            await(queue.enqueueRealtimeAck(id));
+        rig.drain();
+        QCOMPARE(rig.service.acks().size(), 25);
+        rig.drain();
+        QCOMPARE(rig.service.acks().size(), 30);
+    }
+
+    void anAckCutOffByACrashIsSentLater()
+    {
+        Rig rig;
+        POSLocalQueueRepository &queue = rig.scope.read(posLocalQueueRepositoryProvider);
+        await(queue.enqueueRealtimeAck(8));
+        // A pass claimed the row and the terminal stopped before the answer.
+        QCOMPARE(await(queue.claimDue(25, rig.now, POSLocalQueueType::realtimeAck)).size(), 1);
+        rig.now = rig.now.addSecs(60);
+        rig.drain();
+        QVERIFY(rig.service.acks().isEmpty());
+        rig.now = rig.now.addSecs(61);
+        rig.drain();
+        QCOMPARE(rig.service.ackedIds(kTerminal), QList<qint64>{8});
+    }
+};
+
+QTEST_GUILESS_MAIN(TestRealtimeLink)
+#include "tst_realtime_link.moc"

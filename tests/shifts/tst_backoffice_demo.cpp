@@ -1,0 +1,197 @@
+// A manager's day at the demo restaurant, through the scope as the application runs it: the
+// shift is opened, topped up, reported and closed, and the day's orders are read and worked.
+#include "auth/session_test_fixture.h"
+#include "demo/demo_backoffice.h"
+#include "demo/demo_restaurant.h"
+#include "features/orders/data/orders_repository.h"
+#include "features/orders/domain/order_records.h"
+#include "features/shifts/application/shift_controller.h"
+
+#include <QSet>
+
+using namespace quorvale;
+using namespace quorvale::test;
+
+namespace {
+
+QJsonObject count(qint64 methodId, qint64 amount)
+{
+    return { { "payment_method_id", methodId }, { "counted_amount_minor", amount } };
+}
+
+} // namespace
+
+class TestBackofficeDemo : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { prepareSessionTests(m_settingsDir); }
+    void init();
+    void cleanup();
+
+    void shiftFromOpeningToZReport();
+    void ordersOfTheDay();
+    void signingOutEmptiesBoth();
+
+private:
+    std::unique_ptr<SessionDevice> m_device;
+    std::unique_ptr<DemoRestaurant> m_restaurant;
+    DemoBackoffice *m_backoffice = nullptr;
+    QTemporaryDir m_settingsDir;
+};
+
+void TestBackofficeDemo::init()
+{
+    m_device = std::make_unique<SessionDevice>();
+    // The printer port is never dialled here: nothing prints.
+    m_restaurant = std::make_unique<DemoRestaurant>(m_device->cloud, quint16(9));
+    m_backoffice = m_restaurant->findChild<DemoBackoffice *>();
+    QVERIFY(m_backoffice);
+    PosSessionController &session = m_device->start();
+    QCOMPARE(session.state().phase, PosSessionPhase::unpaired);
+    await(session.pair(QStringLiteral("en"), QLatin1String(DemoRestaurant::pairingCode)));
+    await(session.login(QStringLiteral("en"), QLatin1String(DemoRestaurant::cashierStaffNo),
+        PosLoginMethod::pin, QLatin1String(DemoRestaurant::cashierPin)));
+    QCOMPARE(session.state().phase, PosSessionPhase::authenticated);
+}
+
+void TestBackofficeDemo::cleanup()
+{
+    m_device.reset();
+    m_restaurant.reset();
+}
+
+void TestBackofficeDemo::shiftFromOpeningToZReport()
+{
+    ShiftController &shift = m_device->scope->read(shiftControllerProvider);
+    QTRY_VERIFY(!shift.state().loading);
+    QVERIFY(!shift.state().shift); // no shift open at first
+
+    const auto preview = await(shift.loadOpeningPreview());
+    QVERIFY(preview);
+    const QJsonArray previewRows = preview->value("items").toArray();
+    QCOMPARE(previewRows.size(), 3);
+    QCOMPARE(previewRows[0].toObject().value("system_amount_minor").toInteger(), 20000);
+
+    QVERIFY(await(shift.openShift(20000, { count(DemoBackoffice::cashMethodId, 20000) })));
+    QVERIFY(shift.state().shiftId() > 0);
+    QVERIFY(!shift.state().shiftNo().isEmpty());
+    const qint64 expectedAtOpening = shift.state().shift->value("expected_cash_minor").toInteger();
+    QVERIFY(expectedAtOpening > 20000); // the day's cash takings count for this shift
+
+    QVERIFY(await(shift.recordCashMovement(5000, true, QStringLiteral("Change from the bank"))));
+    QCOMPARE(
+        shift.state().shift->value("expected_cash_minor").toInteger(), expectedAtOpening + 5000);
+    // More cash out than the drawer holds is the service's refusal, shown as the error.
+    QVERIFY(!await(shift.recordCashMovement(10'000'000, false, QStringLiteral("Safe"))));
+    QCOMPARE(shift.state().error, QStringLiteral("The drawer does not hold that much cash."));
+
+    const auto report = await(shift.loadXReport());
+    QVERIFY(report);
+    QCOMPARE(shift.state().error, QString());
+    const QJsonArray methods = report->value("methods").toArray();
+    QCOMPARE(methods.size(), 3);
+    QCOMPARE(
+        methods[0].toObject().value("expected_amount_minor").toInteger(), expectedAtOpening + 5000);
+    const auto paymentMethods = await(shift.loadPaymentMethods());
+    QVERIFY(paymentMethods);
+    QCOMPARE(paymentMethods->value("items").toArray().size(), 3);
+
+    QCOMPARE(await(shift.openCashDrawer(QString())),
+        std::optional<QString>("A manager must approve opening the drawer."));
+    QCOMPARE(await(shift.openCashDrawer(QStringLiteral("approval-demo"))), std::nullopt);
+
+    const qint64 shiftId = shift.state().shiftId();
+    const auto zReport = await(
+        shift.closeShift(expectedAtOpening + 4000, { count(DemoBackoffice::cardMethodId, 0) }));
+    QVERIFY(zReport);
+    QCOMPARE(shift.state(), ShiftState::idle);
+    QCOMPARE(zReport->value("shift").toObject().value("id").toInteger(), shiftId);
+    const QJsonArray summaries = zReport->value("payment_summaries").toArray();
+    QCOMPARE(summaries.size(), 3);
+    QCOMPARE(summaries[0].toObject().value("difference_minor").toInteger(), -1000);
+    QVERIFY(!m_backoffice->openShift(DemoRestaurant::harbourRestaurantId));
+
+    const QList<QJsonObject> events = m_backoffice->drawerEvents();
+    QCOMPARE(events.size(), 2);
+    QCOMPARE(events[0].value("event_type").toString(), QStringLiteral("cash_in"));
+    QCOMPARE(events[1].value("event_type").toString(), QStringLiteral("drawer_open"));
+}
+
+void TestBackofficeDemo::ordersOfTheDay()
+{
+    std::shared_ptr<OrdersRepository> repository = m_device->scope->read(ordersRepositoryProvider);
+    QVERIFY(repository);
+
+    const QJsonObject answer = await(repository->list(1, 100, QString(), QString()));
+    const QList<OrderSummary> rows = OrderSummary::listFromAnswer(answer, QStringLiteral("EUR"));
+    QCOMPARE(rows.size(), m_backoffice->orderCount(DemoRestaurant::harbourRestaurantId));
+    QVERIFY(rows.size() >= 20);
+    QSet<QString> statuses, payments, types, contexts;
+    for (const OrderSummary &row : rows) {
+        statuses.insert(row.status);
+        payments.insert(row.paymentStatus);
+        types.insert(row.orderType + QLatin1Char('/') + row.orderSource);
+        contexts.insert(row.context);
+    }
+    QCOMPARE(statuses.size(), 10);
+    QCOMPARE(payments.size(), 6);
+    QVERIFY(types.contains(QStringLiteral("delivery/platform")));
+    QVERIFY(contexts.contains(QStringLiteral("T4 · Table 4")));
+    // Every order's detail reads without a failure.
+    for (const OrderSummary &row : rows)
+        OrderDetailData::fromMap(await(repository->get(row.id)));
+
+    // The addition that waits, accepted once; a second decision is refused.
+    const qint64 withAddition = DemoBackoffice::orderWithAdditionId;
+    const QString batchNo = QLatin1String(DemoBackoffice::pendingAdditionBatchNo);
+    const QJsonObject open = await(repository->list(1, 50, "unpaid", "accepted",
+        1704)); // table 4's session
+    QCOMPARE(OrderSummary::listFromAnswer(open, "EUR").value(0).id, withAddition);
+    OrderDetailData detail = OrderDetailData::fromMap(await(repository->get(withAddition)));
+    QCOMPARE(detail.itemBatches.value(0).status, QStringLiteral("submitted"));
+    await(repository->acceptItemBatch(withAddition, batchNo));
+    detail = OrderDetailData::fromMap(await(repository->get(withAddition)));
+    QCOMPARE(detail.itemBatches.value(0).status, QStringLiteral("accepted"));
+    try {
+        await(repository->rejectItemBatch(withAddition, batchNo, QStringLiteral("sold out")));
+        QFAIL("a decided addition was decided again");
+    } catch (const OrdersFailure &failure) {
+        QCOMPARE(failure.code(), QStringLiteral("ITEM_BATCH_ALREADY_DECIDED"));
+        QVERIFY(!failure.unauthorized());
+    }
+
+    // The takeaway at the counter is picked up.
+    const qint64 takeaway = DemoBackoffice::takeawayReadyId;
+    QCOMPARE(OrderDetailData::fromMap(await(repository->get(takeaway))).fulfillment.stage,
+        TakeawayFulfillmentStage::readyForPickup);
+    await(repository->confirmPickup(takeaway));
+    QCOMPARE(m_backoffice->order(takeaway).value("status").toString(), QStringLiteral("completed"));
+    QCOMPARE(await(repository->reprintReceipt(takeaway)), 1);
+}
+
+void TestBackofficeDemo::signingOutEmptiesBoth()
+{
+    ShiftController &shift = m_device->scope->read(shiftControllerProvider);
+    QTRY_VERIFY(!shift.state().loading);
+    QVERIFY(await(shift.openShift(10000, {})));
+    QVERIFY(m_device->scope->read(ordersRepositoryProvider));
+
+    m_device->session().signOut();
+    // The same object, back at its first state.
+    QCOMPARE(&m_device->scope->read(shiftControllerProvider), &shift);
+    QCOMPARE(shift.state(), ShiftState::idle);
+    QVERIFY(!m_device->scope->read(ordersRepositoryProvider));
+
+    // Signed in again, the open shift is loaded.
+    await(m_device->session().login(QStringLiteral("en"),
+        QLatin1String(DemoRestaurant::cashierStaffNo), PosLoginMethod::pin,
+        QLatin1String(DemoRestaurant::cashierPin)));
+    QTRY_VERIFY(shift.state().shift.has_value());
+    QCOMPARE(shift.state().shiftId(),
+        m_backoffice->openShift(DemoRestaurant::harbourRestaurantId)->value("id").toInteger());
+}
+
+QTEST_GUILESS_MAIN(TestBackofficeDemo)
+#include "tst_backoffice_demo.moc"

@@ -1,0 +1,396 @@
+// The shift controller against the loopback service: what each operation sends, which answers
+// may change the state, and how failures end up.
+#include "features/auth/domain/pos_session_state.h"
+#include "features/shifts/application/shift_controller.h"
+#include "shared/data/api/pos_api_client.h"
+#include "support/fake_cloud.h"
+#include "support/qcoro_test.h"
+
+#include <QJsonArray>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <functional>
+
+using namespace quorvale;
+using namespace quorvale::test;
+
+namespace {
+
+const QString kShiftPath = QStringLiteral("/v2/pos/shifts/current");
+
+PosSessionState sessionIn(PosSessionPhase phase)
+{
+    PosSessionState session;
+    session.phase = phase;
+    return session;
+}
+
+QJsonObject openShiftAnswer(qint64 id = 12)
+{
+    return { { "shift",
+        QJsonObject { { "id", id }, { "shift_no", QStringLiteral("S-%1").arg(id) },
+            { "expected_cash_minor", 20000 } } } };
+}
+
+using Operation = std::function<void(ShiftController &)>;
+
+} // namespace
+
+Q_DECLARE_METATYPE(Operation)
+Q_DECLARE_METATYPE(quorvale::test::FakeReply)
+
+class TestShiftController : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void firstLoadReadsTheShiftRecord_data();
+    void firstLoadReadsTheShiftRecord();
+    void notSignedInLoadsNothing();
+
+    void writesSendExactlyTheirBodies_data();
+    void writesSendExactlyTheirBodies();
+    void withoutAShiftNothingIsSent();
+    void openAnswerWithoutTheRecordReadsTheShiftAtOnce();
+    void closeEndsTheShiftAndHandsBackTheAnswer();
+
+    void laterReadMakesAnEarlierRefreshStale();
+    void failures_data();
+    void failures();
+    void answersOfAnEarlierSessionAreDropped();
+
+private:
+    // Builds a signed-in controller and waits for its first load.
+    void signIn(const QJsonObject &currentShift);
+
+    std::unique_ptr<FakeCloud> m_cloud;
+    std::shared_ptr<PosApiClient> m_client;
+    std::unique_ptr<ShiftController> m_controller;
+    int m_unauthorized = 0;
+};
+
+void TestShiftController::init()
+{
+    m_cloud = std::make_unique<FakeCloud>();
+    QVERIFY(m_cloud->listen());
+    m_client = PosApiClient::forBaseUrl(m_cloud->baseUrl(), "42", "terminal-token", "staff-token");
+    m_unauthorized = 0;
+    m_controller = std::make_unique<ShiftController>([this] { ++m_unauthorized; });
+}
+
+void TestShiftController::cleanup()
+{
+    m_controller.reset();
+    m_client.reset();
+    m_cloud.reset();
+}
+
+void TestShiftController::signIn(const QJsonObject &currentShift)
+{
+    m_cloud->on("GET", kShiftPath, FakeReply::json(currentShift));
+    m_controller->build(sessionIn(PosSessionPhase::authenticated), m_client);
+    QVERIFY(m_controller->state().loading);
+    QTRY_VERIFY(!m_controller->state().loading);
+    m_cloud->clearRequests();
+}
+
+void TestShiftController::firstLoadReadsTheShiftRecord_data()
+{
+    QTest::addColumn<QByteArray>("answer");
+    QTest::addColumn<bool>("open");
+    QTest::addColumn<qint64>("shiftId");
+    QTest::addColumn<QString>("shiftNo");
+
+    QTest::newRow("open shift") << QByteArray(R"({"shift":{"id":12.7,"shift_no":"S-12"}})") << true
+                                << qint64(12) << "S-12";
+    QTest::newRow("null shift") << QByteArray(R"({"shift":null})") << false << qint64(0) << "";
+    QTest::newRow("no shift key") << QByteArray(R"({})") << false << qint64(0) << "";
+    QTest::newRow("shift not an object")
+        << QByteArray(R"({"shift":12})") << false << qint64(0) << "";
+    QTest::newRow("answer not an object") << QByteArray(R"([1,2])") << false << qint64(0) << "";
+    // An id the service wrote as text is no id: the close request needs a number.
+    QTest::newRow("id as text") << QByteArray(R"({"shift":{"id":"12","shift_no":7}})") << true
+                                << qint64(0) << "7";
+}
+
+void TestShiftController::firstLoadReadsTheShiftRecord()
+{
+    QFETCH(QByteArray, answer);
+    QFETCH(bool, open);
+    QFETCH(qint64, shiftId);
+    QFETCH(QString, shiftNo);
+
+    FakeReply reply;
+    reply.body = answer;
+    m_cloud->on("GET", kShiftPath, reply);
+    m_controller->build(sessionIn(PosSessionPhase::authenticated), m_client);
+    QCOMPARE(m_controller->state().loading, true);
+    QTRY_COMPARE(m_controller->state().loading, false);
+
+    const ShiftState &state = m_controller->state();
+    QCOMPARE(state.shift.has_value(), open);
+    QCOMPARE(state.shiftId(), shiftId);
+    QCOMPARE(state.shiftNo(), shiftNo);
+    QCOMPARE(state.busy, false);
+    QCOMPARE(state.error, QString());
+}
+
+void TestShiftController::notSignedInLoadsNothing()
+{
+    m_cloud->on("GET", kShiftPath, FakeReply::json(openShiftAnswer()));
+    for (PosSessionPhase phase :
+        { PosSessionPhase::locked, PosSessionPhase::demo, PosSessionPhase::selectingRestaurant }) {
+        m_controller->build(sessionIn(phase), m_client);
+        QCOMPARE(m_controller->state(), ShiftState::idle);
+    }
+    // Signed in but without a client: idle as well, never stuck loading.
+    m_controller->build(sessionIn(PosSessionPhase::authenticated), nullptr);
+    QCOMPARE(m_controller->state(), ShiftState::idle);
+    QCOMPARE(await(m_controller->loadXReport()), std::nullopt);
+    QCOMPARE(await(m_controller->openShift(100, {})), false);
+    QCOMPARE(await(m_controller->recordCashMovement(100, true, "float")), false);
+    QCOMPARE(await(m_controller->openCashDrawer("approval")),
+        std::optional<QString>("POS client is not ready"));
+    QTest::qWait(20);
+    QCOMPARE(m_cloud->requests().size(), 0);
+}
+
+void TestShiftController::writesSendExactlyTheirBodies_data()
+{
+    QTest::addColumn<Operation>("operation");
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QString>("scope");
+
+    const QJsonArray summaries { QJsonObject { { "payment_method_id", 1 },
+        { "counted_amount_minor", 20000 }, { "note", "float from the safe" } } };
+    QTest::newRow("open without summaries")
+        << Operation([](ShiftController &c) { QVERIFY(await(c.openShift(20000, {}))); })
+        << "/v2/pos/shifts" << QByteArray(R"({"opening_cash_minor":20000})") << "shift-open";
+    QTest::newRow("open with summaries")
+        << Operation([summaries](ShiftController &c) { QVERIFY(await(c.openShift(0, summaries))); })
+        << "/v2/pos/shifts"
+        << QByteArray(
+               R"({"opening_cash_minor":0,"opening_payment_summaries":[{"counted_amount_minor":20000,"note":"float from the safe","payment_method_id":1}]})")
+        << "shift-open";
+    QTest::newRow("close with an empty list")
+        << Operation([](ShiftController &c) {
+               await(c.refresh()); // a close ends the shift; the service still has one open
+               QVERIFY(await(c.closeShift(18500, {})));
+           })
+        << "/v2/pos/shifts/12/close"
+        << QByteArray(R"({"counted_cash_minor":18500,"payment_summaries":[]})") << "shift-close";
+    QTest::newRow("cash in of 0 with an empty reason")
+        << Operation([](ShiftController &c) { QVERIFY(await(c.recordCashMovement(0, true, ""))); })
+        << "/v2/pos/cash-drawer-events" << QByteArray(R"({"event_type":"cash_in"})")
+        << "cash-drawer";
+    QTest::newRow("cash out with amount and reason")
+        << Operation([](ShiftController &c) {
+               QVERIFY(await(c.recordCashMovement(2500, false, "supplier")));
+           })
+        << "/v2/pos/cash-drawer-events"
+        << QByteArray(R"({"amount_minor":2500,"event_type":"cash_out","reason":"supplier"})")
+        << "cash-drawer";
+    QTest::newRow("drawer opening")
+        << Operation([](ShiftController &c) {
+               QCOMPARE(await(c.openCashDrawer("approval-7")), std::nullopt);
+           })
+        << "/v2/pos/cash-drawer-events"
+        << QByteArray(
+               R"({"approval_token":"approval-7","event_type":"drawer_open","reason":"manual_pos_cash_drawer_open"})")
+        << "cash-drawer";
+}
+
+void TestShiftController::writesSendExactlyTheirBodies()
+{
+    QFETCH(Operation, operation);
+    QFETCH(QString, path);
+    QFETCH(QByteArray, body);
+    QFETCH(QString, scope);
+
+    signIn(openShiftAnswer());
+    m_cloud->on("POST", path, FakeReply::json(openShiftAnswer()));
+    // Twice: a repeated write is a new request with a new key.
+    operation(*m_controller);
+    operation(*m_controller);
+
+    const QList<RecordedRequest> writes = m_cloud->requests("POST", path);
+    QCOMPARE(writes.size(), 2);
+    for (const RecordedRequest &write : writes) {
+        QCOMPARE(QJsonDocument(write.json()).toJson(QJsonDocument::Compact), body);
+        QVERIFY2(write.header("Idempotency-Key").startsWith(("pos-" + scope + "-").toUtf8()),
+            write.header("Idempotency-Key").constData());
+    }
+    QVERIFY(writes[0].header("Idempotency-Key") != writes[1].header("Idempotency-Key"));
+    QCOMPARE(m_controller->state().busy, false);
+    QCOMPARE(m_controller->state().error, QString());
+}
+
+void TestShiftController::withoutAShiftNothingIsSent()
+{
+    signIn({ { "shift", QJsonValue::Null } });
+    QCOMPARE(await(m_controller->closeShift(100, {})), std::nullopt);
+    QCOMPARE(await(m_controller->recordCashMovement(100, true, "float")), false);
+    QTest::qWait(20);
+    QCOMPARE(m_cloud->requests().size(), 0);
+    QCOMPARE(m_controller->state(), ShiftState::idle);
+}
+
+void TestShiftController::openAnswerWithoutTheRecordReadsTheShiftAtOnce()
+{
+    signIn({ { "shift", QJsonValue::Null } });
+    m_cloud->on("POST", "/v2/pos/shifts", FakeReply::json({ { "ok", true } }));
+    m_cloud->on("GET", kShiftPath, FakeReply::json(openShiftAnswer(31)));
+
+    QSignalSpy changes(m_controller.get(), &ShiftController::stateChanged);
+    QVERIFY(await(m_controller->openShift(5000, {})));
+    QCOMPARE(m_controller->state().shiftId(), 31);
+    QCOMPARE(m_controller->state().loading, false);
+    QCOMPARE(m_controller->state().busy, false);
+    const QList<RecordedRequest> sent = m_cloud->requests();
+    QCOMPARE(sent.size(), 2);
+    QCOMPARE(sent[1].path, kShiftPath);
+    // Between the answer and the new read the badge saw "loading", never a settled "no shift".
+    QVERIFY(changes.size() >= 2);
+}
+
+void TestShiftController::closeEndsTheShiftAndHandsBackTheAnswer()
+{
+    signIn(openShiftAnswer(12));
+    const QJsonObject zReport {
+        { "shift", QJsonObject { { "shift_no", "S-12" }, { "status", "closed" } } },
+        { "payment_summaries", QJsonArray {} }
+    };
+    FakeReply slow = FakeReply::json(zReport);
+    slow.delayMs = 100;
+    m_cloud->on("POST", "/v2/pos/shifts/12/close", slow);
+
+    auto task = m_controller->closeShift(20000, {});
+    QCOMPARE(m_controller->state().busy, true);
+    // A refresh while the close runs changes nothing and sends nothing.
+    await(m_controller->refresh());
+    QCOMPARE(m_controller->state().shiftId(), 12);
+    QCOMPARE(await(std::move(task)), std::optional<QJsonObject>(zReport));
+    QCOMPARE(m_controller->state(), ShiftState::idle);
+    QCOMPARE(m_cloud->requests("GET", kShiftPath).size(), 0);
+}
+
+void TestShiftController::laterReadMakesAnEarlierRefreshStale()
+{
+    signIn({ { "shift", QJsonValue::Null } });
+    FakeReply slowShift = FakeReply::json(openShiftAnswer(44));
+    slowShift.delayMs = 200;
+    m_cloud->on("GET", kShiftPath, slowShift);
+    m_cloud->on("GET", "/v2/pos/shifts/current/x-report",
+        FakeReply::json({ { "methods", QJsonArray {} } }));
+
+    auto refresh = m_controller->refresh();
+    QCOMPARE(m_controller->state().loading, true);
+    QVERIFY(await(m_controller->loadXReport()).has_value());
+    // The loader's completion clears loading although the refresh has not answered yet.
+    QCOMPARE(m_controller->state().loading, false);
+
+    // The refresh answers later and is stale: the shift record stays as it was.
+    await(std::move(refresh));
+    QCOMPARE(m_cloud->requests("GET", kShiftPath).size(), 1);
+    QCOMPARE(m_controller->state().shift.has_value(), false);
+    QCOMPARE(m_controller->state().loading, false);
+}
+
+void TestShiftController::failures_data()
+{
+    QTest::addColumn<Operation>("operation");
+    QTest::addColumn<QByteArray>("method");
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<FakeReply>("reply");
+    QTest::addColumn<QString>("error");
+    QTest::addColumn<int>("unauthorized");
+    QTest::addColumn<bool>("keepsShift");
+
+    const FakeReply expired = FakeReply::error(401, "UNAUTHORIZED", "Session expired");
+    const FakeReply conflict = FakeReply::error(409, "SHIFT_ALREADY_OPEN", "A shift is open.");
+    FakeReply dropped;
+    dropped.drop = true;
+    const QString network = PosApiException::networkErrorMessage();
+
+    QTest::newRow("loader 401 leaves no error")
+        << Operation([](ShiftController &c) { QCOMPARE(await(c.loadXReport()), std::nullopt); })
+        << QByteArray("GET") << "/v2/pos/shifts/current/x-report" << expired << "" << 1 << true;
+    QTest::newRow("refresh 401") << Operation([](ShiftController &c) { await(c.refresh()); })
+                                 << QByteArray("GET") << kShiftPath << expired << "" << 1 << true;
+    QTest::newRow("refresh without an answer")
+        << Operation([](ShiftController &c) { await(c.refresh()); }) << QByteArray("GET")
+        << kShiftPath << dropped << network << 0 << true;
+    QTest::newRow("open refused") << Operation([](ShiftController &c) {
+        QCOMPARE(await(c.openShift(1, {})), false);
+    }) << QByteArray("POST") << "/v2/pos/shifts"
+                                  << conflict << "A shift is open." << 0 << true;
+    QTest::newRow("close refused")
+        << Operation([](ShiftController &c) { QCOMPARE(await(c.closeShift(1, {})), std::nullopt); })
+        << QByteArray("POST") << "/v2/pos/shifts/12/close" << conflict << "A shift is open." << 0
+        << true;
+    QTest::newRow("cash movement 401") << Operation([](ShiftController &c) {
+        QCOMPARE(await(c.recordCashMovement(5, true, "r")), false);
+    }) << QByteArray("POST") << "/v2/pos/cash-drawer-events"
+                                       << expired << "" << 1 << true;
+    QTest::newRow("drawer refused gives the message")
+        << Operation([](ShiftController &c) {
+               QCOMPARE(await(c.openCashDrawer("t")), std::optional<QString>("Approval required"));
+           })
+        << QByteArray("POST") << "/v2/pos/cash-drawer-events"
+        << FakeReply::error(403, "APPROVAL_REQUIRED", "Approval required") << "Approval required"
+        << 0 << true;
+}
+
+void TestShiftController::failures()
+{
+    QFETCH(Operation, operation);
+    QFETCH(QByteArray, method);
+    QFETCH(QString, path);
+    QFETCH(FakeReply, reply);
+    QFETCH(QString, error);
+    QFETCH(int, unauthorized);
+    QFETCH(bool, keepsShift);
+
+    signIn(openShiftAnswer(12));
+    m_cloud->on(method, path, reply);
+    operation(*m_controller);
+
+    const ShiftState &state = m_controller->state();
+    QCOMPARE(state.error, error);
+    QCOMPARE(m_unauthorized, unauthorized);
+    QCOMPARE(state.busy, false);
+    QCOMPARE(state.loading, false);
+    QCOMPARE(state.shift.has_value(), keepsShift);
+}
+
+void TestShiftController::answersOfAnEarlierSessionAreDropped()
+{
+    signIn({ { "shift", QJsonValue::Null } });
+    FakeReply slowOpen = FakeReply::json(openShiftAnswer(70));
+    slowOpen.delayMs = 150;
+    m_cloud->on("POST", "/v2/pos/shifts", slowOpen);
+    FakeReply slowExpiry = FakeReply::error(401, "UNAUTHORIZED", "Session expired");
+    slowExpiry.delayMs = 150;
+    m_cloud->on("GET", "/v2/pos/payment-methods", slowExpiry);
+
+    auto open = m_controller->openShift(100, {});
+    auto methods = m_controller->loadPaymentMethods();
+    QCOMPARE(m_controller->state().busy, true);
+    // The staff member signs out while both requests are on their way.
+    m_controller->build(sessionIn(PosSessionPhase::locked), nullptr);
+    QCOMPARE(m_controller->state(), ShiftState::idle);
+
+    QCOMPARE(await(std::move(open)), true);
+    QCOMPARE(await(std::move(methods)), std::nullopt);
+    QCOMPARE(m_controller->state(), ShiftState::idle);
+    // The old session's 401 does not sign out whoever is signed in now.
+    QCOMPARE(m_unauthorized, 0);
+}
+
+QTEST_GUILESS_MAIN(TestShiftController)
+#include "tst_shift_controller.moc"
