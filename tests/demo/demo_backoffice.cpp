@@ -335,6 +335,33 @@ int DemoBackoffice::orderCount(qint64 restaurantId) const
         [&](const Order &order) { return order.restaurantId == restaurantId; }));
 }
 
+void DemoBackoffice::addOrder(qint64 restaurantId, const QJsonObject &record)
+{
+    Order order;
+    order.restaurantId = restaurantId;
+    order.record = record;
+    m_orders.append(order);
+}
+
+QJsonObject *DemoBackoffice::orderRecord(qint64 orderId)
+{
+    for (Order &order : m_orders) {
+        if (order.record.value("id").toInteger() == orderId)
+            return &order.record;
+    }
+    return nullptr;
+}
+
+QList<QJsonObject> DemoBackoffice::orders(qint64 restaurantId) const
+{
+    QList<QJsonObject> out;
+    for (const Order &order : m_orders) {
+        if (order.restaurantId == restaurantId)
+            out.append(order.record);
+    }
+    return out;
+}
+
 // ---- Shifts -------------------------------------------------------------------------------
 
 DemoBackoffice::MethodFigures DemoBackoffice::figures(

@@ -43,6 +43,13 @@ public:
     QJsonObject order(qint64 orderId) const;
     int orderCount(qint64 restaurantId) const;
 
+    // An order another area seats at a table: it joins the day's list as it is given.
+    void addOrder(qint64 restaurantId, const QJsonObject &record);
+    // The stored record of an order, to change in place; null when unknown.
+    QJsonObject *orderRecord(qint64 orderId);
+    // The full records of a restaurant's orders, oldest first.
+    QList<QJsonObject> orders(qint64 restaurantId) const;
+
 private:
     struct Shift {
         QJsonObject record;
