@@ -34,8 +34,15 @@ FakeCloud::FakeCloud(QObject *parent) : QObject(parent)
 
 FakeCloud::~FakeCloud()
 {
-    for (auto it = m_connections.begin(); it != m_connections.end(); ++it)
-        it.key()->abort();
+    // Closing a socket emits signals whose handlers touch this object's members: cut those
+    // connections first, then close and delete the sockets while the members still exist.
+    const QList<QTcpSocket *> sockets = m_connections.keys();
+    m_connections.clear();
+    for (QTcpSocket *socket : sockets) {
+        socket->disconnect(this);
+        socket->abort();
+        delete socket;
+    }
     dropWebSockets();
 }
 
