@@ -41,6 +41,7 @@ Rectangle {
             width: parent.width
             text: policy.unavailableText
             textFormat: Text.PlainText
+            horizontalAlignment: Text.AlignLeft
             wrapMode: Text.Wrap
             font.pixelSize: 12
             color: PosTheme.ink
@@ -52,6 +53,7 @@ Rectangle {
             width: parent.width
             text: policy.title
             textFormat: Text.PlainText
+            horizontalAlignment: Text.AlignLeft
             wrapMode: Text.Wrap
             font.pixelSize: 12
             font.bold: true
@@ -84,6 +86,7 @@ Rectangle {
                         width: parent.width - 12
                         text: limit.modelData
                         textFormat: Text.PlainText
+                        horizontalAlignment: Text.AlignLeft
                         wrapMode: Text.Wrap
                         font.pixelSize: 12
                         color: PosTheme.ink
@@ -98,6 +101,7 @@ Rectangle {
             width: parent.width
             text: policy.note
             textFormat: Text.PlainText
+            horizontalAlignment: Text.AlignLeft
             wrapMode: Text.Wrap
             font.pixelSize: 11
             color: PosTheme.ink
