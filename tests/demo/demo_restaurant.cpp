@@ -1,6 +1,7 @@
 #include "demo/demo_restaurant.h"
 
 #include "demo/demo_backoffice.h"
+#include "demo/demo_benefits.h"
 #include "demo/demo_cashier.h"
 #include "demo/demo_catalog.h"
 #include "demo/demo_checkout.h"
@@ -106,6 +107,7 @@ DemoRestaurant::DemoRestaurant(FakeCloud &cloud, quint16 printerPort, const QStr
     DemoCatalog::install(*this,
                          [cashier](qint64 restaurantId) { return cashier->tables(restaurantId); });
     new DemoSettings(this);
+    new DemoBenefits(*this);
 
     // Anything the demo does not serve still leaves its line.
     connect(&m_cloud, &FakeCloud::requestReceived, this, [this](const RecordedRequest &request) {
