@@ -1,6 +1,7 @@
 #include "demo/demo_restaurant.h"
 
 #include "demo/demo_backoffice.h"
+#include "demo/demo_benefits.h"
 #include "demo/demo_cashier.h"
 #include "demo/demo_catalog.h"
 #include "demo/demo_checkout.h"
@@ -104,6 +105,7 @@ DemoRestaurant::DemoRestaurant(FakeCloud &cloud, quint16 printerPort, const QStr
     new DemoRealtime(*this, m_cloud); // after the back office: its events name those orders
     DemoCatalog::install(*this,
                          [cashier](qint64 restaurantId) { return cashier->tables(restaurantId); });
+    new DemoBenefits(*this);
 
     // Anything the demo does not serve still leaves its line.
     connect(&m_cloud, &FakeCloud::requestReceived, this, [this](const RecordedRequest &request) {
