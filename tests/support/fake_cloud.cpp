@@ -259,6 +259,14 @@ void FakeCloud::dispatch(QTcpSocket *socket, RecordedRequest request)
     }
     if (reply.stall)
         return;
+    for (Dropping &dropping : m_dropping) {
+        if (dropping.count > 0 && dropping.method == request.method
+            && matches(dropping.pattern, request.path)) {
+            --dropping.count;
+            reply.drop = true;
+            break;
+        }
+    }
     for (Held &holding : m_held) {
         if (holding.method == request.method && matches(holding.pattern, request.path)) {
             holding.replies.append({QPointer<QTcpSocket>(socket), reply});
@@ -292,6 +300,11 @@ FakeCloud::Held *FakeCloud::held(const QByteArray &method, const QString &patter
             return &holding;
     }
     return nullptr;
+}
+
+void FakeCloud::dropAnswers(const QByteArray &method, const QString &pattern, int count)
+{
+    m_dropping.append(Dropping{method, pattern, count});
 }
 
 void FakeCloud::hold(const QByteArray &method, const QString &pattern)
