@@ -44,13 +44,18 @@ public:
     {
         QTest::mouseClick(m_window, Qt::LeftButton, {}, scenePoint.toPoint());
     }
-    // Whether the item is where a person would see it: shown with a size, every layout of the
-    // window done, and any popup it sits in fully open (not still moving in).
+    // Whether the item is where a person would see it: shown with a size and its centre inside
+    // the window, every layout of the window done, and any popup it sits in fully open (not
+    // still moving in).
     bool isSettled(const QQuickItem *target) const
     {
         if (!m_window || !target->isVisible() || target->width() <= 0 || target->height() <= 0)
             return false;
         if (QQuickTest::qIsPolishScheduled(m_window))
+            return false;
+        const QPointF centre =
+            target->mapToScene(QPointF(target->width() / 2, target->height() / 2));
+        if (!QRectF(QPointF(0, 0), m_window->size()).contains(centre))
             return false;
         for (const QObject *above = target; above; above = above->parent()) {
             if (above->inherits("QQuickPopup") && !above->property("opened").toBool())
