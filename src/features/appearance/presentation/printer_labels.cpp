@@ -1,4 +1,5 @@
 #include "features/appearance/presentation/printer_texts.h"
+#include "features/appearance/presentation/settings_texts.h"
 
 #include <QHash>
 
@@ -6,15 +7,9 @@ namespace quorvale {
 
 namespace {
 
-struct Entry {
-    const char *en;
-    const char *es;
-    const char *zh;
-};
-
-const QHash<QString, Entry> &table()
+const QHash<QString, SettingsTextEntry> &table()
 {
-    static const QHash<QString, Entry> entries{
+    static const QHash<QString, SettingsTextEntry> entries{
         // The Printing pane.
         {"pane.subtitle",
          {"Review POS print behavior. Printers and routing are managed in Kestrune.",
@@ -123,12 +118,7 @@ QString PrinterLabels::connectionTypeIcon(int type)
 
 QString PrinterLabels::t(const QString &name, const QString &langCode)
 {
-    const auto it = table().constFind(name);
-    if (it == table().cend()) {
-        qWarning("The printer settings have no text named %s", qPrintable(name));
-        return name;
-    }
-    return PrinterTexts::adhoc(langCode, it->en, it->es, it->zh);
+    return settingsTextFrom(table(), name, langCode);
 }
 
 } // namespace quorvale
