@@ -112,7 +112,23 @@ int main(int argc, char **argv)
                                     {"production_route_ready", false},
                                     {"refund_receipt_route_ready", false}}));
 
+    cloud.cloud.on("GET", "/v2/pos/restaurants/5/printers",
+                   FakeReply::json({{"items", QJsonArray{}},
+                                    {"binding_issues",
+                                     QJsonArray{QJsonObject{{"printer_id", 33},
+                                                            {"printer_name", "Bar printer"},
+                                                            {"connection_type", "network"},
+                                                            {"host", "192.168.1.60"},
+                                                            {"port", 9100},
+                                                            {"owner_terminal_id", 8},
+                                                            {"owner_terminal_name", "Old counter POS"},
+                                                            {"owner_terminal_online", true},
+                                                            {"pending_print_job_count", 2}}}}}));
+
     const QList<Scene> scenes{
+        {"settings-printing-bound-elsewhere", true, -1, true},
+        {"settings-printing-add-menu", true, -1, false,
+         [](ShotWindow &shot, Scope &) { shot.click("add-printer-type-button"); }},
         {"settings-appearance", false, -1, false,
          [](ShotWindow &shot, Scope &) { shot.click("appearance-skin-emerald"); }},
         {"settings-alerts", false, 1},

@@ -172,6 +172,16 @@ private slots:
         QTRY_VERIFY(harness.item(listed) && harness.item(listed)->isEnabled());
         QCOMPARE(textOf(harness, listed + "-text"), "Counter (not detected)");
 
+        // This platform has no Bluetooth printing: the menu says why.
+        QVERIFY(harness.click("add-printer-type-button"));
+        QTRY_VERIFY(harness.shows("printer-type-menu-bluetooth"));
+        QVERIFY(!harness.item("printer-type-menu-bluetooth")->isEnabled());
+        QVERIFY(harness.item("printer-type-menu-usb")->isEnabled());
+        QVERIFY(textOf(harness, "printer-type-menu-bluetooth-line")
+                    .startsWith("Bluetooth printing currently supports paired receipt printers"));
+        harness.key(Qt::Key_Escape);
+        QTRY_VERIFY(!harness.shows("printer-type-menu-bluetooth"));
+
         auto *card = harness.item("printer-settings")
                          ->property("cardState")
                          .value<PrinterSettingsCardState *>();

@@ -2,6 +2,7 @@
 // 127.0.0.1, for running the terminal end to end on one machine (`make demo`).
 #include "demo/demo_printer.h"
 #include "demo/demo_restaurant.h"
+#include "demo/demo_settings.h"
 #include "demo/demo_shell.h"
 #include "support/fake_cloud.h"
 
@@ -58,6 +59,7 @@ int main(int argc, char *argv[])
         + QStringLiteral("/quorvale-demo-cloud-state.json");
     DemoRestaurant restaurant(cloud, printer.port(), stateFile);
     const quint16 silentPort = addUnreachableDemoPrinter(restaurant);
+    DemoSettings::addPrinterBoundElsewhere(restaurant, printer.port());
     QObject::connect(&restaurant, &DemoRestaurant::logLine, &app, say);
     QObject::connect(&printer, &DemoPrinter::received, &app,
                      [](int connection, const QByteArray &bytes) {

@@ -1,4 +1,5 @@
 #include "features/appearance/presentation/printer_texts.h"
+#include "features/appearance/presentation/settings_texts.h"
 
 #include <QHash>
 
@@ -6,15 +7,9 @@ namespace quorvale {
 
 namespace {
 
-struct Entry {
-    const char *en;
-    const char *es;
-    const char *zh;
-};
-
-const QHash<QString, Entry> &table()
+const QHash<QString, SettingsTextEntry> &table()
 {
-    static const QHash<QString, Entry> entries{
+    static const QHash<QString, SettingsTextEntry> entries{
         // The Printing pane.
         {"pane.subtitle",
          {"Review POS print behavior. Printers and routing are managed in Kestrune.",
@@ -78,6 +73,26 @@ const QHash<QString, Entry> &table()
           "papel; las pruebas usan plantilla de 58/80 mm.",
           "推荐使用 80mm 网口 ESC/POS 小票机，常见端口为 9100。添加打印机时请选择纸宽，测试打印会按 "
           "58/80mm 生成对应样张。"}},
+        {"settings.search", {"Search LAN printers", "Buscar impresoras LAN", "搜索局域网打印机"}},
+        {"settings.save", {"Save printers", "Guardar impresoras", "保存打印机绑定"}},
+        {"settings.routeTest", {"Test print routing", "Probar rutas", "打印路由测试"}},
+        {"settings.tip",
+         {"Tip: enter the printer fixed IP on this store network.",
+          "Nota: introduce la IP fija de la impresora en esta red.",
+          "提示：请输入打印机在当前门店局域网内的固定 IP。"}},
+        {"settings.addTooltip", {"Choose printer type", "Elegir tipo de impresora", "选择打印机类型"}},
+        {"settings.add", {"Add printer", "Añadir impresora", "添加打印机"}},
+        // Printers bound to another terminal.
+        {"issues.title",
+         {"Printers are still assigned to another POS", "Hay impresoras asignadas a otro POS",
+          "发现绑定在旧收银台的打印机"}},
+        {"issues.explanation",
+         {"A local test only proves connectivity. Server jobs require an eligible executor; take "
+          "over after replacing a POS device.",
+          "La prueba local solo confirma la conexión. Las tareas del servidor necesitan un "
+          "ejecutor elegible; mueve la impresora al cambiar de POS.",
+          "本机测试出纸只代表连接正常；服务器任务必须先切换执行终端。更换收银设备后请在这里完成一次安全接管。"}},
+        {"issues.use", {"Use this POS", "Usar este POS", "切换到本机"}},
     };
     return entries;
 }
@@ -123,12 +138,7 @@ QString PrinterLabels::connectionTypeIcon(int type)
 
 QString PrinterLabels::t(const QString &name, const QString &langCode)
 {
-    const auto it = table().constFind(name);
-    if (it == table().cend()) {
-        qWarning("The printer settings have no text named %s", qPrintable(name));
-        return name;
-    }
-    return PrinterTexts::adhoc(langCode, it->en, it->es, it->zh);
+    return settingsTextFrom(table(), name, langCode);
 }
 
 } // namespace quorvale
