@@ -34,8 +34,14 @@ FakeCloud::FakeCloud(QObject *parent) : QObject(parent)
 
 FakeCloud::~FakeCloud()
 {
-    for (auto it = m_connections.begin(); it != m_connections.end(); ++it)
-        it.key()->abort();
+    // A socket destroyed with this object still signals its disconnection; the handlers must
+    // not reach the connection table, which is gone by then.
+    const QList<QTcpSocket *> sockets = m_connections.keys();
+    m_connections.clear();
+    for (QTcpSocket *socket : sockets) {
+        socket->disconnect(this);
+        socket->abort();
+    }
     dropWebSockets();
 }
 
