@@ -25,11 +25,12 @@ struct Method {
 };
 
 const Method kMethods[] = {
-    { DemoBackoffice::cashMethodId, "cash", "Cash", "counted", "" },
+    { DemoBackoffice::cashMethodId, "cash", "Efectivo", "counted", "manual" },
     { DemoBackoffice::cardMethodId, "external_terminal", "Card terminal", "external_batch",
         "external_terminal" },
     { DemoBackoffice::transferMethodId, "manual_bank_transfer", "Bank transfer", "manual_review",
         "" },
+    { DemoBackoffice::qrMethodId, "qr_pay", "QR pay", "external_batch", "qr_gateway" },
 };
 
 const Method *methodById(qint64 id)

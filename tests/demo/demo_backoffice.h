@@ -25,6 +25,8 @@ public:
     static constexpr qint64 cashMethodId = 1;
     static constexpr qint64 cardMethodId = 2;
     static constexpr qint64 transferMethodId = 3;
+    // Paid by the guest's phone after scanning the code the terminal shows.
+    static constexpr qint64 qrMethodId = 4;
     // The dine-in order with an addition that waits for the restaurant's decision.
     static constexpr qint64 orderWithAdditionId = 9011;
     static constexpr const char *pendingAdditionBatchNo = "B2";
