@@ -1,11 +1,14 @@
 #include "features/auth/application/pos_session_controller.h"
 #include "features/cashier/application/cashier_controller.h"
+#include "features/cashier/application/cashier_member_and_bill_state.h"
 #include "features/cashier/presentation/cashier_workspace.h"
 #include "features/cashier/presentation/order_context_resolution_dialog.h"
 #include "features/cashier/presentation/order_continuation_dialog.h"
 #include "shared/i18n/pos_i18n.h"
 #include "shared/platform/pos_device_class_source.h"
 #include "shared/presentation/pos_qml_harness.h"
+#include "shared/data/api/pos_api_client.h"
+#include "support/fake_cloud.h"
 #include "support/qcoro_test.h"
 
 #include <QTest>
@@ -46,6 +49,77 @@ CashierController &settledCashier(PosQmlHarness &harness)
         qWarning("the session did not restore itself");
     return harness.scope().read(cashierControllerProvider);
 }
+
+// An order of table H2 (session 9201, dining party 9301) as the service answers it.
+QJsonObject tableOrder(qint64 id, const QString &status, const QString &paymentStatus)
+{
+    return { { "id", id }, { "display_number_text", QStringLiteral("D%1").arg(id) },
+        { "order_type", "dine_in" }, { "status", status }, { "payment_status", paymentStatus },
+        { "table_id", 12 }, { "table_code", "H2" }, { "table_session_id", 9201 },
+        { "table_session_party_id", 9301 },
+        { "items",
+            QJsonArray { QJsonObject { { "id", id * 10 + 1 }, { "name", "Noodles" },
+                { "quantity", 1 }, { "unit_price_minor", 1200 }, { "total_minor", 1200 } } } } };
+}
+
+// The cashier screen's dialogs over a cashier signed in to a scripted loopback cloud that knows
+// table H2 with its open dining party.
+struct SignedInScreen {
+    FakeCloud cloud;
+    PosQmlHarness harness;
+    CashierController *cashier = nullptr;
+
+    SignedInScreen()
+    {
+        if (!cloud.listen())
+            return;
+        auto client = PosApiClient::forBaseUrl(cloud.baseUrl(), "7", "terminal-token", "staff-token");
+        harness.scope().override(posApiClientProvider, [client](Scope &) {
+            return std::make_unique<std::shared_ptr<PosApiClient>>(client);
+        });
+        harness.scope().override(posSessionStateProvider, [](Scope &) {
+            auto state = std::make_unique<PosSessionState>();
+            state->phase = PosSessionPhase::authenticated;
+            state->restaurantId = 101;
+            state->terminalId = 7;
+            state->permissions = { "order.add_items", "order.create" };
+            return state;
+        });
+        cloud.on("GET", QStringLiteral("/v2/pos/restaurants/*/catalog-snapshot"),
+            FakeReply::json({ { "catalog_version", 1 } }));
+        cloud.on("GET", QStringLiteral("/v2/pos/restaurants/*/menus"),
+            FakeReply::json({ { "items",
+                QJsonArray { QJsonObject { { "menu_id", 1 },
+                    { "categories",
+                        QJsonArray { QJsonObject { { "category_id", 2 }, { "name", "All" },
+                            { "items",
+                                QJsonArray { QJsonObject { { "menu_item_id", 56 },
+                                    { "name", "Tea" }, { "unit_price_minor", 300 } } } } } } } } } } }));
+        cloud.on("GET", QStringLiteral("/v2/pos/restaurants/*/tables"),
+            FakeReply::json({ { "items",
+                QJsonArray { QJsonObject { { "id", 12 }, { "name", "H2" }, { "area_id", 1 },
+                    { "occupancy", "occupied" }, { "operational_state", "in_service" },
+                    { "current_session",
+                        QJsonObject { { "id", 9201 }, { "guest_count", 3 }, { "status", "open" },
+                            { "parties",
+                                QJsonArray { QJsonObject {
+                                    { "id", 9301 }, { "status", "open" } } } } } } } } } }));
+        cashier = &settledCashier(harness);
+        if (!QTest::qWaitFor([this] { return cashier->state().catalogStatus == CatalogStatus::ready; }))
+            cashier = nullptr;
+    }
+
+    void serve(const QJsonObject &order)
+    {
+        cloud.on("GET", QStringLiteral("/v2/pos/orders/%1").arg(order.value("id").toInteger()),
+            FakeReply::json(order));
+    }
+    void load(const QJsonObject &order)
+    {
+        serve(order);
+        await(cashier->memberAndBill().loadOrderIntoTicket(order.value("id").toInteger(), {}));
+    }
+};
 
 // The cashier screen in a window of the given size, on a platform of the test's choice. The
 // screen is made after the platform is set, as it is made after start-up.
@@ -308,6 +382,100 @@ private slots:
         QVERIFY(!harness.object("order-continuation-alert"));
         QCOMPARE(cashier.state().appendOrderId, orderId);
         QCOMPARE(cashier.state().appendModeActive, appending);
+    }
+
+    void continuingTheLoadedOrder_data()
+    {
+        QTest::addColumn<QString>("paymentStatus");
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<bool>("continued");
+        QTest::addColumn<qint64>("loadedAfter");
+        QTest::newRow("append") << "unpaid" << "" << true << qint64(2);
+        QTest::newRow("new ticket, confirmed") << "paid" << "confirm" << true << qint64(0);
+        QTest::newRow("new ticket, cancelled") << "paid" << "cancel" << false << qint64(2);
+        QTest::newRow("new ticket, tapped outside") << "paid" << "outside" << false << qint64(2);
+        QTest::newRow("new ticket, another order loaded meanwhile")
+            << "paid" << "reload" << false << qint64(4);
+    }
+
+    // An unpaid order takes more items at once; a paid one asks before a new ticket starts on
+    // the same table and dining party, and only for the order that is still loaded.
+    void continuingTheLoadedOrder()
+    {
+        QFETCH(QString, paymentStatus);
+        QFETCH(QString, answer);
+        QFETCH(bool, continued);
+        QFETCH(qint64, loadedAfter);
+        SignedInScreen screen;
+        QVERIFY(screen.cashier);
+        CashierController &cashier = *screen.cashier;
+        screen.load(tableOrder(2, paymentStatus == u"paid" ? "served" : "accepted", paymentStatus));
+        QCOMPARE(cashier.state().appendOrderId, 2);
+
+        auto pending = startTask(continueCurrentTicket(screen.harness.anchor(), &cashier));
+        if (!answer.isEmpty()) {
+            QTRY_VERIFY(screen.harness.isOpen("order-continuation-alert"));
+            QCOMPARE(screen.harness.item("order-continuation-alert-title")->property("text").toString(),
+                posT(cashier.langCode(), "ticket.new_same_table"));
+            if (answer == u"outside") {
+                screen.harness.clickAt(QPointF(4, 4));
+            } else if (answer == u"reload") {
+                screen.load(tableOrder(4, "served", "paid"));
+                QVERIFY(screen.harness.click("order-continuation-alert-confirm"));
+            } else {
+                QVERIFY(screen.harness.click("order-continuation-alert-" + answer));
+            }
+        }
+        QTRY_VERIFY(pending->done());
+        QCOMPARE(*pending->value, continued);
+        QCOMPARE(cashier.state().appendOrderId, loadedAfter);
+        QCOMPARE(cashier.state().appendModeActive, continued && loadedAfter > 0);
+        if (continued && loadedAfter == 0) {
+            QCOMPARE(cashier.state().selectedTableId, 12);
+            QCOMPARE(cashier.state().selectedTableSessionPartyId, 9301);
+        }
+        POS_VERIFY_NO_WARNINGS();
+    }
+
+    // The service read the order again and found it paid meanwhile: nothing continues, and the
+    // cashier reads why.
+    void continuationThatChangedMeanwhile()
+    {
+        SignedInScreen screen;
+        QVERIFY(screen.cashier);
+        CashierController &cashier = *screen.cashier;
+        screen.load(tableOrder(2, "accepted", "unpaid"));
+        screen.serve(tableOrder(2, "accepted", "paid"));
+        QCOMPARE(await(continueCurrentTicket(screen.harness.anchor(), &cashier)), false);
+        QVERIFY(!screen.harness.object("order-continuation-alert"));
+        QVERIFY(!cashier.state().appendModeActive);
+        QCOMPARE(cashier.state().submitError, posT(cashier.langCode(), "ticket.append_target_changed"));
+    }
+
+    // Without unsent lines append mode ends at once; with them only once the cashier agrees.
+    void leavingAppendModeDiscardsOnlyWhatTheCashierAgreedTo()
+    {
+        SignedInScreen screen;
+        QVERIFY(screen.cashier);
+        CashierController &cashier = *screen.cashier;
+        screen.load(tableOrder(2, "accepted", "unpaid"));
+        cashier.memberAndBill().enterAppendMode();
+        QVERIFY(cashier.state().appendModeActive);
+        await(cancelCurrentAppend(screen.harness.anchor(), &cashier));
+        QVERIFY(!screen.harness.object("order-continuation-alert"));
+        QVERIFY(!cashier.state().appendModeActive);
+        QCOMPARE(cashier.state().appendOrderId, 2);
+
+        cashier.memberAndBill().enterAppendMode();
+        cashier.addItemWithConfiguration(cashier.state().items.value(0), {});
+        QVERIFY(cashier.state().hasPendingLines());
+        auto pending = startTask(finished(cancelCurrentAppend(screen.harness.anchor(), &cashier)));
+        QTRY_VERIFY(screen.harness.isOpen("order-continuation-alert"));
+        QVERIFY(screen.harness.click("order-continuation-alert-confirm"));
+        QTRY_VERIFY(pending->done());
+        QVERIFY(!cashier.state().appendModeActive);
+        QVERIFY(!cashier.state().hasPendingLines());
+        POS_VERIFY_NO_WARNINGS();
     }
 
     // Unsent lines are discarded only after the cashier agrees; cancelling keeps them and the

@@ -12,4 +12,4 @@
 #include "features/checkout/domain/checkout_result.h"
 #include "features/orders/data/orders_repository.h"
 #include "features/shifts/application/shift_controller.h"
-#include "features/shifts/presentation/shift_dialog_placeholders.h"
+#include "features/shifts/presentation/shift_reconciliation_dialog.h"
