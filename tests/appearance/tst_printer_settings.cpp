@@ -1,6 +1,10 @@
 #include "features/appearance/presentation/printer_settings_card_state.h"
 #include "features/appearance/presentation/printer_texts.h"
+#include "demo/demo_printer.h"
 #include "features/appearance/data/pos_printer_binding_service.h"
+#include "features/appearance/presentation/printer_pick_dialogs.h"
+#include "support/escpos_reader.h"
+#include "support/fake_printer.h"
 #include "printer_fixture.h"
 #include "settings_fixture.h"
 #include "shared/printing/adapter/pos_print_adapter_providers.h"
@@ -8,6 +12,8 @@
 #include "support/qcoro_test.h"
 
 #include <QDir>
+#include <QHostAddress>
+#include <QRandomGenerator>
 #include <QFile>
 #include <QTest>
 
@@ -117,6 +123,26 @@ struct RefusedSettingsFile {
     }
     ~RefusedSettingsFile() { QDir(path).removeRecursively(); }
 };
+
+// The paper a printer got, one ticket per connection, as readable text.
+QStringList paper(const FakePrinter &printer)
+{
+    QStringList tickets;
+    for (int i = 0; i < printer.connectionCount(); ++i)
+        tickets << EscPosReader::readText(printer.received(i));
+    return tickets;
+}
+
+NetworkESCPOSPrinterProfile at(const FakePrinter &printer, const QString &id, Purpose purpose,
+                               bool isDefault = false)
+{
+    return printerProfile(id, purpose, "127.0.0.1", true, isDefault, printer.port());
+}
+
+PrinterPickForm networkForm(const QString &host, const QString &port)
+{
+    return {POSPrinterConnectionType::network, host, port, {}};
+}
 
 } // namespace
 
@@ -767,6 +793,217 @@ private slots:
         card.cloud.cloud.releaseAll("PUT", kBindings);
         test::await(std::move(saving));
         QVERIFY(!card.state->locked());
+    }
+
+    // Test prints and the route test, on printers on loopback.
+    void testPageNamesTheTerminal_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("printed");
+        QTest::newRow("named") << " Bar 2 " << "Bar 2";
+        QTest::newRow("blank") << "  " << "Quorvale POS";
+    }
+    void testPageNamesTheTerminal()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, printed);
+        FakePrinter printer;
+        QVERIFY(printer.listen());
+        Card card;
+        NetworkESCPOSPrinterProfile profile = at(printer, "p", Purpose::bar);
+        profile.enabled = false; // an endpoint switches it on for the test
+        card.state.replaceProfiles({profile});
+        card.form("p")->name()->setText(name);
+        test::await(card.state.testPrintProfile(card.form("p")));
+        QCOMPARE(card.state.status(), "Test ticket sent. Confirm the printer produced paper.");
+        QVERIFY(card.state.testPrintProfileId().isEmpty());
+        QVERIFY(printer.waitForConnections(1));
+        QTRY_VERIFY(paper(printer).join("\n").contains(printed));
+        // The forms were stored first.
+        QCOMPARE(test::await(NetworkESCPOSPrinterSettings::load()).profiles.first().id, "p");
+    }
+
+    void testPrintOfAnUnreachablePrinter()
+    {
+        FakePrinter printer;
+        QVERIFY(printer.listen());
+        const quint16 port = printer.port();
+        printer.refuse();
+        Card card;
+        card.state.replaceProfiles({printerProfile("p", Purpose::bar, "127.0.0.1", true, false, port)});
+        test::await(card.state.testPrintProfile(card.form("p")));
+        QVERIFY(card.state.statusIsError());
+        QVERIFY2(card.state.status().startsWith(
+                     QStringLiteral("Printer operation failed 127.0.0.1:%1：").arg(port)),
+                 qPrintable(card.state.status()));
+    }
+
+    void routeTest_data()
+    {
+        QTest::addColumn<QStringList>("printers"); // purpose letters, the default marked with *
+        QTest::addColumn<QStringList>("tickets");  // per printer, in order of the list
+        QTest::addColumn<QString>("status");
+        QTest::addColumn<bool>("isError");
+        const QString sent = QStringLiteral("Route test tickets sent：");
+        QTest::newRow("front only: cashier, then the kitchen missing")
+            << QStringList{"f"} << QStringList{"CASHIER"}
+            << "Printer operation failed：Missing printer setup: Production station: kitchen" << true;
+        QTest::newRow("kitchen, front and bar")
+            << QStringList{"k", "f*", "b"} << QStringList{"KITCHEN", "CASHIER", "BAR"}
+            << sent + "Production station: kitchen / Customer receipt / cashier tickets / "
+                      "Production station: bar"
+            << false;
+        QTest::newRow("a bar default takes the cashier ticket")
+            << QStringList{"k", "b*"} << QStringList{"KITCHEN", "CASHIER"}
+            << sent + "Production station: kitchen / Customer receipt / cashier tickets" << false;
+        QTest::newRow("a kitchen default leaves the cashier to the front")
+            << QStringList{"k*", "f"} << QStringList{"KITCHEN", "CASHIER"}
+            << sent + "Production station: kitchen / Customer receipt / cashier tickets" << false;
+        QTest::newRow("an unreachable kitchen prints nothing")
+            << QStringList{"k!", "f*"} << QStringList{"", ""} << "" << true;
+    }
+    void routeTest()
+    {
+        QFETCH(QStringList, printers);
+        QFETCH(QStringList, tickets);
+        QFETCH(QString, status);
+        QFETCH(bool, isError);
+        std::vector<std::unique_ptr<FakePrinter>> fakes;
+        QList<NetworkESCPOSPrinterProfile> profiles;
+        for (const QString &spec : printers) {
+            auto fake = std::make_unique<FakePrinter>();
+            QVERIFY(fake->listen());
+            const Purpose purpose = spec[0] == 'k' ? Purpose::kitchen
+                : spec[0] == 'b'                    ? Purpose::bar
+                                                    : Purpose::frontReceipt;
+            profiles << at(*fake, spec.left(1), purpose, spec.contains('*'));
+            if (spec.contains('!'))
+                fake->refuse();
+            fakes.push_back(std::move(fake));
+        }
+        Card card;
+        card.state.replaceProfiles(profiles);
+        test::await(card.state.testPrintRouting());
+        QVERIFY(!card.state.routeTesting());
+        QCOMPARE(card.state.statusIsError(), isError);
+        if (!status.isEmpty())
+            QCOMPARE(card.state.status(), status);
+        else
+            QVERIFY(card.state.status().startsWith("Printer operation failed："));
+        for (size_t i = 0; i < fakes.size(); ++i) {
+            const QStringList got = paper(*fakes[i]);
+            if (tickets[int(i)].isEmpty()) {
+                QVERIFY(got.join("").trimmed().isEmpty());
+                continue;
+            }
+            QCOMPARE(got.size(), 1);
+            QVERIFY2(got[0].contains("ROUTE TEST - " + tickets[int(i)]), qPrintable(got[0]));
+            QVERIFY(got[0].contains("Quorvale print route test"));
+            QVERIFY(got[0].contains(QStringLiteral("Endpoint: 127.0.0.1:%1").arg(fakes[i]->port())));
+            QVERIFY(got[0].contains("Paper: 80mm"));
+        }
+    }
+
+    void routeTestNamesMissingPrintersInTheScreensLanguage()
+    {
+        FakePrinter kitchen;
+        QVERIFY(kitchen.listen());
+        Card card;
+        card.state.setLangCode("es");
+        card.state.replaceProfiles({at(kitchen, "k", Purpose::kitchen)});
+        test::await(card.state.testPrintRouting());
+        QCOMPARE(card.state.status(),
+                 "Error de impresora：Falta configuración de impresora: tickets de cliente y caja");
+        QVERIFY(paper(kitchen).value(0).contains("Production station: kitchen"));
+    }
+
+    // The LAN search, on a loopback subnet of its own.
+    void lanSearch()
+    {
+        const QString prefix = QStringLiteral("127.88.%1").arg(QRandomGenerator::global()->bounded(1, 250));
+        DemoPrinter printer;
+        if (!printer.listen(QHostAddress(prefix + ".20"), 9100))
+            QSKIP("port 9100 on the test's loopback address is taken");
+        Scope scope;
+        useHostPrinters(scope, std::make_shared<LoopbackPrinterDiscoveryNetwork>(prefix));
+        const auto discovery = scope.read(printerDiscoveryServiceProvider);
+
+        // A port that is no number searches 9100 and binds nothing; a form of the host and port
+        // marks the printer bound.
+        PrinterDiscoveryDialogState notBound(
+            discovery, {networkForm(prefix + ".20", "abc"), networkForm("", "9100")}, "en");
+        QCOMPARE(notBound.targets().size(), 2);
+        QCOMPARE(notBound.targets()[0].port, 9100);
+        QVERIFY(notBound.busy());
+        QTRY_VERIFY_WITH_TIMEOUT(!notBound.busy(), 15000);
+        QCOMPARE(notBound.results().size(), 1);
+        QCOMPARE(notBound.results()[0].endpoint(), prefix + ".20:9100");
+        QVERIFY(!notBound.rows()[0].toMap().value("bound").toBool());
+
+        PrinterDiscoveryDialogState bound(discovery, {networkForm(" " + prefix + ".20 ", "9100")},
+                                          "en");
+        bound.setPurposeValue(int(Purpose::kitchen));
+        QTRY_VERIFY_WITH_TIMEOUT(!bound.busy(), 15000);
+        QVERIFY(bound.rows()[0].toMap().value("bound").toBool());
+        QCOMPARE(bound.rows()[0].toMap().value("subtitle").toString(),
+                 "Saved address, confirmed reachable by LAN scan");
+        // The choices survive another search.
+        bound.searchAgain();
+        QTRY_VERIFY_WITH_TIMEOUT(!bound.busy(), 15000);
+        QCOMPARE(bound.purposeValue(), int(Purpose::kitchen));
+        bound.bind(0);
+        const auto binding = PrinterDiscoveryDialogState::bindingOf(*bound.result());
+        QVERIFY(binding);
+        QCOMPARE(binding->printer.host, prefix + ".20");
+        QCOMPARE(binding->printer.port, 9100);
+        QCOMPARE(binding->purpose, Purpose::kitchen);
+
+    }
+
+    // Closed mid-search: the late answer changes nothing.
+    void searchClosedMidway()
+    {
+        auto discovery = std::make_shared<ScriptedDiscovery>();
+        discovery->delay = std::chrono::milliseconds(100);
+        PrinterDiscoveryDialogState closed(discovery, {}, "en");
+        QTest::qWait(20);
+        closed.dismiss();
+        QTest::qWait(300);
+        QVERIFY(closed.results().isEmpty());
+        QVERIFY(!closed.result().has_value());
+    }
+
+    void searchAndPairedDevicesFailing()
+    {
+        auto discovery = std::make_shared<ScriptedDiscovery>();
+        discovery->failure = "Scan timed out";
+        PrinterDiscoveryDialogState search(discovery, {}, "en");
+        QTRY_VERIFY(!search.busy());
+        QCOMPARE(search.errorText(), "Printer operation failed：" + kAdvice);
+        BluetoothPrinterDialogState paired(discovery, {}, "en");
+        QTRY_VERIFY(!paired.busy());
+        // Its own text, unchanged.
+        QCOMPARE(paired.errorText(), "Scan timed out");
+    }
+
+    void pairedBluetoothPrinters()
+    {
+        auto discovery = std::make_shared<ScriptedDiscovery>();
+        discovery->paired = {{"  ", "AA:BB:CC:DD"}, {"Counter BT", "11:22:33:44"}};
+        BluetoothPrinterDialogState dialog(
+            discovery, {{POSPrinterConnectionType::bluetooth, {}, {}, " aa:bb:cc:dd "}}, "en");
+        QCOMPARE(dialog.purposeValue(), int(Purpose::frontReceipt));
+        QTRY_VERIFY(!dialog.busy());
+        const QVariantList rows = dialog.rows();
+        QCOMPARE(rows[0].toMap().value("title").toString(), "Bluetooth printer");
+        QVERIFY(rows[0].toMap().value("bound").toBool());
+        QVERIFY(!rows[1].toMap().value("bound").toBool());
+        dialog.setPaperWidthValue(int(POSPrinterPaperWidth::mm58));
+        dialog.bind(1);
+        const auto binding = BluetoothPrinterDialogState::bindingOf(*dialog.result());
+        QVERIFY(binding);
+        QCOMPARE(binding->device.address, "11:22:33:44");
+        QCOMPARE(binding->paperWidth, POSPrinterPaperWidth::mm58);
     }
 };
 

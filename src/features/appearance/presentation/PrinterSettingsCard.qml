@@ -12,9 +12,6 @@ Item {
 
     implicitHeight: logic.loading ? loadingHint.implicitHeight : panel.implicitHeight
 
-    // The LAN search and the test prints are offered once they can run.
-    property bool searchShown: false
-    property bool testPrintsShown: false
 
     PrinterSettingsCardState {
         id: logic
@@ -66,7 +63,6 @@ Item {
                 }
                 PosDialogButton {
                     objectName: "printer-search-lan"
-                    visible: card.searchShown
                     variant: "outlined"
                     iconName: "wifi_find"
                     enabled: !logic.locked
@@ -153,7 +149,8 @@ Item {
                             form: modelData
                             enabled: !logic.locked
                             canRemove: logic.canRemove
-                            testPrintShown: card.testPrintsShown
+                            testRunning: logic.testPrintProfileId === modelData.id
+                            onTestPrintRequested: logic.requestTestPrint(modelData)
                             onEdited: logic.handleProfileChanged(modelData)
                             onRefreshSystemPrinters: logic.refreshSystemPrinters()
                             onDefaultRequested: value => logic.setDefault(modelData, value)
@@ -184,7 +181,6 @@ Item {
                 }
                 PosDialogButton {
                     objectName: "printer-route-test-button"
-                    visible: card.testPrintsShown
                     variant: "outlined"
                     iconName: logic.routeTesting ? "" : "alt_route"
                     enabled: !logic.locked && !logic.routeTesting

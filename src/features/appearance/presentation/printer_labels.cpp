@@ -93,6 +93,51 @@ const QHash<QString, SettingsTextEntry> &table()
           "ejecutor elegible; mueve la impresora al cambiar de POS.",
           "本机测试出纸只代表连接正常；服务器任务必须先切换执行终端。更换收银设备后请在这里完成一次安全接管。"}},
         {"issues.use", {"Use this POS", "Usar este POS", "切换到本机"}},
+        // The pick dialogs.
+        {"pick.paper", {"Paper width", "Ancho", "纸宽"}},
+        {"pick.bound", {"Bound", "Vinculada", "已绑定"}},
+        {"pick.ready", {"Ready", "Lista", "可绑定"}},
+        {"pick.update", {"Update", "Actualizar", "更新绑定"}},
+        {"pick.bind", {"Bind", "Vincular", "绑定"}},
+        {"discovery.intro",
+         {"Choose the print target and paper width, then bind a discovered device. If none is "
+          "found, close this window and enter the printer IP manually.",
+          "Elige destino y ancho de papel, luego vincula un dispositivo. Si no aparece, "
+          "introduce la IP manualmente.",
+          "请选择打印目标和纸宽，再绑定搜索到的设备。搜索不到时，可关闭窗口后直接输入打印机 IP。"}},
+        {"discovery.searching",
+         {"Searching for printers on this network...", "Buscando impresoras en esta red...",
+          "正在搜索当前网络内的打印机…"}},
+        {"discovery.failed", {"Search failed", "Error al buscar", "搜索失败"}},
+        {"discovery.empty",
+         {"No reachable printers found", "No se encontraron impresoras", "没有找到可连接的打印机"}},
+        {"discovery.emptyDetail",
+         {"Make sure the POS and printer are connected to the same Wi-Fi/router, or enter the "
+          "printer IP manually.",
+          "Comprueba que TPV e impresora estén en el mismo Wi-Fi/router, o introduce la IP "
+          "manualmente.",
+          "请确认收银台和打印机连接到同一个 Wi-Fi/路由器，或直接输入打印机 IP。"}},
+        {"discovery.tip",
+         {"Tip: the printer and POS must be on the same router or local network.",
+          "Nota: la impresora y el TPV deben estar en el mismo router o red local.",
+          "提示：打印机必须和收银台连接到同一个路由器或同一局域网。"}},
+        {"discovery.again", {"Search again", "Buscar de nuevo", "重新搜索"}},
+        {"bluetooth.title",
+         {"Select Bluetooth printer", "Elegir impresora Bluetooth", "选择蓝牙打印机"}},
+        {"bluetooth.loading",
+         {"Loading paired Bluetooth devices...", "Cargando dispositivos Bluetooth...",
+          "正在读取已配对蓝牙设备…"}},
+        {"bluetooth.failed",
+         {"Failed to load Bluetooth devices", "Error al cargar Bluetooth", "读取蓝牙设备失败"}},
+        {"bluetooth.empty",
+         {"No paired Bluetooth printers", "No hay impresoras Bluetooth", "没有已配对蓝牙打印机"}},
+        {"bluetooth.hint",
+         {"If nothing appears, check Bluetooth is on, the printer is paired, and Nearby devices "
+          "permission is allowed.",
+          "Si no aparece, comprueba Bluetooth, emparejamiento y permiso de dispositivos "
+          "cercanos.",
+          "搜索不到时，请检查蓝牙是否开启、打印机是否已配对，并允许 Quorvale POS 访问附近设备。"}},
+        {"bluetooth.reload", {"Reload", "Recargar", "重新读取"}},
     };
     return entries;
 }
@@ -121,6 +166,11 @@ QVariantList PrinterLabels::paperWidthOptions(const QString &langCode)
 QString PrinterLabels::connectionTypeLabel(int type, const QString &langCode)
 {
     return PrinterTexts::connectionTypeLabel(langCode, POSPrinterConnectionType(type));
+}
+
+QString PrinterLabels::unavailableText(int type, const QString &langCode)
+{
+    return PrinterTexts::connectionTypeUnavailable(langCode, POSPrinterConnectionType(type));
 }
 
 QString PrinterLabels::connectionTypeIcon(int type)

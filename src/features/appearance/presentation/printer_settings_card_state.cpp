@@ -2,7 +2,10 @@
 
 #include "core/pos_async.h"
 #include "core/scope.h"
+#include "features/appearance/presentation/printer_pick_dialogs.h"
 #include "features/appearance/presentation/printer_texts.h"
+#include "shared/printing/adapter/network_escpos_print_adapter.h"
+#include "shared/printing/escpos/escpos_print_job_encoder.h"
 #include "shared/i18n/pos_i18n.h"
 #include "shared/presentation/pos_confirm_dialog.h"
 #include "shared/presentation/pos_snack_bar.h"
@@ -326,6 +329,8 @@ void PrinterSettingsCardState::addUsbPrinter()
     if (!discovery || !discovery->isConnectionTypeSupported(POSPrinterConnectionType::usb)) {
         if (onTypeUnavailable)
             onTypeUnavailable(POSPrinterConnectionType::usb);
+        else
+            posSpawn(showPrinterTypeUnavailable(POSPrinterConnectionType::usb));
         return;
     }
     QList<SystemPrinterEndpoint> available;
@@ -528,14 +533,9 @@ void PrinterSettingsCardState::chooseAddPrinterType(int type)
     case POSPrinterConnectionType::usb:
         addUsbPrinter();
         return;
-    case POSPrinterConnectionType::bluetooth: {
-        const std::shared_ptr<PrinterDiscoveryService> discovery =
-            m_scope ? m_scope->read(printerDiscoveryServiceProvider) : nullptr;
-        if ((!discovery || !discovery->isConnectionTypeSupported(POSPrinterConnectionType::bluetooth))
-            && onTypeUnavailable)
-            onTypeUnavailable(POSPrinterConnectionType::bluetooth);
+    case POSPrinterConnectionType::bluetooth:
+        posSpawn(showBluetoothPrinters());
         return;
-    }
     case POSPrinterConnectionType::network:
         addNetworkPrinter();
         return;
@@ -724,6 +724,225 @@ void PrinterSettingsCardState::requestTakeOver(qint64 printerId)
             return;
         }
     }
+}
+
+namespace {
+
+const QColor kFailureNotice = QColor::fromRgba(0xFFB91C1C);
+const QColor kDoneNotice = QColor::fromRgba(0xFF15803D);
+
+} // namespace
+
+QCoro::Task<> PrinterSettingsCardState::testPrintProfile(QPointer<PrinterProfileForm> form)
+{
+    if (!form || locked())
+        co_return;
+    QPointer<PrinterSettingsCardState> self(this);
+    m_testPrintProfileId = form->id();
+    emit changed();
+    const NetworkESCPOSPrinterProfile profile = PrinterFormRules::profileForSave(form->toProfile());
+    QString terminalName = form->nameText().text().trimmed();
+    if (terminalName.isEmpty())
+        terminalName = QStringLiteral("Quorvale POS");
+    try {
+        auto saving = saveLocally();
+        co_await std::move(saving);
+        // Its own adapter: a test print is not a print of the job queue, so printer health is
+        // not told about it.
+        auto adapter = std::make_shared<NetworkESCPOSPrintAdapter>();
+        auto printing = adapter->printTestPage(profile, terminalName);
+        co_await std::move(printing);
+        if (!self)
+            co_return;
+        setStatus(PrinterTexts::adhoc(m_langCode,
+                                      "Test ticket sent. Confirm the printer produced paper.",
+                                      "Ticket de prueba enviado. Confirma que la impresora imprimió.",
+                                      "测试小票已发送。请确认打印机已出纸。"));
+        notify(PrinterTexts::adhoc(m_langCode, "Test ticket sent to the printer",
+                                   "Ticket de prueba enviado", "测试小票已发送到打印机"),
+               kDoneNotice);
+    } catch (...) {
+        if (!self)
+            co_return;
+        const QString text =
+            PrinterTexts::operationErrorMessage(m_langCode, std::current_exception(), &profile);
+        setStatus(text, true);
+        notify(text, kFailureNotice);
+    }
+    if (self) {
+        m_testPrintProfileId.clear();
+        emit changed();
+    }
+}
+
+void PrinterSettingsCardState::requestTestPrint(PrinterProfileForm *form)
+{
+    if (!form || !m_forms.contains(form) || m_testPrintProfileId == form->id())
+        return;
+    posSpawn(testPrintProfile(form));
+}
+
+QCoro::Task<> PrinterSettingsCardState::sendRouteTest(
+    std::shared_ptr<NetworkESCPOSPrintAdapter> adapter,
+    std::optional<NetworkESCPOSPrinterProfile> profile, QString missingLabel, QString title,
+    QString route, std::shared_ptr<QStringList> missing, std::shared_ptr<QStringList> sent)
+{
+    if (!profile || !profile->canPrint()) {
+        missing->append(missingLabel);
+        co_return;
+    }
+    // Always in English: the ticket is read at the printer, whatever the screen's language.
+    ESCPOSPrinterDocument ticket;
+    ticket.title = title;
+    ticket.subtitle = route;
+    ticket.lines = {QStringLiteral("Quorvale print route test"),
+                    QStringLiteral("Printer: ") + profile->name,
+                    QStringLiteral("Endpoint: ") + PrinterTexts::profileEndpointText(*profile),
+                    QStringLiteral("Paper: %1mm")
+                        .arg(posPrinterPaperWidthMillimeters(profile->paperWidth)),
+                    QStringLiteral("Use this ticket to verify routing.")};
+    ticket.titleAlign = ESCPOSAlign::center;
+    ticket.fontSize = ESCPOSFontSize::normal;
+    const QByteArray bytes = ESCPOSPrintJobEncoder().encodeDocument(
+        ticket, posPrinterPaperWidthMillimeters(profile->paperWidth));
+    auto printing = adapter->printBytes(bytes, *profile, printTimeoutMs);
+    co_await std::move(printing);
+    sent->append(route);
+}
+
+QCoro::Task<> PrinterSettingsCardState::testPrintRouting()
+{
+    if (locked() || m_routeTesting)
+        co_return;
+    QPointer<PrinterSettingsCardState> self(this);
+    setFlag(m_routeTesting, true);
+    const QString kitchenMissing = PrinterTexts::adhoc(
+        m_langCode, "Production station: kitchen", "partida de producción: cocina", "出品档口：厨房");
+    const QString cashierMissing =
+        PrinterTexts::adhoc(m_langCode, "customer receipts and cashier tickets",
+                            "tickets de cliente y caja", "顾客小票与收银票据");
+    const QString missingSetup = PrinterTexts::adhoc(m_langCode, "Missing printer setup",
+                                                     "Falta configuración de impresora",
+                                                     "缺少打印机配置");
+    const QString ticketsSent = PrinterTexts::adhoc(m_langCode, "Route test tickets sent",
+                                                    "Pruebas de ruta enviadas", "路由测试单已发送");
+    try {
+        auto saving = saveLocally();
+        const NetworkESCPOSPrinterSettings settings = co_await std::move(saving);
+        auto adapter = std::make_shared<NetworkESCPOSPrintAdapter>();
+        auto missing = std::make_shared<QStringList>();
+        auto sent = std::make_shared<QStringList>();
+
+        const std::optional<NetworkESCPOSPrinterProfile> kitchen =
+            settings.profileForPurpose(POSPrinterPurpose::kitchen);
+        std::optional<NetworkESCPOSPrinterProfile> cashier = settings.defaultProfile();
+        if (!cashier || !cashier->canPrint() || cashier->purpose == POSPrinterPurpose::kitchen)
+            cashier = settings.profileForPurpose(POSPrinterPurpose::frontReceipt);
+        if (!cashier)
+            cashier = settings.profileForPurpose(POSPrinterPurpose::bar);
+        const std::optional<NetworkESCPOSPrinterProfile> bar =
+            settings.profileForPurpose(POSPrinterPurpose::bar);
+
+        auto kitchenTicket = sendRouteTest(adapter, kitchen, kitchenMissing,
+                                           QStringLiteral("ROUTE TEST - KITCHEN"),
+                                           QStringLiteral("Production station: kitchen"), missing,
+                                           sent);
+        co_await std::move(kitchenTicket);
+        auto cashierTicket = sendRouteTest(adapter, cashier, cashierMissing,
+                                           QStringLiteral("ROUTE TEST - CASHIER"),
+                                           QStringLiteral("Customer receipt / cashier tickets"),
+                                           missing, sent);
+        co_await std::move(cashierTicket);
+        if (cashier && bar && bar->id != cashier->id) {
+            auto barTicket = sendRouteTest(adapter, bar, QString(),
+                                           QStringLiteral("ROUTE TEST - BAR"),
+                                           QStringLiteral("Production station: bar"), missing, sent);
+            co_await std::move(barTicket);
+        }
+        if (!missing->isEmpty())
+            throw std::runtime_error(
+                (missingSetup + QStringLiteral(": ") + missing->join(QStringLiteral(", ")))
+                    .toStdString());
+        if (!self)
+            co_return;
+        const QString text = ticketsSent + QStringLiteral("\uFF1A") + sent->join(QStringLiteral(" / "));
+        setStatus(text);
+        notify(text, kDoneNotice);
+    } catch (...) {
+        if (!self)
+            co_return;
+        const QString text = PrinterTexts::operationErrorMessage(m_langCode, std::current_exception());
+        setStatus(text, true);
+        notify(text, kFailureNotice);
+    }
+    if (self)
+        setFlag(m_routeTesting, false);
+}
+
+void PrinterSettingsCardState::requestRouteTest()
+{
+    posSpawn(testPrintRouting());
+}
+
+QCoro::Task<> PrinterSettingsCardState::showDiscoverPrinters()
+{
+    if (!m_scope || locked())
+        co_return;
+    QPointer<PrinterSettingsCardState> self(this);
+    auto dialog = std::make_unique<PrinterDiscoveryDialogState>(
+        m_scope->read(printerDiscoveryServiceProvider), PrinterPickForm::of(m_forms), m_langCode);
+    auto opening = PosDialogHost::open(
+        m_context,
+        PosDialogHost::dialogUrl(
+            QStringLiteral("features/appearance/presentation/PrinterDiscoveryDialog.qml")),
+        std::move(dialog));
+    const std::optional<QVariant> result = co_await std::move(opening);
+    if (!self || !result)
+        co_return;
+    if (const auto binding = PrinterDiscoveryDialogState::bindingOf(*result))
+        bindDiscoveredPrinter(*binding);
+}
+
+void PrinterSettingsCardState::requestDiscovery()
+{
+    posSpawn(showDiscoverPrinters());
+}
+
+QCoro::Task<> PrinterSettingsCardState::showBluetoothPrinters()
+{
+    if (!m_scope || locked())
+        co_return;
+    QPointer<PrinterSettingsCardState> self(this);
+    const std::shared_ptr<PrinterDiscoveryService> discovery =
+        m_scope->read(printerDiscoveryServiceProvider);
+    if (!discovery || !discovery->isConnectionTypeSupported(POSPrinterConnectionType::bluetooth)) {
+        auto explaining = showPrinterTypeUnavailable(POSPrinterConnectionType::bluetooth);
+        co_await std::move(explaining);
+        co_return;
+    }
+    auto dialog = std::make_unique<BluetoothPrinterDialogState>(
+        discovery, PrinterPickForm::of(m_forms), m_langCode);
+    auto opening = PosDialogHost::open(
+        m_context,
+        PosDialogHost::dialogUrl(
+            QStringLiteral("features/appearance/presentation/BluetoothPrinterDialog.qml")),
+        std::move(dialog));
+    const std::optional<QVariant> result = co_await std::move(opening);
+    if (!self || !result)
+        co_return;
+    if (const auto binding = BluetoothPrinterDialogState::bindingOf(*result))
+        bindBluetoothPrinter(*binding);
+}
+
+QCoro::Task<> PrinterSettingsCardState::showPrinterTypeUnavailable(POSPrinterConnectionType type)
+{
+    auto opening = PosDialogHost::open(
+        m_context,
+        PosDialogHost::dialogUrl(
+            QStringLiteral("features/appearance/presentation/PrinterTypeUnavailableDialog.qml")),
+        std::make_unique<PosDialogSession>(),
+        {{QStringLiteral("connectionType"), int(type)}});
+    co_await std::move(opening);
 }
 
 } // namespace quorvale

@@ -18,6 +18,7 @@
 namespace quorvale {
 
 class Scope;
+class NetworkESCPOSPrintAdapter;
 
 // A printer picked in the LAN search, with the purpose and paper chosen there.
 struct PrinterDiscoveryBinding {
@@ -68,6 +69,7 @@ class PrinterSettingsCardState : public QObject, public QQmlParserStatus
     Q_PROPERTY(QQuickItem *context READ context WRITE setContext NOTIFY contextChanged)
     Q_PROPERTY(bool saving READ saving NOTIFY changed)
     Q_PROPERTY(bool routeTesting READ routeTesting NOTIFY changed)
+    Q_PROPERTY(QString testPrintProfileId READ testPrintProfileId NOTIFY changed)
     Q_PROPERTY(bool locked READ locked NOTIFY changed)
     Q_PROPERTY(bool bindingIssuesLoading READ bindingIssuesLoading NOTIFY changed)
     Q_PROPERTY(qint64 takingOverPrinterId READ takingOverPrinterId NOTIFY changed)
@@ -105,6 +107,7 @@ public:
 
     bool saving() const { return m_saving; }
     bool routeTesting() const { return m_routeTesting; }
+    QString testPrintProfileId() const { return m_testPrintProfileId; }
     // A save or a takeover replaces the forms when it ends: nothing may be edited meanwhile.
     bool locked() const { return m_saving || m_takingOverPrinterId != 0; }
     bool bindingIssuesLoading() const { return m_bindingIssuesLoading; }
@@ -130,6 +133,20 @@ public:
     QCoro::Task<> takeOverPrinter(POSPrinterBindingIssue issue);
     Q_INVOKABLE void requestTakeOver(qint64 printerId);
     Q_INVOKABLE void chooseAddPrinterType(int type);
+
+    // "Test print" of one printer: saves every form locally, then prints the test page there.
+    QCoro::Task<> testPrintProfile(QPointer<PrinterProfileForm> form);
+    Q_INVOKABLE void requestTestPrint(PrinterProfileForm *form);
+    // "Test print routing": saves every form locally, then sends one ticket to each
+    // destination of the job routing: kitchen, cashier, and the bar when it is another printer.
+    QCoro::Task<> testPrintRouting();
+    Q_INVOKABLE void requestRouteTest();
+    // The LAN search; the picked printer is applied to the forms.
+    QCoro::Task<> showDiscoverPrinters();
+    Q_INVOKABLE void requestDiscovery();
+    // The paired Bluetooth printers, or why Bluetooth cannot be used here.
+    QCoro::Task<> showBluetoothPrinters();
+    QCoro::Task<> showPrinterTypeUnavailable(POSPrinterConnectionType type);
 
     void setStatus(const QString &status, bool isError = false);
     // Disposes every form and lists one per profile, in order.
@@ -170,6 +187,11 @@ private:
     void printersStored();
     void notify(const QString &text, const QColor &fill);
     QCoro::Task<bool> askToTakeOver(POSPrinterBindingIssue issue);
+    QCoro::Task<> sendRouteTest(std::shared_ptr<NetworkESCPOSPrintAdapter> adapter,
+                                std::optional<NetworkESCPOSPrinterProfile> profile,
+                                QString missingLabel, QString title, QString route,
+                                std::shared_ptr<QStringList> missing,
+                                std::shared_ptr<QStringList> sent);
 
     Scope *m_scope = nullptr;
     QString m_langCode = QStringLiteral("en");
@@ -183,6 +205,7 @@ private:
     QPointer<QQuickItem> m_context;
     bool m_saving = false;
     bool m_routeTesting = false;
+    QString m_testPrintProfileId;
     bool m_bindingIssuesLoading = false;
     qint64 m_takingOverPrinterId = 0;
     QList<POSPrinterBindingIssue> m_bindingIssues;
