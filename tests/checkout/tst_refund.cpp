@@ -40,15 +40,7 @@ QJsonObject orderWith(qint64 cardRefunded, bool twoRefundable = true)
             {"payment_status", "paid"}, {"payment_facts", facts}};
 }
 
-QString keyOf(const RecordedRequest &request)
-{
-    return QString::fromLatin1(request.header("Idempotency-Key"));
-}
 
-bool keyHasScope(const QString &key, const QString &scope)
-{
-    return QRegularExpression(QStringLiteral("^pos-%1-[A-Za-z0-9_-]{22}$").arg(scope)).match(key).hasMatch();
-}
 
 // A controller over the loopback cloud that counts the session's 401 handling.
 struct RefundRig {

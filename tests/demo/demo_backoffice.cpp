@@ -1,6 +1,7 @@
 #include "demo/demo_backoffice.h"
 
 #include "core/json_readers.h"
+#include "demo/demo_realtime.h"
 #include "demo/demo_restaurant.h"
 #include "demo/demo_signed_in_route.h"
 #include "support/fake_cloud.h"
@@ -25,11 +26,12 @@ struct Method {
 };
 
 const Method kMethods[] = {
-    { DemoBackoffice::cashMethodId, "cash", "Cash", "counted", "" },
+    { DemoBackoffice::cashMethodId, "cash", "Efectivo", "counted", "manual" },
     { DemoBackoffice::cardMethodId, "external_terminal", "Card terminal", "external_batch",
         "external_terminal" },
     { DemoBackoffice::transferMethodId, "manual_bank_transfer", "Bank transfer", "manual_review",
         "" },
+    { DemoBackoffice::qrMethodId, "qr_pay", "QR pay", "external_batch", "qr_gateway" },
 };
 
 const Method *methodById(qint64 id)
@@ -85,7 +87,9 @@ struct Line {
     const char *options = "";
 };
 
-struct OrderSeed {
+} // namespace
+
+struct DemoBackoffice::OrderSeed {
     qint64 restaurantId;
     const char *display;
     const char *type;
@@ -99,12 +103,12 @@ struct OrderSeed {
     const char *note = "";
 };
 
-} // namespace
-
 DemoBackoffice::DemoBackoffice(DemoRestaurant *restaurant)
     : QObject(restaurant)
     , m_restaurant(*restaurant)
 {
+    m_nextOrderId = { { DemoRestaurant::harbourRestaurantId, 9001 },
+        { DemoRestaurant::hilltopRestaurantId, 9101 } };
     seedOrders();
     using Self = DemoBackoffice;
     auto serve = [this](const char *method, const QString &pattern,
@@ -127,6 +131,35 @@ DemoBackoffice::DemoBackoffice(DemoRestaurant *restaurant)
             &Self::orderAction);
     serve("POST", QStringLiteral("/v2/pos/orders/*/item-batches/*/accept"), &Self::batchAction);
     serve("POST", QStringLiteral("/v2/pos/orders/*/item-batches/*/reject"), &Self::batchAction);
+
+    m_restaurant.route("POST", QString::fromLatin1(newOrderPath),
+        [this](const RecordedRequest &request, QString &note) {
+            const bool hilltop = request.query.queryItemValue(QStringLiteral("terminal"))
+                == QString::number(DemoRestaurant::secondTerminalId);
+            const QJsonObject record = addGuestOrder(hilltop
+                    ? DemoRestaurant::hilltopRestaurantId
+                    : DemoRestaurant::harbourRestaurantId);
+            note = QStringLiteral("guest order %1 (%2)")
+                       .arg(record.value("display_number_text").toString())
+                       .arg(record.value("id").toInteger());
+            return FakeReply::json({ { "order", summaryOf(record) } }, 201);
+        });
+}
+
+QJsonObject DemoBackoffice::addGuestOrder(qint64 restaurantId)
+{
+    const int n = ++m_guestOrders;
+    const QByteArray display = QStringLiteral("Q%1").arg(n, 2, 10, QLatin1Char('0')).toLatin1();
+    const QJsonObject record = addOrder({ restaurantId, display.constData(), "dine_in", "qr",
+        "submitted", "unpaid", "", n % 10 + 1, 0, { { kRolls }, { kIcedTea, 2 } } });
+    // The terminal hears of it as of any guest order, and reloads its lists.
+    if (auto *realtime = m_restaurant.findChild<DemoRealtime *>()) {
+        QJsonObject payload = record;
+        payload.insert(QStringLiteral("order_id"), record.value("id"));
+        realtime->service().raise(DemoRealtime::terminalOf(restaurantId),
+            QStringLiteral("order.created"), payload, true);
+    }
+    return record;
 }
 
 void DemoBackoffice::seedOrders()
@@ -176,116 +209,120 @@ void DemoBackoffice::seedOrders()
         { hilltop, "B02", "takeaway", "pos", "accepted", "unpaid", "", 0, 10, { { kHotSour } } },
     };
 
-    const QDateTime now = QDateTime::currentDateTimeUtc();
-    QHash<qint64, qint64> nextId { { harbour, 9001 }, { hilltop, 9101 } };
-    for (const OrderSeed &seed : seeds) {
-        const qint64 id = nextId[seed.restaurantId]++;
-        const QString status = QLatin1String(seed.status);
-        const QString payment = QLatin1String(seed.payment);
-        const QString type = QLatin1String(seed.type);
-        const QString display = QLatin1String(seed.display);
-        QJsonObject record {
-            { "id", id },
-            { "order_no",
-                QStringLiteral("%1-%2")
-                    .arg(now.toString(QStringLiteral("yyyyMMdd")))
-                    .arg(id % 1000, 4, 10, QLatin1Char('0')) },
-            { "display_number_text", display },
-            { "order_type", type },
-            { "order_source", QLatin1String(seed.source) },
-            { "status", status },
-            { "payment_status", payment },
-            { "currency", kCurrency },
-            { "created_at", now.addSecs(-60 * seed.minutesAgo).toString(Qt::ISODate) },
-            { "customer_note", QLatin1String(seed.note) },
-        };
-        if (seed.table > 0) {
-            record.insert("table_id", 700 + seed.table);
-            record.insert("table_code", QStringLiteral("T%1").arg(seed.table));
-            record.insert("table_name", QStringLiteral("Table %1").arg(seed.table));
-            if (!closesTheOrder(status))
-                record.insert("table_session_id", 1700 + seed.table);
-        } else if (type == QLatin1String("takeaway")) {
-            record.insert("pickup_code", display);
-        }
-        if (QLatin1String(seed.source) == QLatin1String("platform")) {
-            record.insert("acceptance_mode",
-                QString::fromLatin1(payment == QLatin1String("paid") ? "auto_paid" : "manual"));
-            record.insert("platform_name", "Rider Eats");
-        }
+    for (const OrderSeed &seed : seeds)
+        addOrder(seed);
+}
 
-        const QString itemStatus = status == QLatin1String("cancelled")
-                || status == QLatin1String("rejected") || status == QLatin1String("voided")
-            ? status
-            : QStringLiteral("active");
-        QJsonArray items;
-        qint64 itemId = id * 10;
-        for (const Line &line : seed.lines) {
+QJsonObject DemoBackoffice::addOrder(const OrderSeed &seed)
+{
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    const qint64 id = m_nextOrderId[seed.restaurantId]++;
+    const QString status = QLatin1String(seed.status);
+    const QString payment = QLatin1String(seed.payment);
+    const QString type = QLatin1String(seed.type);
+    const QString display = QLatin1String(seed.display);
+    QJsonObject record {
+        { "id", id },
+        { "order_no",
+            QStringLiteral("%1-%2")
+                .arg(now.toString(QStringLiteral("yyyyMMdd")))
+                .arg(id % 1000, 4, 10, QLatin1Char('0')) },
+        { "display_number_text", display },
+        { "order_type", type },
+        { "order_source", QLatin1String(seed.source) },
+        { "status", status },
+        { "payment_status", payment },
+        { "currency", kCurrency },
+        { "created_at", now.addSecs(-60 * seed.minutesAgo).toString(Qt::ISODate) },
+        { "customer_note", QLatin1String(seed.note) },
+    };
+    if (seed.table > 0) {
+        record.insert("table_id", 700 + seed.table);
+        record.insert("table_code", QStringLiteral("T%1").arg(seed.table));
+        record.insert("table_name", QStringLiteral("Table %1").arg(seed.table));
+        if (!closesTheOrder(status))
+            record.insert("table_session_id", 1700 + seed.table);
+    } else if (type == QLatin1String("takeaway")) {
+        record.insert("pickup_code", display);
+    }
+    if (QLatin1String(seed.source) == QLatin1String("platform")) {
+        record.insert("acceptance_mode",
+            QString::fromLatin1(payment == QLatin1String("paid") ? "auto_paid" : "manual"));
+        record.insert("platform_name", "Rider Eats");
+    }
+
+    const QString itemStatus = status == QLatin1String("cancelled")
+            || status == QLatin1String("rejected") || status == QLatin1String("voided")
+        ? status
+        : QStringLiteral("active");
+    QJsonArray items;
+    qint64 itemId = id * 10;
+    for (const Line &line : seed.lines) {
+        items.append(QJsonObject { { "id", ++itemId },
+            { "name", QLatin1String(line.dish.name) }, { "quantity", line.quantity },
+            { "total_minor", line.dish.price * line.quantity },
+            { "options_text", QLatin1String(line.options) }, { "status", itemStatus } });
+    }
+    if (display == QLatin1String("A01")) {
+        // A set menu: the main course with its soup and an upgraded drink.
+        const qint64 setId = ++itemId;
+        items.append(QJsonObject { { "id", setId }, { "name", "Chicken rice set" },
+            { "quantity", 1 }, { "total_minor", 1450 }, { "status", itemStatus } });
+        items.append(QJsonObject { { "id", ++itemId }, { "parent_order_item_id", setId },
+            { "name", "Soup of the day" }, { "quantity", 1 }, { "total_minor", 0 },
+            { "combo_group_name", "Soup" }, { "status", itemStatus } });
+        items.append(QJsonObject { { "id", ++itemId }, { "parent_order_item_id", setId },
+            { "name", "Lemon iced tea" }, { "quantity", 1 }, { "total_minor", 150 },
+            { "combo_group_name", "Drink" }, { "status", itemStatus } });
+    }
+    QJsonArray batches;
+    if (id == orderWithAdditionId || display == QLatin1String("A12")) {
+        // A11's addition waits for the restaurant; A12's was accepted earlier.
+        const bool waiting = id == orderWithAdditionId;
+        const QString batchNo = QLatin1String(pendingAdditionBatchNo);
+        for (const Line &line : { Line { kDumplings }, Line { kPudding } }) {
             items.append(QJsonObject { { "id", ++itemId },
                 { "name", QLatin1String(line.dish.name) }, { "quantity", line.quantity },
-                { "total_minor", line.dish.price * line.quantity },
-                { "options_text", QLatin1String(line.options) }, { "status", itemStatus } });
+                { "total_minor", line.dish.price * line.quantity }, { "add_batch_no", batchNo },
+                { "status", waiting ? "pending" : "active" } });
         }
-        if (display == QLatin1String("A01")) {
-            // A set menu: the main course with its soup and an upgraded drink.
-            const qint64 setId = ++itemId;
-            items.append(QJsonObject { { "id", setId }, { "name", "Chicken rice set" },
-                { "quantity", 1 }, { "total_minor", 1450 }, { "status", itemStatus } });
-            items.append(QJsonObject { { "id", ++itemId }, { "parent_order_item_id", setId },
-                { "name", "Soup of the day" }, { "quantity", 1 }, { "total_minor", 0 },
-                { "combo_group_name", "Soup" }, { "status", itemStatus } });
-            items.append(QJsonObject { { "id", ++itemId }, { "parent_order_item_id", setId },
-                { "name", "Lemon iced tea" }, { "quantity", 1 }, { "total_minor", 150 },
-                { "combo_group_name", "Drink" }, { "status", itemStatus } });
-        }
-        QJsonArray batches;
-        if (id == orderWithAdditionId || display == QLatin1String("A12")) {
-            // A11's addition waits for the restaurant; A12's was accepted earlier.
-            const bool waiting = id == orderWithAdditionId;
-            const QString batchNo = QLatin1String(pendingAdditionBatchNo);
-            for (const Line &line : { Line { kDumplings }, Line { kPudding } }) {
-                items.append(QJsonObject { { "id", ++itemId },
-                    { "name", QLatin1String(line.dish.name) }, { "quantity", line.quantity },
-                    { "total_minor", line.dish.price * line.quantity }, { "add_batch_no", batchNo },
-                    { "status", waiting ? "pending" : "active" } });
-            }
-            batches.append(QJsonObject { { "batch_no", batchNo }, { "batch_sequence", 2 },
-                { "status", waiting ? "submitted" : "accepted" },
-                { "submitted_at", now.addSecs(waiting ? -120 : -1500).toString(Qt::ISODate) } });
-        }
-        record.insert("items", items);
-        record.insert("item_batches", batches);
-
-        // The kitchen display still works on a takeaway that is being prepared; the service
-        // offers the pickup once it is ready.
-        if (type == QLatin1String("takeaway") && !closesTheOrder(status)) {
-            const bool ready = status == QLatin1String("ready");
-            record.insert("effective_kds_pending", !ready);
-            if (payment == QLatin1String("paid"))
-                record.insert("fulfillment_action",
-                    QJsonObject { { "code", "customer_picked_up" }, { "enabled", ready } });
-        }
-
-        Order order;
-        order.restaurantId = seed.restaurantId;
-        recount(record);
-        order.record = record;
-        order.methodCode = QLatin1String(seed.method);
-        const qint64 orderTotal = record.value("total_minor").toInteger();
-        if (payment == QLatin1String("paid") || payment == QLatin1String("partially_refunded")
-            || payment == QLatin1String("refunded"))
-            order.paidMinor = orderTotal;
-        else if (payment == QLatin1String("partial") || payment == QLatin1String("partially_paid"))
-            order.paidMinor = orderTotal / 2;
-        if (payment == QLatin1String("refunded"))
-            order.refundedMinor = orderTotal;
-        else if (payment == QLatin1String("partially_refunded"))
-            order.refundedMinor = 500;
-        // Platform orders are paid to the platform, not at this till.
-        if (order.methodCode.isEmpty())
-            order.paidMinor = order.refundedMinor = 0;
-        m_orders.append(order);
+        batches.append(QJsonObject { { "batch_no", batchNo }, { "batch_sequence", 2 },
+            { "status", waiting ? "submitted" : "accepted" },
+            { "submitted_at", now.addSecs(waiting ? -120 : -1500).toString(Qt::ISODate) } });
     }
+    record.insert("items", items);
+    record.insert("item_batches", batches);
+
+    // The kitchen display still works on a takeaway that is being prepared; the service
+    // offers the pickup once it is ready.
+    if (type == QLatin1String("takeaway") && !closesTheOrder(status)) {
+        const bool ready = status == QLatin1String("ready");
+        record.insert("effective_kds_pending", !ready);
+        if (payment == QLatin1String("paid"))
+            record.insert("fulfillment_action",
+                QJsonObject { { "code", "customer_picked_up" }, { "enabled", ready } });
+    }
+
+    Order order;
+    order.restaurantId = seed.restaurantId;
+    recount(record);
+    order.record = record;
+    order.methodCode = QLatin1String(seed.method);
+    const qint64 orderTotal = record.value("total_minor").toInteger();
+    if (payment == QLatin1String("paid") || payment == QLatin1String("partially_refunded")
+        || payment == QLatin1String("refunded"))
+        order.paidMinor = orderTotal;
+    else if (payment == QLatin1String("partial") || payment == QLatin1String("partially_paid"))
+        order.paidMinor = orderTotal / 2;
+    if (payment == QLatin1String("refunded"))
+        order.refundedMinor = orderTotal;
+    else if (payment == QLatin1String("partially_refunded"))
+        order.refundedMinor = 500;
+    // Platform orders are paid to the platform, not at this till.
+    if (order.methodCode.isEmpty())
+        order.paidMinor = order.refundedMinor = 0;
+    m_orders.append(order);
+    return order.record;
 }
 
 void DemoBackoffice::recount(QJsonObject &record)
@@ -332,6 +369,33 @@ int DemoBackoffice::orderCount(qint64 restaurantId) const
 {
     return int(std::count_if(m_orders.begin(), m_orders.end(),
         [&](const Order &order) { return order.restaurantId == restaurantId; }));
+}
+
+void DemoBackoffice::addOrder(qint64 restaurantId, const QJsonObject &record)
+{
+    Order order;
+    order.restaurantId = restaurantId;
+    order.record = record;
+    m_orders.append(order);
+}
+
+QJsonObject *DemoBackoffice::orderRecord(qint64 orderId)
+{
+    for (Order &order : m_orders) {
+        if (order.record.value("id").toInteger() == orderId)
+            return &order.record;
+    }
+    return nullptr;
+}
+
+QList<QJsonObject> DemoBackoffice::orders(qint64 restaurantId) const
+{
+    QList<QJsonObject> out;
+    for (const Order &order : m_orders) {
+        if (order.restaurantId == restaurantId)
+            out.append(order.record);
+    }
+    return out;
 }
 
 // ---- Shifts -------------------------------------------------------------------------------
@@ -649,7 +713,9 @@ FakeReply DemoBackoffice::listOrders(
         matching.append(summaryOf(record));
     }
     // Newest first.
-    std::reverse(matching.begin(), matching.end());
+    std::stable_sort(matching.begin(), matching.end(), [](const QJsonObject &a, const QJsonObject &b) {
+        return a.value("created_at").toString() > b.value("created_at").toString();
+    });
     QJsonArray items;
     for (const QJsonObject &summary : matching.mid((page - 1) * pageSize, pageSize))
         items.append(summary);

@@ -25,14 +25,24 @@ public:
     static constexpr qint64 cashMethodId = 1;
     static constexpr qint64 cardMethodId = 2;
     static constexpr qint64 transferMethodId = 3;
+    // Paid by the guest's phone after scanning the code the terminal shows.
+    static constexpr qint64 qrMethodId = 4;
     // The dine-in order with an addition that waits for the restaurant's decision.
     static constexpr qint64 orderWithAdditionId = 9011;
     static constexpr const char *pendingAdditionBatchNo = "B2";
     // The paid takeaway order waiting at the counter.
     static constexpr qint64 takeawayReadyId = 9006;
 
+    // A person adds a guest's order from another shell: POST /demo/orders, optionally with
+    // "?terminal=8" for the second restaurant.
+    static constexpr const char *newOrderPath = "/demo/orders";
+
     // Adds its routes to the restaurant and lives as long as it does.
     explicit DemoBackoffice(DemoRestaurant *restaurant);
+
+    // A new QR order of a guest at a table, waiting for the restaurant to accept it; the
+    // restaurant's terminal hears of it over realtime. Gives its record.
+    QJsonObject addGuestOrder(qint64 restaurantId);
 
     std::optional<QJsonObject> openShift(qint64 restaurantId) const;
     // Every cash-drawer event, oldest first, as the service recorded it.
@@ -40,6 +50,13 @@ public:
     // The full record of an order, or an empty object.
     QJsonObject order(qint64 orderId) const;
     int orderCount(qint64 restaurantId) const;
+
+    // An order another area seats at a table: it joins the day's list as it is given.
+    void addOrder(qint64 restaurantId, const QJsonObject &record);
+    // The stored record of an order, to change in place; null when unknown.
+    QJsonObject *orderRecord(qint64 orderId);
+    // The full records of a restaurant's orders, oldest first.
+    QList<QJsonObject> orders(qint64 restaurantId) const;
 
 private:
     struct Shift {
@@ -66,7 +83,11 @@ private:
         qint64 net = 0;
     };
 
+    struct OrderSeed;
+
     void seedOrders();
+    // Adds an order with the next id of its restaurant; gives its record.
+    QJsonObject addOrder(const OrderSeed &seed);
 
     // Shifts.
     FakeReply currentShift(const RecordedRequest &request, qint64 restaurantId, QString &note);
@@ -97,6 +118,8 @@ private:
     QList<QJsonObject> m_drawerEvents;
     qint64 m_nextShiftId = 301;
     qint64 m_nextEventId = 1;
+    QHash<qint64, qint64> m_nextOrderId;
+    int m_guestOrders = 0;
 };
 
 } // namespace quorvale::test

@@ -232,39 +232,7 @@ QJsonObject DemoCatalog::menus(qint64 restaurantId, const QString &lang, const Q
                     { "categories", addonCategories } } } } };
 }
 
-QJsonObject DemoCatalog::tables()
-{
-    const auto table = [](qint64 id, const char *name, qint64 areaId, const char *area) {
-        return QJsonObject { { "id", id }, { "name", name }, { "area_id", areaId },
-            { "area_name", area }, { "capacity", 4 }, { "occupancy", "vacant" },
-            { "operational_state", "vacant" } };
-    };
-    QJsonObject busy = table(12, "H2", 1, "Hall");
-    busy.insert("occupancy", "occupied");
-    busy.insert("operational_state", "in_service");
-    busy.insert("current_session",
-        QJsonObject { { "id", 9201 }, { "guest_count", 3 }, { "status", "open" },
-            { "opened_at", QDateTime::currentDateTimeUtc().addSecs(-1800).toString(Qt::ISODate) },
-            { "parties",
-                QJsonArray { QJsonObject { { "id", 9301 }, { "status", "open" },
-                    { "open_order_count", 1 }, { "open_bill_count", 1 } } } } });
-    busy.insert("active_order_summaries",
-        QJsonArray { QJsonObject { { "id", 7001 }, { "display_number_text", "A12" },
-            { "payment_status", "unpaid" }, { "total_minor", 2660 }, { "currency", "EUR" },
-            { "submitted_at",
-                QDateTime::currentDateTimeUtc().addSecs(-1500).toString(Qt::ISODate) } } });
-    busy.insert("billing_summary",
-        QJsonObject { { "total_minor", 2660 }, { "paid_minor", 0 }, { "due_minor", 2660 },
-            { "currency", "EUR" } });
-    QJsonObject reserved = table(22, "T2", 2, "Terrace");
-    reserved.insert("occupancy", "reserved");
-    reserved.remove("operational_state");
-    return { { "items",
-        QJsonArray { table(11, "H1", 1, "Hall"), busy, table(13, "H3", 1, "Hall"),
-            table(21, "T1", 2, "Terrace"), reserved } } };
-}
-
-void DemoCatalog::install(DemoRestaurant &restaurant)
+void DemoCatalog::install(DemoRestaurant &restaurant, TablesSource tables)
 {
     // Which catalog a request asks for.
     struct Asked {
@@ -309,9 +277,9 @@ void DemoCatalog::install(DemoRestaurant &restaurant)
             return FakeReply::json(
                 menus(asked.restaurantId, asked.lang, asked.orderType, asked.areaId, base));
         });
-    catalogRoute(
-        "/v2/pos/restaurants/*/tables", [](const Asked &, const RecordedRequest &, QString &) {
-            return FakeReply::json(tables());
+    catalogRoute("/v2/pos/restaurants/*/tables",
+        [tables](const Asked &asked, const RecordedRequest &, QString &) {
+            return FakeReply::json(tables(asked.restaurantId));
         });
     restaurant.route(
         "GET", QStringLiteral("/demo/menu/*"), [](const RecordedRequest &request, QString &) {

@@ -2,8 +2,10 @@
 
 #include "demo/demo_backoffice.h"
 #include "demo/demo_benefits.h"
+#include "demo/demo_cashier.h"
 #include "demo/demo_catalog.h"
 #include "demo/demo_checkout.h"
+#include "demo/demo_settings.h"
 #include "demo/demo_transfers.h"
 #include "demo/demo_realtime.h"
 
@@ -98,10 +100,13 @@ DemoRestaurant::DemoRestaurant(FakeCloud &cloud, quint16 printerPort, const QStr
     route("POST", QStringLiteral("/v2/pos/print-jobs/*/fail"), bind(&Self::failJob));
     route("POST", QStringLiteral("/v2/pos/print-jobs/*/defer"), bind(&Self::deferJob));
     new DemoCheckout(*this); // before the back office: its own orders by their exact paths
-    new DemoBackoffice(this);
+    auto *backoffice = new DemoBackoffice(this);
+    auto *cashier = new DemoCashier(*this, *backoffice); // its orders join the back office's
     new DemoTransfers(this);
     new DemoRealtime(*this, m_cloud); // after the back office: its events name those orders
-    DemoCatalog::install(*this);
+    DemoCatalog::install(*this,
+                         [cashier](qint64 restaurantId) { return cashier->tables(restaurantId); });
+    new DemoSettings(this);
     new DemoBenefits(*this);
 
     // Anything the demo does not serve still leaves its line.

@@ -77,6 +77,9 @@ public:
     qint64 queueKitchenTicket(qint64 restaurantId, const QString &orderNumber,
                               const QStringList &items);
 
+    // Queues a print job of any type for a restaurant; gives its id.
+    qint64 addJob(qint64 restaurantId, const QString &jobType, const QJsonObject &payload);
+
     // One more network printer of a restaurant's list, on 127.0.0.1 at `port`.
     void addPrinter(qint64 restaurantId, qint64 printerId, const QString &name, quint16 port);
 
@@ -121,7 +124,6 @@ private:
     PrintJob *leasedJob(const RecordedRequest &request, QString &note, FakeReply &refusal,
                         bool leaseRequired);
     const Restaurant *restaurant(qint64 id) const;
-    qint64 addJob(qint64 restaurantId, const QString &jobType, const QJsonObject &payload);
 
     FakeCloud &m_cloud;
     quint16 m_printerPort = 0;

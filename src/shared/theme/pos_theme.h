@@ -33,6 +33,13 @@ class PosTheme : public QObject
     Q_PROPERTY(QColor border READ border NOTIFY colorsChanged)
     Q_PROPERTY(QColor ink READ ink NOTIFY colorsChanged)
     Q_PROPERTY(QColor shadow READ shadow NOTIFY colorsChanged)
+    // What the back-office pages call the skin's other colours, mapped once onto the seven: a
+    // selected or highlighted row takes the tint, a soft surface the background, strong text
+    // the ink.
+    Q_PROPERTY(QColor selection READ surfaceTint NOTIFY colorsChanged)
+    Q_PROPERTY(QColor highlight READ surfaceTint NOTIFY colorsChanged)
+    Q_PROPERTY(QColor softSurface READ background NOTIFY colorsChanged)
+    Q_PROPERTY(QColor strong READ ink NOTIFY colorsChanged)
 
     Q_PROPERTY(QColor secondary READ secondary CONSTANT)
     Q_PROPERTY(QColor surface READ surface CONSTANT)

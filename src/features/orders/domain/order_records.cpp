@@ -4,6 +4,7 @@
 #include "features/auth/domain/pos_session_state.h"
 #include "features/cashier/data/pos_display_order_label.h"
 #include "quorvale_core/currency_metadata.h"
+#include "shared/time/pos_time_formatter.h"
 
 #include <QHash>
 #include <QJsonArray>
@@ -63,6 +64,18 @@ QList<QJsonObject> objectList(const QJsonObject &object, const char *key)
             out.append(element.toObject());
     }
     return out;
+}
+
+// Something of the order is still to be paid.
+bool isOpenPayment(const QString &paymentStatus)
+{
+    return paymentStatus == QLatin1String("unpaid") || paymentStatus == QLatin1String("partial")
+        || paymentStatus == QLatin1String("partially_paid");
+}
+
+bool awaitsAcceptance(const QString &status)
+{
+    return status == QLatin1String("submitted") || status == QLatin1String("pending");
 }
 
 bool isJsonTrue(const QJsonValue &value)
@@ -129,6 +142,56 @@ QString posOrderContextFromMap(const QJsonObject &order)
     return source;
 }
 
+bool posOrderCanSettle(
+    const QString &acceptanceMode, const QString &paymentStatus, const QString &status)
+{
+    const QString mode = acceptanceMode.trimmed().toLower();
+    const QString payment = paymentStatus.trimmed().toLower();
+    const QString state = status.trimmed().toLower();
+    static const QSet<QString> closed { QStringLiteral("cancelled"), QStringLiteral("rejected"),
+        QStringLiteral("voided") };
+    if (closed.contains(state))
+        return false;
+    if (awaitsAcceptance(state))
+        return mode == QLatin1String("auto_paid") && isOpenPayment(payment);
+    return isOpenPayment(payment);
+}
+
+bool OrderSummary::needsAccept() const
+{
+    return awaitsAcceptance(status);
+}
+
+bool OrderSummary::paymentGated() const
+{
+    return needsAccept() && acceptanceMode == QLatin1String("auto_paid")
+        && isOpenPayment(paymentStatus);
+}
+
+bool OrderSummary::canRefund() const
+{
+    return paymentStatus == QLatin1String("paid") || paymentStatus == QLatin1String("partial")
+        || paymentStatus == QLatin1String("partially_paid")
+        || paymentStatus == QLatin1String("partially_refunded");
+}
+
+bool OrderSummary::canReprint() const
+{
+    return paymentStatus == QLatin1String("paid")
+        || paymentStatus == QLatin1String("partially_refunded")
+        || paymentStatus == QLatin1String("refunded");
+}
+
+bool OrderSummary::canSettle() const
+{
+    return posOrderCanSettle(acceptanceMode, paymentStatus, status);
+}
+
+QString OrderSummary::timeText(const PosDateTimePreferences &preferences) const
+{
+    return createdAt ? PosTimeFormatter::clock(*createdAt, preferences) : QString();
+}
+
 OrderSummary OrderSummary::fromMap(const QJsonObject &order, const QString &fallbackCurrency)
 {
     OrderSummary row;
@@ -173,6 +236,8 @@ OrderLine OrderLine::fromMap(const QJsonObject &item, const QList<QJsonObject> &
     line.status = trimmedTextKey(item, "status", QStringLiteral("active"));
     return line;
 }
+
+bool OrderLine::operator==(const OrderLine &) const = default;
 
 OrderItemBatch OrderItemBatch::fromMap(const QJsonObject &batch)
 {

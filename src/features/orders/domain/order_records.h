@@ -11,6 +11,8 @@
 
 namespace quorvale {
 
+struct PosDateTimePreferences;
+
 // An order answer of the wrong shape: a text where a number belongs or the reverse, or a list
 // that is not a list. The whole read fails with it; screens show it as a failed load.
 class OrderFormatException : public std::exception
@@ -42,6 +44,12 @@ struct TakeawayFulfillmentState {
 // The short text that places an order: its table, its pickup code, or where it came from.
 QString posOrderContextFromMap(const QJsonObject &order);
 
+// Whether an order can still be settled: not cancelled, rejected or voided, something still
+// open to pay, and not waiting for the restaurant to accept it unless it is an order that is
+// paid before it is accepted. The texts are trimmed and lower-cased first.
+bool posOrderCanSettle(
+    const QString &acceptanceMode, const QString &paymentStatus, const QString &status);
+
 // The order readers below are strict about types: a number key takes any JSON number (its
 // integer part), a text key a JSON text, and an absent or null key its default; anything else
 // throws OrderFormatException.
@@ -61,6 +69,17 @@ struct OrderSummary {
     qint64 totalMinor = 0;
     qint64 itemCount = 0;
     std::optional<QDateTime> createdAt;
+
+    // The rules below compare the service's codes exactly as they came.
+    // Waiting for the restaurant to accept it.
+    bool needsAccept() const;
+    // Waiting to be accepted until the guest has paid: staff may cancel it when the guest left.
+    bool paymentGated() const;
+    bool canRefund() const;
+    bool canReprint() const;
+    bool canSettle() const;
+    // The creation time as a clock of the restaurant; empty without one.
+    QString timeText(const PosDateTimePreferences &preferences) const;
 
     // `fallbackCurrency` is the restaurant's.
     static OrderSummary fromMap(const QJsonObject &order, const QString &fallbackCurrency);
@@ -84,7 +103,8 @@ struct OrderLine {
 
     static OrderLine fromMap(const QJsonObject &item, const QList<QJsonObject> &children = {});
 
-    bool operator==(const OrderLine &) const = default;
+    // Defaulted where the type is complete: the list of children compares only then.
+    bool operator==(const OrderLine &) const;
 };
 
 // One batch of items of an order: the first order or a later addition.

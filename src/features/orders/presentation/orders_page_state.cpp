@@ -1,0 +1,622 @@
+#include "features/orders/presentation/orders_page_state.h"
+
+#include "core/pos_async.h"
+#include "features/auth/application/pos_session_controller.h"
+#include "features/auth/application/pos_session_services.h"
+#include "features/cashier/presentation/open_orders_dialog.h"
+#include "features/orders/application/order_focus_controller.h"
+#include "features/orders/data/orders_repository.h"
+#include "features/orders/presentation/order_labels.h"
+#include "features/realtime/application/pos_realtime_controller.h"
+#include "quorvale_core/money_format.h"
+#include "shared/i18n/pos_i18n.h"
+#include "shared/preferences/pos_preferences_store.h"
+#include "shared/time/pos_time_formatter.h"
+
+#include <QTimer>
+
+#include <algorithm>
+#include <chrono>
+
+namespace quorvale {
+
+namespace {
+
+// What a failed load shows: the service's text, or the network text for anything else (an
+// answer that does not read among it). A 401 shows nothing and goes to the session, whether the
+// page is still shown or not; the shell then leaves the page.
+std::optional<QString> loadFailureText(
+    std::exception_ptr failure, const std::function<void()> &unauthorized, const QString &langCode)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const OrdersFailure &ordersFailure) {
+        if (!ordersFailure.unauthorized())
+            return ordersFailure.message();
+        if (unauthorized)
+            unauthorized();
+        return std::nullopt;
+    } catch (...) {
+        return posT(langCode, QStringLiteral("error.network"));
+    }
+}
+
+bool containsOrder(const QList<OrderSummary> &orders, qint64 orderId)
+{
+    return std::any_of(orders.cbegin(), orders.cend(),
+        [orderId](const OrderSummary &row) { return row.id == orderId; });
+}
+
+bool passesType(const OrderSummary &row, const QString &typeFilter)
+{
+    if (typeFilter == QLatin1String("all"))
+        return true;
+    // A platform order passes its own type's chip as well.
+    if (typeFilter == QLatin1String("platform"))
+        return row.orderSource == QLatin1String("platform");
+    return row.orderType == typeFilter;
+}
+
+bool matchesSearch(const OrderSummary &row, const QString &query)
+{
+    if (query.isEmpty())
+        return true;
+    for (const QString *field :
+        { &row.label, &row.orderNo, &row.context, &row.status, &row.paymentStatus }) {
+        if (field->toLower().contains(query))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+QList<OrderSummary> filterOrders(
+    const QList<OrderSummary> &orders, const QString &typeFilter, const QString &searchText)
+{
+    const QString query = searchText.trimmed().toLower();
+    QList<OrderSummary> out;
+    for (const OrderSummary &row : orders) {
+        if (passesType(row, typeFilter) && matchesSearch(row, query))
+            out.append(row);
+    }
+    return out;
+}
+
+bool hasThirdPartyPlatformOrders(const QList<OrderSummary> &orders)
+{
+    return std::any_of(orders.cbegin(), orders.cend(),
+        [](const OrderSummary &row) { return row.orderSource == QLatin1String("platform"); });
+}
+
+OrderCounters countOrders(const QList<OrderSummary> &orders)
+{
+    OrderCounters counters;
+    for (const OrderSummary &row : orders) {
+        counters.pending += row.needsAccept() ? 1 : 0;
+        counters.preparing
+            += row.status == QLatin1String("accepted") || row.status == QLatin1String("preparing")
+            ? 1
+            : 0;
+        counters.unpaid += row.canSettle() ? 1 : 0;
+    }
+    counters.loaded = int(orders.size());
+    return counters;
+}
+
+std::optional<OrderSummary> OrdersPageData::selectedOrder() const
+{
+    if (selectedOrderId <= 0)
+        return std::nullopt;
+    for (const OrderSummary &row : filteredOrders()) {
+        if (row.id == selectedOrderId)
+            return row;
+    }
+    return std::nullopt;
+}
+
+void OrdersPageData::selectFirstFiltered()
+{
+    const QList<OrderSummary> rows = filteredOrders();
+    selectedOrderId = rows.isEmpty() ? 0 : rows.constFirst().id;
+    detail.reset();
+    detailError.clear();
+}
+
+const OrderDetailData *OrdersPageData::selectedDetail() const
+{
+    return detail && detail->orderId == selectedOrderId && selectedOrderId > 0 ? &detail->data
+                                                                              : nullptr;
+}
+
+OrdersPageState::Services OrdersPageState::services(Scope &scope)
+{
+    QPointer<Scope> guarded(&scope);
+    Services services;
+    services.repository = [guarded]() -> std::shared_ptr<OrdersRepository> {
+        return guarded ? guarded->read(ordersRepositoryProvider) : nullptr;
+    };
+    services.handleUnauthorized = [guarded] {
+        if (guarded)
+            guarded->read(posSessionControllerProvider).handleUnauthorized();
+    };
+    return services;
+}
+
+OrdersPageState::OrdersPageState(QObject *parent)
+    : QObject(parent)
+    , m_langCode(QStringLiteral("es"))
+    , m_search(new PosTextController(this))
+    , m_rows(new OrderListModel(this))
+{
+    connect(m_search, &PosTextController::textChanged, this, &OrdersPageState::onSearchChanged);
+}
+
+OrdersPageState::~OrdersPageState()
+{
+    m_shown = false;
+}
+
+void OrdersPageState::componentComplete()
+{
+    if (Scope *scope = Scope::of(qmlEngine(this)))
+        attach(*scope);
+}
+
+void OrdersPageState::attach(Scope &scope)
+{
+    attach(scope, services(scope));
+}
+
+void OrdersPageState::attach(Scope &scope, Services services)
+{
+    if (m_scope)
+        return;
+    m_scope = &scope;
+    m_services = std::move(services);
+
+    const PosTextSource &language = scope.read(cashierControllerLangProvider);
+    setLangCode(language.current());
+    language.watch(this, [this](const QString &code) { setLangCode(code); });
+
+    PosRealtimeController &realtime = scope.read(posRealtimeControllerProvider);
+    m_refreshTick = realtime.refreshTick();
+    connect(&realtime, &PosRealtimeController::stateChanged, this,
+        [this, realtime = QPointer<PosRealtimeController>(&realtime)] {
+            if (realtime)
+                onRefreshTick(realtime->refreshTick());
+        });
+    // The rows show times in the restaurant's zone and formats, which come with the session.
+    if (scope.exists(posSessionControllerProvider)) {
+        connect(&scope.read(posSessionControllerProvider), &PosSessionController::stateChanged,
+            this, [this] {
+                rebuildRows();
+                emit changed();
+            });
+    }
+
+    QTimer::singleShot(0, this, [this] {
+        spawn(loadOrders());
+        spawn(loadReceiptReprintPreference());
+    });
+}
+
+void OrdersPageState::setContext(QQuickItem *context)
+{
+    if (context == m_context)
+        return;
+    m_context = context;
+    emit contextChanged();
+}
+
+void OrdersPageState::setState(OrdersPageData next)
+{
+    if (next == m_state)
+        return;
+    m_state = std::move(next);
+    rebuildRows();
+    emit changed();
+}
+
+void OrdersPageState::setLangCode(const QString &code)
+{
+    if (code.isEmpty() || code == m_langCode)
+        return;
+    m_langCode = code;
+    rebuildRows();
+    emit textsChanged();
+    emit changed();
+}
+
+void OrdersPageState::spawn(QCoro::Task<> task)
+{
+    // Every task of the page catches its own failures; this only keeps the event loop safe.
+    posSpawn(std::move(task), [](std::exception_ptr) {});
+}
+
+QString OrdersPageState::text(const char *en, const char *es, const char *zhCN) const
+{
+    return posAdhocTextForLang(
+        m_langCode, QString::fromUtf8(en), QString::fromUtf8(es), QString::fromUtf8(zhCN));
+}
+
+QString OrdersPageState::restaurantCurrency() const
+{
+    return m_scope ? m_scope->read(posSessionStateProvider).currency : QString();
+}
+
+PosDateTimePreferences OrdersPageState::dateTimePreferences() const
+{
+    PosDateTimePreferences preferences;
+    if (!m_scope)
+        return preferences;
+    const PosSessionState &session = m_scope->read(posSessionStateProvider);
+    preferences.timezone = session.timezone;
+    preferences.effectiveDateFormat = session.effectiveDateFormat;
+    preferences.effectiveTimeFormat = session.effectiveTimeFormat;
+    return preferences;
+}
+
+void OrdersPageState::rebuildRows()
+{
+    const PosDateTimePreferences preferences = dateTimePreferences();
+    QList<OrderRowView> rows;
+    for (const OrderSummary &order : m_state.filteredOrders()) {
+        OrderRowView row;
+        row.orderId = order.id;
+        row.label = order.label;
+        row.typeLabel = typeLabel(m_langCode, order);
+        row.statusLabel = orderStatusLabel(m_langCode, order.status);
+        row.context = order.context;
+        row.totalText = formatMoneyMinor(order.totalMinor, order.currency);
+        row.timeText = order.timeText(preferences);
+        rows.append(row);
+    }
+    m_rows->setRows(std::move(rows));
+}
+
+// ---- Texts ----------------------------------------------------------------------------------
+
+QString OrdersPageState::title() const
+{
+    return posT(m_langCode, QStringLiteral("nav.orders"));
+}
+
+QString OrdersPageState::searchHint() const
+{
+    return text("Short no. / table / status", "Nº corto / mesa / estado", "短单号 / 桌台 / 状态");
+}
+
+QString OrdersPageState::refreshTooltip() const
+{
+    return posT(m_langCode, QStringLiteral("common.refresh"));
+}
+
+QString OrdersPageState::openBillsLabel() const
+{
+    return text("Open bills / refunds", "Cuentas abiertas / devoluciones", "挂单结账 / 退款");
+}
+
+QString OrdersPageState::listTitle() const
+{
+    return text("Order list", "Lista de pedidos", "订单列表");
+}
+
+QString OrdersPageState::detailTitle() const
+{
+    return text("Order details", "Detalle del pedido", "订单详情");
+}
+
+QString OrdersPageState::emptyText() const
+{
+    return text("No matching orders", "No hay pedidos", "没有符合条件的订单");
+}
+
+QString OrdersPageState::retryLabel() const
+{
+    return posT(m_langCode, QStringLiteral("common.retry"));
+}
+
+QString OrdersPageState::selectOrderText() const
+{
+    return text("Select an order", "Selecciona un pedido", "请选择订单");
+}
+
+QString OrdersPageState::subtitle() const
+{
+    return hasThirdPartyPlatformOrders(m_state.orders)
+        ? text("Dine-in / delivery / pickup / third-party", "Mesa / entrega / recogida / terceros",
+            "堂食 / 外卖 / 自取 / 第三方平台")
+        : text("Dine-in / delivery / pickup", "Mesa / entrega / recogida", "堂食 / 外卖 / 自取");
+}
+
+QVariantList OrdersPageState::filters() const
+{
+    QStringList values { QStringLiteral("all"), QStringLiteral("dine_in"),
+        QStringLiteral("delivery"), QStringLiteral("takeaway") };
+    if (hasThirdPartyPlatformOrders(m_state.orders))
+        values.append(QStringLiteral("platform"));
+    QVariantList chips;
+    for (const QString &value : std::as_const(values)) {
+        chips.append(QVariantMap { { QStringLiteral("value"), value },
+            { QStringLiteral("label"), filterLabel(m_langCode, value) },
+            { QStringLiteral("selected"), value == m_state.typeFilter } });
+    }
+    return chips;
+}
+
+QVariantList OrdersPageState::metrics() const
+{
+    const OrderCounters counters = countOrders(m_state.orders);
+    auto metric = [](const QString &label, int value, const char *icon) {
+        return QVariantMap { { QStringLiteral("label"), label },
+            { QStringLiteral("value"), QString::number(value) },
+            { QStringLiteral("icon"), QString::fromLatin1(icon) } };
+    };
+    return {
+        metric(text("Pending", "Pendientes", "待处理"), counters.pending, "pending_actions"),
+        metric(text("Preparing", "En cocina", "制作中"), counters.preparing, "soup_kitchen"),
+        metric(text("Unpaid", "Pendiente", "待收款"), counters.unpaid, "payments"),
+        metric(text("Loaded", "Cargados", "当前列表"), counters.loaded, "receipt_long"),
+    };
+}
+
+QString OrdersPageState::listView() const
+{
+    // The rows on screen win over an error: a failed reload leaves the previous rows.
+    const bool noRows = m_rows->rowCount() == 0;
+    if (m_state.loading && noRows)
+        return QStringLiteral("progress");
+    if (!m_state.listError.isEmpty() && noRows)
+        return QStringLiteral("error");
+    return noRows ? QStringLiteral("empty") : QStringLiteral("rows");
+}
+
+QString OrdersPageState::selectedLabel() const
+{
+    const std::optional<OrderSummary> order = m_state.selectedOrder();
+    return order ? order->label : QString();
+}
+
+QString OrdersPageState::selectedSubtitle() const
+{
+    const std::optional<OrderSummary> order = m_state.selectedOrder();
+    return order ? typeLabel(m_langCode, *order) + QStringLiteral(" / ") + order->context
+                 : QString();
+}
+
+// ---- Operations -----------------------------------------------------------------------------
+
+void OrdersPageState::setTypeFilter(const QString &value)
+{
+    OrdersPageData next = m_state;
+    next.typeFilter = value;
+    next.selectFirstFiltered();
+    setState(std::move(next));
+}
+
+void OrdersPageState::onSearchChanged()
+{
+    const QString typed = m_search->text();
+    if (typed == m_state.searchText)
+        return;
+    OrdersPageData next = m_state;
+    next.searchText = typed;
+    next.selectFirstFiltered();
+    setState(std::move(next));
+}
+
+void OrdersPageState::selectOrder(qint64 orderId)
+{
+    OrdersPageData next = m_state;
+    next.selectedOrderId = orderId;
+    setState(std::move(next));
+    spawn(loadDetail(orderId));
+}
+
+void OrdersPageState::reload()
+{
+    spawn(loadOrders(true));
+}
+
+void OrdersPageState::openBills()
+{
+    QPointer<OrdersPageState> self(this);
+    showOpenOrdersDialog(m_context, 0, {}, [self] {
+        if (self)
+            emit self->appendStarted();
+    });
+}
+
+void OrdersPageState::leave()
+{
+    m_shown = false;
+}
+
+void OrdersPageState::onRefreshTick(qint64 tick)
+{
+    if (tick == m_refreshTick)
+        return;
+    m_refreshTick = tick;
+    if (m_shown)
+        spawn(loadOrders(true));
+}
+
+QCoro::Task<> OrdersPageState::loadReceiptReprintPreference()
+{
+    if (!m_scope)
+        co_return;
+    QPointer<OrdersPageState> self(this);
+    POSPreferencesStore &store = m_scope->read(posPreferencesStoreProvider);
+    std::optional<bool> enabled;
+    try {
+        auto reading = store.getBool(QString::fromLatin1(reprintEnabledKey));
+        enabled = co_await std::move(reading);
+    } catch (...) {
+        // An unreadable switch leaves reprints offered.
+        co_return;
+    }
+    if (!self || !m_shown)
+        co_return;
+    OrdersPageData next = m_state;
+    next.reprintEnabled = enabled.value_or(true);
+    setState(std::move(next));
+}
+
+QCoro::Task<> OrdersPageState::loadOrders(bool keepSelection)
+{
+    QPointer<OrdersPageState> self(this);
+    const qint64 revision = ++m_listRevision;
+    const std::shared_ptr<OrdersRepository> repository
+        = m_services.repository ? m_services.repository() : nullptr;
+    if (!repository) {
+        OrdersPageData next = m_state;
+        next.loading = false;
+        next.listError = text("This terminal is not connected. Log in first.",
+            "Este terminal no está conectado. Inicia sesión primero.",
+            "当前终端未连接服务器，请先登录收银台。");
+        next.orders.clear();
+        next.detail.reset();
+        setState(std::move(next));
+        co_return;
+    }
+    {
+        OrdersPageData next = m_state;
+        next.loading = true;
+        next.listError.clear();
+        setState(std::move(next));
+    }
+    const std::function<void()> unauthorized = m_services.handleUnauthorized;
+    const QString langCode = m_langCode;
+    const QString currency = restaurantCurrency();
+    const auto current = [&] { return self && self->m_shown && revision == self->m_listRevision; };
+    const auto fail = [&](const QString &message) {
+        OrdersPageData next = m_state;
+        next.loading = false;
+        next.listError = message;
+        setState(std::move(next));
+    };
+
+    QList<OrderSummary> rows;
+    std::exception_ptr failure;
+    try {
+        auto listing = repository->list(1, pageSize, QString(), QString(), 0);
+        const QJsonObject answer = co_await std::move(listing);
+        rows = OrderSummary::listFromAnswer(answer, currency);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        const std::optional<QString> message = loadFailureText(failure, unauthorized, langCode);
+        if (message && current())
+            fail(*message);
+        co_return;
+    }
+    if (!current())
+        co_return;
+
+    OrdersPageData next = m_state;
+    next.orders = rows;
+    next.loading = false;
+    if (next.typeFilter == QLatin1String("platform") && !hasThirdPartyPlatformOrders(rows))
+        next.typeFilter = QStringLiteral("all");
+    if (!keepSelection || !containsOrder(rows, next.selectedOrderId))
+        next.selectFirstFiltered();
+    setState(std::move(next));
+
+    OrderFocusController &focus = m_scope->read(orderFocusControllerProvider);
+    const qint64 focusId = focus.state();
+    if (focusId > 0 && containsOrder(rows, focusId)) {
+        next = m_state;
+        next.typeFilter = QStringLiteral("all");
+        next.searchText.clear();
+        next.selectedOrderId = focusId;
+        next.detail.reset();
+        next.detailError.clear();
+        setState(std::move(next));
+        // After the state, so that the emptied field does not select anything by itself.
+        m_search->setText(QString());
+        auto detailLoad = loadDetail(focusId);
+        co_await std::move(detailLoad);
+        if (self && m_shown && m_state.selectedOrderId == focusId)
+            m_scope->read(orderFocusControllerProvider).consume(focusId);
+        co_return;
+    }
+    if (m_state.selectedOrderId > 0) {
+        auto detailLoad = loadDetail(m_state.selectedOrderId);
+        co_await std::move(detailLoad);
+    }
+}
+
+QCoro::Task<> OrdersPageState::loadDetail(qint64 orderId)
+{
+    const std::shared_ptr<OrdersRepository> repository
+        = m_services.repository ? m_services.repository() : nullptr;
+    if (!repository || orderId <= 0)
+        co_return;
+    QPointer<OrdersPageState> self(this);
+    const qint64 revision = ++m_detailRevision;
+    {
+        OrdersPageData next = m_state;
+        next.detailLoading = true;
+        next.detailError.clear();
+        setState(std::move(next));
+    }
+    qint64 expectedItems = 0;
+    for (const OrderSummary &row : std::as_const(m_state.orders)) {
+        if (row.id == orderId)
+            expectedItems = row.itemCount;
+    }
+    const std::function<void()> unauthorized = m_services.handleUnauthorized;
+    const QString langCode = m_langCode;
+    // The scope outlives every page, and with it the delay.
+    const PosDelay &delay = m_scope->read(posDelayProvider);
+    const auto current = [&] { return self && self->m_shown && revision == self->m_detailRevision; };
+    const auto fail = [&](const QString &message) {
+        OrdersPageData next = m_state;
+        next.detailLoading = false;
+        next.detailError = message;
+        setState(std::move(next));
+    };
+
+    // The service may list an order before its lines are stored: a few short retries.
+    OrderDetailData detail;
+    std::exception_ptr failure;
+    try {
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            auto reading = repository->get(orderId);
+            const QJsonObject answer = co_await std::move(reading);
+            detail = OrderDetailData::fromMap(answer);
+            if (!detail.lines.isEmpty() || expectedItems == 0)
+                break;
+            auto waiting = delay.sleep(std::chrono::milliseconds(150 * (attempt + 1)));
+            co_await std::move(waiting);
+            if (!self || !self->m_shown)
+                co_return;
+        }
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        const std::optional<QString> message = loadFailureText(failure, unauthorized, langCode);
+        if (message && current())
+            fail(*message);
+        co_return;
+    }
+    if (!current())
+        co_return;
+    OrdersPageData next = m_state;
+    // A load for an order that is no longer selected only stops showing progress.
+    next.detailLoading = false;
+    if (next.selectedOrderId == orderId) {
+        next.detail = LoadedOrderDetail { orderId, detail };
+        next.detailError = expectedItems > 0 && detail.lines.isEmpty()
+            ? text("Item details are not synced yet. Try again.",
+                "Los artículos aún no están sincronizados. Reinténtalo.",
+                "菜品明细暂未同步，请重试。")
+            : QString();
+    }
+    setState(std::move(next));
+}
+
+} // namespace quorvale

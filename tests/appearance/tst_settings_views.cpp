@@ -1,0 +1,137 @@
+#include "core/pos_async.h"
+#include "features/appearance/application/theme_controller.h"
+#include "features/appearance/presentation/appearance_dialog.h"
+#include "features/cashier/application/cashier_controller.h"
+#include "features/realtime/application/pos_realtime_controller.h"
+#include "shared/presentation/pos_qml_harness.h"
+#include "shared/theme/cashier_skin_theme.h"
+#include "support/qcoro_test.h"
+
+#include <QTest>
+#include <QtQml/QQmlExtensionPlugin>
+
+Q_IMPORT_QML_PLUGIN(Quorvale_PosPlugin)
+
+using namespace quorvale;
+using namespace quorvale::test;
+
+namespace {
+
+const QString kThemeKey = QStringLiteral("quorvale.pos.theme.unpaired-terminal.unpaired-staff");
+
+QString textOf(PosQmlHarness &harness, const QString &name)
+{
+    QObject *item = harness.object(name);
+    return item ? item->property("text").toString() : QString();
+}
+
+bool openDialog(PosQmlHarness &harness, bool printingTab)
+{
+    test::await(harness.scope().read(cashierControllerProvider).setLanguage("en"));
+    posSpawn(showAppearanceDialog(harness.anchor(), printingTab));
+    return QTest::qWaitFor([&] { return harness.isOpen(QStringLiteral("appearance-dialog")); });
+}
+
+} // namespace
+
+class TestSettingsViews : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
+
+    void opensOnTheTabOfItsEntry_data()
+    {
+        QTest::addColumn<bool>("printingTab");
+        QTest::addColumn<int>("tab");
+        QTest::addColumn<QString>("pane");
+        QTest::newRow("top bar and profile page") << false << 0 << "appearance-presets";
+        QTest::newRow("printer-health dialog") << true << 2 << "appearance-dialog-coming";
+    }
+    void opensOnTheTabOfItsEntry()
+    {
+        QFETCH(bool, printingTab);
+        QFETCH(int, tab);
+        QFETCH(QString, pane);
+        PosQmlHarness harness;
+        QVERIFY(harness.isReady());
+        QVERIFY(openDialog(harness, printingTab));
+        QCOMPARE(harness.object("appearance-dialog")->property("currentTab").toInt(), tab);
+        QTRY_VERIFY(harness.shows(pane));
+        QVERIFY(harness.item(QStringLiteral("appearance-dialog-tab-%1").arg(tab))
+                    ->property("selected")
+                    .toBool());
+
+        // Every tab opens whatever the session; signed out, the Receipts tab says so and
+        // offers no save.
+        QVERIFY(harness.click("appearance-dialog-tab-3"));
+        QTRY_VERIFY(harness.shows("receipts-error"));
+        QCOMPARE(textOf(harness, "receipts-error-text"),
+                 "This terminal is not signed into a restaurant. Sign in and retry.");
+        QVERIFY(!harness.item("receipts-save")->isEnabled());
+        QVERIFY(harness.click("appearance-dialog-tab-5"));
+        QTRY_VERIFY(harness.shows("update-settings-pane"));
+        QVERIFY(harness.click("pos-dialog-close"));
+        QTRY_VERIFY(!harness.object("appearance-dialog"));
+        POS_VERIFY_NO_WARNINGS();
+    }
+
+    void previewRecoloursTheOpenDialogUntilSaved()
+    {
+        PosQmlHarness harness;
+        QVERIFY(harness.isReady());
+        ThemeController &theme = harness.scope().read(themeControllerProvider);
+        QTRY_VERIFY(!theme.isLoading());
+        QVERIFY(openDialog(harness, false));
+        QTRY_VERIFY(harness.shows("appearance-skin-emerald"));
+        QCOMPARE(textOf(harness, "appearance-status"), "Saved");
+
+        QVERIFY(harness.click("appearance-skin-emerald"));
+        QCOMPARE(theme.previewThemeKey(), "emerald");
+        QCOMPARE(textOf(harness, "appearance-status"), "Previewing");
+        const QColor emerald = cashierSkinPresetByKey("emerald").theme.primary;
+        QTRY_COMPARE(harness.object("pos-dialog-header")->property("color").value<QColor>(),
+                     emerald);
+        QVERIFY(harness.item("appearance-skin-emerald-check")->isVisible());
+
+        QVERIFY(harness.click("appearance-restore"));
+        QCOMPARE(theme.previewThemeKey(), "classic_blue");
+        QVERIFY(harness.click("appearance-skin-emerald"));
+        QVERIFY(harness.click("appearance-save"));
+        QTRY_COMPARE(textOf(harness, "appearance-status"), "Saved");
+        QTRY_VERIFY(harness.object("settings-message"));
+        QCOMPARE(theme.savedThemeKey(), "emerald");
+        auto &preferences = harness.scope().read(posPreferencesStoreProvider);
+        QCOMPARE(test::await(preferences.getString(kThemeKey)), std::optional<QString>("emerald"));
+        POS_VERIFY_NO_WARNINGS();
+    }
+
+    void alertSwitchesReachTheRealtimeController()
+    {
+        PosQmlHarness harness;
+        QVERIFY(harness.isReady());
+        PosRealtimeController &realtime = harness.scope().read(posRealtimeControllerProvider);
+        QVERIFY(openDialog(harness, false));
+        QVERIFY(harness.click("appearance-dialog-tab-1"));
+        QTRY_VERIFY(harness.shows("alert-sound-chip-3"));
+        QVERIFY(realtime.alertSoundEnabled());
+        QVERIFY(harness.click("alert-sound-chip-3"));
+        QTRY_COMPARE(realtime.alertSoundKey(), "3");
+
+        // Sound off: the chips and Preview stop reacting, the choice stays marked.
+        QVERIFY(harness.click("alerts-sound-switch"));
+        QTRY_VERIFY(!realtime.alertSoundEnabled());
+        QVERIFY(!harness.item("alert-sound-chip-2")->isEnabled());
+        QVERIFY(!harness.item("alert-sound-preview")->isEnabled());
+        QVERIFY(harness.item("alert-sound-chip-3")->property("chosen").toBool());
+        QVERIFY(harness.click("alerts-voice-switch"));
+        QTRY_COMPARE(realtime.voiceEnabled(), false);
+        QVERIFY(harness.click("alerts-sound-switch"));
+        QTRY_VERIFY(harness.item("alert-sound-chip-2")->isEnabled());
+        POS_VERIFY_NO_WARNINGS();
+    }
+};
+
+QTEST_MAIN(TestSettingsViews)
+#include "tst_settings_views.moc"

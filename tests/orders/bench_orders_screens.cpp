@@ -1,0 +1,136 @@
+// Renders the order list against the demo restaurant into PNG files, to look at them:
+// bench_orders_screens [folder] [languages, comma separated] [scenes, comma separated].
+
+#include "demo/demo_backoffice.h"
+#include "demo/demo_staff_client.h"
+#include "features/auth/application/pos_session_controller.h"
+#include "features/cashier/application/cashier_controller.h"
+#include "features/orders/presentation/orders_page_state.h"
+#include "features/realtime/data/pos_realtime_platform.h"
+#include "shared/presentation/pos_qml_harness.h"
+#include "support/fake_cloud.h"
+#include "support/recording_realtime_platform.h"
+
+#include <QDir>
+#include <QGuiApplication>
+#include <QSignalSpy>
+#include <QtQml/QQmlExtensionPlugin>
+
+#include <functional>
+
+Q_IMPORT_QML_PLUGIN(Quorvale_PosPlugin)
+
+using namespace quorvale;
+using namespace quorvale::test;
+
+namespace {
+
+void settle(PosQmlHarness &harness, int ms = 350)
+{
+    QSignalSpy frame(harness.window(), &QQuickWindow::frameSwapped);
+    harness.window()->requestUpdate();
+    (void)frame.wait(500);
+    QTest::qWait(ms);
+}
+
+struct Scene {
+    const char *name;
+    std::function<void(PosQmlHarness &, OrdersPageState &)> steps;
+    bool signedIn = true;
+};
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QGuiApplication app(argc, argv);
+    QStandardPaths::setTestModeEnabled(true);
+    qputenv("QT_QUICK_CONTROLS_STYLE", "Material");
+    const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("/tmp/orders-shots");
+    QDir().mkpath(out);
+    const QStringList langs = argc > 2 ? QString::fromLocal8Bit(argv[2]).split(',')
+                                       : QStringList { "en", "zh-CN", "ar" };
+    const QStringList only = argc > 3 ? QString::fromLocal8Bit(argv[3]).split(',') : QStringList();
+
+    const QList<Scene> scenes {
+        { "list", [](PosQmlHarness &, OrdersPageState &) {} },
+        { "pickup-search",
+            [](PosQmlHarness &h, OrdersPageState &page) {
+                h.click("orders-filter-takeaway-chip");
+                page.searchController()->setText(QStringLiteral("a0"));
+            } },
+        { "not-connected", [](PosQmlHarness &, OrdersPageState &) {}, false },
+        { "open-bills",
+            // The header scrolls the button out of a narrow window: opened as its tap does.
+            [](PosQmlHarness &h, OrdersPageState &page) {
+                page.openBills();
+                (void)QTest::qWaitFor([&] { return h.isOpen("cashier-placeholder-dialog"); }, 3000);
+            } },
+    };
+
+    const QList<QSize> sizes { QSize(1280, 800), QSize(800, 600) };
+    for (const Scene &scene : scenes) {
+        if (!only.isEmpty() && !only.contains(QLatin1String(scene.name)))
+            continue;
+        for (const QString &lang : langs) {
+            for (const QSize &size : sizes) {
+                // A fresh demo per shot, so that each one starts from the same orders.
+                FakeCloud cloud;
+                if (!cloud.listen())
+                    return 1;
+                DemoRestaurant demo(cloud, 9);
+                std::shared_ptr<PosApiClient> client
+                    = scene.signedIn ? demoCashierClient(cloud.baseUrl()) : nullptr;
+
+                const QString mirroring = lang == "ar"
+                    ? QStringLiteral("LayoutMirroring.enabled: true\nLayoutMirroring.childrenInherit: true")
+                    : QString();
+                PosQmlHarness harness(size, mirroring);
+                if (!harness.isReady())
+                    return 1;
+                Scope &scope = harness.scope();
+                scope.override(posApiClientProvider, [client](Scope &) {
+                    return std::make_unique<std::shared_ptr<PosApiClient>>(client);
+                });
+                scope.override(posSessionStateProvider, [](Scope &) {
+                    auto state = std::make_unique<PosSessionState>();
+                    state->restaurantName = QStringLiteral("Harbour Noodle Bar");
+                    state->timezone = QStringLiteral("Europe/Madrid");
+                    return state;
+                });
+                scope.override(posRealtimePlatformProvider,
+                    [](Scope &) -> std::unique_ptr<POSRealtimePlatform> {
+                        return std::make_unique<RecordingRealtimePlatform>();
+                    });
+                await(scope.read(cashierControllerProvider).setLanguage(lang));
+
+                QQmlComponent component(&harness.engine());
+                component.setData(QStringLiteral("import QtQuick\nimport Quorvale.Pos\n"
+                                                 "OrdersPage { anchors.fill: parent\n%1 }")
+                                      .arg(mirroring)
+                                      .toUtf8(),
+                    QUrl(QStringLiteral("qrc:/shots/Orders.qml")));
+                std::unique_ptr<QObject> page(component.createWithInitialProperties(
+                    { { QStringLiteral("parent"), QVariant::fromValue(harness.anchor()) } }));
+                if (!page) {
+                    qWarning().noquote() << component.errorString();
+                    return 1;
+                }
+                auto *state = page->property("orders").value<OrdersPageState *>();
+                (void)QTest::qWaitFor([&] { return !state->loading(); }, 5000);
+                (void)QTest::qWaitFor([&] { return !state->state().detailLoading; }, 5000);
+                settle(harness);
+                scene.steps(harness, *state);
+                settle(harness, 600);
+                const QString file = QStringLiteral("%1/orders-%2-%3-%4x%5.png")
+                                         .arg(out, QLatin1String(scene.name), lang)
+                                         .arg(size.width())
+                                         .arg(size.height());
+                harness.window()->grabWindow().save(file);
+                for (const QString &warning : PosQmlHarness::warnings())
+                    qInfo().noquote() << "warning:" << warning;
+            }
+        }
+    }
+    return 0;
+}

@@ -1,0 +1,150 @@
+#pragma once
+
+// The orders page over the loopback cloud: a real REST client, the scope's realtime controller
+// and preferences in memory, a delay that records its waits. Orders are scripted as JSON rows.
+
+#include "auth/session_test_fixture.h"
+#include "core/pos_async.h"
+#include "core/scope.h"
+#include "features/auth/application/pos_session_controller.h"
+#include "features/auth/application/pos_session_services.h"
+#include "features/auth/data/pos_secret_store.h"
+#include "features/cashier/application/cashier_controller.h"
+#include "features/orders/presentation/orders_page_state.h"
+#include "features/realtime/application/pos_realtime_controller.h"
+#include "features/realtime/data/pos_realtime_platform.h"
+#include "shared/data/api/pos_api_client.h"
+#include "shared/preferences/pos_preferences_store.h"
+#include "support/fake_cloud.h"
+#include "support/in_memory_preferences_store.h"
+#include "support/in_memory_secret_store.h"
+#include "support/qcoro_test.h"
+#include "support/recording_realtime_platform.h"
+
+#include <QJsonArray>
+#include <QTest>
+
+#include <memory>
+
+namespace quorvale::test {
+
+// One order of a list answer; `extra` adds or replaces keys.
+inline QJsonObject orderRow(qint64 id, const char *label, const char *type, const char *status,
+                            const char *payment, QJsonObject extra = {})
+{
+    QJsonObject row { { "id", id }, { "display_number_text", QLatin1String(label) },
+        { "order_no", QStringLiteral("20250301-%1").arg(id) }, { "order_type", QLatin1String(type) },
+        { "order_source", "pos" }, { "status", QLatin1String(status) },
+        { "payment_status", QLatin1String(payment) }, { "currency", "EUR" },
+        { "total_minor", 1250 }, { "item_count", 0 },
+        { "created_at", "2025-03-01T12:05:00Z" } };
+    for (auto it = extra.constBegin(); it != extra.constEnd(); ++it)
+        row.insert(it.key(), it.value());
+    return row;
+}
+
+inline FakeReply listReply(const QList<QJsonObject> &rows)
+{
+    QJsonArray items;
+    for (const QJsonObject &row : rows)
+        items.append(row);
+    return FakeReply::json({ { "items", items }, { "total", items.size() } });
+}
+
+struct OrdersPageRig {
+    FakeCloud cloud;
+    Scope scope;
+    InMemoryPreferencesStore *prefs = nullptr;
+    int unauthorized = 0;
+    bool signedIn = true;
+
+    explicit OrdersPageRig(bool withClient = true)
+        : signedIn(withClient)
+    {
+        if (!cloud.listen())
+            qFatal("the fake cloud cannot listen");
+        const QString base = cloud.baseUrl();
+        scope.override(posApiClientProvider, [this, base](Scope &) {
+            std::shared_ptr<PosApiClient> client;
+            if (signedIn)
+                client = PosApiClient::forBaseUrl(base, QStringLiteral("7"),
+                    QStringLiteral("terminal-token"), QStringLiteral("staff-token"));
+            return std::make_unique<std::shared_ptr<PosApiClient>>(std::move(client));
+        });
+        scope.override(posSessionStateProvider, [](Scope &) {
+            auto state = std::make_unique<PosSessionState>();
+            state->currency = QStringLiteral("EUR");
+            state->timezone = QStringLiteral("Europe/Madrid");
+            return state;
+        });
+        scope.override(posPreferencesStoreProvider, [this](Scope &) {
+            auto made = std::make_unique<InMemoryPreferencesStore>();
+            prefs = made.get();
+            return made;
+        });
+        scope.override(
+            posSecretStoreProvider, [](Scope &) { return std::make_unique<InMemorySecretStore>(); });
+        scope.override(posRealtimePlatformProvider, [](Scope &) -> std::unique_ptr<POSRealtimePlatform> {
+            return std::make_unique<RecordingRealtimePlatform>();
+        });
+        scope.override(
+            posDelayProvider, [](Scope &) { return std::make_unique<RecordingDelay>(); });
+        await(scope.read(cashierControllerProvider).setLanguage(QStringLiteral("en")));
+    }
+
+    void answerList(const QList<QJsonObject> &rows)
+    {
+        cloud.on("GET", QStringLiteral("/v2/pos/orders"), listReply(rows));
+    }
+
+    // A page attached to the scope, its 401 handling counted.
+    std::unique_ptr<OrdersPageState> open()
+    {
+        auto page = std::make_unique<OrdersPageState>();
+        OrdersPageState::Services services = OrdersPageState::services(scope);
+        services.handleUnauthorized = [this] { ++unauthorized; };
+        page->attach(scope, std::move(services));
+        return page;
+    }
+
+    // Opens a page and waits for its first list load and the detail load it starts.
+    std::unique_ptr<OrdersPageState> openLoaded()
+    {
+        auto page = open();
+        const bool settled = QTest::qWaitFor([&] { return !page->state().loading; }, 5000);
+        if (!settled)
+            qWarning("the orders page did not load");
+        waitForDetail(*page);
+        return page;
+    }
+
+    static void waitForDetail(OrdersPageState &page)
+    {
+        (void)QTest::qWaitFor([&] { return !page.state().detailLoading; }, 5000);
+    }
+
+    int listRequests() const
+    {
+        return int(cloud.requests("GET", QStringLiteral("/v2/pos/orders")).size());
+    }
+    int detailRequests(qint64 orderId) const
+    {
+        return int(cloud.requests("GET", QStringLiteral("/v2/pos/orders/%1").arg(orderId)).size());
+    }
+    RecordingDelay &delay()
+    {
+        return static_cast<RecordingDelay &>(scope.read(posDelayProvider));
+    }
+    PosRealtimeController &realtime() { return scope.read(posRealtimeControllerProvider); }
+};
+
+// The ids of rows, in order.
+inline QList<qint64> idsOf(const QList<OrderSummary> &rows)
+{
+    QList<qint64> ids;
+    for (const OrderSummary &row : rows)
+        ids.append(row.id);
+    return ids;
+}
+
+} // namespace quorvale::test
