@@ -34,8 +34,16 @@ FakeCloud::FakeCloud(QObject *parent) : QObject(parent)
 
 FakeCloud::~FakeCloud()
 {
-    for (auto it = m_connections.begin(); it != m_connections.end(); ++it)
-        it.key()->abort();
+    // Aborting emits "disconnected", whose handler edits the connection table: stop listening
+    // first, so that neither the loop below nor the sockets destroyed with their parents later
+    // (after the table is gone) reach it.
+    QList<QTcpSocket *> sockets = m_server.findChildren<QTcpSocket *>(Qt::FindDirectChildrenOnly);
+    sockets += findChildren<QTcpSocket *>(Qt::FindDirectChildrenOnly);
+    for (QTcpSocket *socket : std::as_const(sockets))
+        socket->disconnect(this);
+    for (QTcpSocket *socket : std::as_const(sockets))
+        socket->abort();
+    m_connections.clear();
     dropWebSockets();
 }
 
