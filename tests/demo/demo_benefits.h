@@ -69,7 +69,8 @@ private:
     DemoRestaurant &m_restaurant;
     DemoBackoffice &m_backoffice;
     DemoIdempotency m_answers;
-    qint64 m_nextAdjustmentId = 81001;
+    // Apart from the ids the dining room gives its gifts and discounts.
+    qint64 m_nextAdjustmentId = 88001;
 };
 
 } // namespace quorvale::test

@@ -34,16 +34,15 @@ FakeCloud::FakeCloud(QObject *parent) : QObject(parent)
 
 FakeCloud::~FakeCloud()
 {
-    // Aborting emits "disconnected", whose handler edits the connection table: stop listening
-    // first, so that neither the loop below nor the sockets destroyed with their parents later
-    // (after the table is gone) reach it.
-    QList<QTcpSocket *> sockets = m_server.findChildren<QTcpSocket *>(Qt::FindDirectChildrenOnly);
-    sockets += findChildren<QTcpSocket *>(Qt::FindDirectChildrenOnly);
-    for (QTcpSocket *socket : std::as_const(sockets))
-        socket->disconnect(this);
-    for (QTcpSocket *socket : std::as_const(sockets))
-        socket->abort();
+    // Closing a socket emits signals whose handlers touch this object's members: cut those
+    // connections first, then close and delete the sockets while the members still exist.
+    const QList<QTcpSocket *> sockets = m_connections.keys();
     m_connections.clear();
+    for (QTcpSocket *socket : sockets) {
+        socket->disconnect(this);
+        socket->abort();
+        delete socket;
+    }
     dropWebSockets();
 }
 
@@ -260,6 +259,14 @@ void FakeCloud::dispatch(QTcpSocket *socket, RecordedRequest request)
     }
     if (reply.stall)
         return;
+    for (Dropping &dropping : m_dropping) {
+        if (dropping.count > 0 && dropping.method == request.method
+            && matches(dropping.pattern, request.path)) {
+            --dropping.count;
+            reply.drop = true;
+            break;
+        }
+    }
     for (Held &holding : m_held) {
         if (holding.method == request.method && matches(holding.pattern, request.path)) {
             holding.replies.append({QPointer<QTcpSocket>(socket), reply});
@@ -293,6 +300,11 @@ FakeCloud::Held *FakeCloud::held(const QByteArray &method, const QString &patter
             return &holding;
     }
     return nullptr;
+}
+
+void FakeCloud::dropAnswers(const QByteArray &method, const QString &pattern, int count)
+{
+    m_dropping.append(Dropping{method, pattern, count});
 }
 
 void FakeCloud::hold(const QByteArray &method, const QString &pattern)
