@@ -1,11 +1,15 @@
 #include "auth/session_test_fixture.h"
+#include "cashier/cashier_demo_device.h"
+#include "demo/demo_backoffice.h"
 #include "demo/demo_benefits.h"
 #include "demo/demo_cashier.h"
 #include "demo/demo_restaurant.h"
 #include "features/cashier/application/cashier_benefits_state.h"
 #include "features/cashier/application/cashier_controller.h"
+#include "features/cashier/application/cashier_discount_policy_controller.h"
 #include "features/cashier/application/cashier_loaded_order_benefits_state.h"
 #include "features/cashier/application/cashier_member_and_bill_state.h"
+#include "features/cashier/data/loaded_order_benefit_facts.h"
 #include "features/cashier/domain/cashier_benefit_input.h"
 #include "shared/i18n/pos_i18n.h"
 #include "shared/presentation/pos_qml_harness.h"
@@ -22,6 +26,9 @@ const QString benefitPreviewRoute = QStringLiteral("/v2/pos/orders/7001/benefit-
 const QString membershipRoute = QStringLiteral("/v2/pos/orders/7001/membership");
 const QString promotionRoute = QStringLiteral("/v2/pos/orders/7001/promotion-code");
 const QString couponVoidRoute = QStringLiteral("/v2/pos/member-coupons/*/redemption/void");
+const QString voidRoute = QStringLiteral("/v2/pos/orders/7001/adjustments/*/void");
+const QString discountRoute = QStringLiteral("/v2/pos/orders/7001/discounts");
+const QString giftRoute = QStringLiteral("/v2/pos/orders/7001/items/*/gift");
 
 QJsonObject memberJson(qint64 id)
 {
@@ -50,6 +57,25 @@ QJsonObject orderJson(qint64 memberId, qint64 couponId = 0, const QString &payme
     return order;
 }
 
+// A live benefit on the order: the adjustment and its price line.
+void addAdjustment(QJsonObject &order, qint64 id, const QString &type, qint64 amount,
+    qint64 itemId = 0, qint64 rate = 0)
+{
+    QJsonArray adjustments = order.value("adjustments").toArray();
+    adjustments.append(QJsonObject { { "id", id }, { "adjustment_type", type },
+        { "amount_minor", -amount }, { "reason", "earlier" } });
+    order.insert("adjustments", adjustments);
+    QJsonObject line { { "line_type", type }, { "amount_minor", -amount },
+        { "metadata", QJsonObject { { "order_adjustment_id", id } } } };
+    if (itemId > 0)
+        line.insert("order_item_id", itemId);
+    if (rate > 0)
+        line.insert("rate_basis_points", rate);
+    QJsonArray lines = order.value("price_lines").toArray();
+    lines.append(line);
+    order.insert("price_lines", lines);
+}
+
 QJsonObject previewJson(qint64 promotions, bool couponVoid = false)
 {
     QJsonArray results;
@@ -69,6 +95,7 @@ public:
         QVERIFY(cloud.listen());
         CashierServices services { preferences };
         services.handleUnauthorized = [this] { ++unauthorized; };
+        services.discountPolicy = [this] { return policy; };
         controller = std::make_unique<CashierController>(services);
         await(controller->setLanguage(QStringLiteral("en")));
         cloud.on("GET", QStringLiteral("/v2/pos/restaurants/*/*"), FakeReply::json({}));
@@ -84,6 +111,30 @@ public:
             return FakeReply::json(order);
         });
         cloud.on("POST", couponVoidRoute, FakeReply::json({}));
+        cloud.on("POST", voidRoute, [this](const RecordedRequest &request) {
+            QJsonArray adjustments = order.value("adjustments").toArray();
+            adjustments.append(
+                QJsonObject { { "id", ++nextId }, { "adjustment_type", "adjustment_void" },
+                    { "metadata",
+                        QJsonObject { { "voids_adjustment_id",
+                            request.path.section(u'/', 6, 6).toLongLong() } } } });
+            order.insert("adjustments", adjustments);
+            return FakeReply::json(order);
+        });
+        cloud.on("POST", discountRoute, [this](const RecordedRequest &request) {
+            const QJsonObject body = request.json();
+            const qint64 item = body.value("order_item_id").toInteger();
+            addAdjustment(order, ++nextId,
+                item > 0 ? QStringLiteral("item_discount") : body.value("discount_type").toString(),
+                body.value("amount_minor").toInteger(100), item,
+                body.value("rate_basis_points").toInteger());
+            return FakeReply::json(order);
+        });
+        cloud.on("POST", giftRoute, [this](const RecordedRequest &request) {
+            addAdjustment(order, ++nextId, QStringLiteral("gift"), 1380,
+                request.path.section(u'/', 6, 6).toLongLong());
+            return FakeReply::json(order);
+        });
     }
 
     void signInAndLoad(const QJsonObject &loaded)
@@ -130,9 +181,30 @@ public:
         return await(loaded().updateLoadedOrderMember(confirm, couponId, membershipId, approve));
     }
 
+    // A manager step that answers with `token` and records what it was asked.
+    CashierBenefitApprovalCallback manager(std::optional<QString> token)
+    {
+        return [this, token](
+                   CashierBenefitApprovalRequest request) -> QCoro::Task<std::optional<QString>> {
+            benefitApprovals.append(request);
+            co_return token;
+        };
+    }
+    QStringList voidedWith() const
+    {
+        QStringList out;
+        for (const RecordedRequest &request : sent("POST", voidRoute))
+            out.append(request.path.section(u'/', 6, 6) + u':'
+                + request.json().value("reason").toString());
+        return out;
+    }
+
     FakeCloud cloud;
     InMemoryPreferencesStore preferences;
     QJsonObject order;
+    qint64 nextId = 100;
+    std::optional<CashierDiscountPolicy> policy;
+    QList<CashierBenefitApprovalRequest> benefitApprovals;
     int unauthorized = 0;
     QList<std::pair<qint64, qint64>> approvals;
     QList<QList<qint64>> consentAsked;
@@ -142,6 +214,7 @@ public:
 } // namespace
 
 Q_DECLARE_METATYPE(quorvale::test::FakeReply)
+Q_DECLARE_METATYPE(std::optional<QString>)
 
 class TestCashierLoadedBenefits : public QObject
 {
@@ -171,6 +244,12 @@ private slots:
     void previewAsksToVoidTheCoupon();
     void promotionCodeOnTheOrder();
     void lockedOrderSendsNothing();
+    void orderDiscountReplacesEarlierOnes_data();
+    void orderDiscountReplacesEarlierOnes();
+    void withinTheLimitsTheServiceDecides();
+    void itemDiscountAndGiftVoidEachOther();
+    void sameDiscountAgainReusesItsKey();
+    void demoDiscountReplacedWithManagerApproval();
     void demoOrderMemberCodeAndVoid();
 
 private:
@@ -574,15 +653,234 @@ void TestCashierLoadedBenefits::lockedOrderSendsNothing()
     QVERIFY(rig.benefitCalls() == 0);
 }
 
+void TestCashierLoadedBenefits::orderDiscountReplacesEarlierOnes_data()
+{
+    QTest::addColumn<std::optional<QString>>("token");
+    QTest::newRow("the manager declines") << std::optional<QString>();
+    QTest::newRow("the manager approves") << std::optional<QString>(QStringLiteral("approval-9"));
+}
+
+void TestCashierLoadedBenefits::orderDiscountReplacesEarlierOnes()
+{
+    QFETCH(std::optional<QString>, token);
+
+    Rig rig;
+    QJsonObject order = orderJson(0);
+    addAdjustment(order, 11, QStringLiteral("fixed"), 100);
+    addAdjustment(order, 12, QStringLiteral("percentage"), 138, 0, 1000);
+    rig.signInAndLoad(order);
+    QCOMPARE(rig.state().loadedOrderAdjustmentIds, (QList<qint64> { 11, 12 }));
+
+    // No policy is known: the manager is asked before the earlier discounts go.
+    await(rig.loaded().applyLoadedOrderDiscount(
+        207, QStringLiteral("percentage"), 1500, QStringLiteral("Birthday"), rig.manager(token)));
+    QCOMPARE(rig.benefitApprovals.size(), 1);
+    const CashierBenefitApprovalRequest &asked = rig.benefitApprovals.first();
+    QCOMPARE(asked.operation, CashierBenefitOperation::orderDiscount);
+    QCOMPARE(asked.approvalType, QStringLiteral("discount_override"));
+    QCOMPARE(asked.targetType, QStringLiteral("order"));
+    QCOMPARE(asked.targetId, 7001);
+    QCOMPARE(asked.amountMinor, 207);
+    QCOMPARE(asked.reason, QStringLiteral("Birthday"));
+    QVERIFY(!rig.state().submitting);
+    if (!token) {
+        QCOMPARE(rig.benefitCalls(), 0);
+        QCOMPARE(rig.state().loadedOrderAdjustmentIds, (QList<qint64> { 11, 12 }));
+        return;
+    }
+    QCOMPARE(rig.voidedWith(),
+        (QStringList { "11:replaced_by_order_discount", "12:replaced_by_order_discount" }));
+    const QList<RecordedRequest> posts = rig.sent("POST", discountRoute);
+    QCOMPARE(posts.size(), 1);
+    QCOMPARE(posts.first().json(),
+        (QJsonObject { { "discount_type", "percentage" }, { "rate_basis_points", 1500 },
+            { "reason", "Birthday" }, { "approval_token", "approval-9" } }));
+    QVERIFY(posts.first()
+                .header("Idempotency-Key")
+                .startsWith("pos-order-discount-7001-percentage-207-1500-"));
+    QCOMPARE(rig.state().loadedOrderAdjustmentIds.size(), 1);
+    QCOMPARE(rig.state().billAdjustmentType, QStringLiteral("percentage"));
+    QCOMPARE(rig.state().billAdjustmentRateBasisPoints, 1500);
+}
+
+void TestCashierLoadedBenefits::withinTheLimitsTheServiceDecides()
+{
+    Rig rig;
+    rig.policy = CashierDiscountPolicy { 101, "EUR", 2, 1000, 500, 50, true, true };
+    QJsonObject order = orderJson(0);
+    addAdjustment(order, 11, QStringLiteral("fixed"), 100);
+    rig.signInAndLoad(order);
+    // The service still wants a manager: asked then, and the same change sent once more.
+    rig.cloud.onSequence("POST", discountRoute,
+        { FakeReply::error(403, QStringLiteral("APPROVAL_TOKEN_REQUIRED"),
+              QStringLiteral("Manager needed."),
+              QJsonObject { { "amount_minor", 450 }, { "target_id", 7001 } }),
+            FakeReply::json(order) });
+    await(rig.loaded().applyLoadedOrderDiscount(300, QStringLiteral("fixed"), 0,
+        QStringLiteral("Late food"), rig.manager(QStringLiteral("ok"))));
+    QCOMPARE(rig.voidedWith(), QStringList { "11:replaced_by_order_discount" });
+    const QList<RecordedRequest> posts = rig.sent("POST", discountRoute);
+    QCOMPARE(posts.size(), 2);
+    QVERIFY(!posts.first().json().contains("approval_token"));
+    QCOMPARE(posts.last().json().value("approval_token").toString(), QStringLiteral("ok"));
+    QCOMPARE(posts.first().header("Idempotency-Key"), posts.last().header("Idempotency-Key"));
+    QCOMPARE(rig.benefitApprovals.size(), 1);
+    QCOMPARE(rig.benefitApprovals.first().amountMinor, 450);
+    // The order the replay answered with is the one shown.
+    QCOMPARE(rig.state().loadedOrderAdjustmentIds, QList<qint64> { 11 });
+    QVERIFY(!rig.state().submitting);
+    QCOMPARE(rig.state().submitError, QString());
+
+    // Beyond the staff member's limits with something to replace: the manager first.
+    rig.benefitApprovals.clear();
+    rig.signInAndLoad(order);
+    await(rig.loaded().applyLoadedOrderDiscount(
+        900, QStringLiteral("fixed"), 0, QStringLiteral("Late food"), rig.manager(std::nullopt)));
+    QCOMPARE(rig.benefitApprovals.size(), 1);
+    QVERIFY(rig.benefitApprovals.first().limitExceeded.has_value());
+    QCOMPARE(rig.benefitCalls(), 0);
+}
+
+void TestCashierLoadedBenefits::itemDiscountAndGiftVoidEachOther()
+{
+    Rig rig;
+    QJsonObject order = orderJson(0);
+    addAdjustment(order, 21, QStringLiteral("gift"), 1380, 70011);
+    rig.signInAndLoad(order);
+    rig.controller->selectLine(rig.state().lines.first().id);
+    QCOMPARE(rig.state().lines.first().giftAdjustmentId, 21);
+
+    // A discount on a gifted line takes the gift back first.
+    await(rig.loaded().applyLoadedOrderItemDiscount(
+        200, QStringLiteral("Cold"), rig.manager(QStringLiteral("m"))));
+    QCOMPARE(rig.voidedWith(), QStringList { "21:replaced_by_item_discount" });
+    QCOMPARE(rig.sent("POST", discountRoute).first().json(),
+        (QJsonObject { { "discount_type", "fixed" }, { "amount_minor", 200 },
+            { "order_item_id", 70011 }, { "reason", "Cold" }, { "approval_token", "m" } }));
+    const TicketLine discounted = rig.state().lines.first();
+    QCOMPARE(discounted.giftAdjustmentId, 0);
+    QVERIFY(discounted.discountAdjustmentId >= 1);
+
+    // A gift on a discounted line takes the discount back first.
+    rig.cloud.clearRequests();
+    QVERIFY(await(rig.loaded().applyLoadedOrderItemGift(
+        QStringLiteral("Sorry"), QStringLiteral("service"), rig.manager(QStringLiteral("m2")))));
+    QCOMPARE(rig.voidedWith(),
+        QStringList { QString::number(discounted.discountAdjustmentId) + ":replaced_by_gift" });
+    const RecordedRequest gift = rig.sent("POST", giftRoute).first();
+    QCOMPARE(gift.path, QStringLiteral("/v2/pos/orders/7001/items/70011/gift"));
+    QCOMPARE(gift.json(),
+        (QJsonObject {
+            { "reason_code", "service" }, { "reason", "Sorry" }, { "approval_token", "m2" } }));
+    QCOMPARE(rig.benefitApprovals.last().operation, CashierBenefitOperation::gift);
+    QCOMPARE(rig.benefitApprovals.last().targetType, QStringLiteral("order_item"));
+    QCOMPARE(rig.benefitApprovals.last().targetId, 70011);
+    QCOMPARE(rig.benefitApprovals.last().amountMinor, 1380);
+
+    // Another gift on the gifted line voids nothing and asks nobody first.
+    rig.cloud.clearRequests();
+    rig.benefitApprovals.clear();
+    QVERIFY(await(rig.loaded().applyLoadedOrderItemGift(
+        QStringLiteral("Again"), QString(), rig.manager(std::nullopt))));
+    QVERIFY(rig.voidedWith().isEmpty());
+    QVERIFY(rig.benefitApprovals.isEmpty());
+    QVERIFY(!rig.sent("POST", giftRoute).first().json().contains("approval_token"));
+}
+
+void TestCashierLoadedBenefits::sameDiscountAgainReusesItsKey()
+{
+    Rig rig;
+    rig.signInAndLoad(orderJson(0));
+    rig.controller->selectLine(rig.state().lines.first().id);
+    rig.cloud.on("POST", discountRoute,
+        FakeReply::error(503, QStringLiteral("SERVICE_BUSY"), QStringLiteral("Busy.")));
+    await(rig.loaded().applyLoadedOrderItemDiscount(
+        200, QStringLiteral("Cold"), rig.manager(std::nullopt)));
+    QVERIFY(!rig.state().submitting);
+    QCOMPARE(rig.state().submitError, QStringLiteral("Busy."));
+    QCOMPARE(rig.sent("GET", orderRoute).size(), 1); // read back: not applied
+    await(rig.loaded().applyLoadedOrderItemDiscount(
+        200, QStringLiteral("Cold"), rig.manager(std::nullopt)));
+    await(rig.loaded().applyLoadedOrderItemDiscount(
+        300, QStringLiteral("Cold"), rig.manager(std::nullopt)));
+    const QList<RecordedRequest> posts = rig.sent("POST", discountRoute);
+    QCOMPARE(posts.size(), 3);
+    QCOMPARE(posts.at(0).header("Idempotency-Key"), posts.at(1).header("Idempotency-Key"));
+    QVERIFY(posts.at(2).header("Idempotency-Key") != posts.at(1).header("Idempotency-Key"));
+    QVERIFY(posts.at(2).header("Idempotency-Key").startsWith("pos-item-discount-7001-70011-300-"));
+}
+
+void TestCashierLoadedBenefits::demoDiscountReplacedWithManagerApproval()
+{
+    SessionDevice device;
+    DemoRestaurant demo(device.cloud, 9);
+    CashierController &cashier = signInAtDemo(device);
+    // The cashier's own limits are known: 5.00 and 10 %.
+    CashierDiscountPolicyController &policies
+        = device.scope->read(cashierDiscountPolicyControllerProvider);
+    QTRY_VERIFY(policies.state().policy.has_value());
+    await(cashier.memberAndBill().loadOrderIntoTicket(DemoCashier::unpaidOrderId, {}));
+
+    QList<CashierBenefitApprovalRequest> asked;
+    const auto manager = [&asked](std::optional<QString> token) {
+        return CashierBenefitApprovalCallback(
+            [&asked, token](
+                CashierBenefitApprovalRequest request) -> QCoro::Task<std::optional<QString>> {
+                asked.append(request);
+                co_return token;
+            });
+    };
+    // 3.00 off is the cashier's own to give.
+    await(cashier.loadedOrderBenefits().applyLoadedOrderDiscount(
+        300, QStringLiteral("fixed"), 0, QStringLiteral("Waited long"), manager(std::nullopt)));
+    QCOMPARE(cashier.state().submitError, QString());
+    QCOMPARE(cashier.state().loadedOrderAdjustmentIds.size(), 1);
+    QVERIFY(asked.isEmpty());
+
+    // Half off needs the manager, who is asked before the 3.00 goes. Cancelled: the order
+    // keeps its discount and nothing was sent.
+    const qint64 half = percentageDiscountMinor(cashier.state().loadedBillTotalMinor > 0
+            ? cashier.state().loadedBillTotalMinor
+            : cashier.state().subtotalMinor(),
+        5000);
+    const auto orderCalls = [&device] {
+        qsizetype count = 0;
+        for (const RecordedRequest &request : device.cloud.requests())
+            count += request.path.startsWith(QLatin1String("/v2/pos/orders/")) ? 1 : 0;
+        return count;
+    };
+    const qsizetype before = orderCalls();
+    await(cashier.loadedOrderBenefits().applyLoadedOrderDiscount(half, QStringLiteral("percentage"),
+        5000, QStringLiteral("Regular's birthday"), manager(std::nullopt)));
+    QCOMPARE(asked.size(), 1);
+    QVERIFY(asked.first().limitExceeded.has_value());
+    QCOMPARE(orderCalls(), before);
+    QCOMPARE(cashier.state().loadedOrderAdjustmentIds.size(), 1);
+
+    // Approved by M200: the 3.00 is voided and half off goes on, once.
+    await(cashier.loadedOrderBenefits().applyLoadedOrderDiscount(half, QStringLiteral("percentage"),
+        5000, QStringLiteral("Regular's birthday"), manager(QStringLiteral("approval-by-M200"))));
+    QCOMPARE(cashier.state().submitError, QString());
+    const DemoCashier *room = demo.findChild<DemoCashier *>();
+    QVERIFY(room);
+    QCOMPARE(room->approvalTokensUsed(), QStringList { QStringLiteral("approval-by-M200") });
+
+    // The demo's order carries exactly the new discount.
+    const DemoBackoffice *backoffice = demo.findChild<DemoBackoffice *>();
+    const LoadedOrderBenefitFacts facts
+        = loadedOrderBenefitFactsFromOrder(backoffice->order(DemoCashier::unpaidOrderId));
+    QCOMPARE(facts.orderAdjustmentIds.size(), 1);
+    QCOMPARE(facts.orderDiscountType, QStringLiteral("percentage"));
+    QCOMPARE(facts.orderDiscountRateBasisPoints, 5000);
+    QCOMPARE(cashier.state().loadedOrderAdjustmentIds, facts.orderAdjustmentIds);
+    QCOMPARE(cashier.state().billAdjustmentRateBasisPoints, 5000);
+}
+
 void TestCashierLoadedBenefits::demoOrderMemberCodeAndVoid()
 {
     SessionDevice device;
     DemoRestaurant demo(device.cloud, 9);
-    PosSessionController &session = device.start();
-    await(session.pair(QStringLiteral("en"), QString::fromLatin1(DemoRestaurant::pairingCode)));
-    await(session.login(QStringLiteral("en"), QString::fromLatin1(DemoRestaurant::cashierStaffNo),
-        PosLoginMethod::pin, QString::fromLatin1(DemoRestaurant::cashierPin)));
-    CashierController &cashier = device.scope->read(cashierControllerProvider);
+    CashierController &cashier = signInAtDemo(device);
     await(cashier.setLanguage(QStringLiteral("en")));
     await(cashier.memberAndBill().loadOrderIntoTicket(DemoCashier::unpaidOrderId, {}));
     QCOMPARE(cashier.state().appendOrderId, DemoCashier::unpaidOrderId);

@@ -1,5 +1,6 @@
 #include "features/cashier/application/cashier_loaded_order_benefits_state.h"
 
+#include "features/cashier/application/cashier_benefit_submission_state.h"
 #include "features/cashier/application/cashier_benefits_controller.h"
 #include "features/cashier/application/cashier_benefits_state.h"
 #include "features/cashier/application/cashier_discount_policy_text.h"
@@ -56,6 +57,20 @@ QList<qint64> couponIdsFromError(const PosApiException &error, qint64 currentCou
         }
     }
     return currentCouponId >= 1 ? QList<qint64> { currentCouponId } : QList<qint64> {};
+}
+
+using BenefitSend = std::function<QCoro::Task<QJsonObject>(
+    std::shared_ptr<CashierBenefitsController>, QString, QString)>;
+
+// Sends a change and keeps the order it answers with for the caller of the handshake.
+QCoro::Task<QJsonObject> sendKeepingAnswer(BenefitSend send,
+    std::shared_ptr<CashierBenefitsController> service, QString token, QString key,
+    std::shared_ptr<QJsonObject> answer)
+{
+    QCoro::Task<QJsonObject> sending = send(service, token, key);
+    const QJsonObject order = co_await std::move(sending);
+    *answer = order;
+    co_return order;
 }
 
 QCoro::Task<bool> askConsent(CashierCouponVoidConfirmation confirm, QList<qint64> couponIds)
@@ -190,6 +205,21 @@ QCoro::Task<bool> CashierLoadedOrderBenefitsState::finishLoadedMutationError(
     co_return false;
 }
 
+QCoro::Task<QString> CashierLoadedOrderBenefitsState::approvedThenGuarded(
+    QCoro::Task<std::optional<QString>> asking, std::optional<Change> &change)
+{
+    const QPointer<QObject> alive = change->alive;
+    const std::optional<QString> granted = co_await std::move(asking);
+    if (!alive)
+        co_return QString();
+    const QString token = granted.value_or(QString()).trimmed();
+    if (token.isEmpty())
+        co_return QString();
+    // The ticket may have changed while the manager decided.
+    change = startChange();
+    co_return change ? token : QString();
+}
+
 QCoro::Task<> CashierLoadedOrderBenefitsState::voidMemberCoupons(
     Change change, QList<qint64> couponIds)
 {
@@ -253,15 +283,9 @@ QCoro::Task<bool> CashierLoadedOrderBenefitsState::updateLoadedOrderMember(
         if (!approve)
             co_return false;
         QCoro::Task<std::optional<QString>> asking = approve(previous, membershipId);
-        const std::optional<QString> granted = co_await std::move(asking);
-        if (!change->alive)
-            co_return false;
-        token = granted.value_or(QString()).trimmed();
+        QCoro::Task<QString> approving = approvedThenGuarded(std::move(asking), change);
+        token = co_await std::move(approving);
         if (token.isEmpty())
-            co_return false;
-        // The ticket may have changed while the manager decided.
-        change = startChange();
-        if (!change)
             co_return false;
     }
 
@@ -460,25 +484,203 @@ QCoro::Task<> CashierLoadedOrderBenefitsState::clearLoadedOrderItemGift()
     co_await std::move(voiding);
 }
 
-// Discounts and gifts of a loaded order need the manager's approval handshake; until it is
-// built they change nothing.
-
-QCoro::Task<> CashierLoadedOrderBenefitsState::applyLoadedOrderDiscount(
-    qint64, QString, qint64, QString, CashierBenefitApprovalCallback)
+bool CashierLoadedOrderBenefitsState::mayNeedManager(const Replacement &replacement) const
 {
-    co_return;
+    if (replacement.operation == CashierBenefitOperation::gift)
+        return true;
+    const std::optional<CashierDiscountPolicy> policy = host().discountPolicy();
+    if (!policy || policy->currency != host().state().currency)
+        return true;
+    if (replacement.discountType == u"rounding")
+        return !policy->canRounding || replacement.amountMinor > policy->maxRoundingAmountMinor;
+    if (!policy->canDiscount || replacement.amountMinor > policy->maxDiscountAmountMinor)
+        return true;
+    return replacement.discountType == u"percentage"
+        && replacement.rateBasisPoints > policy->maxDiscountRateBasisPoints;
+}
+
+QCoro::Task<bool> CashierLoadedOrderBenefitsState::replaceBenefit(
+    Replacement replacement, CashierBenefitApprovalCallback approve)
+{
+    std::optional<Change> change = startChange();
+    if (!change)
+        co_return false;
+    QString token;
+    // Asked first: once the earlier benefit is voided, a cancelled approval would leave the
+    // guest with neither.
+    if (!replacement.voids.isEmpty() && mayNeedManager(replacement)) {
+        CashierBenefitApprovalRequest request = CashierBenefitApprovalRequest::fromRefusal({},
+            replacement.operation, replacement.targetType, replacement.targetId,
+            replacement.amountMinor, replacement.reason, host().state().currency);
+        const std::optional<CashierDiscountPolicy> policy = host().discountPolicy();
+        if (policy && replacement.operation != CashierBenefitOperation::gift) {
+            const QString kind = replacement.discountType == u"rounding"
+                ? QStringLiteral("rounding_amount")
+                : replacement.discountType == u"percentage" ? QStringLiteral("discount_percentage")
+                                                            : QStringLiteral("discount_amount");
+            request.limitExceeded
+                = CashierDiscountLimitExceeded { kind, *policy, replacement.amountMinor };
+        }
+        if (!approve)
+            co_return false;
+        QCoro::Task<std::optional<QString>> asking = approve(request);
+        QCoro::Task<QString> approving = approvedThenGuarded(std::move(asking), change);
+        token = co_await std::move(approving);
+        if (token.isEmpty())
+            co_return false;
+    }
+
+    begin(*change);
+    std::optional<PosApiException> failure;
+    try {
+        for (const qint64 id : std::as_const(replacement.voids)) {
+            QCoro::Task<QJsonObject> voiding
+                = change->service->voidAdjustment(change->orderId, id, replacement.voidReason,
+                    createPosIdempotencyKey(
+                        QStringLiteral("adjustment-void-%1-%2").arg(change->orderId).arg(id)));
+            const QJsonObject voided = co_await std::move(voiding);
+            if (!proceed(this, *change))
+                co_return false;
+            write(voided);
+        }
+        const QString key = loadedMutationKey(replacement.keyDescription);
+        const std::shared_ptr<CashierBenefitsController> service = change->service;
+        const auto send = replacement.send;
+        QJsonObject order;
+        if (!token.isEmpty()) {
+            QCoro::Task<QJsonObject> sending = send(service, token, key);
+            order = co_await std::move(sending);
+        } else {
+            // Without a token first; the manager only when the service asks.
+            auto answer = std::make_shared<QJsonObject>();
+            CashierBenefitSubmissionState::BenefitAction action
+                = [service, send, key, answer](QString approval) {
+                      return sendKeepingAnswer(send, service, approval, key, answer);
+                  };
+            QCoro::Task<> handshake = host().benefitSubmission().runBenefitAdjustment(
+                replacement.amountMinor, replacement.targetId, replacement.targetType,
+                replacement.operation, replacement.reason, approve, action);
+            co_await std::move(handshake);
+            order = *answer;
+        }
+        if (!proceed(this, *change))
+            co_return false;
+        write(order);
+        succeed();
+        co_return true;
+    } catch (const CashierBenefitApprovalCancelled &) {
+        // What was voided stays voided; nothing else is said.
+        if (proceed(this, *change))
+            host().replaceState(host().state().copyWith({ .submitting = false }));
+        co_return false;
+    } catch (const PosApiException &error) {
+        failure = error;
+    } catch (...) {
+        release(*change, true);
+        co_return false;
+    }
+    QCoro::Task<bool> finishing = finishLoadedMutationError(*change, *failure, Expected {});
+    const bool done = co_await std::move(finishing);
+    co_return done;
+}
+
+QCoro::Task<> CashierLoadedOrderBenefitsState::applyLoadedOrderDiscount(qint64 amountMinor,
+    QString discountType, qint64 rateBasisPoints, QString reason,
+    CashierBenefitApprovalCallback approve)
+{
+    if (amountMinor <= 0)
+        co_return;
+    const qint64 orderId = host().state().appendOrderId;
+    const bool percentage = discountType == u"percentage";
+    Replacement replacement;
+    replacement.voids = host().state().loadedOrderAdjustmentIds;
+    replacement.voidReason = QStringLiteral("replaced_by_order_discount");
+    replacement.operation = CashierBenefitOperation::orderDiscount;
+    replacement.amountMinor = amountMinor;
+    replacement.discountType = discountType;
+    replacement.rateBasisPoints = rateBasisPoints;
+    replacement.targetId = orderId;
+    replacement.targetType = QStringLiteral("order");
+    replacement.reason = reason;
+    replacement.keyDescription = QStringLiteral("order-discount-%1-%2-%3-%4")
+                                     .arg(orderId)
+                                     .arg(discountType)
+                                     .arg(amountMinor)
+                                     .arg(rateBasisPoints);
+    // A percentage sends its rate; the service works the amount out.
+    PosApiClient::OrderDiscount discount { discountType, percentage ? 0 : amountMinor,
+        percentage ? rateBasisPoints : 0, 0, reason, QString() };
+    replacement.send = [orderId, discount](std::shared_ptr<CashierBenefitsController> service,
+                           QString token, QString key) {
+        PosApiClient::OrderDiscount withToken = discount;
+        withToken.approvalToken = token;
+        return service->applyDiscount(orderId, withToken, key);
+    };
+    QCoro::Task<bool> replacing = replaceBenefit(replacement, approve);
+    co_await std::move(replacing);
 }
 
 QCoro::Task<> CashierLoadedOrderBenefitsState::applyLoadedOrderItemDiscount(
-    qint64, QString, CashierBenefitApprovalCallback)
+    qint64 amountMinor, QString reason, CashierBenefitApprovalCallback approve)
 {
-    co_return;
+    const std::optional<TicketLine> line = host().state().selectedLine();
+    if (!line || line->orderItemId < 1 || amountMinor <= 0)
+        co_return;
+    const qint64 orderId = host().state().appendOrderId;
+    const qint64 itemId = line->orderItemId;
+    Replacement replacement;
+    for (const qint64 id : { line->giftAdjustmentId, line->discountAdjustmentId }) {
+        if (id >= 1)
+            replacement.voids.append(id);
+    }
+    replacement.voidReason = QStringLiteral("replaced_by_item_discount");
+    replacement.operation = CashierBenefitOperation::itemDiscount;
+    replacement.amountMinor = amountMinor;
+    replacement.discountType = QStringLiteral("fixed");
+    replacement.targetId = orderId;
+    replacement.targetType = QStringLiteral("order");
+    replacement.reason = reason;
+    replacement.keyDescription
+        = QStringLiteral("item-discount-%1-%2-%3").arg(orderId).arg(itemId).arg(amountMinor);
+    const PosApiClient::OrderDiscount discount { QStringLiteral("fixed"), amountMinor, 0, itemId,
+        reason, QString() };
+    replacement.send = [orderId, discount](std::shared_ptr<CashierBenefitsController> service,
+                           QString token, QString key) {
+        PosApiClient::OrderDiscount withToken = discount;
+        withToken.approvalToken = token;
+        return service->applyDiscount(orderId, withToken, key);
+    };
+    QCoro::Task<bool> replacing = replaceBenefit(replacement, approve);
+    co_await std::move(replacing);
 }
 
 QCoro::Task<bool> CashierLoadedOrderBenefitsState::applyLoadedOrderItemGift(
-    QString, QString, CashierBenefitApprovalCallback)
+    QString reason, QString reasonCode, CashierBenefitApprovalCallback approve)
 {
-    co_return false;
+    const std::optional<TicketLine> line = host().state().selectedLine();
+    if (!line || line->orderItemId < 1)
+        co_return false;
+    const qint64 orderId = host().state().appendOrderId;
+    const qint64 itemId = line->orderItemId;
+    Replacement replacement;
+    // A gift already on the line is not voided first.
+    if (line->discountAdjustmentId >= 1)
+        replacement.voids.append(line->discountAdjustmentId);
+    replacement.voidReason = QStringLiteral("replaced_by_gift");
+    replacement.operation = CashierBenefitOperation::gift;
+    replacement.amountMinor = line->amountMinor();
+    replacement.targetId = itemId;
+    replacement.targetType = QStringLiteral("order_item");
+    replacement.reason = reason;
+    replacement.keyDescription = QStringLiteral("gift-%1-%2").arg(orderId).arg(itemId);
+    replacement.send
+        = [orderId, itemId, reason, reasonCode](
+              std::shared_ptr<CashierBenefitsController> service, QString token, QString key) {
+              return service->applyItemGift(orderId, itemId, reasonCode, reason, token, key);
+          };
+    QCoro::Task<bool> replacing = replaceBenefit(replacement, approve);
+    const bool given = co_await std::move(replacing);
+    co_return given;
 }
 
 } // namespace quorvale

@@ -7,6 +7,7 @@
 #include <QJsonObject>
 #include <QPointer>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -74,10 +75,40 @@ private:
     void release(const Change &change, bool withNetworkText);
     QCoro::Task<bool> finishLoadedMutationError(
         Change change, PosApiException error, Expected expected);
+    // The manager's token, trimmed, when the ticket may still change once the manager decided;
+    // empty when the step was cancelled or the change cannot start any more (`change` is then
+    // none, and the guard said why).
+    QCoro::Task<QString> approvedThenGuarded(
+        QCoro::Task<std::optional<QString>> asking, std::optional<Change> &change);
     QCoro::Task<> voidMemberCoupons(Change change, QList<qint64> couponIds);
     QCoro::Task<QJsonObject> updateMembershipWithCouponRecovery(Change change,
         CashierCouponVoidConfirmation confirm, qint64 membershipId, QString token, QString key);
     QCoro::Task<bool> setPromotionCode(QString code);
+    // One new discount or gift after the voids of what it replaces. When something is to be
+    // voided and the change may well need a manager (a gift, no known policy, or beyond the
+    // policy), the manager is asked before anything is sent, so that a cancel leaves the order
+    // as it was; otherwise the service is tried first and the manager asked when it says so.
+    // Gives false when nothing was changed or the change failed.
+    struct Replacement {
+        QList<qint64> voids;
+        QString voidReason;
+        CashierBenefitOperation operation = CashierBenefitOperation::gift;
+        qint64 amountMinor = 0;
+        QString discountType; // empty for a gift
+        qint64 rateBasisPoints = 0;
+        qint64 targetId = 0;
+        QString targetType;
+        QString reason;
+        QString keyDescription;
+        // Sends the change with a token ("" for none) under the key.
+        std::function<QCoro::Task<QJsonObject>(
+            std::shared_ptr<CashierBenefitsController>, QString token, QString key)>
+            send;
+    };
+    QCoro::Task<bool> replaceBenefit(
+        Replacement replacement, CashierBenefitApprovalCallback approve);
+    // Whether the staff member's own limits may not cover the change.
+    bool mayNeedManager(const Replacement &replacement) const;
     QCoro::Task<> voidCurrentLoadedAdjustment(qint64 adjustmentId, QString reason);
 
     QString m_pendingDescription;
