@@ -111,7 +111,7 @@ DemoRestaurant::DemoRestaurant(FakeCloud &cloud, quint16 printerPort, const QStr
     DemoCatalog::install(*this,
                          [cashier](qint64 restaurantId) { return cashier->tables(restaurantId); });
     new DemoSettings(this);
-    new DemoBenefits(*this);
+    new DemoBenefits(*this, *backoffice);
 
     // Anything the demo does not serve still leaves its line.
     connect(&m_cloud, &FakeCloud::requestReceived, this, [this](const RecordedRequest &request) {
