@@ -13,10 +13,8 @@ namespace quorvale {
 // The checkout dialogs that the cashier screen opens and that are not built yet: a stand-in
 // names the order it was opened for and what the dialog will do.
 
-// The settlement of an order (showRealSettlementDialog) lives with its dialog state.
-// The split bill of an order; order 0 first submits the current ticket. A tap outside does not
-// close it. Returns at once.
-void showRealSplitDialog(QPointer<QQuickItem> context, qint64 orderId);
+// The settlement of an order (showRealSettlementDialog) and its split (showRealSplitDialog) live
+// with their dialog states.
 // The demo phase's previews of settling and splitting the ticket; they send nothing. A tap
 // outside closes them. Return at once.
 void showSettlementDialog(QPointer<QQuickItem> context, CashierState state);
