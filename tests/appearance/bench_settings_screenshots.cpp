@@ -8,6 +8,7 @@
 #include "features/appearance/presentation/appearance_dialog.h"
 #include "features/auth/data/pos_secret_store.h"
 #include "features/cashier/application/cashier_controller.h"
+#include "printer_fixture.h"
 #include "settings_fixture.h"
 #include "shared/i18n/pos_locale.h"
 #include "support/in_memory_secret_store.h"
@@ -77,6 +78,24 @@ int main(int argc, char **argv)
     QGuiApplication app(argc, argv);
     QQuickStyle::setStyle(QStringLiteral("Material"));
     QStandardPaths::setTestModeEnabled(true);
+    QCoreApplication::setOrganizationName(QStringLiteral("quorvale-test"));
+    QCoreApplication::setApplicationName(QStringLiteral("bench_settings_screenshots"));
+    clearStoredSettings();
+    {
+        // A network printer that can print and a USB printer no longer detected.
+        NetworkESCPOSPrinterProfile network = printerProfile(
+            "31", POSPrinterPurpose::frontReceipt, "192.168.1.40", true, true);
+        network.name = QStringLiteral("Front counter");
+        NetworkESCPOSPrinterProfile usb = printerProfile(
+            "usb_1", POSPrinterPurpose::kitchen, "", true, false, 9100,
+            POSPrinterConnectionType::usb);
+        usb.name = QStringLiteral("Kitchen USB");
+        usb.usbDeviceId = QStringLiteral("USB009");
+        usb.usbDeviceName = QStringLiteral("Old kitchen printer");
+        NetworkESCPOSPrinterSettings settings;
+        settings.profiles = {network, usb};
+        await(settings.save());
+    }
     const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("/tmp/shots");
     QDir().mkpath(out);
     const QStringList langs = argc > 2 ? QString::fromLocal8Bit(argv[2]).split(',')
@@ -98,6 +117,13 @@ int main(int argc, char **argv)
          [](ShotWindow &shot, Scope &) { shot.click("appearance-skin-emerald"); }},
         {"settings-alerts", false, 1},
         {"settings-printing", true},
+        {"settings-printing-usb", true, -1, false,
+         [](ShotWindow &shot, Scope &) {
+             QQuickItem *list = shot.item("printer-profile-list");
+             if (list)
+                 list->setProperty("contentY", list->property("contentHeight").toReal()
+                                                   - list->height());
+         }},
         {"settings-receipts-signed-out", false, 3},
         {"settings-receipts-manager", false, 3, true},
         {"settings-sync", false, 4},
@@ -113,6 +139,9 @@ int main(int argc, char **argv)
                 TestPreferencesStore *preferences = nullptr;
                 settingsScope(scope, scene.signedIn ? cloud.client : nullptr,
                               scene.signedIn ? 5 : 0, &preferences);
+                auto host = useHostPrinters(scope);
+                host->printers = {ListedHostPrinters::usb("USB001", "Receipt 80", true, true),
+                                  ListedHostPrinters::usb("USB002", "Label printer", false)};
                 scope.override(posSecretStoreProvider,
                                [](Scope &) { return std::make_unique<InMemorySecretStore>(); });
                 WarningRecorder warnings;

@@ -2,7 +2,9 @@
 #include "features/appearance/application/theme_controller.h"
 #include "features/appearance/presentation/appearance_dialog.h"
 #include "features/cashier/application/cashier_controller.h"
+#include "features/appearance/presentation/printer_settings_card_state.h"
 #include "features/realtime/application/pos_realtime_controller.h"
+#include "printer_fixture.h"
 #include "shared/presentation/pos_qml_harness.h"
 #include "shared/theme/cashier_skin_theme.h"
 #include "support/qcoro_test.h"
@@ -21,8 +23,10 @@ const QString kThemeKey = QStringLiteral("quorvale.pos.theme.unpaired-terminal.u
 
 QString textOf(PosQmlHarness &harness, const QString &name)
 {
-    QObject *item = harness.object(name);
-    return item ? item->property("text").toString() : QString();
+    QObject *found = harness.item(name);
+    if (!found)
+        found = harness.object(name);
+    return found ? found->property("text").toString() : QString();
 }
 
 bool openDialog(PosQmlHarness &harness, bool printingTab)
@@ -39,7 +43,13 @@ class TestSettingsViews : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
+    void initTestCase()
+    {
+        QStandardPaths::setTestModeEnabled(true);
+        QCoreApplication::setOrganizationName(QStringLiteral("quorvale-test"));
+        QCoreApplication::setApplicationName(QStringLiteral("tst_settings_views"));
+    }
+    void init() { clearStoredSettings(); }
 
     void opensOnTheTabOfItsEntry_data()
     {
@@ -47,7 +57,7 @@ private slots:
         QTest::addColumn<int>("tab");
         QTest::addColumn<QString>("pane");
         QTest::newRow("top bar and profile page") << false << 0 << "appearance-presets";
-        QTest::newRow("printer-health dialog") << true << 2 << "appearance-dialog-coming";
+        QTest::newRow("printer-health dialog") << true << 2 << "printing-settings-scroll-view";
     }
     void opensOnTheTabOfItsEntry()
     {
@@ -129,6 +139,63 @@ private slots:
         QTRY_COMPARE(realtime.voiceEnabled(), false);
         QVERIFY(harness.click("alerts-sound-switch"));
         QTRY_VERIFY(harness.item("alert-sound-chip-2")->isEnabled());
+        POS_VERIFY_NO_WARNINGS();
+    }
+
+    void printerProfileCards()
+    {
+        NetworkESCPOSPrinterProfile usb = printerProfile(
+            "usb", POSPrinterPurpose::frontReceipt, "", true, true, 9100,
+            POSPrinterConnectionType::usb);
+        usb.usbDeviceId = "USB009";
+        usb.usbDeviceName = "Counter";
+        NetworkESCPOSPrinterSettings settings;
+        settings.profiles = {usb};
+        test::await(settings.save());
+
+        PosQmlHarness harness;
+        QVERIFY(harness.isReady());
+        auto host = useHostPrinters(harness.scope());
+        host->printers = {ListedHostPrinters::usb("USB001", "Receipt 80")};
+        host->delay = std::chrono::milliseconds(300);
+        QVERIFY(openDialog(harness, true));
+        QTRY_VERIFY(harness.shows("printer-profile-card-usb"));
+        // One printer: nothing to remove.
+        QVERIFY(!harness.shows("printer-remove-usb"));
+
+        // While the system's printers load, the drop-down does not open; then it is built again
+        // with the saved printer, no longer detected, first and chosen.
+        QQuickItem *loadingDropDown = harness.item("system-usb-printer-dropdown-usb:USB009:");
+        QVERIFY(loadingDropDown);
+        QVERIFY(!loadingDropDown->isEnabled());
+        const QString listed = "system-usb-printer-dropdown-usb:USB009:USB001";
+        QTRY_VERIFY(harness.item(listed) && harness.item(listed)->isEnabled());
+        QCOMPARE(textOf(harness, listed + "-text"), "Counter (not detected)");
+
+        auto *card = harness.item("printer-settings")
+                         ->property("cardState")
+                         .value<PrinterSettingsCardState *>();
+        QVERIFY(card);
+        card->addNetworkPrinter();
+        PrinterProfileForm *network = card->forms().last();
+        const QString id = network->id();
+        QTRY_VERIFY(harness.shows("printer-remove-usb"));
+        QVERIFY(harness.item("printer-remove-" + id));
+
+        // A host with port 0 cannot print, whatever the switch says.
+        network->host()->setText("10.0.0.9");
+        network->port()->setText("0");
+        network->setEnabled(true);
+        QVERIFY(!harness.item("printer-test-print-" + id)->isEnabled());
+        QCOMPARE(textOf(harness, "printer-status-" + id),
+                 "Enter the printer fixed IP and port, then save.");
+
+        // The default selector asks for the opposite of its flag; the card moves the default.
+        QQuickItem *list = harness.item("printer-profile-list");
+        list->setProperty("contentY", list->property("contentHeight").toReal() - list->height());
+        QVERIFY(harness.click("printer-default-" + id));
+        QTRY_VERIFY(network->defaultForUnmatched());
+        QVERIFY(!card->forms().first()->defaultForUnmatched());
         POS_VERIFY_NO_WARNINGS();
     }
 };

@@ -1,8 +1,9 @@
-// Loaded orders, append mode, the table context and its actions, and order continuation: the
-// cashier controller against a scripted loopback cloud, in the demo phase, and against the demo
-// restaurant.
+// Loaded orders, append mode, the table context and its actions, order continuation and order
+// submission with its benefits: the cashier controller against a scripted loopback cloud, in the
+// demo phase, and against the demo restaurant.
 #include "auth/session_test_fixture.h"
 #include "cashier/cashier_demo_device.h"
+#include "demo/demo_backoffice.h"
 #include "demo/demo_cashier.h"
 #include "demo/demo_restaurant.h"
 #include "features/cashier/application/cashier_benefits_state.h"
@@ -11,6 +12,7 @@
 #include "features/cashier/application/cashier_member_and_bill_state.h"
 #include "features/cashier/application/cashier_order_context_state.h"
 #include "features/cashier/application/cashier_order_continuation_state.h"
+#include "features/cashier/application/cashier_order_submission_state.h"
 #include "shared/i18n/pos_i18n.h"
 #include "support/in_memory_preferences_store.h"
 
@@ -73,6 +75,34 @@ MenuItem findDish(const CashierState &state, qint64 menuItemId)
             return item;
     }
     return {};
+}
+
+const QString createRoute = QStringLiteral("/v2/pos/orders");
+const QString giftRoute = QStringLiteral("/v2/pos/orders/*/items/*/gift");
+const QString discountRoute = QStringLiteral("/v2/pos/orders/*/discounts");
+
+QCoro::Task<std::optional<QString>> answerWith(std::optional<QString> token)
+{
+    co_return token;
+}
+
+// The manager of a test: answers every approval request with the same token, or none.
+struct Manager {
+    QList<CashierBenefitApprovalRequest> asked;
+    std::optional<QString> token = QStringLiteral("manager-token");
+
+    CashierBenefitApprovalCallback callback()
+    {
+        return [this](CashierBenefitApprovalRequest request) {
+            asked.append(request);
+            return answerWith(token);
+        };
+    }
+};
+
+QString keyOf(const RecordedRequest &request)
+{
+    return QString::fromLatin1(request.header("Idempotency-Key"));
 }
 
 // A cashier controller of its own over a scripted loopback cloud. Signed in, the cloud serves
@@ -155,6 +185,19 @@ public:
     CashierMemberAndBillState &bill() { return controller->memberAndBill(); }
     CashierOrderContextState &context() { return controller->orderContext(); }
     CashierOrderContinuationState &continuation() { return controller->orderContinuation(); }
+    CashierOrderSubmissionState &submission() { return controller->orderSubmission(); }
+
+    // A dine-in draft at the free table H1 with the noodles on it.
+    void draft()
+    {
+        patch({ .tableName = QStringLiteral("H1"), .selectedTableId = 11 });
+        controller->addItemWithConfiguration(findDish(state(), 55), {});
+        submission().attempt().setRetryDelay(std::chrono::milliseconds(5));
+    }
+    QList<RecordedRequest> posts(const QString &route) const
+    {
+        return cloud.requests("POST", route);
+    }
 
     FakeCloud cloud;
     InMemoryPreferencesStore preferences;
@@ -206,8 +249,22 @@ private slots:
     void newOrderOnTheSameTableKeepsTheParty();
     void conflictRefreshKeepsPendingLines();
 
+    // Submission.
+    void unchangedTicketKeepsItsKey_data();
+    void unchangedTicketKeepsItsKey();
+    void onlyOpenOutcomesAreRetried_data();
+    void onlyOpenOutcomesAreRetried();
+    void ticketsRefusedBeforeSending();
+    void partyTicketNeedsTheSeatedParty();
+    void additionsRefusedAndAccepted();
+    void benefitStepsFollowTheTicket();
+    void approvalIsAskedOnceAndTheOrderShown();
+    void createdOrderIsNeverCreatedTwice();
+    void attemptEndsWithTheSession();
+
     // Against the demo restaurant.
     void demoOrdersLoadAppendAndClear();
+    void demoOrderWithApprovedGiftOnce();
 
 private:
     QTemporaryDir m_settingsDir;
@@ -1004,6 +1061,374 @@ void TestCashierOrders::conflictRefreshKeepsPendingLines()
     QCOMPARE(rig.state(), before);
 }
 
+void TestCashierOrders::unchangedTicketKeepsItsKey_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<bool>("sameKey");
+    QTest::newRow("unchanged") << "" << true;
+    QTest::newRow("a line more") << "line" << false;
+    QTest::newRow("takeaway") << "takeaway" << false;
+}
+
+void TestCashierOrders::unchangedTicketKeepsItsKey()
+{
+    QFETCH(QString, change);
+    QFETCH(bool, sameKey);
+    Rig rig;
+    rig.signIn();
+    rig.draft();
+    rig.cloud.on("POST", createRoute, FakeReply::error(503, "UNAVAILABLE", "down"));
+    Manager manager;
+    await(rig.submission().submitOrder(manager.callback()));
+    QCOMPARE(rig.state().submitError, QStringLiteral("down"));
+    QVERIFY(!rig.state().submitting);
+    QCOMPARE(rig.state().lines.size(), 1);
+    const QString first = keyOf(rig.posts(createRoute).first());
+    QVERIFY(first.startsWith(QStringLiteral("pos-order-submit-")));
+
+    if (change == u"line")
+        rig.controller->addItemWithConfiguration(findDish(rig.state(), 56), {});
+    else if (change == u"takeaway")
+        rig.context().setOrderType(QStringLiteral("takeaway"));
+    QVERIFY(QTest::qWaitFor([&] { return rig.state().catalogStatus == CatalogStatus::ready; }));
+    await(rig.submission().submitOrder(manager.callback()));
+    const QString again = keyOf(rig.posts(createRoute).last());
+    QCOMPARE(again == first, sameKey);
+    if (change == u"takeaway") {
+        const QJsonObject body = rig.posts(createRoute).last().json();
+        QVERIFY(!body.contains("table_id"));
+        QVERIFY(!body.contains("guest_count"));
+    }
+}
+
+void TestCashierOrders::onlyOpenOutcomesAreRetried_data()
+{
+    QTest::addColumn<FakeReply>("reply");
+    QTest::addColumn<int>("sends");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("server failure")
+        << FakeReply::error(503, "UNAVAILABLE", "Busy, try later.") << 2 << "Busy, try later.";
+    QTest::newRow("refused") << FakeReply::error(422, "VALIDATION_ERROR", "Bad ticket.") << 1
+                             << "Bad ticket.";
+    FakeReply dropped;
+    dropped.drop = true;
+    QTest::newRow("no answer") << dropped << 2 << posT("en", "error.network");
+}
+
+void TestCashierOrders::onlyOpenOutcomesAreRetried()
+{
+    QFETCH(FakeReply, reply);
+    QFETCH(int, sends);
+    QFETCH(QString, error);
+    Rig rig;
+    rig.signIn();
+    await(rig.controller->setLanguage("en"));
+    rig.draft();
+    rig.cloud.on("POST", createRoute, reply);
+    Manager manager;
+    await(rig.submission().submitOrder(manager.callback()));
+    const QList<RecordedRequest> creates = rig.posts(createRoute);
+    // A connection that closes unanswered may also be resent by the network stack itself.
+    QVERIFY2(reply.drop ? creates.size() >= sends : creates.size() == sends,
+        qPrintable(QString::number(creates.size())));
+    for (const RecordedRequest &create : creates)
+        QCOMPARE(keyOf(create), keyOf(creates.first()));
+    QCOMPARE(rig.state().submitError, error);
+    QVERIFY(!rig.state().submitting);
+    QVERIFY(rig.state().hasPendingLines());
+}
+
+void TestCashierOrders::ticketsRefusedBeforeSending()
+{
+    Rig rig;
+    rig.signIn();
+    rig.controller->addItemWithConfiguration(findDish(rig.state(), 55), {});
+    Manager manager;
+    await(rig.submission().submitOrder(manager.callback()));
+    QCOMPARE(rig.state().submitError, rig.text("ticket.table_required_banner"));
+    QVERIFY(!rig.state().submitting);
+
+    rig.patch({ .selectedTableId = 11 });
+    CashierState unplaced = rig.state();
+    unplaced.lines[0].menuId = 0;
+    unplaced.lines[0].name = QStringLiteral("Noodles");
+    rig.controller->replaceState(unplaced);
+    await(rig.submission().submitOrder(manager.callback()));
+    QCOMPARE(
+        rig.state().submitError, QString::fromUtf8("「Noodles」缺少菜单投放信息，无法提交点餐"));
+    QVERIFY(rig.posts(createRoute).isEmpty());
+
+    // The demo phase sends nothing and numbers the ticket itself.
+    Rig demo;
+    demo.enterDemo();
+    demo.controller->addItemWithConfiguration(demo.state().items.first(), {});
+    await(demo.submission().submitOrder(manager.callback()));
+    QVERIFY(demo.state().lines.isEmpty());
+    QVERIFY2(QRegularExpression(QStringLiteral("^DEMO-[0-9]{1,5}$"))
+                 .match(demo.state().lastOrderNo)
+                 .hasMatch(),
+        qPrintable(demo.state().lastOrderNo));
+}
+
+void TestCashierOrders::partyTicketNeedsTheSeatedParty()
+{
+    Rig rig;
+    rig.signIn();
+    rig.cloud.on("POST", createRoute,
+        FakeReply::json({ { "id", 501 }, { "display_number_text", "N1" } }, 201));
+    rig.serveOrder({ { "id", 501 }, { "display_number_text", "N1" } });
+    rig.patch({ .tableName = QStringLiteral("H2"),
+        .selectedTableId = 12,
+        .selectedTableSessionId = 9201,
+        .selectedTableSessionPartyId = 9301 });
+    rig.controller->addItemWithConfiguration(findDish(rig.state(), 55), {});
+    Manager manager;
+    await(rig.submission().submitOrder(manager.callback()));
+    QCOMPARE(rig.state().lastOrderNo, QStringLiteral("N1"));
+    const QJsonObject body = rig.posts(createRoute).value(0).json();
+    QCOMPARE(body.value("table_session_party_id").toInteger(), 9301);
+    QCOMPARE(body.value("table_session_id").toInteger(), 9201);
+
+    // The party has left since: nothing is sent.
+    rig.tables = QJsonObject { { "items",
+        QJsonArray { tableJson(
+            12, "H2", 9201, {}, { QJsonObject { { "id", 9301 }, { "status", "closed" } } }) } } };
+    rig.patch({ .selectedTableId = 12,
+        .selectedTableSessionId = 9201,
+        .selectedTableSessionPartyId = 9301 });
+    rig.controller->addItemWithConfiguration(findDish(rig.state(), 55), {});
+    await(rig.submission().submitOrder(manager.callback()));
+    QCOMPARE(rig.state().submitError, rig.text("ticket.append_context_unavailable"));
+    QCOMPARE(rig.posts(createRoute).size(), 1);
+    QVERIFY(!rig.state().submitting);
+}
+
+void TestCashierOrders::additionsRefusedAndAccepted()
+{
+    Rig rig;
+    rig.signIn();
+    rig.load(orderJson(2));
+    rig.bill().enterAppendMode();
+    rig.controller->addItemWithConfiguration(findDish(rig.state(), 56), {});
+    const QString addRoute = QStringLiteral("/v2/pos/orders/2/items");
+    rig.cloud.on("POST", addRoute, FakeReply::error(409, "ORDER_APPEND_NOT_ALLOWED", "No."));
+    QJsonObject grown = orderJson(2);
+    QJsonArray items = grown.value("items").toArray();
+    items.append(QJsonObject { { "id", 99 }, { "name", "Soup" }, { "quantity", 1 } });
+    grown.insert("items", items);
+    rig.serveOrder(grown);
+    Manager manager;
+    await(rig.submission().submitOrder(manager.callback()));
+    QCOMPARE(rig.state().submitError, rig.text("ticket.append_target_changed"));
+    QCOMPARE(rig.state().submittedLines().size(), 2);
+    QCOMPARE(rig.state().pendingLines().size(), 1);
+    QVERIFY(rig.state().appendModeActive);
+    QVERIFY(!rig.state().submitting);
+    QCOMPARE(rig.posts(addRoute).value(0).json().value("reason").toString(),
+        QStringLiteral("pos_append"));
+
+    rig.cloud.on("POST", addRoute, FakeReply::json(grown));
+    await(rig.submission().submitOrder(manager.callback()));
+    QVERIFY(!rig.state().appendModeActive);
+    QCOMPARE(rig.state().appendOrderId, 2);
+    QCOMPARE(rig.state().lastOrderNo, QStringLiteral("D2"));
+    QCOMPARE(rig.state().submitError, QString());
+    QVERIFY(!rig.state().hasPendingLines());
+}
+
+void TestCashierOrders::benefitStepsFollowTheTicket()
+{
+    Rig rig;
+    rig.signIn();
+    rig.patch({ .tableName = QStringLiteral("H1"), .selectedTableId = 11 });
+    const MenuItem noodles = findDish(rig.state(), 55);
+    rig.controller->addItemWithConfiguration(noodles, { { { 1, 11, "Small", 0, 1 } }, {} });
+    rig.controller->addItemWithConfiguration(noodles, { { { 1, 12, "Large", 0, 1 } }, {} });
+    rig.controller->addItemWithConfiguration(findDish(rig.state(), 56), {});
+    CashierState ticket = rig.state();
+    ticket.lines[0].isGift = true;
+    ticket.lines[0].giftReason = QStringLiteral("  ");
+    ticket.lines[1].isGift = true;
+    ticket.lines[1].giftReason = QStringLiteral("Birthday");
+    ticket.lines[1].giftReasonCode = QStringLiteral("birthday");
+    ticket.lines[2].discountMinor = 100;
+    ticket.billAdjustmentMinor = 70;
+    ticket.billAdjustmentType = QStringLiteral("percentage");
+    ticket.billAdjustmentRateBasisPoints = 1000;
+    rig.controller->replaceState(ticket);
+
+    // A set's component of the same dish comes first: only top-level items are matched.
+    const QJsonObject created { { "id", 501 }, { "display_number_text", "N1" },
+        { "items",
+            QJsonArray { QJsonObject { { "id", 900 }, { "menu_item_id", 55 },
+                             { "parent_order_item_id", 899 } },
+                QJsonObject { { "id", 901 }, { "menu_item_id", 55 } },
+                QJsonObject { { "id", 902 }, { "menu_item_id", 55 } },
+                QJsonObject { { "id", 903 }, { "menu_item_id", 56 } } } } };
+    rig.cloud.on("POST", createRoute, FakeReply::json(created, 201));
+    rig.cloud.on("POST", giftRoute, FakeReply::json(created));
+    rig.cloud.on("POST", discountRoute, FakeReply::json(created));
+    rig.serveOrder(created);
+    Manager manager;
+    await(rig.submission().submitOrder(manager.callback()));
+    QCOMPARE(rig.state().submitError, QString());
+    QCOMPARE(rig.state().lastOrderNo, QStringLiteral("N1"));
+    QVERIFY(rig.state().lines.isEmpty());
+    QVERIFY(manager.asked.isEmpty());
+
+    const QString key = keyOf(rig.posts(createRoute).value(0));
+    const QList<RecordedRequest> gifts = rig.posts(giftRoute);
+    QCOMPARE(gifts.size(), 2);
+    QCOMPARE(gifts[0].path, QStringLiteral("/v2/pos/orders/501/items/901/gift"));
+    QCOMPARE(
+        gifts[0].json(), QJsonObject({ { "reason", "POS gift" }, { "reason_code", "other" } }));
+    QCOMPARE(keyOf(gifts[0]), key + QStringLiteral("-gift-901"));
+    QCOMPARE(gifts[1].path, QStringLiteral("/v2/pos/orders/501/items/902/gift"));
+    QCOMPARE(gifts[1].json().value("reason_code").toString(), QStringLiteral("birthday"));
+    const QList<RecordedRequest> discounts = rig.posts(discountRoute);
+    QCOMPARE(discounts.size(), 2);
+    QCOMPARE(discounts[0].json(),
+        QJsonObject({ { "discount_type", "fixed" }, { "amount_minor", 100 },
+            { "order_item_id", 903 }, { "reason", "POS item discount: Tea" } }));
+    QCOMPARE(keyOf(discounts[0]), key + QStringLiteral("-item-discount-903"));
+    // A percentage sends its rate, never the amount it comes to.
+    QCOMPARE(discounts[1].json(),
+        QJsonObject({ { "discount_type", "percentage" }, { "rate_basis_points", 1000 },
+            { "reason", "POS order discount" } }));
+    QCOMPARE(keyOf(discounts[1]), key + QStringLiteral("-order-discount"));
+    QCOMPARE(rig.cloud.requests("GET", QStringLiteral("/v2/pos/orders/501")).size(), 1);
+}
+
+void TestCashierOrders::approvalIsAskedOnceAndTheOrderShown()
+{
+    Rig rig;
+    rig.signIn();
+    await(rig.controller->setLanguage("en"));
+    rig.draft();
+    rig.patch({ .billAdjustmentMinor = 70,
+        .billAdjustmentType = QStringLiteral("percentage"),
+        .billAdjustmentRateBasisPoints = 1000 });
+    const QJsonObject created { { "id", 501 }, { "display_number_text", "N1" },
+        { "items", QJsonArray { QJsonObject { { "id", 901 }, { "menu_item_id", 55 } } } } };
+    rig.cloud.on("POST", createRoute, FakeReply::json(created, 201));
+    rig.serveOrder(created);
+    // Refused without a token and again with the manager's.
+    rig.cloud.on("POST", discountRoute,
+        FakeReply::error(403, "APPROVAL_TOKEN_REQUIRED", "Manager needed.",
+            QJsonObject { { "currency", "chf " }, { "target_id", 777.9 } }));
+    Manager manager;
+    await(rig.submission().submitOrder(manager.callback()));
+
+    QCOMPARE(manager.asked.size(), 1);
+    const CashierBenefitApprovalRequest &request = manager.asked.first();
+    QCOMPARE(request.operation, CashierBenefitOperation::orderDiscount);
+    QCOMPARE(request.approvalType, QStringLiteral("discount_override"));
+    QCOMPARE(request.targetType, QStringLiteral("order"));
+    QCOMPARE(request.targetId, 777); // the service's values win
+    QCOMPARE(request.currency, QStringLiteral("CHF"));
+    QCOMPARE(request.amountMinor, 70); // the terminal's, as the refusal names none
+    QCOMPARE(request.reason, QStringLiteral("POS order discount"));
+    QCOMPARE(request.limitExceeded, std::nullopt);
+    const QList<RecordedRequest> discounts = rig.posts(discountRoute);
+    QCOMPARE(discounts.size(), 2);
+    QCOMPARE(
+        discounts[1].json().value("approval_token").toString(), QStringLiteral("manager-token"));
+    QCOMPARE(keyOf(discounts[1]), keyOf(discounts[0]));
+
+    // The order exists: the ticket shows it, never the draft again.
+    QCOMPARE(rig.state().submitError, rig.text("ticket.adjust_manager_required"));
+    QCOMPARE(rig.state().appendOrderId, 501);
+    QVERIFY(!rig.state().hasPendingLines());
+    QVERIFY(!rig.state().submitting);
+    QCOMPARE(rig.submission().attempt().idempotencyKey(), QString());
+
+    // A manager who cancels: the same text, the order shown.
+    Rig cancelled;
+    cancelled.signIn();
+    cancelled.draft();
+    CashierState gift = cancelled.state();
+    gift.lines[0].isGift = true;
+    cancelled.controller->replaceState(gift);
+    cancelled.cloud.on("POST", createRoute, FakeReply::json(created, 201));
+    cancelled.serveOrder(created);
+    cancelled.cloud.on(
+        "POST", giftRoute, FakeReply::error(403, "APPROVAL_TOKEN_REQUIRED", "Manager needed."));
+    Manager away;
+    away.token = QStringLiteral("  ");
+    await(cancelled.submission().submitOrder(away.callback()));
+    QCOMPARE(away.asked.value(0).approvalType, QStringLiteral("gift_override"));
+    QCOMPARE(away.asked.value(0).amountMinor, 1200);
+    QCOMPARE(cancelled.posts(giftRoute).size(), 1);
+    QCOMPARE(cancelled.state().submitError, cancelled.text("ticket.adjust_manager_required"));
+    QCOMPARE(cancelled.state().appendOrderId, 501);
+}
+
+void TestCashierOrders::createdOrderIsNeverCreatedTwice()
+{
+    Rig rig;
+    rig.signIn();
+    rig.draft();
+    CashierState gift = rig.state();
+    gift.lines[0].isGift = true;
+    rig.controller->replaceState(gift);
+    const QJsonObject created { { "id", 501 }, { "display_number_text", "N1" },
+        { "items", QJsonArray { QJsonObject { { "id", 901 }, { "menu_item_id", 55 } } } } };
+    rig.cloud.on("POST", createRoute, FakeReply::json(created, 201));
+    rig.cloud.on("POST", giftRoute, FakeReply::error(500, "FAILED", "down"));
+    rig.cloud.on("GET", QStringLiteral("/v2/pos/orders/501"), FakeReply::error(500, "FAILED", "x"));
+    Manager manager;
+    await(rig.submission().submitOrder(manager.callback()));
+    // Neither the gift nor the order could be reached: the draft stays, its order remembered.
+    QCOMPARE(rig.state().submitError, QStringLiteral("down"));
+    QVERIFY(rig.state().hasPendingLines());
+    QCOMPARE(rig.state().appendOrderId, 0);
+    QCOMPARE(rig.submission().attempt().createdOrder().id, 501);
+
+    // An edit would have made a new key and a second order; the first one is shown instead.
+    rig.controller->addItemWithConfiguration(findDish(rig.state(), 56), {});
+    rig.serveOrder(created);
+    await(rig.submission().submitOrder(manager.callback()));
+    QCOMPARE(rig.posts(createRoute).size(), 1);
+    QCOMPARE(rig.state().appendOrderId, 501);
+    QVERIFY(!rig.state().submitting);
+    QCOMPARE(rig.state().submitError, QStringLiteral("down"));
+    QCOMPARE(rig.submission().attempt().createdOrder().id, 0);
+
+    // A refused coupon also ends with the created order shown.
+    Rig coupon;
+    coupon.signIn();
+    coupon.draft();
+    coupon.bill().selectMember(501, "M-501", "Lena", "gold", 0, 8801, "5 off", "FIVE");
+    coupon.cloud.on("POST", createRoute, FakeReply::json(created, 201));
+    coupon.cloud.on("POST", QStringLiteral("/v2/pos/member-coupons/*/redeem"),
+        FakeReply::error(422, "PROMOTION_REDEMPTION_LIMIT_REACHED", "Used up."));
+    coupon.serveOrder(created);
+    await(coupon.submission().submitOrder(manager.callback()));
+    QCOMPARE(coupon.state().submitError,
+        posT(coupon.state().langCode, "member.coupon_apply_failed", { { "reason", "Used up." } }));
+    QCOMPARE(coupon.state().appendOrderId, 501);
+    QCOMPARE(keyOf(coupon.posts(QStringLiteral("/v2/pos/member-coupons/*/redeem")).value(0)),
+        keyOf(coupon.posts(createRoute).value(0)) + QStringLiteral("-coupon-8801"));
+}
+
+void TestCashierOrders::attemptEndsWithTheSession()
+{
+    Rig rig;
+    rig.signIn();
+    rig.draft();
+    rig.cloud.on("POST", createRoute, FakeReply::error(503, "UNAVAILABLE", "down"));
+    Manager manager;
+    await(rig.submission().submitOrder(manager.callback()));
+    const QString before = keyOf(rig.posts(createRoute).last());
+
+    // Signed out and in again, the same ticket is another staff member's new order.
+    rig.signIn();
+    QCOMPARE(rig.submission().attempt().idempotencyKey(), QString());
+    rig.draft();
+    await(rig.submission().submitOrder(manager.callback()));
+    QVERIFY(keyOf(rig.posts(createRoute).last()) != before);
+}
+
 void TestCashierOrders::demoOrdersLoadAppendAndClear()
 {
     SessionDevice device;
@@ -1085,6 +1510,59 @@ void TestCashierOrders::demoOrdersLoadAppendAndClear()
     QCOMPARE(table(DemoCashier::freeTableId).orderSummaries.value(0).id, DemoCashier::splitOrderId);
     QCOMPARE(await(cashier.orderContext().moveTableSession(9201, DemoCashier::reservedTableId)),
         std::optional<QString>(QStringLiteral("The target table is not free.")));
+}
+
+void TestCashierOrders::demoOrderWithApprovedGiftOnce()
+{
+    SessionDevice device;
+    DemoRestaurant demo(device.cloud, 9);
+    const DemoCashier *room = demo.findChild<DemoCashier *>();
+    const DemoBackoffice *office = demo.findChild<DemoBackoffice *>();
+    QTemporaryDir cacheDir;
+    keepCatalogCacheIn(device, cacheDir.path());
+    CashierController &cashier = signInAtDemo(device);
+    QCOMPARE(cashier.state().catalogStatus, CatalogStatus::ready);
+    cashier.orderSubmission().attempt().setRetryDelay(std::chrono::milliseconds(20));
+
+    DiningTable free;
+    for (const DiningTable &table : cashier.state().tables) {
+        if (table.tableId == DemoCashier::freeTableId)
+            free = table;
+    }
+    await(cashier.orderContext().selectTable(free, std::nullopt));
+    cashier.addItemWithConfiguration(findDish(cashier.state(), 1001), {});
+    cashier.addItemWithConfiguration(findDish(cashier.state(), 3002), {});
+    cashier.selectLine(cashier.state().lines.first().id);
+    QVERIFY(cashier.applySelectedLineGift(QStringLiteral("Birthday"), QStringLiteral("birthday")));
+
+    // The service creates the order, but its answer never arrives: the retry gets it.
+    device.cloud.dropAnswers("POST", QStringLiteral("/v2/pos/orders"));
+    Manager manager;
+    manager.token = QStringLiteral("approval-by-M200");
+    await(cashier.orderSubmission().submitOrder(manager.callback()));
+    QCOMPARE(cashier.state().submitError, QString());
+    QVERIFY(cashier.state().lines.isEmpty());
+
+    QCOMPARE(room->createdOrderIds().size(), 1);
+    const QJsonObject order = office->order(room->createdOrderIds().first());
+    QCOMPARE(cashier.state().lastOrderNo, order.value("display_number_text").toString());
+    QCOMPARE(order.value("table_id").toInteger(), DemoCashier::freeTableId);
+    int gifts = 0;
+    for (const QJsonValue &line : order.value("price_lines").toArray())
+        gifts += line["line_type"].toString() == u"gift" ? 1 : 0;
+    QCOMPARE(gifts, 1);
+    QCOMPARE(order.value("total_minor").toInteger(), 320); // the coffee alone
+    // The cashier's limit is 5.00: the manager was asked once, for the noodles' 13.80.
+    QCOMPARE(manager.asked.size(), 1);
+    QCOMPARE(manager.asked.first().amountMinor, 1380);
+    QCOMPARE(room->approvalTokensUsed(), QStringList { QStringLiteral("approval-by-M200") });
+    int kitchen = 0;
+    for (const DemoRestaurant::PrintJob &job : demo.printJobs()) {
+        kitchen += job.payload.value("display_number_text") == order.value("display_number_text")
+            ? 1
+            : 0;
+    }
+    QCOMPARE(kitchen, 1);
 }
 
 QTEST_GUILESS_MAIN(TestCashierOrders)

@@ -1,4 +1,5 @@
 // The refund controller against the loopback cloud, and the refund dialog driven like a user.
+#include "checkout/checkout_dialog_probe.h"
 #include "checkout/checkout_fixture.h"
 
 #include "features/auth/application/pos_session_controller.h"
@@ -352,25 +353,9 @@ struct DialogRig {
                       : nullptr;
     }
     QString view() const { return state() ? state()->view() : QString(); }
-    bool shown(const QString &name) const
-    {
-        QQuickItem *item = harness.item(name);
-        return item && item->isVisible();
-    }
-    // Clicks once the window has drawn the view as it stands (a view that just changed lays its
-    // buttons out on the next frame).
-    bool clickSettled(const QString &name)
-    {
-        QSignalSpy frame(harness.window(), &QQuickWindow::frameSwapped);
-        harness.window()->requestUpdate();
-        (void)frame.wait(500);
-        return harness.click(name);
-    }
-    QString text(const QString &name) const
-    {
-        QQuickItem *item = harness.item(name);
-        return item ? item->property("text").toString() : QString();
-    }
+    bool shown(const QString &name) const { return shownItem(harness, name); }
+    bool clickSettled(const QString &name) { return test::clickSettled(harness, name); }
+    QString text(const QString &name) const { return itemText(harness, name); }
 };
 
 } // namespace

@@ -152,10 +152,12 @@ QJsonObject dineInOrder(qint64 id, const char *display, const char *source, cons
 
 } // namespace
 
-DemoCashier::DemoCashier(DemoRestaurant &restaurant, DemoBackoffice &backoffice)
+DemoCashier::DemoCashier(
+    DemoRestaurant &restaurant, DemoBackoffice &backoffice, PartyCloser otherParties)
     : QObject(&restaurant)
     , m_restaurant(restaurant)
     , m_backoffice(backoffice)
+    , m_otherParties(std::move(otherParties))
 {
     seed();
     using Self = DemoCashier;
@@ -166,6 +168,11 @@ DemoCashier::DemoCashier(DemoRestaurant &restaurant, DemoBackoffice &backoffice)
     serve("/v2/pos/table-sessions/*/move-table", &Self::moveTable);
     serve("/v2/pos/table-sessions/*/close-empty", &Self::closeEmpty);
     serve("/v2/pos/table-parties/*/complete-and-close", &Self::completeAndClose);
+    serve("/v2/pos/orders", &Self::createOrder);
+    serve("/v2/pos/orders/*/items", &Self::addItems);
+    serve("/v2/pos/orders/*/items/*/gift", &Self::giftItem);
+    serve("/v2/pos/orders/*/discounts", &Self::discount);
+    serve("/v2/pos/member-coupons/*/redeem", &Self::redeemCoupon);
 }
 
 void DemoCashier::seed()
@@ -448,6 +455,8 @@ FakeReply DemoCashier::completeAndClose(
             }
         }
         if (!party) {
+            if (m_otherParties)
+                return m_otherParties(request, note);
             note = QStringLiteral("no party %1").arg(partyId);
             return demoRefusal(404, "TABLE_PARTY_NOT_FOUND", "No such dining party.");
         }

@@ -3,12 +3,15 @@
 #include "demo/demo_idempotency.h"
 
 #include <QDateTime>
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
+#include <optional>
 
 namespace quorvale::test {
 
@@ -20,8 +23,11 @@ struct RecordedRequest;
 // The dining room of the demo restaurant as the cashier sees it: the tables with their sessions
 // and dining parties, the open orders seated at them (kept in the back office's order list,
 // which serves and lists every order), and the table actions: moving a session to another
-// table, closing an empty session, and completing and closing a paid party. Writes honour a
-// repeated "Idempotency-Key".
+// table, closing an empty session, and completing and closing a paid party. The terminal's new
+// orders and additions are priced from the demo menu and each queues a kitchen ticket; member
+// coupons, gifts and discounts go on them, a price change beyond the staff member's discount
+// policy only with a manager's approval token. Writes honour a repeated "Idempotency-Key": the
+// same request gets the first answer again, another request under a used key a 422.
 class DemoCashier : public QObject
 {
     Q_OBJECT
@@ -45,9 +51,15 @@ public:
     static constexpr qint64 reservedTableId = 22;
     static constexpr qint64 emptySessionTableId = 23;
     static constexpr qint64 emptySessionId = 9205;
+    // Orders the terminal creates are numbered from here.
+    static constexpr qint64 firstCreatedOrderId = 7101;
+
+    // A dining party closed by another area of the demo (the checkout's own open orders).
+    using PartyCloser = std::function<FakeReply(const RecordedRequest &, QString &note)>;
 
     // Adds its routes and orders; lives as long as the restaurant.
-    DemoCashier(DemoRestaurant &restaurant, DemoBackoffice &backoffice);
+    DemoCashier(
+        DemoRestaurant &restaurant, DemoBackoffice &backoffice, PartyCloser otherParties = {});
 
     // The tables answer of a restaurant as it stands.
     QJsonObject tables(qint64 restaurantId) const;
@@ -62,6 +74,10 @@ public:
     QList<PartyClose> partyCloses() const { return m_partyCloses; }
     // The table a session is at, 0 when it is closed or unknown.
     qint64 tableOfSession(qint64 sessionId) const;
+    // The orders the terminal created, oldest first.
+    QList<qint64> createdOrderIds() const { return m_createdOrderIds; }
+    // The approval tokens price changes were accepted with, in order.
+    QStringList approvalTokensUsed() const { return m_approvalTokensUsed; }
 
 private:
     struct Party {
@@ -82,6 +98,21 @@ private:
     FakeReply moveTable(const RecordedRequest &request, qint64 restaurantId, QString &note);
     FakeReply closeEmpty(const RecordedRequest &request, qint64 restaurantId, QString &note);
     FakeReply completeAndClose(const RecordedRequest &request, qint64 restaurantId, QString &note);
+    // Orders and their price benefits (demo_cashier_orders.cpp).
+    FakeReply createOrder(const RecordedRequest &request, qint64 restaurantId, QString &note);
+    FakeReply addItems(const RecordedRequest &request, qint64 restaurantId, QString &note);
+    FakeReply redeemCoupon(const RecordedRequest &request, qint64 restaurantId, QString &note);
+    FakeReply giftItem(const RecordedRequest &request, qint64 restaurantId, QString &note);
+    FakeReply discount(const RecordedRequest &request, qint64 restaurantId, QString &note);
+    // A price change beyond the caller's discount policy needs a manager's token: the refusal
+    // when none came, none when the change may go ahead.
+    std::optional<FakeReply> approvalRefusal(const RecordedRequest &request, qint64 restaurantId,
+        const QJsonObject &target, const QString &limitKind, qint64 amountMinor, QString &note);
+    // The items of an order line as the service records them: the line, then its set's
+    // components; none when a dish is not on the menu.
+    std::optional<QJsonArray> orderItems(qint64 restaurantId, const QJsonArray &lines);
+    // An order of the restaurant, to change in place; null when it has none of that id.
+    QJsonObject *orderOf(qint64 restaurantId, qint64 orderId);
     // Runs a write once per idempotency key.
     FakeReply once(
         const RecordedRequest &request, QString &note, const std::function<FakeReply()> &write);
@@ -93,9 +124,17 @@ private:
 
     DemoRestaurant &m_restaurant;
     DemoBackoffice &m_backoffice;
+    PartyCloser m_otherParties;
     QList<Session> m_sessions;
     QList<PartyClose> m_partyCloses;
     DemoIdempotency m_answers;
+    QList<qint64> m_createdOrderIds;
+    QStringList m_approvalTokensUsed;
+    qint64 m_nextOrderId = firstCreatedOrderId;
+    qint64 m_nextSessionId = 9211;
+    qint64 m_nextPartyId = 9311;
+    qint64 m_nextItemId = 71001;
+    qint64 m_nextAdjustmentId = 81001;
 };
 
 } // namespace quorvale::test

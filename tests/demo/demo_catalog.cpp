@@ -113,7 +113,8 @@ QJsonObject comboOption(qint64 id, const QJsonObject &component, double quantity
     QJsonObject out { { "combo_option_id", id },
         { "component_menu_item_id", component.value("menu_item_id") },
         { "name", component.value("name") }, { "quantity", quantity },
-        { "price_delta_minor", delta }, { "is_default", isDefault } };
+        { "price_delta_minor", delta }, { "is_default", isDefault },
+        { "images", component.value("images") } };
     if (!specGroups.isEmpty())
         out.insert("spec_groups", specGroups);
     return out;
@@ -200,6 +201,12 @@ QJsonObject DemoCatalog::menus(qint64 restaurantId, const QString &lang, const Q
                 { comboOption(421, lemonTea, 2, 0, true, { sugarGroup(31, lang) }),
                     comboOption(422, americano, 2, 100, false, {}) },
                 lang) });
+    combo.insert("tags",
+        QJsonArray { tag({ "Best value", "Mejor precio", "超值" }, "", "price", lang),
+            tag({ "New", "Nuevo", "新品" }, "#0E9F6E", "new", lang) });
+    combo.insert("allergens",
+        QJsonArray { allergen({ "Gluten", "Gluten", "麸质" }, "gluten", lang),
+            allergen({ "Milk", "Leche", "牛奶" }, "milk", lang, "trace") });
 
     const auto category = [&](qint64 id, const Words &name, QJsonArray items) {
         return QJsonObject { { "category_id", id }, { "name", name.in(lang) }, { "items", items } };

@@ -102,6 +102,8 @@ public:
 
     QList<Refund> refunds() const { return m_refunds; }
     const Order *order(qint64 id) const;
+    // Closes a party of the checkout's own open orders; the dining room hands these over.
+    FakeReply completeAndCloseParty(const RecordedRequest &request, QString &note);
 
 private:
     struct OpenOrder {
@@ -123,7 +125,6 @@ private:
     FakeReply getBill(const RecordedRequest &request, QString &note);
     FakeReply createPayment(const RecordedRequest &request, QString &note);
     FakeReply paymentConfirmationPrint(const RecordedRequest &request, QString &note);
-    FakeReply completeAndCloseParty(const RecordedRequest &request, QString &note);
     QJsonObject openOrderJson(const OpenOrder &order) const;
     QJsonObject billJson(const Bill &bill) const;
     OpenOrder *openOrder(qint64 id);

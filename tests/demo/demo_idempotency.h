@@ -11,7 +11,9 @@
 namespace quorvale::test {
 
 // The answers a demo area gave to its writes, by "Idempotency-Key": the same request under a
-// used key gets the first answer again, another request under it a refusal.
+// used key gets the first answer again, another request under it a refusal. Only writes that
+// went through count: a refused write may be sent again under its key (with a manager's approval
+// token added, say).
 class DemoIdempotency
 {
 public:
@@ -42,7 +44,7 @@ public:
     void remember(const RecordedRequest &request, const FakeReply &reply)
     {
         const QByteArray key = request.header("Idempotency-Key");
-        if (!key.isEmpty())
+        if (!key.isEmpty() && reply.status >= 200 && reply.status < 300)
             m_answers.insert(key, { fingerprint(request), reply.status, reply.body });
     }
 

@@ -1,6 +1,7 @@
 #include "demo/demo_restaurant.h"
 
 #include "demo/demo_backoffice.h"
+#include "demo/demo_benefits.h"
 #include "demo/demo_cashier.h"
 #include "demo/demo_catalog.h"
 #include "demo/demo_checkout.h"
@@ -98,14 +99,19 @@ DemoRestaurant::DemoRestaurant(FakeCloud &cloud, quint16 printerPort, const QStr
     route("POST", QStringLiteral("/v2/pos/print-jobs/*/complete"), bind(&Self::completeJob));
     route("POST", QStringLiteral("/v2/pos/print-jobs/*/fail"), bind(&Self::failJob));
     route("POST", QStringLiteral("/v2/pos/print-jobs/*/defer"), bind(&Self::deferJob));
-    new DemoCheckout(*this); // before the back office: its own orders by their exact paths
+    auto *checkout = new DemoCheckout(*this); // before the back office: its orders by exact paths
     auto *backoffice = new DemoBackoffice(this);
-    auto *cashier = new DemoCashier(*this, *backoffice); // its orders join the back office's
+    // The dining room's orders join the back office's; the checkout's parties stay its own.
+    auto *cashier = new DemoCashier(*this, *backoffice,
+                                    [checkout](const RecordedRequest &request, QString &note) {
+                                        return checkout->completeAndCloseParty(request, note);
+                                    });
     new DemoTransfers(this);
     new DemoRealtime(*this, m_cloud); // after the back office: its events name those orders
     DemoCatalog::install(*this,
                          [cashier](qint64 restaurantId) { return cashier->tables(restaurantId); });
     new DemoSettings(this);
+    new DemoBenefits(*this);
 
     // Anything the demo does not serve still leaves its line.
     connect(&m_cloud, &FakeCloud::requestReceived, this, [this](const RecordedRequest &request) {

@@ -436,7 +436,7 @@ private slots:
         QTRY_VERIFY(harness.isOpen("appearance-dialog"));
         QVERIFY(!harness.object("printer-health-dialog"));
         QCOMPARE(harness.object("appearance-dialog")->property("currentTab").toInt(), 2);
-        QTRY_VERIFY(harness.shows("appearance-dialog-coming"));
+        QTRY_VERIFY(harness.shows("printing-settings-scroll-view"));
         QVERIFY(harness.click("appearance-dialog-tab-0"));
         QTRY_VERIFY(harness.shows("appearance-presets"));
         QVERIFY(harness.click("pos-dialog-close"));

@@ -90,7 +90,7 @@ PosModalDialog {
                 Layout.fillWidth: true
                 Layout.fillHeight: true
                 Layout.margins: 18
-                sourceComponent: [appearancePane, alertsPane, comingPane, receiptsPane, comingPane,
+                sourceComponent: [appearancePane, alertsPane, printingPane, receiptsPane, comingPane,
                                   updatesPane][dialog.currentTab]
             }
         }
@@ -103,6 +103,10 @@ PosModalDialog {
     Component {
         id: alertsPane
         AlertsPane {}
+    }
+    Component {
+        id: printingPane
+        PrintingSettingsPane {}
     }
     Component {
         id: receiptsPane

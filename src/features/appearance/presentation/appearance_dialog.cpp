@@ -155,15 +155,8 @@ QVariantList AppearanceDialogs::skinPresets()
     return list;
 }
 
-QString AppearanceDialogs::comingText(int tab, const QString &langCode)
+QString AppearanceDialogs::comingText(int, const QString &langCode)
 {
-    if (tab == printingTab)
-        return adhoc(langCode,
-                     "Printer profiles, discovery, test prints and bindings arrive with the "
-                     "terminal's printer settings.",
-                     "Los perfiles de impresora, la búsqueda, las pruebas y las asignaciones "
-                     "llegan con los ajustes de impresoras del terminal.",
-                     "打印机配置、搜索、测试打印和绑定将随终端打印设置一同提供。");
     return adhoc(langCode,
                  "The state of the local job queue and the terminal's health check arrive with "
                  "the sync status.",

@@ -27,7 +27,6 @@ public:
     // The order is still the one loaded in the snapshot, on the same table, session and party.
     static bool sameLoadedOrderScope(const QJsonObject &order, const CashierState &snapshot);
 
-private:
     // The reads of the session's client; none without one.
     std::shared_ptr<CashierContinuationRepository> repository() const;
 };
