@@ -3,9 +3,11 @@
 // separated].
 
 #include "core/pos_async.h"
+#include "demo/demo_printer.h"
 #include "core/scope.h"
 #include "features/appearance/application/theme_controller.h"
 #include "features/appearance/presentation/appearance_dialog.h"
+#include "features/appearance/presentation/printer_settings_card_state.h"
 #include "features/auth/data/pos_secret_store.h"
 #include "features/cashier/application/cashier_controller.h"
 #include "printer_fixture.h"
@@ -16,6 +18,7 @@
 #include "support/quick_window_driver.h"
 
 #include <QDir>
+#include <QHostAddress>
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
 #include <QQuickStyle>
@@ -102,6 +105,9 @@ int main(int argc, char **argv)
                                        : QStringList{"en", "zh-CN", "ar"};
     const QStringList only = argc > 3 ? QString::fromLocal8Bit(argv[3]).split(',') : QStringList{};
 
+    // A printer on the bench's loopback shop network for the LAN search to find.
+    DemoPrinter lanPrinter;
+    (void)lanPrinter.listen(QHostAddress(QStringLiteral("127.89.251.20")), 9100);
     SettingsCloud cloud;
     cloud.cloud.on("GET", "/v2/pos/restaurants/5/print-settings",
                    FakeReply::json({{"can_update", true},
@@ -112,7 +118,48 @@ int main(int argc, char **argv)
                                     {"production_route_ready", false},
                                     {"refund_receipt_route_ready", false}}));
 
+    cloud.cloud.on("GET", "/v2/pos/restaurants/5/printers",
+                   FakeReply::json({{"items", QJsonArray{}},
+                                    {"binding_issues",
+                                     QJsonArray{QJsonObject{{"printer_id", 33},
+                                                            {"printer_name", "Bar printer"},
+                                                            {"connection_type", "network"},
+                                                            {"host", "192.168.1.60"},
+                                                            {"port", 9100},
+                                                            {"owner_terminal_id", 8},
+                                                            {"owner_terminal_name", "Old counter POS"},
+                                                            {"owner_terminal_online", true},
+                                                            {"pending_print_job_count", 2}}}}}));
+
     const QList<Scene> scenes{
+        {"printer-discovery-dialog", true, -1, false,
+         [](ShotWindow &shot, Scope &) {
+             shot.click("printer-search-lan");
+             QTest::qWait(1500);
+         }},
+        {"bluetooth-printer-dialog", true, -1, false,
+         [](ShotWindow &shot, Scope &scope) {
+             auto discovery = std::make_shared<ScriptedDiscovery>();
+             discovery->paired = {{"Counter BT-58", "AA:BB:CC:DD:EE:01"},
+                                  {"", "AA:BB:CC:DD:EE:02"}};
+             scope.override(printerDiscoveryServiceProvider, [discovery](Scope &) {
+                 return std::make_unique<std::shared_ptr<PrinterDiscoveryService>>(discovery);
+             });
+             auto *card = shot.item("printer-settings")
+                              ->property("cardState")
+                              .value<PrinterSettingsCardState *>();
+             posSpawn(card->showBluetoothPrinters());
+         }},
+        {"printer-type-unavailable", true, -1, false,
+         [](ShotWindow &shot, Scope &) {
+             auto *card = shot.item("printer-settings")
+                              ->property("cardState")
+                              .value<PrinterSettingsCardState *>();
+             card->chooseAddPrinterType(int(POSPrinterConnectionType::bluetooth));
+         }},
+        {"settings-printing-bound-elsewhere", true, -1, true},
+        {"settings-printing-add-menu", true, -1, false,
+         [](ShotWindow &shot, Scope &) { shot.click("add-printer-type-button"); }},
         {"settings-appearance", false, -1, false,
          [](ShotWindow &shot, Scope &) { shot.click("appearance-skin-emerald"); }},
         {"settings-alerts", false, 1},
@@ -139,7 +186,8 @@ int main(int argc, char **argv)
                 TestPreferencesStore *preferences = nullptr;
                 settingsScope(scope, scene.signedIn ? cloud.client : nullptr,
                               scene.signedIn ? 5 : 0, &preferences);
-                auto host = useHostPrinters(scope);
+                auto host = useHostPrinters(
+                    scope, std::make_shared<LoopbackPrinterDiscoveryNetwork>("127.89.251"));
                 host->printers = {ListedHostPrinters::usb("USB001", "Receipt 80", true, true),
                                   ListedHostPrinters::usb("USB002", "Label printer", false)};
                 scope.override(posSecretStoreProvider,

@@ -49,6 +49,33 @@ public:
     }
 };
 
+// A discovery that fails, or that offers Bluetooth with its paired devices.
+class ScriptedDiscovery final : public PrinterDiscoveryService
+{
+public:
+    QString failure;
+    QList<PairedBluetoothPrinterEndpoint> paired;
+    std::chrono::milliseconds delay{0};
+
+    QCoro::Task<QList<RawNetworkPrinterEndpoint>> discover(int, QList<PrinterDiscoveryTarget>,
+                                                          int) override
+    {
+        if (delay.count() > 0)
+            co_await QCoro::sleepFor(delay);
+        if (!failure.isEmpty())
+            throw std::runtime_error(failure.toStdString());
+        co_return {{"127.0.0.9", 9100, "tcp_9100"}};
+    }
+    QCoro::Task<QList<SystemPrinterEndpoint>> systemPrinters() override { co_return {}; }
+    QCoro::Task<QList<PairedBluetoothPrinterEndpoint>> pairedBluetoothPrinters() override
+    {
+        if (!failure.isEmpty())
+            throw std::runtime_error(failure.toStdString());
+        co_return paired;
+    }
+    bool isConnectionTypeSupported(POSPrinterConnectionType) const override { return true; }
+};
+
 // The discovery of this platform over `host` and, when given, a network of its own.
 inline std::shared_ptr<ListedHostPrinters> useHostPrinters(
     Scope &scope, std::shared_ptr<const PrinterDiscoveryNetwork> network = nullptr)

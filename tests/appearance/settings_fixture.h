@@ -62,7 +62,7 @@ private:
 // A signed-in session of restaurant `restaurantId` (none when 0) through `client` (none when
 // empty), and preferences in `preferences`.
 inline void settingsScope(Scope &scope, std::shared_ptr<PosApiClient> client, qint64 restaurantId,
-                          TestPreferencesStore **preferences)
+                          TestPreferencesStore **preferences, QStringList permissions = {})
 {
     scope.override(posPreferencesStoreProvider, [preferences](Scope &) {
         auto store = std::make_unique<TestPreferencesStore>();
@@ -73,9 +73,10 @@ inline void settingsScope(Scope &scope, std::shared_ptr<PosApiClient> client, qi
     scope.override(posApiClientProvider, [client](Scope &) {
         return std::make_unique<std::shared_ptr<PosApiClient>>(client);
     });
-    scope.override(posSessionStateProvider, [restaurantId](Scope &) {
+    scope.override(posSessionStateProvider, [restaurantId, permissions](Scope &) {
         auto state = std::make_unique<PosSessionState>();
         state->restaurantId = restaurantId;
+        state->permissions = permissions;
         state->phase = restaurantId > 0 ? PosSessionPhase::authenticated : PosSessionPhase::locked;
         return state;
     });

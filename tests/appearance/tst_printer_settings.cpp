@@ -1,9 +1,20 @@
 #include "features/appearance/presentation/printer_settings_card_state.h"
 #include "features/appearance/presentation/printer_texts.h"
+#include "demo/demo_printer.h"
+#include "features/appearance/data/pos_printer_binding_service.h"
+#include "features/appearance/presentation/printer_pick_dialogs.h"
+#include "support/escpos_reader.h"
+#include "support/fake_printer.h"
 #include "printer_fixture.h"
+#include "settings_fixture.h"
+#include "shared/printing/adapter/pos_print_adapter_providers.h"
 #include "shared/i18n/pos_i18n.h"
 #include "support/qcoro_test.h"
 
+#include <QDir>
+#include <QHostAddress>
+#include <QRandomGenerator>
+#include <QFile>
 #include <QTest>
 
 using namespace quorvale;
@@ -61,6 +72,77 @@ struct Card {
         return nullptr;
     }
 };
+
+const QString kPrinters = QStringLiteral("/v2/pos/restaurants/5/printers");
+const QString kBindings = QStringLiteral("/v2/pos/restaurants/5/printers/bindings");
+const QString kUpdate = QStringLiteral("restaurant.settings.update");
+
+QJsonObject printerItem(qint64 id, const QString &host, const QJsonValue &port)
+{
+    return {{"id", id}, {"name", "Printer " + QString::number(id)}, {"connection_type", "network"},
+            {"host", host}, {"port", port}, {"purpose", "front_receipt"}};
+}
+
+// The card signed in to restaurant 5 on the loopback cloud, or signed out.
+struct CloudCard {
+    SettingsCloud cloud;
+    Scope scope;
+    std::shared_ptr<ListedHostPrinters> host;
+    std::unique_ptr<PrinterSettingsCardState> state;
+    QList<POSPrinterBindingIssue> asked;
+    bool confirms = true;
+
+    explicit CloudCard(bool signedIn = true, QStringList permissions = {kUpdate})
+    {
+        settingsScope(scope, signedIn ? cloud.client : nullptr, signedIn ? 5 : 0, nullptr,
+                      permissions);
+        host = useHostPrinters(scope);
+        state = std::make_unique<PrinterSettingsCardState>(scope);
+        state->confirmTakeOver = [this](POSPrinterBindingIssue issue) -> QCoro::Task<bool> {
+            asked.append(issue);
+            co_return confirms;
+        };
+    }
+    PrinterProfileForm *form(const QString &id) const
+    {
+        for (PrinterProfileForm *form : state->forms()) {
+            if (form->id() == id)
+                return form;
+        }
+        return nullptr;
+    }
+};
+
+// The settings file of the test cannot be written: a folder stands where the file would be.
+struct RefusedSettingsFile {
+    QString path = QSettings().fileName();
+    RefusedSettingsFile()
+    {
+        QFile::remove(path);
+        QDir().mkpath(path);
+    }
+    ~RefusedSettingsFile() { QDir(path).removeRecursively(); }
+};
+
+// The paper a printer got, one ticket per connection, as readable text.
+QStringList paper(const FakePrinter &printer)
+{
+    QStringList tickets;
+    for (int i = 0; i < printer.connectionCount(); ++i)
+        tickets << EscPosReader::readText(printer.received(i));
+    return tickets;
+}
+
+NetworkESCPOSPrinterProfile at(const FakePrinter &printer, const QString &id, Purpose purpose,
+                               bool isDefault = false)
+{
+    return printerProfile(id, purpose, "127.0.0.1", true, isDefault, printer.port());
+}
+
+PrinterPickForm networkForm(const QString &host, const QString &port)
+{
+    return {POSPrinterConnectionType::network, host, port, {}};
+}
 
 } // namespace
 
@@ -420,6 +502,508 @@ private slots:
                  "Could not read system printers. Check print permission and retry.");
         QVERIFY(card.form("u")->usbHelpIsError());
         QVERIFY(!card.state.systemPrintersLoading());
+    }
+
+    // The binding service.
+    void bindingSave_data()
+    {
+        QTest::addColumn<QStringList>("permissions");
+        QTest::addColumn<QString>("profileId");
+        QTest::addColumn<QJsonObject>("listAnswer");
+        QTest::addColumn<int>("putStatus");
+        QTest::addColumn<QJsonObject>("putAnswer");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QJsonValue>("sentPrinterId");
+
+        const QJsonObject listed{{"items", QJsonArray{printerItem(12, "10.0.0.1", 9100),
+                                                      printerItem(15, "10.0.0.2", 9100)}}};
+        const QJsonObject echo{{"items", QJsonArray{printerItem(12, " 192.168.1.50 ", "9100")}}};
+        const QJsonObject otherPort{{"items", QJsonArray{printerItem(12, "192.168.1.50", 9101)}}};
+        const QString missing = "The server response did not contain every saved printer binding.";
+        const int synced = int(POSPrinterBindingSaveStatus::synced);
+        const int remote = int(POSPrinterBindingSaveStatus::localOnlyRemoteFailed);
+        const int denied = int(POSPrinterBindingSaveStatus::localOnlyPermissionDenied);
+        QTest::newRow("a listed id, the endpoint echoed with blanks and a text port")
+            << QStringList{kUpdate} << "12" << listed << 200 << echo << synced << ""
+            << QJsonValue(12);
+        QTest::newRow("a custom id sends none") << QStringList{kUpdate} << "custom_17" << listed
+                                                << 200 << echo << synced << "" << QJsonValue(QJsonValue::Undefined);
+        QTest::newRow("ids unreadable: none sent")
+            << QStringList{kUpdate} << "12" << QJsonObject{{"items", "nope"}} << 200 << echo
+            << synced << "" << QJsonValue(QJsonValue::Undefined);
+        QTest::newRow("another port answered") << QStringList{kUpdate} << "12" << listed << 200
+                                               << otherPort << remote << missing << QJsonValue(12);
+        QTest::newRow("no items answered, without the permission")
+            << QStringList{} << "12" << listed << 200 << QJsonObject{} << denied << missing
+            << QJsonValue(12);
+        QTest::newRow("403 with the permission")
+            << QStringList{kUpdate} << "12" << listed << 403 << QJsonObject{} << remote
+            << "No printers for you" << QJsonValue(12);
+        QTest::newRow("403 without it") << QStringList{} << "12" << listed << 403 << QJsonObject{}
+                                        << denied << "No printers for you" << QJsonValue(12);
+        QTest::newRow("401 is a failed sync too") << QStringList{kUpdate} << "12" << listed << 401
+                                                  << QJsonObject{} << remote
+                                                  << "No printers for you" << QJsonValue(12);
+    }
+    void bindingSave()
+    {
+        QFETCH(QStringList, permissions);
+        QFETCH(QString, profileId);
+        QFETCH(QJsonObject, listAnswer);
+        QFETCH(int, putStatus);
+        QFETCH(QJsonObject, putAnswer);
+        QFETCH(int, status);
+        QFETCH(QString, message);
+        QFETCH(QJsonValue, sentPrinterId);
+        SettingsCloud cloud;
+        cloud.cloud.on("GET", kPrinters, FakeReply::json(listAnswer));
+        cloud.cloud.on("PUT", kBindings,
+                       putStatus == 200 ? FakeReply::json(putAnswer)
+                                        : FakeReply::error(putStatus, "forbidden",
+                                                           "No printers for you"));
+        POSPrinterBindingService service(5, permissions.contains(kUpdate), cloud.client);
+        NetworkESCPOSPrinterSettings settings;
+        settings.profiles = {printerProfile(profileId, Purpose::frontReceipt, "192.168.1.50", true,
+                                            true),
+                             printerProfile("front", Purpose::bar, "", false)};
+        const POSPrinterBindingSaveResult result = test::await(service.save(settings));
+        QCOMPARE(int(result.status), status);
+        QCOMPARE(result.message, message);
+        const QList<RecordedRequest> puts = cloud.cloud.requests("PUT", kBindings);
+        QCOMPARE(puts.size(), 1);
+        const QJsonArray items = puts[0].json().value("items").toArray();
+        QCOMPARE(items.size(), 1);
+        const QJsonObject sent = items[0].toObject();
+        QCOMPARE(sent.value("printer_id"), sentPrinterId);
+        QCOMPARE(sent.value("host"), QJsonValue("192.168.1.50"));
+        QCOMPARE(sent.value("paper_width_mm"), QJsonValue(80));
+        QVERIFY(puts[0].header("Idempotency-Key").startsWith("pos-printer-bindings-save-"));
+        // Whatever the sync did, the printers are stored.
+        const auto stored = test::await(NetworkESCPOSPrinterSettings::load());
+        QVERIFY(!stored.profiles.isEmpty());
+        if (status == int(POSPrinterBindingSaveStatus::synced))
+            QCOMPARE(result.settings.profiles.first().id, "12");
+        else
+            QCOMPARE(result.settings, settings);
+    }
+
+    void bindingServiceSignedOutOrIdle()
+    {
+        SettingsCloud cloud;
+        NetworkESCPOSPrinterSettings settings;
+        settings.profiles = {printerProfile("a", Purpose::bar, "10.0.0.1", true)};
+        POSPrinterBindingService signedOut(0, true, nullptr);
+        QCOMPARE(int(test::await(signedOut.save(settings)).status),
+                 int(POSPrinterBindingSaveStatus::localOnlyUnauthenticated));
+        QVERIFY(test::await(signedOut.loadIssues()).isEmpty());
+        try {
+            test::await(signedOut.takeOver({}));
+            QFAIL("the takeover ran signed out");
+        } catch (const std::exception &error) {
+            QCOMPARE(QString::fromUtf8(error.what()),
+                     "Printer takeover is unavailable while signed out.");
+        }
+        // Signed in, but nothing can print: stored, nothing published.
+        POSPrinterBindingService idle(5, true, cloud.client);
+        settings.profiles = {printerProfile("a", Purpose::bar, "", false)};
+        QCOMPARE(int(test::await(idle.save(settings)).status),
+                 int(POSPrinterBindingSaveStatus::localOnlyUnauthenticated));
+        QVERIFY(cloud.cloud.requests("PUT", kBindings).isEmpty());
+    }
+
+    void bindingIssuesAndTakeOver()
+    {
+        SettingsCloud cloud;
+        const QJsonArray issues{
+            QJsonObject{{"printer_id", 7}, {"printer_name", " Bar "}, {"owner_terminal_id", 3},
+                        {"owner_terminal_online", "true"}, {"pending_print_job_count", 2.9}},
+            QJsonObject{{"printer_id", 0}, {"owner_terminal_id", 3}},
+            QJsonObject{{"printer_id", 8}, {"owner_terminal_id", 0}},
+            QJsonValue("not an issue")};
+        cloud.cloud.on("GET", kPrinters, FakeReply::json({{"binding_issues", issues}}));
+        POSPrinterBindingService service(5, true, cloud.client);
+        const QList<POSPrinterBindingIssue> read = test::await(service.loadIssues());
+        QCOMPARE(read.size(), 1);
+        QCOMPARE(read[0].printerName, "Bar");
+        QVERIFY(!read[0].ownerTerminalOnline);
+        QCOMPARE(read[0].pendingPrintJobCount, 2);
+
+        cloud.cloud.on("POST", "/v2/pos/restaurants/5/printers/7/binding-takeovers",
+                       FakeReply::json({{"items", QJsonArray{printerItem(7, "10.0.0.7", 9100)}}}));
+        const NetworkESCPOSPrinterSettings moved = test::await(service.takeOver(read[0]));
+        QVERIFY(moved.profileById("7").has_value());
+        const auto posts = cloud.cloud.requests("POST", "/v2/pos/restaurants/5/printers/*/*");
+        QCOMPARE(posts.size(), 1);
+        QCOMPARE(posts[0].json(), (QJsonObject{{"expected_owner_terminal_id", 3}}));
+        QVERIFY(posts[0].header("Idempotency-Key").startsWith("pos-printer-binding-takeover-7-"));
+    }
+
+    void bindingStatusTexts()
+    {
+        POSPrinterBindingSaveResult result;
+        result.status = POSPrinterBindingSaveStatus::localOnlyRemoteFailed;
+        result.message = "  Service down ";
+        QCOMPARE(printerBindingSaveStatusMessage("en", result).text,
+                 "Saved locally, but cloud printer sync failed: Service down");
+        QCOMPARE(printerBindingSaveStatusMessage("zh-CN", result).text,
+                 "已保存在本机，但门店打印机记录同步失败：Service down");
+        result.message = " ";
+        QCOMPARE(printerBindingSaveStatusMessage("es", result).text,
+                 "Guardada localmente, pero falló la sincronización");
+        QVERIFY(printerBindingSaveStatusMessage("en", result).isError);
+    }
+
+    // The printer settings card against the cloud.
+    void cardSaveSignedOut()
+    {
+        CloudCard card(false);
+        test::await(card.state->load());
+        card.form("front")->host()->setText("10.0.0.9");
+        card.state->handleProfileChanged(card.form("front"));
+        test::await(card.state->saveOnly());
+        QCOMPARE(card.state->status(),
+                 "Printer saved locally. Sign in online to sync the restaurant record.");
+        QVERIFY(!card.state->statusIsError());
+        QVERIFY(card.cloud.cloud.requests().isEmpty());
+        QVERIFY(!card.state->saving());
+        QCOMPARE(test::await(NetworkESCPOSPrinterSettings::load()).profiles.first().host,
+                 "10.0.0.9");
+    }
+
+    void cardSaveRefusedLocally()
+    {
+        CloudCard card;
+        card.cloud.cloud.on("GET", kPrinters, FakeReply::json({{"items", QJsonArray{}}}));
+        test::await(card.state->load());
+        card.cloud.cloud.clearRequests();
+        card.form("front")->host()->setText("10.0.0.9");
+        RefusedSettingsFile refused;
+        test::await(card.state->saveOnly());
+        QCOMPARE(card.state->status(), "This device could not persist the printer settings. "
+                                       "Check local storage and try again.");
+        QVERIFY(card.state->statusIsError());
+        QVERIFY(card.cloud.cloud.requests().isEmpty());
+        // The forms stay as edited.
+        QCOMPARE(card.form("front")->host()->text(), "10.0.0.9");
+    }
+
+    void cardSyncedSaveListsTheServicesIds()
+    {
+        CloudCard card;
+        card.cloud.cloud.on("GET", kPrinters, FakeReply::json({{"items", QJsonArray{}}}));
+        test::await(card.state->load());
+        card.state->addNetworkPrinter();
+        PrinterProfileForm *added = card.state->forms().last();
+        QVERIFY(added->id().startsWith("custom_"));
+        added->host()->setText("10.0.0.20");
+        card.state->handleProfileChanged(added);
+        card.cloud.cloud.on("PUT", kBindings, [](const RecordedRequest &request) {
+            QJsonArray items;
+            for (const QJsonValue &binding : request.json().value("items").toArray()) {
+                QJsonObject item = binding.toObject();
+                item.insert("id", 77);
+                items.append(item);
+            }
+            return FakeReply::json({{"items", items}});
+        });
+        (void)card.scope.read(posPrintAdapterStatusProvider);
+        test::await(card.state->saveOnly());
+        QCOMPARE(card.state->status(),
+                 "Printer bindings saved and synced to the restaurant record.");
+        QCOMPARE(idsOf(card.state->forms()), "77");
+        QCOMPARE(card.form("77")->host()->text(), "10.0.0.20");
+        // What depends on the stored printers reads them again.
+        QVERIFY(!card.scope.exists(posPrintAdapterStatusProvider));
+    }
+
+    void cardTakeOver()
+    {
+        CloudCard card;
+        const QJsonObject issue{{"printer_id", 33}, {"printer_name", "Bar printer"},
+                                {"connection_type", "network"}, {"host", "192.168.1.60"},
+                                {"port", 9100}, {"owner_terminal_id", 8},
+                                {"owner_terminal_name", "Front desk"},
+                                {"pending_print_job_count", 3}};
+        card.cloud.cloud.on("GET", kPrinters,
+                            FakeReply::json({{"items", QJsonArray{}},
+                                             {"binding_issues", QJsonArray{issue}}}));
+        test::await(card.state->load());
+        QCOMPARE(card.state->bindingIssueRows().size(), 1);
+        QCOMPARE(card.state->bindingIssueRows()[0].toMap().value("detail").toString(),
+                 "Front desk · 192.168.1.60:9100 · 3 queued");
+
+        // Cancelled: nothing is sent, every row stays usable.
+        card.confirms = false;
+        test::await(card.state->takeOverPrinter(card.state->bindingIssues().first()));
+        QCOMPARE(card.asked.size(), 1);
+        QVERIFY(card.cloud.cloud.requests("POST", "/v2/pos/restaurants/5/printers/*/*").isEmpty());
+        QCOMPARE(card.state->takingOverPrinterId(), 0);
+
+        // Refused: the failure in the status, the rows usable again.
+        card.confirms = true;
+        const QString takeover = "/v2/pos/restaurants/5/printers/33/binding-takeovers";
+        card.cloud.cloud.on("POST", takeover, FakeReply::error(409, "changed", "Moved meanwhile"));
+        test::await(card.state->takeOverPrinter(card.state->bindingIssues().first()));
+        QCOMPARE(card.state->status(), "Could not move the printer. Refresh and retry: Moved meanwhile");
+        QVERIFY(card.state->statusIsError());
+        QCOMPARE(card.state->takingOverPrinterId(), 0);
+
+        // Moved: the issues are read again and the printer is one of the forms.
+        card.cloud.cloud.on("POST", takeover, [&card](const RecordedRequest &) {
+            card.cloud.cloud.on("GET", kPrinters,
+                                FakeReply::json({{"items", QJsonArray{printerItem(33, "192.168.1.60", 9100)}},
+                                                 {"binding_issues", QJsonArray{}}}));
+            return FakeReply::json({{"items", QJsonArray{printerItem(33, "192.168.1.60", 9100)}}});
+        });
+        const qsizetype reads = card.cloud.cloud.requests("GET", kPrinters).size();
+        test::await(card.state->takeOverPrinter(card.state->bindingIssues().first()));
+        QCOMPARE(card.cloud.cloud.requests("GET", kPrinters).size(), reads + 1);
+        QVERIFY(card.state->bindingIssues().isEmpty());
+        QVERIFY(card.form("33"));
+        QCOMPARE(card.state->status(), "“Bar printer” is now assigned to this POS. Queued jobs "
+                                       "will resume automatically.");
+        QVERIFY(!card.state->statusIsError());
+    }
+
+    // While a save runs, the forms are not to be edited: the save replaces them when it ends.
+    void nothingChangesWhileASaveRuns()
+    {
+        CloudCard card;
+        card.cloud.cloud.on("GET", kPrinters,
+                            FakeReply::json({{"items", QJsonArray{}},
+                                             {"binding_issues", QJsonArray{QJsonObject{
+                                                 {"printer_id", 33}, {"owner_terminal_id", 8}}}}}));
+        test::await(card.state->load());
+        card.form("front")->host()->setText("10.0.0.9");
+        card.cloud.cloud.on("PUT", kBindings, [](const RecordedRequest &request) {
+            return FakeReply::json({{"items", request.json().value("items")}});
+        });
+        card.cloud.cloud.hold("PUT", kBindings);
+        auto saving = card.state->saveOnly();
+        QTRY_COMPARE(card.cloud.cloud.heldCount("PUT", kBindings), 1);
+        QVERIFY(card.state->locked());
+        card.state->addNetworkPrinter();
+        card.state->removePrinter(card.form("front"));
+        test::await(card.state->takeOverPrinter(card.state->bindingIssues().first()));
+        test::await(card.state->saveOnly());
+        QCOMPARE(card.state->forms().size(), 1);
+        QVERIFY(card.asked.isEmpty());
+        QCOMPARE(card.cloud.cloud.requests("PUT", kBindings).size(), 1);
+        card.cloud.cloud.releaseAll("PUT", kBindings);
+        test::await(std::move(saving));
+        QVERIFY(!card.state->locked());
+    }
+
+    // Test prints and the route test, on printers on loopback.
+    void testPageNamesTheTerminal_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("printed");
+        QTest::newRow("named") << " Bar 2 " << "Bar 2";
+        QTest::newRow("blank") << "  " << "Quorvale POS";
+    }
+    void testPageNamesTheTerminal()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, printed);
+        FakePrinter printer;
+        QVERIFY(printer.listen());
+        Card card;
+        NetworkESCPOSPrinterProfile profile = at(printer, "p", Purpose::bar);
+        profile.enabled = false; // an endpoint switches it on for the test
+        card.state.replaceProfiles({profile});
+        card.form("p")->name()->setText(name);
+        test::await(card.state.testPrintProfile(card.form("p")));
+        QCOMPARE(card.state.status(), "Test ticket sent. Confirm the printer produced paper.");
+        QVERIFY(card.state.testPrintProfileId().isEmpty());
+        QVERIFY(printer.waitForConnections(1));
+        QTRY_VERIFY(paper(printer).join("\n").contains(printed));
+        // The forms were stored first.
+        QCOMPARE(test::await(NetworkESCPOSPrinterSettings::load()).profiles.first().id, "p");
+    }
+
+    void testPrintOfAnUnreachablePrinter()
+    {
+        FakePrinter printer;
+        QVERIFY(printer.listen());
+        const quint16 port = printer.port();
+        printer.refuse();
+        Card card;
+        card.state.replaceProfiles({printerProfile("p", Purpose::bar, "127.0.0.1", true, false, port)});
+        test::await(card.state.testPrintProfile(card.form("p")));
+        QVERIFY(card.state.statusIsError());
+        QVERIFY2(card.state.status().startsWith(
+                     QStringLiteral("Printer operation failed 127.0.0.1:%1：").arg(port)),
+                 qPrintable(card.state.status()));
+    }
+
+    void routeTest_data()
+    {
+        QTest::addColumn<QStringList>("printers"); // purpose letters, the default marked with *
+        QTest::addColumn<QStringList>("tickets");  // per printer, in order of the list
+        QTest::addColumn<QString>("status");
+        QTest::addColumn<bool>("isError");
+        const QString sent = QStringLiteral("Route test tickets sent：");
+        QTest::newRow("front only: cashier, then the kitchen missing")
+            << QStringList{"f"} << QStringList{"CASHIER"}
+            << "Printer operation failed：Missing printer setup: Production station: kitchen" << true;
+        QTest::newRow("kitchen, front and bar")
+            << QStringList{"k", "f*", "b"} << QStringList{"KITCHEN", "CASHIER", "BAR"}
+            << sent + "Production station: kitchen / Customer receipt / cashier tickets / "
+                      "Production station: bar"
+            << false;
+        QTest::newRow("a bar default takes the cashier ticket")
+            << QStringList{"k", "b*"} << QStringList{"KITCHEN", "CASHIER"}
+            << sent + "Production station: kitchen / Customer receipt / cashier tickets" << false;
+        QTest::newRow("a kitchen default leaves the cashier to the front")
+            << QStringList{"k*", "f"} << QStringList{"KITCHEN", "CASHIER"}
+            << sent + "Production station: kitchen / Customer receipt / cashier tickets" << false;
+        QTest::newRow("an unreachable kitchen prints nothing")
+            << QStringList{"k!", "f*"} << QStringList{"", ""} << "" << true;
+    }
+    void routeTest()
+    {
+        QFETCH(QStringList, printers);
+        QFETCH(QStringList, tickets);
+        QFETCH(QString, status);
+        QFETCH(bool, isError);
+        std::vector<std::unique_ptr<FakePrinter>> fakes;
+        QList<NetworkESCPOSPrinterProfile> profiles;
+        for (const QString &spec : printers) {
+            auto fake = std::make_unique<FakePrinter>();
+            QVERIFY(fake->listen());
+            const Purpose purpose = spec[0] == 'k' ? Purpose::kitchen
+                : spec[0] == 'b'                    ? Purpose::bar
+                                                    : Purpose::frontReceipt;
+            profiles << at(*fake, spec.left(1), purpose, spec.contains('*'));
+            if (spec.contains('!'))
+                fake->refuse();
+            fakes.push_back(std::move(fake));
+        }
+        Card card;
+        card.state.replaceProfiles(profiles);
+        test::await(card.state.testPrintRouting());
+        QVERIFY(!card.state.routeTesting());
+        QCOMPARE(card.state.statusIsError(), isError);
+        if (!status.isEmpty())
+            QCOMPARE(card.state.status(), status);
+        else
+            QVERIFY(card.state.status().startsWith("Printer operation failed："));
+        for (size_t i = 0; i < fakes.size(); ++i) {
+            const QStringList got = paper(*fakes[i]);
+            if (tickets[int(i)].isEmpty()) {
+                QVERIFY(got.join("").trimmed().isEmpty());
+                continue;
+            }
+            QCOMPARE(got.size(), 1);
+            QVERIFY2(got[0].contains("ROUTE TEST - " + tickets[int(i)]), qPrintable(got[0]));
+            QVERIFY(got[0].contains("Quorvale print route test"));
+            QVERIFY(got[0].contains(QStringLiteral("Endpoint: 127.0.0.1:%1").arg(fakes[i]->port())));
+            QVERIFY(got[0].contains("Paper: 80mm"));
+        }
+    }
+
+    void routeTestNamesMissingPrintersInTheScreensLanguage()
+    {
+        FakePrinter kitchen;
+        QVERIFY(kitchen.listen());
+        Card card;
+        card.state.setLangCode("es");
+        card.state.replaceProfiles({at(kitchen, "k", Purpose::kitchen)});
+        test::await(card.state.testPrintRouting());
+        QCOMPARE(card.state.status(),
+                 "Error de impresora：Falta configuración de impresora: tickets de cliente y caja");
+        QVERIFY(paper(kitchen).value(0).contains("Production station: kitchen"));
+    }
+
+    // The LAN search, on a loopback subnet of its own.
+    void lanSearch()
+    {
+        const QString prefix = QStringLiteral("127.88.%1").arg(QRandomGenerator::global()->bounded(1, 250));
+        DemoPrinter printer;
+        if (!printer.listen(QHostAddress(prefix + ".20"), 9100))
+            QSKIP("port 9100 on the test's loopback address is taken");
+        Scope scope;
+        useHostPrinters(scope, std::make_shared<LoopbackPrinterDiscoveryNetwork>(prefix));
+        const auto discovery = scope.read(printerDiscoveryServiceProvider);
+
+        // A port that is no number searches 9100 and binds nothing; a form of the host and port
+        // marks the printer bound.
+        PrinterDiscoveryDialogState notBound(
+            discovery, {networkForm(prefix + ".20", "abc"), networkForm("", "9100")}, "en");
+        QCOMPARE(notBound.targets().size(), 2);
+        QCOMPARE(notBound.targets()[0].port, 9100);
+        QVERIFY(notBound.busy());
+        QTRY_VERIFY_WITH_TIMEOUT(!notBound.busy(), 15000);
+        QCOMPARE(notBound.results().size(), 1);
+        QCOMPARE(notBound.results()[0].endpoint(), prefix + ".20:9100");
+        QVERIFY(!notBound.rows()[0].toMap().value("bound").toBool());
+
+        PrinterDiscoveryDialogState bound(discovery, {networkForm(" " + prefix + ".20 ", "9100")},
+                                          "en");
+        bound.setPurposeValue(int(Purpose::kitchen));
+        QTRY_VERIFY_WITH_TIMEOUT(!bound.busy(), 15000);
+        QVERIFY(bound.rows()[0].toMap().value("bound").toBool());
+        QCOMPARE(bound.rows()[0].toMap().value("subtitle").toString(),
+                 "Saved address, confirmed reachable by LAN scan");
+        // The choices survive another search.
+        bound.searchAgain();
+        QTRY_VERIFY_WITH_TIMEOUT(!bound.busy(), 15000);
+        QCOMPARE(bound.purposeValue(), int(Purpose::kitchen));
+        bound.bind(0);
+        const auto binding = PrinterDiscoveryDialogState::bindingOf(*bound.result());
+        QVERIFY(binding);
+        QCOMPARE(binding->printer.host, prefix + ".20");
+        QCOMPARE(binding->printer.port, 9100);
+        QCOMPARE(binding->purpose, Purpose::kitchen);
+
+    }
+
+    // Closed mid-search: the late answer changes nothing.
+    void searchClosedMidway()
+    {
+        auto discovery = std::make_shared<ScriptedDiscovery>();
+        discovery->delay = std::chrono::milliseconds(100);
+        PrinterDiscoveryDialogState closed(discovery, {}, "en");
+        QTest::qWait(20);
+        closed.dismiss();
+        QTest::qWait(300);
+        QVERIFY(closed.results().isEmpty());
+        QVERIFY(!closed.result().has_value());
+    }
+
+    void searchAndPairedDevicesFailing()
+    {
+        auto discovery = std::make_shared<ScriptedDiscovery>();
+        discovery->failure = "Scan timed out";
+        PrinterDiscoveryDialogState search(discovery, {}, "en");
+        QTRY_VERIFY(!search.busy());
+        QCOMPARE(search.errorText(), "Printer operation failed：" + kAdvice);
+        BluetoothPrinterDialogState paired(discovery, {}, "en");
+        QTRY_VERIFY(!paired.busy());
+        // Its own text, unchanged.
+        QCOMPARE(paired.errorText(), "Scan timed out");
+    }
+
+    void pairedBluetoothPrinters()
+    {
+        auto discovery = std::make_shared<ScriptedDiscovery>();
+        discovery->paired = {{"  ", "AA:BB:CC:DD"}, {"Counter BT", "11:22:33:44"}};
+        BluetoothPrinterDialogState dialog(
+            discovery, {{POSPrinterConnectionType::bluetooth, {}, {}, " aa:bb:cc:dd "}}, "en");
+        QCOMPARE(dialog.purposeValue(), int(Purpose::frontReceipt));
+        QTRY_VERIFY(!dialog.busy());
+        const QVariantList rows = dialog.rows();
+        QCOMPARE(rows[0].toMap().value("title").toString(), "Bluetooth printer");
+        QVERIFY(rows[0].toMap().value("bound").toBool());
+        QVERIFY(!rows[1].toMap().value("bound").toBool());
+        dialog.setPaperWidthValue(int(POSPrinterPaperWidth::mm58));
+        dialog.bind(1);
+        const auto binding = BluetoothPrinterDialogState::bindingOf(*dialog.result());
+        QVERIFY(binding);
+        QCOMPARE(binding->device.address, "11:22:33:44");
+        QCOMPARE(binding->paperWidth, POSPrinterPaperWidth::mm58);
     }
 };
 

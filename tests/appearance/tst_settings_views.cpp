@@ -172,6 +172,16 @@ private slots:
         QTRY_VERIFY(harness.item(listed) && harness.item(listed)->isEnabled());
         QCOMPARE(textOf(harness, listed + "-text"), "Counter (not detected)");
 
+        // This platform has no Bluetooth printing: the menu says why.
+        QVERIFY(harness.click("add-printer-type-button"));
+        QTRY_VERIFY(harness.shows("printer-type-menu-bluetooth"));
+        QVERIFY(!harness.item("printer-type-menu-bluetooth")->isEnabled());
+        QVERIFY(harness.item("printer-type-menu-usb")->isEnabled());
+        QVERIFY(textOf(harness, "printer-type-menu-bluetooth-line")
+                    .startsWith("Bluetooth printing currently supports paired receipt printers"));
+        harness.key(Qt::Key_Escape);
+        QTRY_VERIFY(!harness.shows("printer-type-menu-bluetooth"));
+
         auto *card = harness.item("printer-settings")
                          ->property("cardState")
                          .value<PrinterSettingsCardState *>();
@@ -196,6 +206,45 @@ private slots:
         QVERIFY(harness.click("printer-default-" + id));
         QTRY_VERIFY(network->defaultForUnmatched());
         QVERIFY(!card->forms().first()->defaultForUnmatched());
+        POS_VERIFY_NO_WARNINGS();
+    }
+
+    // The LAN search ignores taps outside it; Bluetooth, refused here, is explained instead.
+    void printerPickDialogs()
+    {
+        PosQmlHarness harness;
+        QVERIFY(harness.isReady());
+        useHostPrinters(harness.scope(),
+                        std::make_shared<LoopbackPrinterDiscoveryNetwork>("127.89.250"));
+        QVERIFY(openDialog(harness, true));
+        QTRY_VERIFY(harness.shows("printer-search-lan"));
+        QVERIFY(harness.click("printer-search-lan"));
+        QTRY_VERIFY(harness.isOpen("printer-discovery-dialog"));
+        QTRY_VERIFY_WITH_TIMEOUT(harness.shows("discovery-empty"), 15000);
+        QCOMPARE(textOf(harness, "discovery-empty-title"), "No reachable printers found");
+        harness.clickAt(QPointF(3, 3));
+        QTest::qWait(100);
+        QVERIFY(harness.isOpen("printer-discovery-dialog"));
+        QVERIFY(harness.click("discovery-search-again"));
+        QTRY_VERIFY_WITH_TIMEOUT(harness.shows("discovery-empty"), 15000);
+        harness.key(Qt::Key_Escape);
+        QTest::qWait(100);
+        QVERIFY(harness.isOpen("printer-discovery-dialog"));
+        auto *dialog = qobject_cast<QObject *>(harness.object("printer-discovery-dialog"));
+        QVERIFY(dialog);
+        QVERIFY(QMetaObject::invokeMethod(dialog->property("session").value<QObject *>(), "dismiss"));
+        QTRY_VERIFY(!harness.object("printer-discovery-dialog"));
+
+        auto *card = harness.item("printer-settings")
+                         ->property("cardState")
+                         .value<PrinterSettingsCardState *>();
+        card->chooseAddPrinterType(int(POSPrinterConnectionType::bluetooth));
+        QTRY_VERIFY(harness.isOpen("printer-type-unavailable-dialog"));
+        QCOMPARE(textOf(harness, "printer-type-unavailable-title"), "Bluetooth printer");
+        QVERIFY(textOf(harness, "printer-type-unavailable-text")
+                    .startsWith("Bluetooth printing currently supports paired receipt printers"));
+        QVERIFY(harness.click("printer-type-unavailable-close"));
+        QTRY_VERIFY(!harness.object("printer-type-unavailable-dialog"));
         POS_VERIFY_NO_WARNINGS();
     }
 };

@@ -12,7 +12,8 @@ struct RecordedRequest;
 
 // What the terminal's settings dialog reads and writes in the demo restaurant: each
 // restaurant's receipt settings (its footer and print routes, the refund route missing at
-// first), which only the manager may change.
+// first), which only the manager may change; the bindings of a terminal's printers, merged into
+// the restaurant's printers; and the takeover of a printer bound to another terminal.
 class DemoSettings : public QObject
 {
     Q_OBJECT
@@ -21,6 +22,12 @@ public:
     explicit DemoSettings(DemoRestaurant *restaurant);
 
     QJsonObject receiptSettings(qint64 restaurantId) const;
+
+    // The printer of the first restaurant still bound to its second terminal.
+    static constexpr qint64 boundElsewherePrinterId = 33;
+    // Gives the first restaurant a bar printer, on the demo printer's port, bound to the second
+    // terminal with two kitchen tickets queued that only that terminal may claim.
+    static void addPrinterBoundElsewhere(DemoRestaurant &restaurant, quint16 printerPort);
 
 private:
     struct ReceiptSettings {
@@ -36,7 +43,11 @@ private:
     FakeReply writeReceiptSettings(const RecordedRequest &request, qint64 restaurantId,
                                    QString &note);
 
+    FakeReply saveBindings(const RecordedRequest &request, qint64 restaurantId, QString &note);
+    FakeReply takeOver(const RecordedRequest &request, qint64 restaurantId, QString &note);
+
     DemoRestaurant &m_restaurant;
+    qint64 m_nextPrinterId = 201;
     QHash<qint64, ReceiptSettings> m_receipts;
 };
 

@@ -6,7 +6,7 @@
 
 #include "features/shifts/presentation/shift_payment_balance_input_card_state.h"
 #include "features/shifts/presentation/shift_reconciliation_dialog.h"
-#include "shifts/shift_dialog_fixture.h"
+#include "shifts/backoffice_rig.h"
 
 #include <QDir>
 #include <QGuiApplication>
@@ -50,7 +50,7 @@ const char *const kCloseAnswer = R"({"shift": {"shift_no": "S260512-01", "curren
      "opening_counted_amount_minor": 0, "expected_amount_minor": 9600,
      "counted_amount_minor": 9600, "difference_minor": 0}]})";
 
-ShiftReconciliationDialogState *dialogState(ShiftDialogRig &rig)
+ShiftReconciliationDialogState *dialogState(BackofficeRig &rig)
 {
     return rig.stateOf<ShiftReconciliationDialogState>("shift-reconciliation-dialog");
 }
@@ -58,7 +58,7 @@ ShiftReconciliationDialogState *dialogState(ShiftDialogRig &rig)
 struct Scene {
     const char *name;
     bool opening;
-    std::function<void(ShiftDialogRig &)> steps;
+    std::function<void(BackofficeRig &)> steps;
 };
 
 } // namespace
@@ -74,7 +74,7 @@ int main(int argc, char **argv)
     const QStringList langs = argc > 2 ? QString::fromLocal8Bit(argv[2]).split(',')
                                        : QStringList { "en", "zh-CN", "ar" };
 
-    const auto countWithReason = [](ShiftDialogRig &rig) {
+    const auto countWithReason = [](BackofficeRig &rig) {
         (void)QTest::qWaitFor([&] { return dialogState(rig) && dialogState(rig)->showsCards(); }, 5000);
         ShiftPaymentBalanceInputCardState *cash = dialogState(rig)->balanceCards().first();
         cash->countedField()->setText(QStringLiteral("100.00"));
@@ -84,18 +84,18 @@ int main(int argc, char **argv)
     const QList<Scene> scenes {
         { "open-difference", true, countWithReason },
         { "open-confirmation", true,
-            [&](ShiftDialogRig &rig) {
+            [&](BackofficeRig &rig) {
                 countWithReason(rig);
                 rig.click("review-shift-reconciliation");
                 (void)QTest::qWaitFor(
                     [&] { return rig.isOpen("shift-amount-confirmation-dialog"); }, 5000);
             } },
         { "close-load-failed", false,
-            [](ShiftDialogRig &rig) {
+            [](BackofficeRig &rig) {
                 (void)QTest::qWaitFor([&] { return dialogState(rig) && dialogState(rig)->showsLoadError(); }, 5000);
             } },
         { "close-z-report", false,
-            [](ShiftDialogRig &rig) {
+            [](BackofficeRig &rig) {
                 (void)QTest::qWaitFor([&] { return dialogState(rig) && dialogState(rig)->showsCards(); }, 5000);
                 ShiftPaymentBalanceInputCardState *cash = dialogState(rig)->balanceCards().first();
                 cash->countedField()->setText(QStringLiteral("450"));
@@ -119,7 +119,7 @@ int main(int argc, char **argv)
                 const QString mirroring = lang == "ar"
                     ? QStringLiteral("LayoutMirroring.enabled: true\nLayoutMirroring.childrenInherit: true")
                     : QString();
-                ShiftDialogRig rig(size, mirroring);
+                BackofficeRig rig(size, mirroring);
                 if (!rig.isReady())
                     return 1;
                 rig.setLanguage(lang);
@@ -133,7 +133,7 @@ int main(int argc, char **argv)
                 (void)rig.loadShift(scene.opening
                         ? jsonOf(R"({"shift": null})")
                         : jsonOf(R"({"shift": {"id": 7, "shift_no": "S260512-01"}})"));
-                auto pending = ShiftDialogRig::follow(scene.opening
+                auto pending = BackofficeRig::follow(scene.opening
                         ? showOpenShiftDialog(rig.anchor())
                         : showCloseShiftDialog(rig.anchor()));
                 (void)QTest::qWaitFor([&] { return rig.isOpen("shift-reconciliation-dialog"); }, 5000);

@@ -6,7 +6,7 @@
 #include "features/shifts/presentation/shift_reconciliation_dialog.h"
 #include "features/shifts/presentation/shift_texts.h"
 #include "features/shifts/presentation/z_report_dialog.h"
-#include "shifts/shift_dialog_fixture.h"
+#include "shifts/backoffice_rig.h"
 
 #include <QtQml/QQmlExtensionPlugin>
 
@@ -400,13 +400,13 @@ void TestShiftDialogs::zReport()
 
 void TestShiftDialogs::openingWithADifferenceNeedsAReason()
 {
-    ShiftDialogRig rig;
+    BackofficeRig rig;
     QVERIFY(rig.isReady());
     QVERIFY(rig.loadShift(jsonOf(R"({"shift": null})")));
     rig.cloud.on("GET", kPreviewPath, FakeReply::json(jsonOf(kPreview)));
     rig.cloud.on("POST", QStringLiteral("/v2/pos/shifts"), FakeReply::json(jsonOf(kOpenShift), 201));
 
-    auto dialog = ShiftDialogRig::follow(showOpenShiftDialog(rig.anchor()));
+    auto dialog = BackofficeRig::follow(showOpenShiftDialog(rig.anchor()));
     QTRY_VERIFY(rig.isOpen("shift-reconciliation-dialog"));
     auto *state = rig.stateOf<ShiftReconciliationDialogState>("shift-reconciliation-dialog");
     QVERIFY(state);
@@ -467,7 +467,7 @@ void TestShiftDialogs::openingWithADifferenceNeedsAReason()
 
 void TestShiftDialogs::closingEndsInTheZReport()
 {
-    ShiftDialogRig rig;
+    BackofficeRig rig;
     QVERIFY(rig.isReady());
     QVERIFY(rig.loadShift(jsonOf(kOpenShift)));
     rig.cloud.on("GET", kMethodsPath, FakeReply::json(jsonOf(kMethods)));
@@ -475,7 +475,7 @@ void TestShiftDialogs::closingEndsInTheZReport()
     rig.cloud.on("POST", QStringLiteral("/v2/pos/shifts/41/close"),
         FakeReply::json(jsonOf(kCloseAnswer)));
 
-    auto dialog = ShiftDialogRig::follow(showCloseShiftDialog(rig.anchor()));
+    auto dialog = BackofficeRig::follow(showCloseShiftDialog(rig.anchor()));
     QTRY_VERIFY(rig.isOpen("shift-reconciliation-dialog"));
     auto *state = rig.stateOf<ShiftReconciliationDialogState>("shift-reconciliation-dialog");
     QTRY_VERIFY(state->showsCards());
@@ -523,13 +523,13 @@ void TestShiftDialogs::failedLoadShowsThePanel_data()
 void TestShiftDialogs::failedLoadShowsThePanel()
 {
     QFETCH(FakeReply, methods);
-    ShiftDialogRig rig;
+    BackofficeRig rig;
     QVERIFY(rig.isReady());
     QVERIFY(rig.loadShift(jsonOf(kOpenShift)));
     rig.cloud.on("GET", kMethodsPath, methods);
     rig.cloud.on("GET", kXReportPath, FakeReply::json(jsonOf(kXReport)));
 
-    auto dialog = ShiftDialogRig::follow(showCloseShiftDialog(rig.anchor()));
+    auto dialog = BackofficeRig::follow(showCloseShiftDialog(rig.anchor()));
     QTRY_VERIFY(rig.isOpen("shift-reconciliation-dialog"));
     auto *state = rig.stateOf<ShiftReconciliationDialogState>("shift-reconciliation-dialog");
     QTRY_VERIFY(state->showsLoadError());
@@ -546,7 +546,7 @@ void TestShiftDialogs::failedLoadShowsThePanel()
 
 void TestShiftDialogs::refusedCloseThenReloadRestoresTheSystemFigures()
 {
-    ShiftDialogRig rig;
+    BackofficeRig rig;
     QVERIFY(rig.isReady());
     QVERIFY(rig.loadShift(jsonOf(kOpenShift)));
     rig.cloud.on("GET", kMethodsPath, FakeReply::json(jsonOf(kMethods)));
@@ -554,7 +554,7 @@ void TestShiftDialogs::refusedCloseThenReloadRestoresTheSystemFigures()
     rig.cloud.on("POST", QStringLiteral("/v2/pos/shifts/41/close"),
         FakeReply::error(409, "SHIFT_BUSY", "Another terminal is closing this shift"));
 
-    auto dialog = ShiftDialogRig::follow(showCloseShiftDialog(rig.anchor()));
+    auto dialog = BackofficeRig::follow(showCloseShiftDialog(rig.anchor()));
     QTRY_VERIFY(rig.isOpen("shift-reconciliation-dialog"));
     auto *state = rig.stateOf<ShiftReconciliationDialogState>("shift-reconciliation-dialog");
     QTRY_VERIFY(state->showsCards());

@@ -12,7 +12,6 @@ Rectangle {
     required property PrinterProfileForm form
     property bool canRemove: false
     property bool testRunning: false
-    property bool testPrintShown: false
 
     signal edited()
     signal refreshSystemPrinters()
@@ -90,7 +89,6 @@ Rectangle {
             }
             PosDialogButton {
                 objectName: "printer-test-print-" + card.form.id
-                visible: card.testPrintShown
                 height: PosKit.fieldMinHeight + 6
                 variant: "outlined"
                 iconName: card.testRunning ? "" : "receipt_long"

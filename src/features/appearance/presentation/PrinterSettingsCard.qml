@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Controls.Material
 import QtQuick.Layouts
 import Quorvale.Pos
 
@@ -11,9 +12,11 @@ Item {
 
     implicitHeight: logic.loading ? loadingHint.implicitHeight : panel.implicitHeight
 
+
     PrinterSettingsCardState {
         id: logic
         langCode: PosI18n.langCode
+        context: card
     }
 
     SettingsHintCard {
@@ -58,6 +61,19 @@ Item {
                     horizontalAlignment: Text.AlignLeft
                     textFormat: Text.PlainText
                 }
+                PosDialogButton {
+                    objectName: "printer-search-lan"
+                    variant: "outlined"
+                    iconName: "wifi_find"
+                    enabled: !logic.locked
+                    text: PrinterLabels.t("settings.search", PosI18n.langCode)
+                    onClicked: logic.requestDiscovery()
+                }
+                AddPrinterTypeButton {
+                    enabled: !logic.locked
+                    entries: logic.addPrinterEntries
+                    onChosen: type => logic.chooseAddPrinterType(type)
+                }
             }
             Text {
                 Layout.fillWidth: true
@@ -67,6 +83,22 @@ Item {
                 wrapMode: Text.Wrap
                 horizontalAlignment: Text.AlignLeft
                 textFormat: Text.PlainText
+            }
+            ProgressBar {
+                objectName: "printer-binding-issues-loading"
+                Layout.fillWidth: true
+                Layout.preferredHeight: 2
+                visible: logic.bindingIssuesLoading
+                indeterminate: true
+            }
+            PrinterBindingIssuesCard {
+                objectName: "printer-binding-issues"
+                Layout.fillWidth: true
+                visible: logic.bindingIssueRows.length > 0
+                rows: logic.bindingIssueRows
+                takingOverPrinterId: logic.takingOverPrinterId
+                locked: logic.saving
+                onTakeOverRequested: printerId => logic.requestTakeOver(printerId)
             }
             Rectangle {
                 objectName: "printer-settings-status"
@@ -115,13 +147,61 @@ Item {
                             objectName: "printer-profile-card-" + modelData.id
                             width: profiles.width
                             form: modelData
+                            enabled: !logic.locked
                             canRemove: logic.canRemove
+                            testRunning: logic.testPrintProfileId === modelData.id
+                            onTestPrintRequested: logic.requestTestPrint(modelData)
                             onEdited: logic.handleProfileChanged(modelData)
                             onRefreshSystemPrinters: logic.refreshSystemPrinters()
                             onDefaultRequested: value => logic.setDefault(modelData, value)
                             onRemoveRequested: logic.removePrinter(modelData)
                         }
                     }
+                }
+            }
+            Flow {
+                Layout.fillWidth: true
+                spacing: 10
+                PosDialogButton {
+                    objectName: "save-printer-bindings-button"
+                    variant: "filled"
+                    iconName: logic.saving ? "" : "save"
+                    enabled: !logic.locked
+                    text: PrinterLabels.t("settings.save", PosI18n.langCode)
+                    onClicked: logic.requestSave()
+                    BusyIndicator {
+                        anchors { verticalCenter: parent.verticalCenter; left: parent.left; leftMargin: 10 }
+                        width: 16
+                        height: 16
+                        padding: 0
+                        visible: logic.saving
+                        running: visible
+                        Material.accent: "white"
+                    }
+                }
+                PosDialogButton {
+                    objectName: "printer-route-test-button"
+                    variant: "outlined"
+                    iconName: logic.routeTesting ? "" : "alt_route"
+                    enabled: !logic.locked && !logic.routeTesting
+                    text: PrinterLabels.t("settings.routeTest", PosI18n.langCode)
+                    onClicked: logic.requestRouteTest()
+                    BusyIndicator {
+                        anchors { verticalCenter: parent.verticalCenter; left: parent.left; leftMargin: 10 }
+                        width: 16
+                        height: 16
+                        padding: 0
+                        visible: logic.routeTesting
+                        running: visible
+                    }
+                }
+                Text {
+                    height: PosKit.actionButtonHeight
+                    text: PrinterLabels.t("settings.tip", PosI18n.langCode)
+                    color: PosKit.secondaryInk
+                    font.pixelSize: 12
+                    verticalAlignment: Text.AlignVCenter
+                    textFormat: Text.PlainText
                 }
             }
         }

@@ -1,4 +1,5 @@
 #include "features/appearance/presentation/printer_texts.h"
+#include "features/appearance/presentation/settings_texts.h"
 
 #include <QHash>
 
@@ -6,15 +7,9 @@ namespace quorvale {
 
 namespace {
 
-struct Entry {
-    const char *en;
-    const char *es;
-    const char *zh;
-};
-
-const QHash<QString, Entry> &table()
+const QHash<QString, SettingsTextEntry> &table()
 {
-    static const QHash<QString, Entry> entries{
+    static const QHash<QString, SettingsTextEntry> entries{
         // The Printing pane.
         {"pane.subtitle",
          {"Review POS print behavior. Printers and routing are managed in Kestrune.",
@@ -78,6 +73,71 @@ const QHash<QString, Entry> &table()
           "papel; las pruebas usan plantilla de 58/80 mm.",
           "推荐使用 80mm 网口 ESC/POS 小票机，常见端口为 9100。添加打印机时请选择纸宽，测试打印会按 "
           "58/80mm 生成对应样张。"}},
+        {"settings.search", {"Search LAN printers", "Buscar impresoras LAN", "搜索局域网打印机"}},
+        {"settings.save", {"Save printers", "Guardar impresoras", "保存打印机绑定"}},
+        {"settings.routeTest", {"Test print routing", "Probar rutas", "打印路由测试"}},
+        {"settings.tip",
+         {"Tip: enter the printer fixed IP on this store network.",
+          "Nota: introduce la IP fija de la impresora en esta red.",
+          "提示：请输入打印机在当前门店局域网内的固定 IP。"}},
+        {"settings.addTooltip", {"Choose printer type", "Elegir tipo de impresora", "选择打印机类型"}},
+        {"settings.add", {"Add printer", "Añadir impresora", "添加打印机"}},
+        // Printers bound to another terminal.
+        {"issues.title",
+         {"Printers are still assigned to another POS", "Hay impresoras asignadas a otro POS",
+          "发现绑定在旧收银台的打印机"}},
+        {"issues.explanation",
+         {"A local test only proves connectivity. Server jobs require an eligible executor; take "
+          "over after replacing a POS device.",
+          "La prueba local solo confirma la conexión. Las tareas del servidor necesitan un "
+          "ejecutor elegible; mueve la impresora al cambiar de POS.",
+          "本机测试出纸只代表连接正常；服务器任务必须先切换执行终端。更换收银设备后请在这里完成一次安全接管。"}},
+        {"issues.use", {"Use this POS", "Usar este POS", "切换到本机"}},
+        // The pick dialogs.
+        {"pick.paper", {"Paper width", "Ancho", "纸宽"}},
+        {"pick.bound", {"Bound", "Vinculada", "已绑定"}},
+        {"pick.ready", {"Ready", "Lista", "可绑定"}},
+        {"pick.update", {"Update", "Actualizar", "更新绑定"}},
+        {"pick.bind", {"Bind", "Vincular", "绑定"}},
+        {"discovery.intro",
+         {"Choose the print target and paper width, then bind a discovered device. If none is "
+          "found, close this window and enter the printer IP manually.",
+          "Elige destino y ancho de papel, luego vincula un dispositivo. Si no aparece, "
+          "introduce la IP manualmente.",
+          "请选择打印目标和纸宽，再绑定搜索到的设备。搜索不到时，可关闭窗口后直接输入打印机 IP。"}},
+        {"discovery.searching",
+         {"Searching for printers on this network...", "Buscando impresoras en esta red...",
+          "正在搜索当前网络内的打印机…"}},
+        {"discovery.failed", {"Search failed", "Error al buscar", "搜索失败"}},
+        {"discovery.empty",
+         {"No reachable printers found", "No se encontraron impresoras", "没有找到可连接的打印机"}},
+        {"discovery.emptyDetail",
+         {"Make sure the POS and printer are connected to the same Wi-Fi/router, or enter the "
+          "printer IP manually.",
+          "Comprueba que TPV e impresora estén en el mismo Wi-Fi/router, o introduce la IP "
+          "manualmente.",
+          "请确认收银台和打印机连接到同一个 Wi-Fi/路由器，或直接输入打印机 IP。"}},
+        {"discovery.tip",
+         {"Tip: the printer and POS must be on the same router or local network.",
+          "Nota: la impresora y el TPV deben estar en el mismo router o red local.",
+          "提示：打印机必须和收银台连接到同一个路由器或同一局域网。"}},
+        {"discovery.again", {"Search again", "Buscar de nuevo", "重新搜索"}},
+        {"bluetooth.title",
+         {"Select Bluetooth printer", "Elegir impresora Bluetooth", "选择蓝牙打印机"}},
+        {"bluetooth.loading",
+         {"Loading paired Bluetooth devices...", "Cargando dispositivos Bluetooth...",
+          "正在读取已配对蓝牙设备…"}},
+        {"bluetooth.failed",
+         {"Failed to load Bluetooth devices", "Error al cargar Bluetooth", "读取蓝牙设备失败"}},
+        {"bluetooth.empty",
+         {"No paired Bluetooth printers", "No hay impresoras Bluetooth", "没有已配对蓝牙打印机"}},
+        {"bluetooth.hint",
+         {"If nothing appears, check Bluetooth is on, the printer is paired, and Nearby devices "
+          "permission is allowed.",
+          "Si no aparece, comprueba Bluetooth, emparejamiento y permiso de dispositivos "
+          "cercanos.",
+          "搜索不到时，请检查蓝牙是否开启、打印机是否已配对，并允许 Quorvale POS 访问附近设备。"}},
+        {"bluetooth.reload", {"Reload", "Recargar", "重新读取"}},
     };
     return entries;
 }
@@ -108,6 +168,11 @@ QString PrinterLabels::connectionTypeLabel(int type, const QString &langCode)
     return PrinterTexts::connectionTypeLabel(langCode, POSPrinterConnectionType(type));
 }
 
+QString PrinterLabels::unavailableText(int type, const QString &langCode)
+{
+    return PrinterTexts::connectionTypeUnavailable(langCode, POSPrinterConnectionType(type));
+}
+
 QString PrinterLabels::connectionTypeIcon(int type)
 {
     switch (POSPrinterConnectionType(type)) {
@@ -123,12 +188,7 @@ QString PrinterLabels::connectionTypeIcon(int type)
 
 QString PrinterLabels::t(const QString &name, const QString &langCode)
 {
-    const auto it = table().constFind(name);
-    if (it == table().cend()) {
-        qWarning("The printer settings have no text named %s", qPrintable(name));
-        return name;
-    }
-    return PrinterTexts::adhoc(langCode, it->en, it->es, it->zh);
+    return settingsTextFrom(table(), name, langCode);
 }
 
 } // namespace quorvale

@@ -54,6 +54,7 @@ public:
     Q_INVOKABLE static QVariantList paperWidthOptions(const QString &langCode);
     Q_INVOKABLE static QString connectionTypeLabel(int type, const QString &langCode);
     Q_INVOKABLE static QString connectionTypeIcon(int type);
+    Q_INVOKABLE static QString unavailableText(int type, const QString &langCode);
     // The inline texts of the printer screens by a short name; an unknown name warns.
     Q_INVOKABLE static QString t(const QString &name, const QString &langCode);
 };

@@ -8,15 +8,9 @@ namespace quorvale {
 
 namespace {
 
-struct Entry {
-    const char *en;
-    const char *es;
-    const char *zh;
-};
-
-const QHash<QString, Entry> &table()
+const QHash<QString, SettingsTextEntry> &table()
 {
-    static const QHash<QString, Entry> entries{
+    static const QHash<QString, SettingsTextEntry> entries{
         // The frame and its components.
         {"dialog.subtitle",
          {"Appearance, alerts, printing, receipts, sync, and updates for this terminal",
@@ -145,20 +139,21 @@ const QHash<QString, Entry> &table()
 
 } // namespace
 
-QString SettingsTexts::t(const QString &name, const QString &langCode)
+QString settingsTextFrom(const QHash<QString, SettingsTextEntry> &table, const QString &name,
+                         const QString &langCode)
 {
-    const auto it = table().constFind(name);
-    if (it == table().cend()) {
-        qWarning("The settings dialog has no text named %s", qPrintable(name));
+    const auto it = table.constFind(name);
+    if (it == table.cend()) {
+        qWarning("The settings have no text named %s", qPrintable(name));
         return name;
     }
     return posAdhocTextForLang(langCode, QString::fromUtf8(it->en), QString::fromUtf8(it->es),
                                QString::fromUtf8(it->zh));
 }
 
-bool SettingsTexts::has(const QString &name)
+QString SettingsTexts::t(const QString &name, const QString &langCode)
 {
-    return table().contains(name);
+    return settingsTextFrom(table(), name, langCode);
 }
 
 } // namespace quorvale

@@ -1,32 +1,78 @@
+pragma ComponentBehavior: Bound
 import QtQuick
+import QtQuick.Layouts
 import Quorvale.Pos
 
-// The bank-transfer review of the shell: the queue of transfer requests and the proofs of the
-// selected one with the confirm and reject decisions. Until the review is built, its frame says
-// what will be here.
-ManagementPage {
-    id: page
+// The bank-transfer review module: the toolbar, the banners, then the queue beside the selected
+// request's detail (one of them at a time on a narrow screen). While it is shown it polls the
+// queue and follows the realtime refresh counter; its state does all of that.
+Rectangle {
+    id: root
+
     objectName: "manual-transfer-page"
+    color: PosTheme.background
 
-    title: PosI18n.t("nav.manual_transfer")
-    subtitle: PosI18n.adhocText("Bank transfers waiting for review", "Transferencias por revisar",
-                                "待审核的银行转账", "待審核的銀行轉帳")
+    ManualTransferPageState {
+        id: pageState
+        langCode: PosI18n.langCode
+        availableWidth: root.width - 20
+    }
 
-    mainPanel: ContentPanel {
-        title: PosI18n.t("nav.manual_transfer")
-        Text {
-            objectName: "manual-transfer-page-placeholder"
-            padding: 16
-            text: PosI18n.adhocText(
-                "Transfer requests will be listed here; the proofs of the selected one can be confirmed or rejected.",
-                "Aquí se listarán las solicitudes de transferencia; las pruebas de la elegida se podrán confirmar o rechazar.",
-                "此处将列出转账申请，可确认或拒绝所选申请的付款凭证。",
-                "此處將列出轉帳申請，可確認或拒絕所選申請的付款憑證。")
-            color: PosTheme.ink
-            font.pixelSize: 15
-            wrapMode: Text.Wrap
-            horizontalAlignment: Text.AlignLeft
-            textFormat: Text.PlainText
+    ColumnLayout {
+        anchors.fill: parent
+        anchors.margins: 10
+        spacing: 8
+
+        ManualTransferToolbar {
+            Layout.fillWidth: true
+            page: pageState
+        }
+        ManualTransferShiftBanner {
+            Layout.fillWidth: true
+            visible: pageState.showsShiftBanner
+            text: pageState.shiftBannerText
+            buttonLabel: pageState.shiftBannerButton
+            canOpen: pageState.canOpenShift
+            onOpenShift: pageState.openShift(root)
+        }
+        ManualTransferNotice {
+            objectName: "manual-transfer-disabled-banner"
+            Layout.fillWidth: true
+            visible: pageState.showsDisabledBanner
+            icon: "info"
+            text: pageState.disabledText
+        }
+        ManualTransferNotice {
+            objectName: "manual-transfer-error"
+            Layout.fillWidth: true
+            visible: pageState.errorText !== ""
+            icon: "error"
+            text: pageState.errorText
+            fill: ManualTransferPalette.errorFill
+            rim: ManualTransferPalette.errorRim
+            ink: ManualTransferPalette.errorInk
+        }
+
+        RowLayout {
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            Layout.topMargin: 2
+            spacing: 10
+
+            ManualTransferList {
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+                Layout.preferredWidth: 6
+                visible: pageState.showsListPane
+                page: pageState
+            }
+            ManualTransferDetail {
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+                Layout.preferredWidth: 5
+                visible: pageState.showsDetailPane
+                detail: pageState.detail
+            }
         }
     }
 }

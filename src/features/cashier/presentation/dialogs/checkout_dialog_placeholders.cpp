@@ -23,26 +23,6 @@ void openAndForget(QCoro::Task<> opening)
 
 } // namespace
 
-void showRealSettlementDialog(QPointer<QQuickItem> context, qint64 orderId)
-{
-    if (orderId > 0) {
-        openAndForget(showPosPlaceholderDialog(context, QStringLiteral("payments"),
-            QStringLiteral("settlement.title"),
-            QStringLiteral("Order {0} will be settled here: payment method, cash tendered and "
-                           "change due."),
-            QStringLiteral("El pedido {0} se cobrará aquí: método de pago, efectivo recibido y "
-                           "cambio."),
-            QStringLiteral("订单 {0} 将在此结账：支付方式、实收现金与找零。"),
-            orderSubject(orderId), false));
-        return;
-    }
-    openAndForget(showPosPlaceholderDialog(context, QStringLiteral("payments"),
-        QStringLiteral("settlement.title"),
-        QStringLiteral("The current ticket will be submitted as a new order and settled here."),
-        QStringLiteral("El ticket actual se enviará como pedido nuevo y se cobrará aquí."),
-        QStringLiteral("当前小票将作为新订单提交，并在此结账。"), QString(), false));
-}
-
 void showRealSplitDialog(QPointer<QQuickItem> context, qint64 orderId)
 {
     if (orderId > 0) {

@@ -2,7 +2,7 @@
 
 #include "core/pos_async.h"
 #include "features/checkout/application/checkout_cashier_operations.h"
-#include "features/shifts/presentation/open_shift_dialog.h"
+#include "features/shifts/presentation/shift_reconciliation_dialog.h"
 #include "quorvale_core/currency_metadata.h"
 #include "quorvale_core/money_format.h"
 #include "shared/i18n/pos_i18n.h"

@@ -1,10 +1,12 @@
 #pragma once
 
-// A signed-in terminal's window over the loopback cloud for the shift dialogs: a real QML engine
-// and scope whose session is signed in and whose REST client talks to a FakeCloud.
+// A signed-in terminal's window over the loopback cloud for the back-office screens: a real QML
+// engine and scope whose session is signed in with chosen permissions and whose REST client
+// talks to a FakeCloud. The realtime link stays idle.
 
 #include "features/auth/application/pos_session_controller.h"
 #include "features/cashier/application/cashier_controller.h"
+#include "features/realtime/application/pos_realtime_controller.h"
 #include "features/shifts/application/shift_controller.h"
 #include "shared/data/api/pos_api_client.h"
 #include "shared/presentation/pos_qml_harness.h"
@@ -31,10 +33,10 @@ inline QByteArray compactJson(const QJsonObject &object)
     return QJsonDocument(object).toJson(QJsonDocument::Compact);
 }
 
-class ShiftDialogRig : public PosQmlHarness
+class BackofficeRig : public PosQmlHarness
 {
 public:
-    explicit ShiftDialogRig(const QSize &size = QSize(1280, 800), const QString &items = {},
+    explicit BackofficeRig(const QSize &size = QSize(1280, 800), const QString &items = {},
         const QString &currency = QStringLiteral("EUR"))
         : PosQmlHarness(size, items)
     {
@@ -46,14 +48,19 @@ public:
         scope().override(posApiClientProvider, [shared](Scope &) {
             return std::make_unique<std::shared_ptr<PosApiClient>>(shared);
         });
-        scope().override(posSessionStateProvider, [currency](Scope &) {
+        scope().override(posSessionStateProvider, [this, currency](Scope &) {
             auto state = std::make_unique<PosSessionState>();
             state->phase = PosSessionPhase::authenticated;
             state->currency = currency;
-            state->permissions = { QStringLiteral("cashier.shift.open"),
-                QStringLiteral("cashier.shift.close"), QStringLiteral("payment.create") };
+            state->staffName = QStringLiteral("Mia Chen");
+            state->staffNo = QStringLiteral("1001");
+            state->restaurantName = QStringLiteral("Harbour Noodles");
+            state->terminalName = QStringLiteral("Front till");
+            state->permissions = permissions;
             return state;
         });
+        scope().override(posRealtimeControllerProvider,
+            [](Scope &scope) { return std::make_unique<PosRealtimeController>(scope); });
         setLanguage(QStringLiteral("en"));
     }
 
@@ -65,12 +72,39 @@ public:
 
     ShiftController &shift() { return scope().read(shiftControllerProvider); }
 
+    // A new session record with other permissions: what was built from the old one starts over.
+    void setPermissions(const QStringList &granted)
+    {
+        permissions = granted;
+        scope().invalidate(posSessionStateProvider);
+    }
+
+    // Places a QML view (imports QtQuick and Quorvale.Pos given) over the window, after the
+    // scope's seams are set.
+    QQuickItem *place(const QString &qml)
+    {
+        QQmlComponent component(&engine());
+        component.setData(("import QtQuick\nimport Quorvale.Pos\n" + qml).toUtf8(),
+            QUrl(QStringLiteral("qrc:/harness/Placed.qml")));
+        auto *item = qobject_cast<QQuickItem *>(component.create());
+        if (!item) {
+            qWarning().noquote() << component.errorString();
+            return nullptr;
+        }
+        item->setParentItem(anchor());
+        item->setParent(anchor());
+        item->setSize(anchor()->size());
+        return item;
+    }
+
     // Reads the current shift from the cloud and waits for it.
     bool loadShift(const QJsonObject &currentShiftAnswer)
     {
         cloud.on("GET", QStringLiteral("/v2/pos/shifts/current"),
             FakeReply::json(currentShiftAnswer));
         ShiftController &controller = shift();
+        if (!controller.loading())
+            await(controller.refresh());
         return QTest::qWaitFor([&] { return !controller.loading(); }, 5000);
     }
 
@@ -112,6 +146,10 @@ public:
         return out;
     }
 
+    QStringList permissions { QStringLiteral("cashier.shift.open"),
+        QStringLiteral("cashier.shift.close"), QStringLiteral("cashier.shift.read"),
+        QStringLiteral("cash_drawer.update"), QStringLiteral("payment.read"),
+        QStringLiteral("payment.create") };
     FakeCloud cloud;
     std::shared_ptr<PosApiClient> client;
 };
