@@ -5,6 +5,7 @@
 #include "features/shell/presentation/printer_health_look.h"
 #include "features/shell/presentation/shell_palette.h"
 #include "shared/i18n/pos_i18n.h"
+#include "shared/printing/health/pos_printer_health_state.h"
 
 namespace quorvale {
 
@@ -114,6 +115,11 @@ QString messageBellTooltip(int activeCount)
     if (activeCount <= 0)
         return QStringLiteral("消息提醒");
     return QStringLiteral("消息提醒 · %1 条待处理").arg(navigationCountText(activeCount));
+}
+
+bool shellRaisesPrinterAlert(int lastEpisode, const POSPrinterHealthState &health)
+{
+    return health.failureEpisode != lastEpisode && health.failureEpisode >= 1 && health.hasAlert();
 }
 
 ShiftBadgeLook shiftBadgeLook(bool loading, bool open, const QString &shiftNo,

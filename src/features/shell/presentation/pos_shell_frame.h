@@ -11,6 +11,7 @@
 namespace quorvale {
 
 struct ManualTransferSummaryState;
+struct POSPrinterHealthState;
 struct PosSessionState;
 
 // What the shell derives from the shared states on every rebuild; each rule is a function here.
@@ -35,6 +36,10 @@ QList<PosRealtimeNotice> activeShellNotices(const QList<PosRealtimeNotice> &noti
 QList<PosRealtimeNotice> shelfShellNotices(const QList<PosRealtimeNotice> &notices);
 // The bell's tooltip, the same in every language.
 QString messageBellTooltip(int activeCount);
+
+// Whether a new value of the printers' failure episode raises the standing printer alert: a new
+// episode of 1 or more while some printer is still unreachable.
+bool shellRaisesPrinterAlert(int lastEpisode, const POSPrinterHealthState &health);
 
 // The shift badge's face: loading first, then whether a shift is open.
 struct ShiftBadgeLook {

@@ -31,39 +31,41 @@ void PosShellState::setView(QQuickItem *view)
     start();
 }
 
-Scope *PosShellState::scope() const
+bool PosShellState::started() const
 {
-    QQmlEngine *engine = m_view ? qmlEngine(m_view) : nullptr;
-    return engine ? Scope::of(engine) : nullptr;
+    return m_scope && m_modules && m_sidebar && m_session && m_cashier && m_realtime && m_health
+        && m_summary && m_discountPolicy;
 }
 
 void PosShellState::start()
 {
-    Scope *dependencies = scope();
-    if (m_started || !dependencies)
+    QQmlEngine *engine = m_view ? qmlEngine(m_view) : nullptr;
+    Scope *scope = engine ? Scope::of(engine) : nullptr;
+    if (m_scope || !scope)
         return;
-    m_started = true;
-    Scope &s = *dependencies;
+    m_scope = scope;
 
     // Reading them is what brings these controllers into being for the signed-in terminal.
-    auto &modules = s.read(shellModuleProvider);
-    auto &sidebar = s.read(messageSidebarProvider);
-    auto &session = s.read(posSessionControllerProvider);
-    auto &cashier = s.read(cashierControllerProvider);
-    auto &realtime = s.read(posRealtimeControllerProvider);
-    auto &health = s.read(posPrinterHealthControllerProvider);
-    auto &summary = s.read(manualTransferSummaryControllerProvider);
-    s.read(deviceStatusControllerProvider);
-    s.read(cashierDiscountPolicyControllerProvider);
+    m_modules = &scope->read(shellModuleProvider);
+    m_sidebar = &scope->read(messageSidebarProvider);
+    m_session = &scope->read(posSessionControllerProvider);
+    m_cashier = &scope->read(cashierControllerProvider);
+    m_realtime = &scope->read(posRealtimeControllerProvider);
+    m_health = &scope->read(posPrinterHealthControllerProvider);
+    m_summary = &scope->read(manualTransferSummaryControllerProvider);
+    m_discountPolicy = &scope->read(cashierDiscountPolicyControllerProvider);
+    scope->read(deviceStatusControllerProvider);
+    m_platform = scope->read(posRuntimePlatformProvider);
 
-    connect(&modules, &ShellModuleController::selectedChanged, this, &PosShellState::rebuild);
-    connect(&sidebar, &MessageSidebarController::openChanged, this, &PosShellState::rebuild);
-    connect(&session, &PosSessionController::stateChanged, this, &PosShellState::rebuild);
-    connect(&cashier, &CashierController::stateChanged, this, &PosShellState::rebuild);
-    connect(&realtime, &PosRealtimeController::stateChanged, this, &PosShellState::onRealtimeChanged);
-    connect(&health, &POSPrinterHealthController::stateChanged, this,
+    connect(m_modules, &ShellModuleController::selectedChanged, this, &PosShellState::rebuild);
+    connect(m_sidebar, &MessageSidebarController::openChanged, this, &PosShellState::rebuild);
+    connect(m_session, &PosSessionController::stateChanged, this, &PosShellState::rebuild);
+    connect(m_cashier, &CashierController::stateChanged, this, &PosShellState::rebuild);
+    connect(m_realtime, &PosRealtimeController::stateChanged, this,
+        &PosShellState::onRealtimeChanged);
+    connect(m_health, &POSPrinterHealthController::stateChanged, this,
         &PosShellState::onPrinterHealthChanged);
-    connect(&summary, &ManualTransferSummaryController::stateChanged, this,
+    connect(m_summary, &ManualTransferSummaryController::stateChanged, this,
         &PosShellState::onTransferSummaryChanged);
     // The device class follows the window's size.
     connect(m_view, &QQuickItem::widthChanged, this, &PosShellState::rebuild);
@@ -71,30 +73,32 @@ void PosShellState::start()
     connect(qGuiApp, &QGuiApplication::applicationStateChanged, this,
         &PosShellState::onApplicationStateChanged);
 
-    m_lastNavigationVisible = summary.state().navigationVisible;
-    m_lastRefreshTick = realtime.state().refreshTick;
-    m_lastFailureEpisode = health.state().failureEpisode;
+    m_lastNavigationVisible = m_summary->state().navigationVisible;
+    m_lastRefreshTick = m_realtime->state().refreshTick;
+    m_lastFailureEpisode = m_health->state().failureEpisode;
     m_lastApplicationState = qGuiApp->applicationState();
     rebuild();
 }
 
 void PosShellState::rebuild()
 {
-    Scope *dependencies = scope();
-    if (!dependencies)
+    if (!started())
         return;
-    Scope &s = *dependencies;
-    const PosSessionState &session = s.read(posSessionStateProvider);
-    const ManualTransferSummaryState &summary =
-        s.read(manualTransferSummaryControllerProvider).state();
-    const PosRealtimeState &realtime = s.read(posRealtimeControllerProvider).state();
+    const PosSessionState &session = m_session->state();
+    const ManualTransferSummaryState &summary = m_summary->state();
+    const PosRealtimeState &realtime = m_realtime->state();
 
-    m_langCode = s.read(cashierControllerProvider).langCode();
-    const POSDeviceClass deviceClass = posDeviceCapabilitiesOf(m_view).deviceClass;
+    QSizeF windowSize;
+    if (const QQuickWindow *window = m_view ? m_view->window() : nullptr)
+        windowSize = window->size();
+    const POSDeviceClass deviceClass =
+        POSDeviceCapabilities::fromSizeAndPlatform(windowSize, m_platform).deviceClass;
+
+    m_langCode = m_cashier->langCode();
     m_compact = deviceClass == POSDeviceClass::phone;
     m_visible = visibleShellModulesFor(deviceClass, shellTransferReviewShown(summary));
-    m_shown = shownShellModule(s.read(shellModuleProvider).selected(), m_visible);
-    m_sidePanelOpen = s.read(messageSidebarProvider).isOpen();
+    m_shown = shownShellModule(m_modules->selected(), m_visible);
+    m_sidePanelOpen = m_sidebar->isOpen();
     m_title = shellTitleLine(session, m_langCode);
     m_subtitle = shellSubtitleLine(session, m_langCode);
     m_terminalName = session.terminalName;
@@ -104,7 +108,7 @@ void PosShellState::rebuild()
     m_shelfNoticeCount = int(shelfShellNotices(realtime.notices).size());
     m_popupEnabled = realtime.popupEnabled;
     m_pendingReviewCount = int(summary.pendingReviewCount);
-    m_printerAlert = !s.read(posPrinterHealthControllerProvider).state().unreachable().isEmpty();
+    m_printerAlert = !m_health->state().unreachable().isEmpty();
     emit changed();
 }
 
@@ -128,20 +132,20 @@ QString PosShellState::moduleIcon(int module)
 
 void PosShellState::selectModule(int module)
 {
-    if (Scope *s = scope())
-        selectShellModule(*s, ShellModule(module));
+    if (m_scope)
+        selectShellModule(*m_scope, ShellModule(module));
 }
 
 void PosShellState::toggleSidePanel()
 {
-    if (Scope *s = scope())
-        s->read(messageSidebarProvider).toggle();
+    if (m_sidebar)
+        m_sidebar->toggle();
 }
 
 void PosShellState::closeSidePanel()
 {
-    if (Scope *s = scope())
-        s->read(messageSidebarProvider).close();
+    if (m_sidebar)
+        m_sidebar->close();
 }
 
 void PosShellState::lock()
@@ -167,43 +171,39 @@ void PosShellState::openCashDrawer()
 
 void PosShellState::onTransferSummaryChanged()
 {
-    Scope *s = scope();
-    if (!s)
+    if (!started())
         return;
-    const bool visible = s->read(manualTransferSummaryControllerProvider).state().navigationVisible;
+    const bool visible = m_summary->state().navigationVisible;
     const bool hidden = m_lastNavigationVisible && !visible;
     m_lastNavigationVisible = visible;
     rebuild();
-    if (!hidden || s->read(shellModuleProvider).selected() != ShellModule::manualTransfer)
+    if (!hidden || m_modules->selected() != ShellModule::manualTransfer)
         return;
     // After the change in hand; the body shows the cashier workspace already.
     QTimer::singleShot(0, this, [this] {
-        if (Scope *now = scope())
-            now->read(shellModuleProvider).select(ShellModule::cashier);
+        if (m_modules)
+            m_modules->select(ShellModule::cashier);
     });
 }
 
 void PosShellState::onRealtimeChanged()
 {
-    Scope *s = scope();
-    if (!s)
+    if (!started())
         return;
-    const qint64 tick = s->read(posRealtimeControllerProvider).state().refreshTick;
+    const qint64 tick = m_realtime->state().refreshTick;
     const bool moved = tick != m_lastRefreshTick;
     m_lastRefreshTick = tick;
     rebuild();
     if (moved)
-        s->read(manualTransferSummaryControllerProvider).requestRefresh();
+        m_summary->requestRefresh();
 }
 
 void PosShellState::onPrinterHealthChanged()
 {
-    Scope *s = scope();
-    if (!s)
+    if (!started())
         return;
-    const POSPrinterHealthState &health = s->read(posPrinterHealthControllerProvider).state();
-    const bool raised = health.failureEpisode != m_lastFailureEpisode && health.failureEpisode >= 1
-        && health.hasAlert();
+    const POSPrinterHealthState &health = m_health->state();
+    const bool raised = shellRaisesPrinterAlert(m_lastFailureEpisode, health);
     m_lastFailureEpisode = health.failureEpisode;
     rebuild();
     if (!raised)
@@ -228,13 +228,11 @@ void PosShellState::onApplicationStateChanged(Qt::ApplicationState state)
 
 void PosShellState::refreshOnReturn()
 {
-    Scope *s = scope();
-    if (!s)
+    if (!started())
         return;
-    s->read(cashierDiscountPolicyControllerProvider).requestRefresh();
-    s->read(manualTransferSummaryControllerProvider).requestRefresh();
-    auto &health = s->read(posPrinterHealthControllerProvider);
-    posSpawn(health.refresh(false));
+    m_discountPolicy->requestRefresh();
+    m_summary->requestRefresh();
+    posSpawn(m_health->refresh(false));
 }
 
 } // namespace quorvale

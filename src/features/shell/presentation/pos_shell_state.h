@@ -11,7 +11,15 @@
 
 namespace quorvale {
 
+class CashierController;
+class CashierDiscountPolicyController;
+class ManualTransferSummaryController;
+class MessageSidebarController;
+class POSPrinterHealthController;
+class PosRealtimeController;
+class PosSessionController;
 class Scope;
+class ShellModuleController;
 
 // The shell's view of the shared states: what the top bar and the body show, derived again
 // whenever one of them changes, and the shell's reactions. Setting `view` (the shell's item)
@@ -102,10 +110,21 @@ private:
     void onPrinterHealthChanged();
     void onApplicationStateChanged(Qt::ApplicationState state);
     void refreshOnReturn();
-    Scope *scope() const;
+    bool started() const;
 
     QPointer<QQuickItem> m_view;
-    bool m_started = false;
+    QPointer<Scope> m_scope;
+    // Taken from the scope once at the start: reading the scope while one of its providers is
+    // being built or reset (a session change does both) would record false dependencies.
+    QPointer<ShellModuleController> m_modules;
+    QPointer<MessageSidebarController> m_sidebar;
+    QPointer<PosSessionController> m_session;
+    QPointer<CashierController> m_cashier;
+    QPointer<PosRealtimeController> m_realtime;
+    QPointer<POSPrinterHealthController> m_health;
+    QPointer<ManualTransferSummaryController> m_summary;
+    QPointer<CashierDiscountPolicyController> m_discountPolicy;
+    POSRuntimePlatform m_platform = POSDeviceCapabilities::currentPlatform();
 
     bool m_compact = false;
     QList<ShellModule> m_visible;

@@ -32,33 +32,27 @@ void ShiftBadgeState::setView(QQuickItem *view)
         return;
     m_view = view;
     emit viewChanged();
-    Scope *s = scope();
-    if (m_started || !s)
+    QQmlEngine *engine = view ? qmlEngine(view) : nullptr;
+    Scope *scope = engine ? Scope::of(engine) : nullptr;
+    if (m_scope || !scope)
         return;
-    m_started = true;
-    connect(&s->read(shiftControllerProvider), &ShiftController::stateChanged, this,
-        &ShiftBadgeState::rebuild);
-    connect(&s->read(posSessionControllerProvider), &PosSessionController::stateChanged, this,
-        &ShiftBadgeState::rebuild);
-    connect(&s->read(cashierControllerProvider), &CashierController::stateChanged, this,
-        &ShiftBadgeState::rebuild);
+    m_scope = scope;
+    m_shift = &scope->read(shiftControllerProvider);
+    m_session = &scope->read(posSessionControllerProvider);
+    m_cashier = &scope->read(cashierControllerProvider);
+    connect(m_shift, &ShiftController::stateChanged, this, &ShiftBadgeState::rebuild);
+    connect(m_session, &PosSessionController::stateChanged, this, &ShiftBadgeState::rebuild);
+    connect(m_cashier, &CashierController::stateChanged, this, &ShiftBadgeState::rebuild);
     rebuild();
-}
-
-Scope *ShiftBadgeState::scope() const
-{
-    QQmlEngine *engine = m_view ? qmlEngine(m_view) : nullptr;
-    return engine ? Scope::of(engine) : nullptr;
 }
 
 void ShiftBadgeState::rebuild()
 {
-    Scope *s = scope();
-    if (!s)
+    if (!m_shift || !m_session || !m_cashier)
         return;
-    const ShiftState &shift = s->read(shiftControllerProvider).state();
-    m_shown = s->read(posSessionStateProvider).phase == PosSessionPhase::authenticated;
-    m_langCode = s->read(cashierControllerProvider).langCode();
+    const ShiftState &shift = m_shift->state();
+    m_shown = m_session->state().phase == PosSessionPhase::authenticated;
+    m_langCode = m_cashier->langCode();
     m_look = shiftBadgeLook(shift.loading, shift.shift.has_value(), shift.shiftNo(), m_langCode);
     emit changed();
 }
@@ -96,8 +90,8 @@ void ShiftBadgeState::choose(int action)
         openDialog(showCloseShiftDialog(m_view));
         return;
     case ShiftMenuAction::profile:
-        if (Scope *s = scope())
-            selectShellModule(*s, ShellModule::profile);
+        if (m_scope)
+            selectShellModule(*m_scope, ShellModule::profile);
         return;
     }
 }

@@ -11,7 +11,10 @@
 
 namespace quorvale {
 
+class CashierController;
+class PosSessionController;
 class Scope;
+class ShiftController;
 
 // The top bar's shift badge: whether a shift is open, loading first; a tap on an open shift
 // opens the shift menu, without one the open-shift dialog. It is there only while a staff member
@@ -61,10 +64,13 @@ signals:
 
 private:
     void rebuild();
-    Scope *scope() const;
 
     QPointer<QQuickItem> m_view;
-    bool m_started = false;
+    QPointer<Scope> m_scope;
+    // Taken once: the scope is not read while a session change rebuilds its providers.
+    QPointer<ShiftController> m_shift;
+    QPointer<PosSessionController> m_session;
+    QPointer<CashierController> m_cashier;
     bool m_shown = false;
     QString m_langCode;
     ShiftBadgeLook m_look;
