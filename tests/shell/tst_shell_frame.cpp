@@ -4,6 +4,7 @@
 #include "demo/demo_restaurant.h"
 #include "features/auth/domain/pos_session_state.h"
 #include "features/manual_transfer/application/manual_transfer_summary_controller.h"
+#include "features/realtime/application/pos_realtime_controller.h"
 #include "features/realtime/data/pos_realtime_platform.h"
 #include "features/shell/presentation/pos_shell_frame.h"
 #include "features/shell/presentation/printer_health_look.h"
@@ -390,6 +391,51 @@ private slots:
         QTRY_VERIFY(screen.app->shows("cashier-workspace"));
         QTRY_COMPARE(screen.selected(), M::cashier);
         QVERIFY(!screen.app->item(tab));
+        QVERIFY2(AuthAppHarness::warnings().isEmpty(),
+            qPrintable(AuthAppHarness::warnings().join('\n')));
+    }
+
+    // Each move of the refresh counter asks the summary again once; a return to the foreground
+    // refreshes the discount policy and the summary; a shell taken down reacts to neither.
+    void reactionsFollowTheShell()
+    {
+        ShellScreen screen;
+        QVERIFY(screen.app->isReady());
+        QVERIFY(screen.signIn());
+        const QString summaryRoute = QStringLiteral("/v2/pos/terminals/manual-transfer-summary");
+        const QString policyRoute = QStringLiteral("/v2/pos/terminals/discount-policy");
+        FakeCloud &cloud = screen.device.cloud;
+        auto settled = [&] {
+            QTest::qWait(300);
+            return std::pair{cloud.requests("GET", summaryRoute).size(),
+                cloud.requests("GET", policyRoute).size()};
+        };
+        auto [summaries, policies] = settled();
+        QVERIFY(summaries >= 1);
+        QVERIFY(policies >= 1);
+
+        auto &realtime = screen.scope().read(posRealtimeControllerProvider);
+        realtime.notifyOperationalRefresh(false);
+        QTRY_COMPARE(cloud.requests("GET", summaryRoute).size(), summaries + 1);
+        QCOMPARE(settled(), std::pair(summaries + 1, policies));
+
+        // Only a change to active counts: going inactive asks for nothing.
+        emit qGuiApp->applicationStateChanged(Qt::ApplicationInactive);
+        QCOMPARE(settled(), std::pair(summaries + 1, policies));
+        emit qGuiApp->applicationStateChanged(Qt::ApplicationActive);
+        QTRY_COMPARE(cloud.requests("GET", policyRoute).size(), policies + 1);
+        QTRY_COMPARE(cloud.requests("GET", summaryRoute).size(), summaries + 2);
+
+        QVERIFY(screen.app->click("pos-shell-lock"));
+        QTRY_VERIFY(screen.app->object("pos-confirm-dialog")
+            && screen.app->object("pos-confirm-dialog")->property("opened").toBool());
+        QVERIFY(screen.app->click("pos-confirm-dialog-confirm"));
+        QTRY_VERIFY(screen.app->shows("pos-login-page"));
+        std::tie(summaries, policies) = settled();
+        emit qGuiApp->applicationStateChanged(Qt::ApplicationInactive);
+        emit qGuiApp->applicationStateChanged(Qt::ApplicationActive);
+        realtime.notifyOperationalRefresh(false);
+        QCOMPARE(settled(), std::pair(summaries, policies));
         QVERIFY2(AuthAppHarness::warnings().isEmpty(),
             qPrintable(AuthAppHarness::warnings().join('\n')));
     }

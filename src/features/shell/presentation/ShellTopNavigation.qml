@@ -68,34 +68,64 @@ Rectangle {
                 }
             }
 
-            Flickable {
+            // Scrolls sideways when the tabs do not fit; a list view keeps the first tab at the
+            // reading start in both directions and can bring the shown tab into view.
+            ListView {
+                id: tabs
                 objectName: "pos-shell-tabs"
                 Layout.fillWidth: true
                 Layout.fillHeight: true
-                contentWidth: tabs.implicitWidth
-                contentHeight: height
-                flickableDirection: Flickable.HorizontalFlick
+                orientation: ListView.Horizontal
+                spacing: 4
+                clip: true
                 interactive: contentWidth > width
                 boundsBehavior: Flickable.StopAtBounds
-                clip: true
+                model: bar.shell.visibleModules
+                currentIndex: bar.shell.visibleModules.indexOf(bar.shell.shownModule)
+                highlightFollowsCurrentItem: false
+                onCurrentIndexChanged: positionViewAtIndex(currentIndex, ListView.Contain)
+                onWidthChanged: positionViewAtIndex(currentIndex, ListView.Contain)
+                delegate: Item {
+                    id: slot
+                    required property int modelData
+                    implicitWidth: tab.implicitWidth
+                    height: ListView.view.height
+                    TopModuleButton {
+                        id: tab
+                        objectName: "pos-shell-tab-" + slot.modelData
+                        anchors.verticalCenter: parent.verticalCenter
+                        module: slot.modelData
+                        label: bar.shell.moduleLabel(slot.modelData)
+                        iconName: bar.shell.moduleIcon(slot.modelData)
+                        selected: slot.modelData === bar.shell.shownModule
+                        count: slot.modelData === PosShellState.ManualTransferModule
+                               ? bar.shell.pendingReviewCount : 0
+                        onClicked: bar.shell.selectModule(slot.modelData)
+                    }
+                }
 
-                Row {
-                    id: tabs
-                    anchors.verticalCenter: parent.verticalCenter
-                    spacing: 4
-                    Repeater {
-                        model: bar.shell.visibleModules
-                        delegate: TopModuleButton {
-                            required property int modelData
-                            objectName: "pos-shell-tab-" + modelData
-                            module: modelData
-                            label: bar.shell.moduleLabel(modelData)
-                            iconName: bar.shell.moduleIcon(modelData)
-                            selected: modelData === bar.shell.shownModule
-                            count: modelData === PosShellState.ManualTransferModule
-                                   ? bar.shell.pendingReviewCount : 0
-                            onClicked: bar.shell.selectModule(modelData)
-                        }
+                // Faded ends where more tabs wait; placed by the screen's sides, not the reading
+                // direction.
+                Rectangle {
+                    anchors { top: parent.top; bottom: parent.bottom; left: parent.left }
+                    width: 18
+                    LayoutMirroring.enabled: false
+                    visible: tabs.interactive && !tabs.atXBeginning
+                    gradient: Gradient {
+                        orientation: Gradient.Horizontal
+                        GradientStop { position: 0; color: PosTheme.primary }
+                        GradientStop { position: 1; color: "transparent" }
+                    }
+                }
+                Rectangle {
+                    anchors { top: parent.top; bottom: parent.bottom; right: parent.right }
+                    width: 18
+                    LayoutMirroring.enabled: false
+                    visible: tabs.interactive && !tabs.atXEnd
+                    gradient: Gradient {
+                        orientation: Gradient.Horizontal
+                        GradientStop { position: 0; color: "transparent" }
+                        GradientStop { position: 1; color: PosTheme.primary }
                     }
                 }
             }
