@@ -37,12 +37,27 @@ CashierSession cashierSessionOf(Scope &scope)
     return session;
 }
 
+QCoro::Task<POSServerPrintDispatchResult> dispatchQueuedThrough(
+    QPointer<Scope> scope, std::shared_ptr<PosApiClient> client)
+{
+    if (!scope)
+        co_return POSServerPrintDispatchResult {};
+    QCoro::Task<POSServerPrintDispatchResult> dispatch
+        = scope->read(posServerPrintDispatcherProvider).dispatchQueuedJobs(std::move(client));
+    const POSServerPrintDispatchResult result = co_await std::move(dispatch);
+    co_return result;
+}
+
 CashierServices cashierServicesOf(Scope &scope)
 {
     CashierServices services { scope.read(posPreferencesStoreProvider) };
     services.catalogCache = &scope.read(posCatalogCacheRepositoryProvider);
     services.handleUnauthorized
         = [&scope] { scope.read(posSessionControllerProvider).handleUnauthorized(); };
+    const QPointer<Scope> guarded(&scope);
+    services.dispatchQueuedPrintJobs = [guarded](std::shared_ptr<PosApiClient> client) {
+        return dispatchQueuedThrough(guarded, std::move(client));
+    };
     return services;
 }
 
@@ -105,6 +120,17 @@ QDateTime CashierController::now() const
     return m_services.clock ? m_services.clock() : QDateTime::currentDateTimeUtc();
 }
 
+QCoro::Task<std::optional<POSServerPrintDispatchResult>>
+CashierController::dispatchQueuedPrintJobs()
+{
+    const std::shared_ptr<PosApiClient> client = m_session.client;
+    if (!client || !m_services.dispatchQueuedPrintJobs)
+        co_return std::nullopt;
+    QCoro::Task<POSServerPrintDispatchResult> dispatch = m_services.dispatchQueuedPrintJobs(client);
+    const POSServerPrintDispatchResult result = co_await std::move(dispatch);
+    co_return result;
+}
+
 void CashierController::discardState()
 {
     ++m_sessionGeneration;
@@ -112,6 +138,7 @@ void CashierController::discardState()
     m_catalogRefresh->disposeCatalogRefresh();
     m_benefits->disposeCashierBenefitsState();
     m_orderSubmission->disposeOrderSubmission();
+    m_itemAdjustment->disposeItemAdjustment();
 }
 
 void CashierController::rebuild(CashierSession session)
