@@ -10,6 +10,7 @@
 #include "shared/i18n/pos_i18n.h"
 #include "shared/presentation/pos_qml_harness.h"
 #include "support/fake_cloud.h"
+#include "support/qcoro_test.h"
 
 #include <QDir>
 #include <QGuiApplication>

@@ -175,6 +175,7 @@ private slots:
     void formReasonsAndNote();
     void adjustmentBlockedByMoney_data();
     void adjustmentBlockedByMoney();
+    void blockedNoticeView();
 
     // Against the demo restaurant.
     void demoVoidApprovedByTheManagerPrints();
@@ -814,6 +815,19 @@ void TestCashierApproval::adjustmentBlockedByMoney()
     CashierState state = CashierState::initial(QStringLiteral("en")).copyWith(loaded);
     state.appendOrderId = 2;
     QCOMPARE(loadedOrderItemsFinanciallyLocked(state), blocked);
+}
+
+void TestCashierApproval::blockedNoticeView()
+{
+    PosQmlHarness harness;
+    QVERIFY(harness.isReady());
+    auto notice = startTask(finished(showOrderItemAdjustmentBlockedDialog(harness.anchor(), "en")));
+    QTRY_VERIFY(harness.isOpen("order-item-adjustment-blocked"));
+    QCOMPARE(harness.object("order-item-adjustment-blocked")->property("title").toString(),
+        posT("en", "ticket.adjust_financial_block_title"));
+    QVERIFY(harness.click("order-item-adjustment-blocked-close"));
+    QTRY_VERIFY(notice->done());
+    POS_VERIFY_NO_WARNINGS();
 }
 
 void TestCashierApproval::demoVoidApprovedByTheManagerPrints()

@@ -74,8 +74,14 @@ PosStyledDialog {
                 leadingIcon: "badge"
                 enabled: staffField.enabled
                 Text {
-                    // A staff number reads left to right in every language.
-                    width: parent ? parent.width : 0
+                    // A staff number reads left to right in every language (its characters are
+                    // Latin letters and digits); it stands at the leading side, clear of the
+                    // keyboard icon.
+                    anchors {
+                        left: parent ? parent.left : undefined
+                        right: parent ? parent.right : undefined
+                        rightMargin: 28
+                    }
                     text: dialog.approval.staffNo
                     color: PosTheme.ink
                     font.pixelSize: 18
@@ -83,7 +89,6 @@ PosStyledDialog {
                     elide: Text.ElideRight
                     maximumLineCount: 1
                     horizontalAlignment: Text.AlignLeft
-                    LayoutMirroring.enabled: false
                     textFormat: Text.PlainText
                 }
                 PosIcon {

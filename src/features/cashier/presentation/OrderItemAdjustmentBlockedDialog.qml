@@ -16,7 +16,6 @@ PosStyledDialog {
     scrollable: true
 
     Text {
-        implicitHeight: contentHeight
         text: dialog.body
         color: PosTheme.ink
         font.pixelSize: 15

@@ -65,7 +65,8 @@ PosStyledDialog {
                     Text {
                         objectName: "order-item-adjustment-delta"
                         Layout.alignment: Qt.AlignRight
-                        text: dialog.form.deltaText
+                        // The minus stays before the count in right-to-left languages too.
+                        text: "\u200E" + dialog.form.deltaText
                         color: CashierAdjustmentPalette.voidAccent
                         font.pixelSize: 20
                         font.weight: 900
