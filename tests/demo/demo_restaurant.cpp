@@ -108,8 +108,7 @@ DemoRestaurant::DemoRestaurant(FakeCloud &cloud, quint16 printerPort, const QStr
                                     });
     new DemoTransfers(this);
     new DemoRealtime(*this, m_cloud); // after the back office: its events name those orders
-    DemoCatalog::install(*this,
-                         [cashier](qint64 restaurantId) { return cashier->tables(restaurantId); });
+    DemoCatalog::install(*this, *cashier);
     new DemoSettings(this);
     new DemoBenefits(*this, *backoffice);
 
