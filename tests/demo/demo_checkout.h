@@ -87,6 +87,8 @@ public:
     QList<qint64> closedParties() const { return m_closedParties; }
     // While on, each payment is recorded but its answer never reaches the terminal.
     void setDropPaymentAnswers(bool drop) { m_dropPaymentAnswers = drop; }
+    // While on, a payment by any method is answered "pending" and credits nothing.
+    void setHoldPaymentsPending(bool hold) { m_holdPaymentsPending = hold; }
     // How long the QR guest takes to pay; 15 s unless a test is in a hurry.
     void setQrGuestDelayMs(int ms) { m_qrGuestDelayMs = ms; }
 
@@ -136,6 +138,8 @@ private:
     void seedSplitBills();
     FakeReply replacePayers(const RecordedRequest &request, QString &note);
     FakeReply mergeBills(const RecordedRequest &request, QString &note);
+    // A payment for one payer of a split bill is recorded on that payer.
+    void allocateToPayer(Bill &bill, qint64 paymentId, qint64 payerId);
     FakeReply getOpenOrder(const RecordedRequest &request, QString &note);
     FakeReply fiscalPolicy(const RecordedRequest &request, QString &note);
     FakeReply createBill(const RecordedRequest &request, QString &note);
@@ -174,6 +178,7 @@ private:
     qint64 m_nextPayerId = 6601;
     qint64 m_nextPaymentId = 7101;
     bool m_dropPaymentAnswers = false;
+    bool m_holdPaymentsPending = false;
     int m_qrGuestDelayMs = 15000;
     struct Answer {
         QByteArray request; // method, path and body the key was first used with
