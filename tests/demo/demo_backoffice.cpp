@@ -59,6 +59,15 @@ bool closesTheOrder(const QString &status)
     return final.contains(status);
 }
 
+// As the demo's printed documents write amounts.
+QString money(qint64 minor)
+{
+    return QStringLiteral("%1 %2.%3")
+        .arg(kCurrency)
+        .arg(minor / 100)
+        .arg(minor % 100, 2, 10, QLatin1Char('0'));
+}
+
 bool itemCounts(const QJsonObject &item)
 {
     static const QSet<QString> gone { QStringLiteral("cancelled"), QStringLiteral("rejected"),
@@ -143,6 +152,28 @@ DemoBackoffice::DemoBackoffice(DemoRestaurant *restaurant)
                        .arg(record.value("id").toInteger());
             return FakeReply::json({ { "order", summaryOf(record) } }, 201);
         });
+}
+
+void DemoBackoffice::queueReceipt(const Order &order)
+{
+    const QJsonObject &record = order.record;
+    QList<QPair<QString, QString>> rows;
+    for (const QJsonValue &value : record.value("items").toArray()) {
+        const QJsonObject item = value.toObject();
+        if (item.value("parent_order_item_id").toInteger() > 0 || !itemCounts(item))
+            continue;
+        rows.append({ QStringLiteral("%1x %2")
+                          .arg(item.value("quantity").toInteger())
+                          .arg(item.value("name").toString()),
+            money(item.value("total_minor").toInteger()) });
+    }
+    const qint64 job = m_restaurant.queueReceipt(order.restaurantId,
+        record.value("display_number_text").toString(), rows,
+        money(record.value("total_minor").toInteger()));
+    // The terminal hears that print work waits, as for every queued job.
+    if (auto *realtime = m_restaurant.findChild<DemoRealtime *>())
+        realtime->service().raise(DemoRealtime::terminalOf(order.restaurantId),
+            QStringLiteral("print.task.created"), { { "print_job_id", job } }, true);
 }
 
 QJsonObject DemoBackoffice::addGuestOrder(qint64 restaurantId)
@@ -754,6 +785,8 @@ FakeReply DemoBackoffice::orderAction(
             return refused(409, "RECEIPT_NOT_AVAILABLE", "The order has no receipt yet.");
         }
     }
+    if (action == QLatin1String("receipt-reprints"))
+        queueReceipt(*order);
     const bool prints = action == QLatin1String("confirmation-prints")
         || action == QLatin1String("receipt-reprints");
     note = prints

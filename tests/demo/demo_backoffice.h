@@ -101,6 +101,8 @@ private:
     Order *findOrder(
         const RecordedRequest &request, qint64 restaurantId, QString &note, FakeReply &refusal);
     static QJsonObject summaryOf(const QJsonObject &record);
+    // Queues the order's receipt on its restaurant's printer and tells the terminal.
+    void queueReceipt(const Order &order);
     static void recount(QJsonObject &record);
 
     DemoRestaurant &m_restaurant;

@@ -8,6 +8,7 @@
 #include <QJsonObject>
 #include <QList>
 #include <QObject>
+#include <QPair>
 #include <QString>
 #include <QStringList>
 
@@ -76,6 +77,11 @@ public:
     // Queues one more ticket for a restaurant, as a new order would; gives its job id.
     qint64 queueKitchenTicket(qint64 restaurantId, const QString &orderNumber,
                               const QStringList &items);
+
+    // Queues a receipt for a restaurant's printer: the restaurant's name, the order number, one
+    // row per item with its amount, and the total; gives its job id.
+    qint64 queueReceipt(qint64 restaurantId, const QString &orderNumber,
+                        const QList<QPair<QString, QString>> &items, const QString &total);
 
     // One more network printer of a restaurant's list, on 127.0.0.1 at `port`.
     void addPrinter(qint64 restaurantId, qint64 printerId, const QString &name, quint16 port);
