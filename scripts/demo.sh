@@ -10,7 +10,8 @@ PORT=${DEMO_PORT:-18080}
 JOBS=${JOBS:-$(nproc)}
 
 cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    "-DPOS_DEFAULT_API_BASE_URL=http://127.0.0.1:$PORT"
+    "-DPOS_DEFAULT_API_BASE_URL=http://127.0.0.1:$PORT" \
+    "-DPOS_DISCOVERY_LOOPBACK_SUBNET=127.77.0.0/24"
 cmake --build "$BUILD_DIR" -j "$JOBS" --target quorvale-pos quorvale-demo-cloud
 
 "$BUILD_DIR/tests/quorvale-demo-cloud" "$PORT" &

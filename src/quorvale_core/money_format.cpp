@@ -95,8 +95,7 @@ class MoneyFormatter
 {
 public:
     explicit MoneyFormatter(const QString &code)
-        // Rupiah amounts show the ISO code itself as their sign.
-        : m_sign(code == QLatin1String("IDR") ? code : commonCurrencySign(code))
+        : m_sign(currencyDisplaySign(code))
         , m_digits(currencyMinorUnit(code))
     {
     }
@@ -127,6 +126,13 @@ bool isAsciiDigit(QChar c)
 }
 
 } // namespace
+
+QString currencyDisplaySign(const QString &currencyCode)
+{
+    const QString code = normalizeCurrencyCode(currencyCode);
+    // Rupiah amounts show the ISO code itself as their sign.
+    return code == QLatin1String("IDR") ? code : commonCurrencySign(code);
+}
 
 QString minorToMajorString(qint64 minor, const QString &currencyCode)
 {

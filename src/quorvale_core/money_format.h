@@ -20,6 +20,10 @@ QString minorToMajorString(qint64 minor, const QString &currencyCode);
 // Display text with the currency's sign and grouping: "€1,234.50", "-$0.05", "IDR12,000.00".
 QString formatMoneyMinor(qint64 minor, const QString &currencyCode);
 
+// The sign the display text puts before an amount of the currency: its common sign ("€", "$",
+// "zł") where staff recognise one, else the code itself.
+QString currencyDisplaySign(const QString &currencyCode);
+
 // What staff typed, in minor units; absent for anything that is not a plain non-negative amount
 // with at most the currency's decimals, or that exceeds maxTypedAmountMinor. Spaces anywhere are
 // ignored, and a lone "," is read as the decimal separator.

@@ -1,4 +1,5 @@
 #include "auth/session_test_fixture.h"
+#include "cashier/cashier_demo_device.h"
 #include "demo/demo_catalog.h"
 #include "demo/demo_restaurant.h"
 #include "features/cashier/application/cashier_catalog_refresh_state.h"
@@ -739,25 +740,15 @@ void TestCashierController::demoRestaurantMenuIsCachedAcrossARestart()
     DemoRestaurant demo(device.cloud, 9);
     QTemporaryDir cacheDir;
     const QString cacheFolder = cacheDir.path();
-    device.overrides = [cacheFolder](Scope &scope) {
-        scope.override(posCatalogCacheRepositoryProvider, [cacheFolder](Scope &) {
-            return std::make_unique<POSCatalogCacheRepository>(
-                std::make_shared<FilePOSCatalogCacheStore>(cacheFolder));
-        });
-    };
-    PosSessionController &session = device.start();
-    await(session.pair(QStringLiteral("en"), QString::fromLatin1(DemoRestaurant::pairingCode)));
-    await(session.login(QStringLiteral("en"), QString::fromLatin1(DemoRestaurant::cashierStaffNo),
-        PosLoginMethod::pin, QString::fromLatin1(DemoRestaurant::cashierPin)));
-    QCOMPARE(session.state().phase, PosSessionPhase::authenticated);
-
-    CashierController *cashier = &device.scope->read(cashierControllerProvider);
+    keepCatalogCacheIn(device, cacheFolder);
+    CashierController *cashier = &signInAtDemo(device);
+    QCOMPARE(device.state().phase, PosSessionPhase::authenticated);
     QVERIFY(
         QTest::qWaitFor([&] { return cashier->state().catalogStatus == CatalogStatus::ready; }));
     const CashierState signedIn = cashier->state();
     QCOMPARE(signedIn.categories.first().id, QStringLiteral("__all__"));
     QVERIFY(signedIn.items.size() >= 10);
-    QCOMPARE(signedIn.tables.size(), 5);
+    QCOMPARE(signedIn.tables.size(), 6);
     const auto soldOut = std::find_if(signedIn.items.cbegin(), signedIn.items.cend(),
         [](const MenuItem &item) { return item.soldOut; });
     QVERIFY(soldOut != signedIn.items.cend());

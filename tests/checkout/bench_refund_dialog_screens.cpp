@@ -3,6 +3,7 @@
 // on 127.0.0.1: a part of a card payment refunded through its provider, and a cash refund
 // completed by hand.
 
+#include "checkout/checkout_dialog_probe.h"
 #include "checkout/checkout_fixture.h"
 #include "demo/demo_checkout.h"
 #include "demo/demo_restaurant.h"
@@ -23,28 +24,10 @@ using namespace quorvale::test;
 
 namespace {
 
-// A signed-in client of the demo restaurant: paired with the demo's code, the cashier's PIN.
-std::shared_ptr<PosApiClient> signInToDemo(const QString &baseUrl)
-{
-    const QJsonObject paired =
-        await(pairPosTerminal(baseUrl, QString::fromLatin1(DemoRestaurant::pairingCode), "1.0.0"));
-    const QString terminalId =
-        QString::number(paired.value("terminal").toObject().value("id").toInteger());
-    const QString token = paired.value("terminal_token").toString();
-    auto terminal = PosApiClient::forBaseUrl(baseUrl, terminalId, token);
-    const QJsonObject login = await(terminal->login(QString::fromLatin1(DemoRestaurant::cashierStaffNo),
-                                                    QString::fromLatin1(DemoRestaurant::cashierPin),
-                                                    "screens", "1.0.0"));
-    return PosApiClient::forBaseUrl(baseUrl, terminalId, token,
-                                    login.value("staff_session_token").toString());
-}
 
 void settle(PosQmlHarness &harness, int ms = 350)
 {
-    QSignalSpy frame(harness.window(), &QQuickWindow::frameSwapped);
-    harness.window()->requestUpdate();
-    (void)frame.wait(500);
-    QTest::qWait(ms);
+    settleFrames(harness, ms);
 }
 
 RefundDialogState *stateOf(PosQmlHarness &harness)

@@ -12,6 +12,7 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QRegularExpression>
 #include <QTest>
 
 #include <memory>
@@ -30,6 +31,19 @@ inline QJsonObject jsonObject(const char *text)
 inline FakeReply jsonReply(const char *text, int status = 200)
 {
     return FakeReply::json(jsonObject(text), status);
+}
+
+inline QString keyOf(const RecordedRequest &request)
+{
+    return QString::fromLatin1(request.header("Idempotency-Key"));
+}
+
+// "pos-", the scope, "-" and 22 characters of base64url.
+inline bool keyHasScope(const QString &key, const QString &scope)
+{
+    return QRegularExpression(QStringLiteral("^pos-%1-[A-Za-z0-9_-]{22}$").arg(scope))
+        .match(key)
+        .hasMatch();
 }
 
 inline FakeReply droppedReply()

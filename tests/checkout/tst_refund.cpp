@@ -1,4 +1,5 @@
 // The refund controller against the loopback cloud, and the refund dialog driven like a user.
+#include "checkout/checkout_dialog_probe.h"
 #include "checkout/checkout_fixture.h"
 
 #include "features/auth/application/pos_session_controller.h"
@@ -40,15 +41,7 @@ QJsonObject orderWith(qint64 cardRefunded, bool twoRefundable = true)
             {"payment_status", "paid"}, {"payment_facts", facts}};
 }
 
-QString keyOf(const RecordedRequest &request)
-{
-    return QString::fromLatin1(request.header("Idempotency-Key"));
-}
 
-bool keyHasScope(const QString &key, const QString &scope)
-{
-    return QRegularExpression(QStringLiteral("^pos-%1-[A-Za-z0-9_-]{22}$").arg(scope)).match(key).hasMatch();
-}
 
 // A controller over the loopback cloud that counts the session's 401 handling.
 struct RefundRig {
@@ -360,25 +353,9 @@ struct DialogRig {
                       : nullptr;
     }
     QString view() const { return state() ? state()->view() : QString(); }
-    bool shown(const QString &name) const
-    {
-        QQuickItem *item = harness.item(name);
-        return item && item->isVisible();
-    }
-    // Clicks once the window has drawn the view as it stands (a view that just changed lays its
-    // buttons out on the next frame).
-    bool clickSettled(const QString &name)
-    {
-        QSignalSpy frame(harness.window(), &QQuickWindow::frameSwapped);
-        harness.window()->requestUpdate();
-        (void)frame.wait(500);
-        return harness.click(name);
-    }
-    QString text(const QString &name) const
-    {
-        QQuickItem *item = harness.item(name);
-        return item ? item->property("text").toString() : QString();
-    }
+    bool shown(const QString &name) const { return shownItem(harness, name); }
+    bool clickSettled(const QString &name) { return test::clickSettled(harness, name); }
+    QString text(const QString &name) const { return itemText(harness, name); }
 };
 
 } // namespace

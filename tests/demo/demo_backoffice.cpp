@@ -26,11 +26,12 @@ struct Method {
 };
 
 const Method kMethods[] = {
-    { DemoBackoffice::cashMethodId, "cash", "Cash", "counted", "" },
+    { DemoBackoffice::cashMethodId, "cash", "Efectivo", "counted", "manual" },
     { DemoBackoffice::cardMethodId, "external_terminal", "Card terminal", "external_batch",
         "external_terminal" },
     { DemoBackoffice::transferMethodId, "manual_bank_transfer", "Bank transfer", "manual_review",
         "" },
+    { DemoBackoffice::qrMethodId, "qr_pay", "QR pay", "external_batch", "qr_gateway" },
 };
 
 const Method *methodById(qint64 id)
@@ -399,6 +400,33 @@ int DemoBackoffice::orderCount(qint64 restaurantId) const
 {
     return int(std::count_if(m_orders.begin(), m_orders.end(),
         [&](const Order &order) { return order.restaurantId == restaurantId; }));
+}
+
+void DemoBackoffice::addOrder(qint64 restaurantId, const QJsonObject &record)
+{
+    Order order;
+    order.restaurantId = restaurantId;
+    order.record = record;
+    m_orders.append(order);
+}
+
+QJsonObject *DemoBackoffice::orderRecord(qint64 orderId)
+{
+    for (Order &order : m_orders) {
+        if (order.record.value("id").toInteger() == orderId)
+            return &order.record;
+    }
+    return nullptr;
+}
+
+QList<QJsonObject> DemoBackoffice::orders(qint64 restaurantId) const
+{
+    QList<QJsonObject> out;
+    for (const Order &order : m_orders) {
+        if (order.restaurantId == restaurantId)
+            out.append(order.record);
+    }
+    return out;
 }
 
 // ---- Shifts -------------------------------------------------------------------------------

@@ -25,6 +25,8 @@ public:
     static constexpr qint64 cashMethodId = 1;
     static constexpr qint64 cardMethodId = 2;
     static constexpr qint64 transferMethodId = 3;
+    // Paid by the guest's phone after scanning the code the terminal shows.
+    static constexpr qint64 qrMethodId = 4;
     // The dine-in order with an addition that waits for the restaurant's decision.
     static constexpr qint64 orderWithAdditionId = 9011;
     static constexpr const char *pendingAdditionBatchNo = "B2";
@@ -48,6 +50,13 @@ public:
     // The full record of an order, or an empty object.
     QJsonObject order(qint64 orderId) const;
     int orderCount(qint64 restaurantId) const;
+
+    // An order another area seats at a table: it joins the day's list as it is given.
+    void addOrder(qint64 restaurantId, const QJsonObject &record);
+    // The stored record of an order, to change in place; null when unknown.
+    QJsonObject *orderRecord(qint64 orderId);
+    // The full records of a restaurant's orders, oldest first.
+    QList<QJsonObject> orders(qint64 restaurantId) const;
 
 private:
     struct Shift {

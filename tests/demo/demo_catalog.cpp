@@ -113,7 +113,8 @@ QJsonObject comboOption(qint64 id, const QJsonObject &component, double quantity
     QJsonObject out { { "combo_option_id", id },
         { "component_menu_item_id", component.value("menu_item_id") },
         { "name", component.value("name") }, { "quantity", quantity },
-        { "price_delta_minor", delta }, { "is_default", isDefault } };
+        { "price_delta_minor", delta }, { "is_default", isDefault },
+        { "images", component.value("images") } };
     if (!specGroups.isEmpty())
         out.insert("spec_groups", specGroups);
     return out;
@@ -200,6 +201,12 @@ QJsonObject DemoCatalog::menus(qint64 restaurantId, const QString &lang, const Q
                 { comboOption(421, lemonTea, 2, 0, true, { sugarGroup(31, lang) }),
                     comboOption(422, americano, 2, 100, false, {}) },
                 lang) });
+    combo.insert("tags",
+        QJsonArray { tag({ "Best value", "Mejor precio", "超值" }, "", "price", lang),
+            tag({ "New", "Nuevo", "新品" }, "#0E9F6E", "new", lang) });
+    combo.insert("allergens",
+        QJsonArray { allergen({ "Gluten", "Gluten", "麸质" }, "gluten", lang),
+            allergen({ "Milk", "Leche", "牛奶" }, "milk", lang, "trace") });
 
     const auto category = [&](qint64 id, const Words &name, QJsonArray items) {
         return QJsonObject { { "category_id", id }, { "name", name.in(lang) }, { "items", items } };
@@ -225,39 +232,7 @@ QJsonObject DemoCatalog::menus(qint64 restaurantId, const QString &lang, const Q
                     { "categories", addonCategories } } } } };
 }
 
-QJsonObject DemoCatalog::tables()
-{
-    const auto table = [](qint64 id, const char *name, qint64 areaId, const char *area) {
-        return QJsonObject { { "id", id }, { "name", name }, { "area_id", areaId },
-            { "area_name", area }, { "capacity", 4 }, { "occupancy", "vacant" },
-            { "operational_state", "vacant" } };
-    };
-    QJsonObject busy = table(12, "H2", 1, "Hall");
-    busy.insert("occupancy", "occupied");
-    busy.insert("operational_state", "in_service");
-    busy.insert("current_session",
-        QJsonObject { { "id", 9201 }, { "guest_count", 3 }, { "status", "open" },
-            { "opened_at", QDateTime::currentDateTimeUtc().addSecs(-1800).toString(Qt::ISODate) },
-            { "parties",
-                QJsonArray { QJsonObject { { "id", 9301 }, { "status", "open" },
-                    { "open_order_count", 1 }, { "open_bill_count", 1 } } } } });
-    busy.insert("active_order_summaries",
-        QJsonArray { QJsonObject { { "id", 7001 }, { "display_number_text", "A12" },
-            { "payment_status", "unpaid" }, { "total_minor", 2660 }, { "currency", "EUR" },
-            { "submitted_at",
-                QDateTime::currentDateTimeUtc().addSecs(-1500).toString(Qt::ISODate) } } });
-    busy.insert("billing_summary",
-        QJsonObject { { "total_minor", 2660 }, { "paid_minor", 0 }, { "due_minor", 2660 },
-            { "currency", "EUR" } });
-    QJsonObject reserved = table(22, "T2", 2, "Terrace");
-    reserved.insert("occupancy", "reserved");
-    reserved.remove("operational_state");
-    return { { "items",
-        QJsonArray { table(11, "H1", 1, "Hall"), busy, table(13, "H3", 1, "Hall"),
-            table(21, "T1", 2, "Terrace"), reserved } } };
-}
-
-void DemoCatalog::install(DemoRestaurant &restaurant)
+void DemoCatalog::install(DemoRestaurant &restaurant, TablesSource tables)
 {
     // Which catalog a request asks for.
     struct Asked {
@@ -302,9 +277,9 @@ void DemoCatalog::install(DemoRestaurant &restaurant)
             return FakeReply::json(
                 menus(asked.restaurantId, asked.lang, asked.orderType, asked.areaId, base));
         });
-    catalogRoute(
-        "/v2/pos/restaurants/*/tables", [](const Asked &, const RecordedRequest &, QString &) {
-            return FakeReply::json(tables());
+    catalogRoute("/v2/pos/restaurants/*/tables",
+        [tables](const Asked &asked, const RecordedRequest &, QString &) {
+            return FakeReply::json(tables(asked.restaurantId));
         });
     restaurant.route(
         "GET", QStringLiteral("/demo/menu/*"), [](const RecordedRequest &request, QString &) {

@@ -1,10 +1,13 @@
 #include "demo/demo_checkout.h"
 
 #include "core/json_readers.h"
+#include "demo/demo_backoffice.h"
 #include "demo/demo_restaurant.h"
 #include "support/fake_cloud.h"
 
 #include <QJsonArray>
+#include <QPointer>
+#include <QTimer>
 
 namespace quorvale::test {
 
@@ -34,8 +37,11 @@ DemoCheckout::DemoCheckout(DemoRestaurant &restaurant)
         {refundedOrderId, QStringLiteral("A-103"),
          {{7004, QStringLiteral("PAY-7004"), QStringLiteral("card"), 900, 900, 900}}},
     };
+    seedOpenOrders();
     const auto bind = [this](FakeReply (DemoCheckout::*handler)(const RecordedRequest &, QString &)) {
         return [this, handler](const RecordedRequest &request, QString &note) {
+            if (!signedIn(request))
+                return refused(401, "UNAUTHORIZED", "Sign in again.");
             return (this->*handler)(request, note);
         };
     };
@@ -43,6 +49,22 @@ DemoCheckout::DemoCheckout(DemoRestaurant &restaurant)
     for (const Order &order : std::as_const(m_orders))
         m_restaurant.route("GET", QStringLiteral("/v2/pos/orders/%1").arg(order.id),
                            bind(&DemoCheckout::getOrder));
+    for (const OpenOrder &order : std::as_const(m_openOrders)) {
+        m_restaurant.route("GET", QStringLiteral("/v2/pos/orders/%1").arg(order.id),
+                           bind(&DemoCheckout::getOpenOrder));
+    }
+    m_restaurant.route("POST", QStringLiteral("/v2/pos/orders/*/payment-confirmation-print"),
+                       bind(&DemoCheckout::paymentConfirmationPrint));
+    m_restaurant.route("GET", QStringLiteral("/v2/pos/fiscal-policy"),
+                       bind(&DemoCheckout::fiscalPolicy));
+    m_restaurant.route("POST", QStringLiteral("/v2/pos/settlement-bills"),
+                       bind(&DemoCheckout::createBill));
+    m_restaurant.route("GET", QStringLiteral("/v2/pos/settlement-bills/*"),
+                       bind(&DemoCheckout::getBill));
+    m_restaurant.route("POST", QStringLiteral("/v2/pos/payment-transactions"),
+                       bind(&DemoCheckout::createPayment));
+    m_restaurant.route("POST", QStringLiteral("/v2/pos/table-parties/*/complete-and-close"),
+                       bind(&DemoCheckout::completeAndCloseParty));
     m_restaurant.route("POST", QStringLiteral("/v2/pos/payment-refunds"),
                    bind(&DemoCheckout::createRefund));
     m_restaurant.route("POST", QStringLiteral("/v2/pos/payment-refunds/*/complete"),
@@ -125,7 +147,7 @@ bool DemoCheckout::replayed(const RecordedRequest &request, FakeReply &reply, QS
         return false;
     if (it->request != request.method + ' ' + request.path.toUtf8() + ' ' + request.body) {
         note = QStringLiteral("key reused for another request");
-        reply = refused(409, "IDEMPOTENCY_KEY_REUSED",
+        reply = refused(422, "IDEMPOTENCY_KEY_REUSED",
                         "This idempotency key was used for another request.");
         return true;
     }
@@ -225,6 +247,386 @@ FakeReply DemoCheckout::completeRefund(const RecordedRequest &request, QString &
     }
     remember(request, reply);
     return reply;
+}
+
+// ---- Settlement -------------------------------------------------------------------------------
+
+qint64 DemoCheckout::OpenOrder::totalMinor() const
+{
+    qint64 total = 0;
+    for (const auto &item : items)
+        total += item.second;
+    return total;
+}
+
+void DemoCheckout::seedOpenOrders()
+{
+    m_openOrders = {
+        {tableOrderId, QStringLiteral("C01"), QStringLiteral("dine_in"), tablePartyId,
+         QStringLiteral("Table 12"),
+         {{QStringLiteral("Beef noodle soup"), 1290},
+          {QStringLiteral("Hot and sour soup"), 690},
+          {QStringLiteral("Chrysanthemum tea"), 370}}},
+        {takeawayOrderId, QStringLiteral("C02"), QStringLiteral("takeaway"), 0, QString(),
+         {{QStringLiteral("Sesame noodles"), 1090},
+          {QStringLiteral("Lemon iced tea"), 390},
+          {QStringLiteral("Sesame balls"), 410}}},
+        {partyOrderId, QStringLiteral("C03"), QStringLiteral("dine_in"), sharedPartyId,
+         QStringLiteral("Table 14"),
+         {{QStringLiteral("Pork dumplings (6)"), 840}, {QStringLiteral("Pork dumplings (6)"), 840}}},
+        {secondPartyOrderId, QStringLiteral("C04"), QStringLiteral("dine_in"), sharedPartyId,
+         QStringLiteral("Table 14"),
+         {{QStringLiteral("Mango pudding"), 480}, {QStringLiteral("Mango pudding"), 480}}},
+    };
+}
+
+DemoCheckout::OpenOrder *DemoCheckout::openOrder(qint64 id)
+{
+    for (OpenOrder &order : m_openOrders) {
+        if (order.id == id)
+            return &order;
+    }
+    return nullptr;
+}
+
+DemoCheckout::Bill *DemoCheckout::bill(qint64 id)
+{
+    for (Bill &candidate : m_bills) {
+        if (candidate.id == id)
+            return &candidate;
+    }
+    return nullptr;
+}
+
+bool DemoCheckout::shiftOpen(const RecordedRequest &request) const
+{
+    const auto *backoffice = m_restaurant.findChild<DemoBackoffice *>();
+    const DemoRestaurant::Caller who = m_restaurant.caller(request);
+    return backoffice && who.terminal && backoffice->openShift(who.terminal->restaurantId);
+}
+
+QJsonObject DemoCheckout::openOrderJson(const OpenOrder &order) const
+{
+    QJsonArray items;
+    qint64 itemId = order.id * 10;
+    for (const auto &item : order.items) {
+        items.append(QJsonObject{{"id", ++itemId},
+                                 {"name", item.first},
+                                 {"quantity", 1},
+                                 {"total_minor", item.second},
+                                 {"status", "active"}});
+    }
+    QJsonArray billFacts;
+    QJsonValue active = QJsonValue::Null;
+    for (const Bill &candidate : m_bills) {
+        if (!candidate.orderIds.contains(order.id))
+            continue;
+        billFacts.append(QJsonObject{{"id", candidate.id}, {"status", candidate.status}});
+        if (candidate.status == QLatin1String("open"))
+            active = QJsonObject{{"id", candidate.id}, {"status", candidate.status}};
+    }
+    QJsonObject json{{"id", order.id},
+                     {"display_number_text", order.label},
+                     {"order_no", QStringLiteral("ORD-%1").arg(order.id)},
+                     {"currency", "EUR"},
+                     {"status", order.paymentStatus == QLatin1String("paid") ? "completed"
+                                                                              : "accepted"},
+                     {"payment_status", order.paymentStatus},
+                     {"order_type", order.orderType},
+                     {"order_source", "pos"},
+                     {"total_minor", order.totalMinor()},
+                     {"items", items},
+                     {"bill_facts", billFacts},
+                     {"active_settlement_bill", active}};
+    if (order.partyId > 0) {
+        json.insert("checkout_mode", "postpaid");
+        json.insert("table_session_party_id", order.partyId);
+        json.insert("table_name", order.tableName);
+    } else {
+        json.insert("checkout_mode", "prepaid");
+        json.insert("pickup_code", order.label);
+    }
+    return json;
+}
+
+QJsonObject DemoCheckout::billJson(const Bill &bill) const
+{
+    QJsonArray items;
+    for (const qint64 orderId : bill.orderIds) {
+        const auto found = std::find_if(m_openOrders.begin(), m_openOrders.end(),
+                                        [orderId](const OpenOrder &o) { return o.id == orderId; });
+        if (found == m_openOrders.end())
+            continue;
+        qint64 itemId = orderId * 10;
+        for (const auto &item : found->items) {
+            items.append(QJsonObject{{"id", ++itemId},
+                                     {"name_snapshot", item.first},
+                                     {"quantity", "1"},
+                                     {"amount_minor", item.second}});
+        }
+    }
+    return {{"id", bill.id},
+            {"bill_no", bill.billNo},
+            {"currency", "EUR"},
+            {"status", bill.status},
+            {"split_mode", "none"},
+            {"total_minor", bill.totalMinor},
+            {"paid_minor", bill.paidMinor},
+            {"items", items},
+            {"payers", QJsonArray{}}};
+}
+
+FakeReply DemoCheckout::getOpenOrder(const RecordedRequest &request, QString &note)
+{
+    const OpenOrder *order = openOrder(idInPath(request.path, 4));
+    if (!order)
+        return refused(404, "ORDER_NOT_FOUND", "No such order.");
+    note = QStringLiteral("order %1, %2").arg(order->label, order->paymentStatus);
+    return FakeReply::json(openOrderJson(*order));
+}
+
+FakeReply DemoCheckout::fiscalPolicy(const RecordedRequest &request, QString &note)
+{
+    const qint64 total = request.query.queryItemValue(QStringLiteral("total_minor")).toLongLong();
+    const bool identity = total >= identityRequiredFromMinor;
+    note = identity ? QStringLiteral("a named invoice is required for %1").arg(total)
+                    : QStringLiteral("simplified invoice for %1").arg(total);
+    return FakeReply::json({{"invoice_available", true},
+                            {"identity_required", identity},
+                            {"supported_identifier_types", QJsonArray{"nif", "nie", "passport"}}});
+}
+
+FakeReply DemoCheckout::createBill(const RecordedRequest &request, QString &note)
+{
+    FakeReply reply;
+    if (replayed(request, reply, note))
+        return reply;
+    const QJsonObject body = request.json();
+    const qint64 partyId = json::intValue(body.value("table_session_party_id")).value_or(0);
+    QList<qint64> orderIds;
+    if (partyId > 0) {
+        for (const OpenOrder &order : std::as_const(m_openOrders)) {
+            if (order.partyId == partyId && order.paymentStatus != QLatin1String("paid"))
+                orderIds.append(order.id);
+        }
+    } else {
+        for (const QJsonValue &id : body.value("order_ids").toArray()) {
+            const qint64 orderId = json::intValue(id).value_or(0);
+            if (openOrder(orderId))
+                orderIds.append(orderId);
+        }
+    }
+    if (orderIds.isEmpty()) {
+        note = QStringLiteral("nothing to bill");
+        reply = refused(422, "BILL_ORDERS_INVALID", "No open order to bill.");
+    } else {
+        Bill created;
+        created.id = m_nextBillId++;
+        created.billNo = QStringLiteral("B-%1").arg(created.id);
+        created.partyId = partyId;
+        created.orderIds = orderIds;
+        created.status = QStringLiteral("open");
+        for (const qint64 orderId : std::as_const(orderIds))
+            created.totalMinor += openOrder(orderId)->totalMinor();
+        m_bills.append(created);
+        note = QStringLiteral("bill %1 of %2 for %3 order(s)")
+                   .arg(created.billNo)
+                   .arg(created.totalMinor)
+                   .arg(orderIds.size());
+        reply = FakeReply::json(billJson(created), 201);
+    }
+    remember(request, reply);
+    return reply;
+}
+
+FakeReply DemoCheckout::getBill(const RecordedRequest &request, QString &note)
+{
+    const Bill *found = bill(idInPath(request.path, 4));
+    if (!found)
+        return refused(404, "BILL_NOT_FOUND", "No such bill.");
+    note = QStringLiteral("bill %1: %2 of %3 paid")
+               .arg(found->billNo)
+               .arg(found->paidMinor)
+               .arg(found->totalMinor);
+    return FakeReply::json(billJson(*found));
+}
+
+void DemoCheckout::credit(Bill &target, const SettlementPayment &payment)
+{
+    target.paidMinor += payment.amountMinor;
+    if (target.paidMinor < target.totalMinor)
+        return;
+    target.status = QStringLiteral("paid");
+    QStringList labels;
+    QJsonArray blocks{QJsonObject{{"type", "text"}, {"text", "Harbour Noodle Bar"},
+                                  {"align", "center"}, {"size", "large"}, {"bold", true}},
+                      QJsonObject{{"type", "text"}, {"text", "Receipt"}, {"align", "center"}}};
+    for (const qint64 orderId : std::as_const(target.orderIds)) {
+        if (OpenOrder *order = openOrder(orderId)) {
+            order->paymentStatus = QStringLiteral("paid");
+            labels.append(order->label);
+            for (const auto &item : order->items) {
+                blocks.append(QJsonObject{
+                    {"type", "key_value"},
+                    {"left", item.first},
+                    {"right", QStringLiteral("EUR %1").arg(double(item.second) / 100, 0, 'f', 2)}});
+            }
+        }
+    }
+    blocks.append(QJsonObject{{"type", "key_value"},
+                              {"left", "Total"},
+                              {"right", QStringLiteral("EUR %1")
+                                            .arg(double(target.totalMinor) / 100, 0, 'f', 2)},
+                              {"bold", true}});
+    if (payment.changeMinor > 0) {
+        blocks.append(QJsonObject{{"type", "key_value"},
+                                  {"left", "Change"},
+                                  {"right", QStringLiteral("EUR %1")
+                                                .arg(double(payment.changeMinor) / 100, 0, 'f', 2)}});
+    }
+    m_restaurant.addJob(DemoRestaurant::harbourRestaurantId, QStringLiteral("receipt"),
+                        {{"display_number_text", labels.join(QStringLiteral(", "))},
+                         {"document", QJsonObject{{"blocks", blocks}}}});
+}
+
+FakeReply DemoCheckout::createPayment(const RecordedRequest &request, QString &note)
+{
+    FakeReply reply;
+    if (replayed(request, reply, note)) {
+        if (m_dropPaymentAnswers)
+            reply.drop = true;
+        return reply;
+    }
+    const QJsonObject body = request.json();
+    const qint64 methodId = json::intValue(body.value("payment_method_id")).value_or(0);
+    const qint64 amount = json::intValue(body.value("amount_minor")).value_or(0);
+    const QJsonObject allocation = body.value("allocations").toArray().first().toObject();
+    Bill *target = bill(json::intValue(allocation.value("target_id")).value_or(0));
+    const bool cash = methodId == DemoBackoffice::cashMethodId;
+    const qint64 received = json::intValue(body.value("received_amount_minor")).value_or(amount);
+    const bool knownMethod = cash || methodId == DemoBackoffice::cardMethodId
+        || methodId == DemoBackoffice::transferMethodId || methodId == DemoBackoffice::qrMethodId;
+    if (!shiftOpen(request)) {
+        note = QStringLiteral("no shift open");
+        reply = refused(409, "SHIFT_REQUIRED", "Open a shift before taking payments.");
+    } else if (!target || target->status != QLatin1String("open")) {
+        note = QStringLiteral("no open bill");
+        reply = refused(409, "BILL_NOT_OPEN", "This bill is not open for payment.");
+    } else if (!knownMethod) {
+        reply = refused(422, "PAYMENT_METHOD_INVALID", "Unknown payment method.");
+    } else if (amount < 1 || amount > target->totalMinor - target->paidMinor) {
+        note = QStringLiteral("amount %1 on a due of %2")
+                   .arg(amount)
+                   .arg(target->totalMinor - target->paidMinor);
+        reply = refused(422, "PAYMENT_AMOUNT_INVALID", "The amount exceeds what is due.");
+    } else if (cash && received < amount) {
+        reply = refused(422, "CASH_RECEIVED_INSUFFICIENT", "The cash received does not cover it.");
+    } else {
+        SettlementPayment payment;
+        payment.id = m_nextPaymentId++;
+        payment.billId = target->id;
+        payment.methodId = methodId;
+        payment.amountMinor = amount;
+        payment.receivedMinor = cash ? received : 0;
+        payment.changeMinor = cash ? received - amount : 0;
+        payment.fiscalRecipient = body.value("fiscal_recipient").toObject();
+        QJsonObject answer{{"id", payment.id},
+                           {"payment_no", QStringLiteral("PAY-%1").arg(payment.id)},
+                           {"amount_minor", amount}};
+        if (methodId == DemoBackoffice::qrMethodId) {
+            payment.status = QStringLiteral("pending");
+            const QDateTime expires = QDateTime::currentDateTimeUtc().addSecs(15 * 60);
+            answer.insert("client_action",
+                          QJsonObject{{"type", "qr"},
+                                      {"qr_payload",
+                                       QStringLiteral("QVPAY:%1:%2:EUR").arg(payment.id).arg(amount)},
+                                      {"expires_at", expires.toString(Qt::ISODate)}});
+            // The guest scans and pays on the phone a while later.
+            QPointer<DemoCheckout> self(this);
+            const qint64 paymentId = payment.id;
+            QTimer::singleShot(m_qrGuestDelayMs, this, [self, paymentId] {
+                if (!self)
+                    return;
+                for (SettlementPayment &pending : self->m_settlementPayments) {
+                    if (pending.id != paymentId || pending.status != QLatin1String("pending"))
+                        continue;
+                    pending.status = QStringLiteral("succeeded");
+                    if (Bill *paid = self->bill(pending.billId))
+                        self->credit(*paid, pending);
+                    emit self->m_restaurant.logLine(
+                        QStringLiteral("the QR guest paid payment %1").arg(paymentId));
+                }
+            });
+        } else {
+            payment.status = QStringLiteral("succeeded");
+            if (cash) {
+                answer.insert("received_amount_minor", payment.receivedMinor);
+                answer.insert("change_due_minor", payment.changeMinor);
+            }
+        }
+        answer.insert("status", payment.status);
+        m_settlementPayments.append(payment);
+        if (payment.status == QLatin1String("succeeded"))
+            credit(*target, payment);
+        note = QStringLiteral("payment %1 of %2 on %3: %4")
+                   .arg(payment.id)
+                   .arg(amount)
+                   .arg(target->billNo, payment.status);
+        reply = FakeReply::json(answer, 201);
+    }
+    remember(request, reply);
+    if (m_dropPaymentAnswers) {
+        note += QStringLiteral(" (answer dropped)");
+        reply.drop = true;
+    }
+    return reply;
+}
+
+FakeReply DemoCheckout::paymentConfirmationPrint(const RecordedRequest &request, QString &note)
+{
+    const OpenOrder *order = openOrder(idInPath(request.path, 4));
+    if (!order)
+        return refused(404, "ORDER_NOT_FOUND", "No such order.");
+    m_restaurant.addJob(DemoRestaurant::harbourRestaurantId,
+                        QStringLiteral("payment_confirmation"),
+                        {{"display_number_text", order->label},
+                         {"document",
+                          QJsonObject{{"blocks",
+                                       QJsonArray{QJsonObject{{"type", "text"},
+                                                              {"text", "Scan to pay"},
+                                                              {"align", "center"},
+                                                              {"bold", true}}}}}}});
+    note = QStringLiteral("payment confirmation of %1 queued").arg(order->label);
+    return FakeReply::json({{"jobs_queued", 1}});
+}
+
+FakeReply DemoCheckout::completeAndCloseParty(const RecordedRequest &request, QString &note)
+{
+    const qint64 partyId = idInPath(request.path, 4);
+    bool known = false;
+    bool settled = true;
+    for (const OpenOrder &order : std::as_const(m_openOrders)) {
+        if (order.partyId != partyId)
+            continue;
+        known = true;
+        settled = settled && order.paymentStatus == QLatin1String("paid");
+    }
+    if (!known)
+        return refused(404, "TABLE_PARTY_NOT_FOUND", "No such table party.");
+    if (m_closedParties.contains(partyId)) {
+        note = QStringLiteral("party %1 already closed").arg(partyId);
+        return FakeReply::json({{"outcome", "already_closed"}, {"party_closed", false}});
+    }
+    if (!settled) {
+        note = QStringLiteral("party %1 still has bills to pay").arg(partyId);
+        return FakeReply::json(
+            {{"outcome", "blocked"}, {"party_closed", false}, {"block_reason", "waiting_payment"}});
+    }
+    m_closedParties.append(partyId);
+    note = QStringLiteral("party %1 closed (%2)")
+               .arg(partyId)
+               .arg(request.json().value("trigger").toString());
+    return FakeReply::json({{"outcome", "closed"}, {"party_closed", true}});
 }
 
 } // namespace quorvale::test

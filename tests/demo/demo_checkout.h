@@ -7,6 +7,8 @@
 #include <QObject>
 #include <QString>
 
+#include <utility>
+
 
 namespace quorvale::test {
 
@@ -14,9 +16,12 @@ class DemoRestaurant;
 struct FakeReply;
 struct RecordedRequest;
 
-// The checkout side of the demo restaurant: paid orders whose payments staff can refund. The
-// card payment is refunded through its provider at once; the cash payment needs a manual
-// completion. Writes honour a repeated "Idempotency-Key": the same key gives the same answer.
+// The checkout side of the demo restaurant: open orders to settle and paid orders whose payments
+// staff can refund. A bill covers one order, or every order of a table party; cash gives change,
+// the card is paid at once, and the QR method's guest pays a while after the code shows. A bill
+// paid in full queues its receipt; a paid party can be closed. The card refund goes through its
+// provider at once; the cash refund needs a manual completion. Writes honour a repeated
+// "Idempotency-Key": the same key gives the first answer again, another body a 422.
 class DemoCheckout : public QObject
 {
     Q_OBJECT
@@ -30,8 +35,48 @@ public:
     // A paid order refunded in full.
     static constexpr qint64 refundedOrderId = 9003;
 
+    // Open orders of the first restaurant. A dine-in order at Table 12 in party 3301 (23.50),
+    // a takeaway order (18.90), and two orders of the party 3302 at Table 14 that one bill covers.
+    static constexpr qint64 tableOrderId = 9301;
+    static constexpr qint64 takeawayOrderId = 9302;
+    static constexpr qint64 partyOrderId = 9303;
+    static constexpr qint64 secondPartyOrderId = 9304;
+    static constexpr qint64 tablePartyId = 3301;
+    static constexpr qint64 sharedPartyId = 3302;
+    // An invoice to a named buyer from this total on.
+    static constexpr qint64 identityRequiredFromMinor = 40000;
+
     // Adds its routes to the restaurant and lives as long as it does.
     explicit DemoCheckout(DemoRestaurant &restaurant);
+
+    struct Bill {
+        qint64 id = 0;
+        QString billNo;
+        qint64 partyId = 0;
+        QList<qint64> orderIds;
+        qint64 totalMinor = 0;
+        qint64 paidMinor = 0;
+        QString status; // "open", "paid"
+    };
+    struct SettlementPayment {
+        qint64 id = 0;
+        qint64 billId = 0;
+        qint64 methodId = 0;
+        qint64 amountMinor = 0;
+        qint64 receivedMinor = 0;
+        qint64 changeMinor = 0;
+        QString status; // "succeeded", "pending"
+        QJsonObject fiscalRecipient;
+    };
+
+    QList<Bill> bills() const { return m_bills; }
+    QList<SettlementPayment> settlementPayments() const { return m_settlementPayments; }
+    // Parties closed by complete-and-close, each once.
+    QList<qint64> closedParties() const { return m_closedParties; }
+    // While on, each payment is recorded but its answer never reaches the terminal.
+    void setDropPaymentAnswers(bool drop) { m_dropPaymentAnswers = drop; }
+    // How long the QR guest takes to pay; 15 s unless a test is in a hurry.
+    void setQrGuestDelayMs(int ms) { m_qrGuestDelayMs = ms; }
 
     struct Payment {
         qint64 id = 0;
@@ -57,8 +102,37 @@ public:
 
     QList<Refund> refunds() const { return m_refunds; }
     const Order *order(qint64 id) const;
+    // Closes a party of the checkout's own open orders; the dining room hands these over.
+    FakeReply completeAndCloseParty(const RecordedRequest &request, QString &note);
 
 private:
+    struct OpenOrder {
+        qint64 id = 0;
+        QString label;
+        QString orderType;
+        qint64 partyId = 0;
+        QString tableName;
+        QList<std::pair<QString, qint64>> items; // name and amount
+        QString paymentStatus = QStringLiteral("unpaid");
+
+        qint64 totalMinor() const;
+    };
+
+    void seedOpenOrders();
+    FakeReply getOpenOrder(const RecordedRequest &request, QString &note);
+    FakeReply fiscalPolicy(const RecordedRequest &request, QString &note);
+    FakeReply createBill(const RecordedRequest &request, QString &note);
+    FakeReply getBill(const RecordedRequest &request, QString &note);
+    FakeReply createPayment(const RecordedRequest &request, QString &note);
+    FakeReply paymentConfirmationPrint(const RecordedRequest &request, QString &note);
+    QJsonObject openOrderJson(const OpenOrder &order) const;
+    QJsonObject billJson(const Bill &bill) const;
+    OpenOrder *openOrder(qint64 id);
+    Bill *bill(qint64 id);
+    // The bill's money arrived: it is paid once nothing is due, and its receipt is queued.
+    void credit(Bill &bill, const SettlementPayment &payment);
+    bool shiftOpen(const RecordedRequest &request) const;
+
     FakeReply getOrder(const RecordedRequest &request, QString &note);
     FakeReply createRefund(const RecordedRequest &request, QString &note);
     FakeReply completeRefund(const RecordedRequest &request, QString &note);
@@ -75,6 +149,14 @@ private:
     QList<Order> m_orders;
     QList<Refund> m_refunds;
     qint64 m_nextRefundId = 301;
+    QList<OpenOrder> m_openOrders;
+    QList<Bill> m_bills;
+    QList<SettlementPayment> m_settlementPayments;
+    QList<qint64> m_closedParties;
+    qint64 m_nextBillId = 8801;
+    qint64 m_nextPaymentId = 7101;
+    bool m_dropPaymentAnswers = false;
+    int m_qrGuestDelayMs = 15000;
     struct Answer {
         QByteArray request; // method, path and body the key was first used with
         QByteArray status;

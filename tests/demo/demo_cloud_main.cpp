@@ -2,10 +2,12 @@
 // 127.0.0.1, for running the terminal end to end on one machine (`make demo`).
 #include "demo/demo_printer.h"
 #include "demo/demo_restaurant.h"
+#include "demo/demo_settings.h"
 #include "demo/demo_shell.h"
 #include "support/fake_cloud.h"
 
 #include <QCoreApplication>
+#include <QHostAddress>
 #include <QTime>
 
 #include <cstdio>
@@ -58,28 +60,41 @@ int main(int argc, char *argv[])
         + QStringLiteral("/quorvale-demo-cloud-state.json");
     DemoRestaurant restaurant(cloud, printer.port(), stateFile);
     const quint16 silentPort = addUnreachableDemoPrinter(restaurant);
+    DemoSettings::addPrinterBoundElsewhere(restaurant, printer.port());
     QObject::connect(&restaurant, &DemoRestaurant::logLine, &app, say);
-    QObject::connect(&printer, &DemoPrinter::received, &app,
-                     [](int connection, const QByteArray &bytes) {
-                         if (bytes.isEmpty()) {
-                             say(QStringLiteral("printer: connection %1 closed without a ticket")
-                                     .arg(connection));
-                             return;
-                         }
-                         say(QStringLiteral("printer: connection %1, %2 bytes:")
-                                 .arg(connection)
-                                 .arg(bytes.size()));
-                         const QStringList lines =
-                             DemoPrinter::readable(bytes).split(QLatin1Char('\n'));
-                         for (const QString &line : lines)
-                             say(QStringLiteral("  | ") + line);
-                     });
+    const auto showTickets = [&app](DemoPrinter &source, const QString &name) {
+        QObject::connect(&source, &DemoPrinter::received, &app,
+                         [name](int connection, const QByteArray &bytes) {
+                             if (bytes.isEmpty()) {
+                                 say(QStringLiteral("%1: connection %2 closed without a ticket")
+                                         .arg(name)
+                                         .arg(connection));
+                                 return;
+                             }
+                             say(QStringLiteral("%1: connection %2, %3 bytes:")
+                                     .arg(name)
+                                     .arg(connection)
+                                     .arg(bytes.size()));
+                             const QStringList lines =
+                                 DemoPrinter::readable(bytes).split(QLatin1Char('\n'));
+                             for (const QString &line : lines)
+                                 say(QStringLiteral("  | ") + line);
+                         });
+    };
+    showTickets(printer, QStringLiteral("printer"));
+    // A printer on the demo's loopback shop network, for the LAN printer search to find.
+    DemoPrinter lanPrinter;
+    const QHostAddress lanAddress(QStringLiteral("127.77.0.20"));
+    const bool lanListening = lanPrinter.listen(lanAddress, 9100);
+    showTickets(lanPrinter, QStringLiteral("LAN printer"));
 
     say(QStringLiteral("demo cloud on %1, printer on 127.0.0.1:%2")
             .arg(cloud.baseUrl())
             .arg(printer.port()));
     if (silentPort != 0)
         say(QStringLiteral("kitchen printer on 127.0.0.1:%1, where nothing listens").arg(silentPort));
+    if (lanListening)
+        say(QStringLiteral("LAN printer on 127.77.0.20:9100, found by Search LAN printers"));
     say(QStringLiteral("state kept in %1").arg(stateFile));
     say(QStringLiteral("pairing code %1").arg(QLatin1String(DemoAuth::pairingCode)));
     say(QStringLiteral("administrators %1 (two restaurants) and %2 (one), password %3")

@@ -28,6 +28,12 @@ bool DemoPrinter::listen(quint16 port)
     return m_server.listen(QHostAddress::LocalHost, port);
 }
 
+bool DemoPrinter::listen(const QHostAddress &address, quint16 port)
+{
+    // Loopback only: the demo reaches nothing beyond this machine.
+    return address.isLoopback() && m_server.listen(address, port);
+}
+
 QString DemoPrinter::readable(const QByteArray &bytes)
 {
     return EscPosReader::readText(bytes);

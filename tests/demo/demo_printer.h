@@ -18,6 +18,8 @@ public:
     explicit DemoPrinter(QObject *parent = nullptr);
 
     bool listen(quint16 port = 0);
+    // On another loopback address, as a second printer of the shop's network.
+    bool listen(const QHostAddress &address, quint16 port);
     quint16 port() const { return m_server.serverPort(); }
 
     // The paper of a stream as readable lines.

@@ -1,8 +1,11 @@
 #include "demo/demo_restaurant.h"
 
 #include "demo/demo_backoffice.h"
+#include "demo/demo_benefits.h"
+#include "demo/demo_cashier.h"
 #include "demo/demo_catalog.h"
 #include "demo/demo_checkout.h"
+#include "demo/demo_settings.h"
 #include "demo/demo_transfers.h"
 #include "demo/demo_realtime.h"
 
@@ -96,11 +99,19 @@ DemoRestaurant::DemoRestaurant(FakeCloud &cloud, quint16 printerPort, const QStr
     route("POST", QStringLiteral("/v2/pos/print-jobs/*/complete"), bind(&Self::completeJob));
     route("POST", QStringLiteral("/v2/pos/print-jobs/*/fail"), bind(&Self::failJob));
     route("POST", QStringLiteral("/v2/pos/print-jobs/*/defer"), bind(&Self::deferJob));
-    new DemoCheckout(*this); // before the back office: its own orders by their exact paths
-    new DemoBackoffice(this);
+    auto *checkout = new DemoCheckout(*this); // before the back office: its orders by exact paths
+    auto *backoffice = new DemoBackoffice(this);
+    // The dining room's orders join the back office's; the checkout's parties stay its own.
+    auto *cashier = new DemoCashier(*this, *backoffice,
+                                    [checkout](const RecordedRequest &request, QString &note) {
+                                        return checkout->completeAndCloseParty(request, note);
+                                    });
     new DemoTransfers(this);
     new DemoRealtime(*this, m_cloud); // after the back office: its events name those orders
-    DemoCatalog::install(*this);
+    DemoCatalog::install(*this,
+                         [cashier](qint64 restaurantId) { return cashier->tables(restaurantId); });
+    new DemoSettings(this);
+    new DemoBenefits(*this);
 
     // Anything the demo does not serve still leaves its line.
     connect(&m_cloud, &FakeCloud::requestReceived, this, [this](const RecordedRequest &request) {
@@ -254,23 +265,61 @@ FakeReply DemoRestaurant::printers(const RecordedRequest &request, QString &note
         note = QStringLiteral("not signed in here");
         return demoRefusal(401, "UNAUTHORIZED", "Sign in first.");
     }
-    const Restaurant &place = *restaurant(*restaurantId);
-    note = QStringLiteral("printer %1 at 127.0.0.1:%2").arg(place.printerId).arg(m_printerPort);
-    const QJsonObject printer{{"id", place.printerId},
-                              {"name", place.printerName},
-                              {"status", "active"},
-                              {"connection_type", "network"},
-                              {"host", "127.0.0.1"},
-                              {"port", m_printerPort},
-                              {"paper_width_mm", 80}};
-    const QJsonObject route{{"printer_id", QString::number(place.printerId)},
+    const QJsonObject answer = printerList(*restaurantId, who.terminal->id);
+    note = QStringLiteral("%1 printers, %2 bound elsewhere")
+               .arg(answer.value(QLatin1String("items")).toArray().size())
+               .arg(answer.value(QLatin1String("binding_issues")).toArray().size());
+    return FakeReply::json(answer);
+}
+
+QJsonObject DemoRestaurant::printerList(qint64 restaurantId, qint64 terminalId) const
+{
+    const Restaurant *place = restaurant(restaurantId);
+    if (!place)
+        return {{"items", QJsonArray{}}};
+    QJsonArray all;
+    const QJsonArray more = m_morePrinters.value(place->id);
+    const bool mainReplaced = std::any_of(more.begin(), more.end(), [place](const QJsonValue &p) {
+        return p.toObject().value(QLatin1String("id")).toInteger() == place->printerId;
+    });
+    if (!mainReplaced)
+        all.append(QJsonObject{{"id", place->printerId},
+                               {"name", place->printerName},
+                               {"status", "active"},
+                               {"connection_type", "network"},
+                               {"host", "127.0.0.1"},
+                               {"port", m_printerPort},
+                               {"paper_width_mm", 80}});
+    for (const QJsonValue &printer : more)
+        all.append(printer);
+    QJsonArray items;
+    QJsonArray issues;
+    for (const QJsonValue &value : std::as_const(all)) {
+        const QJsonObject printer = value.toObject();
+        const qint64 id = printer.value(QLatin1String("id")).toInteger();
+        const Owner owner = m_printerOwners.value(id);
+        if (owner.id == 0 || owner.id == terminalId) {
+            items.append(printer);
+            continue;
+        }
+        const auto pending = std::count_if(m_jobs.begin(), m_jobs.end(), [id](const PrintJob &job) {
+            return job.printerId == id && job.status != JobStatus::completed;
+        });
+        issues.append(QJsonObject{{"printer_id", id},
+                                  {"printer_name", printer.value(QLatin1String("name"))},
+                                  {"connection_type", printer.value(QLatin1String("connection_type"))},
+                                  {"host", printer.value(QLatin1String("host"))},
+                                  {"port", printer.value(QLatin1String("port"))},
+                                  {"owner_terminal_id", owner.id},
+                                  {"owner_terminal_name", owner.name},
+                                  {"owner_terminal_online", false},
+                                  {"pending_print_job_count", qint64(pending)}});
+    }
+    const QJsonObject route{{"printer_id", QString::number(place->printerId)},
                             {"enabled", true},
                             {"route_type", "ticket"},
                             {"ticket_type", "receipt"}};
-    QJsonArray items{printer};
-    for (const QJsonValue &more : m_morePrinters.value(place.id))
-        items.append(more);
-    return FakeReply::json({{"items", items}, {"routes", QJsonArray{route}}});
+    return {{"items", items}, {"routes", QJsonArray{route}}, {"binding_issues", issues}};
 }
 
 void DemoRestaurant::addPrinter(qint64 restaurantId, qint64 printerId, const QString &name,
@@ -283,6 +332,35 @@ void DemoRestaurant::addPrinter(qint64 restaurantId, qint64 printerId, const QSt
                                                     {"host", "127.0.0.1"},
                                                     {"port", port},
                                                     {"paper_width_mm", 80}});
+}
+
+void DemoRestaurant::upsertPrinter(qint64 restaurantId, const QJsonObject &printer)
+{
+    QJsonArray &list = m_morePrinters[restaurantId];
+    const qint64 id = printer.value(QLatin1String("id")).toInteger();
+    for (qsizetype i = 0; i < list.size(); ++i) {
+        if (list.at(i).toObject().value(QLatin1String("id")).toInteger() == id) {
+            list.replace(i, printer);
+            return;
+        }
+    }
+    list.append(printer);
+}
+
+void DemoRestaurant::setPrinterOwner(qint64 printerId, qint64 terminalId,
+                                     const QString &terminalName)
+{
+    m_printerOwners.insert(printerId, {terminalId, terminalName});
+}
+
+qint64 DemoRestaurant::queueKitchenTicketFor(qint64 restaurantId, qint64 printerId,
+                                             const QString &orderNumber, const QStringList &items)
+{
+    const qint64 id = queueKitchenTicket(restaurantId, orderNumber, items);
+    PrintJob &job = m_jobs.last();
+    job.printerId = printerId;
+    job.payload.insert(QStringLiteral("printer_id"), printerId);
+    return id;
 }
 
 FakeReply DemoRestaurant::claim(const RecordedRequest &request, QString &note)
@@ -303,6 +381,10 @@ FakeReply DemoRestaurant::claim(const RecordedRequest &request, QString &note)
     // one never comes back by itself.
     auto offered = [&](const PrintJob &job) {
         if (job.restaurantId != who.terminal->restaurantId)
+            return false;
+        // A printer bound to another terminal is that terminal's to print.
+        const qint64 owner = printerOwner(job.printerId);
+        if (owner != 0 && owner != who.terminal->id)
             return false;
         return (job.status == JobStatus::queued
                 && (!job.notBefore.isValid() || job.notBefore <= now))

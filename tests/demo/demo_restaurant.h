@@ -83,8 +83,23 @@ public:
     qint64 queueReceipt(qint64 restaurantId, const QString &orderNumber,
                         const QList<QPair<QString, QString>> &items, const QString &total);
 
+    // Queues a print job of any type for a restaurant; gives its id.
+    qint64 addJob(qint64 restaurantId, const QString &jobType, const QJsonObject &payload);
+
     // One more network printer of a restaurant's list, on 127.0.0.1 at `port`.
     void addPrinter(qint64 restaurantId, qint64 printerId, const QString &name, quint16 port);
+    // Adds a printer record of a restaurant, or replaces the one with the same "id".
+    void upsertPrinter(qint64 restaurantId, const QJsonObject &printer);
+    // Binds a printer to one terminal: only that terminal claims its jobs, others see it as a
+    // binding issue and not in their printer list. A terminal id of 0 frees it.
+    void setPrinterOwner(qint64 printerId, qint64 terminalId, const QString &terminalName = {});
+    qint64 printerOwner(qint64 printerId) const { return m_printerOwners.value(printerId).id; }
+    // The printer list answer of a restaurant as one terminal sees it: "items", "routes" and
+    // the printers bound to another terminal as "binding_issues".
+    QJsonObject printerList(qint64 restaurantId, qint64 terminalId) const;
+    // One more kitchen ticket for a given printer of a restaurant; gives its job id.
+    qint64 queueKitchenTicketFor(qint64 restaurantId, qint64 printerId, const QString &orderNumber,
+                                 const QStringList &items);
 
     QList<PrintJob> printJobs() const { return m_jobs; }
     const PrintJob *printJob(qint64 id) const;
@@ -127,7 +142,6 @@ private:
     PrintJob *leasedJob(const RecordedRequest &request, QString &note, FakeReply &refusal,
                         bool leaseRequired);
     const Restaurant *restaurant(qint64 id) const;
-    qint64 addJob(qint64 restaurantId, const QString &jobType, const QJsonObject &payload);
 
     FakeCloud &m_cloud;
     quint16 m_printerPort = 0;
@@ -136,6 +150,11 @@ private:
     DemoAuth m_auth;
     QList<PrintJob> m_jobs;
     QHash<qint64, QJsonArray> m_morePrinters; // by restaurant
+    struct Owner {
+        qint64 id = 0;
+        QString name;
+    };
+    QHash<qint64, Owner> m_printerOwners; // by printer
     qint64 m_nextJobId = 5001;
 };
 

@@ -436,15 +436,10 @@ private slots:
         QTRY_VERIFY(harness.isOpen("appearance-dialog"));
         QVERIFY(!harness.object("printer-health-dialog"));
         QCOMPARE(harness.object("appearance-dialog")->property("currentTab").toInt(), 2);
-        const QVariantList tabs = AppearanceDialogs::tabs(
-            harness.scope().read(cashierControllerProvider).langCode());
-        auto coming = [&harness] {
-            return harness.item("appearance-dialog-coming")->property("text").toString();
-        };
-        QCOMPARE(coming(), tabs.at(2).toMap().value("coming").toString());
+        QTRY_VERIFY(harness.shows("printing-settings-scroll-view"));
         QVERIFY(harness.click("appearance-dialog-tab-0"));
-        QCOMPARE(coming(), tabs.at(0).toMap().value("coming").toString());
-        QVERIFY(harness.click("appearance-dialog-close"));
+        QTRY_VERIFY(harness.shows("appearance-presets"));
+        QVERIFY(harness.click("pos-dialog-close"));
         QTRY_VERIFY(!harness.object("appearance-dialog"));
         POS_VERIFY_NO_WARNINGS();
     }

@@ -71,7 +71,7 @@ void TestBackofficeDemo::shiftFromOpeningToZReport()
     const auto preview = await(shift.loadOpeningPreview());
     QVERIFY(preview);
     const QJsonArray previewRows = preview->value("items").toArray();
-    QCOMPARE(previewRows.size(), 3);
+    QCOMPARE(previewRows.size(), 4);
     QCOMPARE(previewRows[0].toObject().value("system_amount_minor").toInteger(), 20000);
 
     QVERIFY(await(shift.openShift(20000, { count(DemoBackoffice::cashMethodId, 20000) })));
@@ -91,12 +91,12 @@ void TestBackofficeDemo::shiftFromOpeningToZReport()
     QVERIFY(report);
     QCOMPARE(shift.state().error, QString());
     const QJsonArray methods = report->value("methods").toArray();
-    QCOMPARE(methods.size(), 3);
+    QCOMPARE(methods.size(), 4);
     QCOMPARE(
         methods[0].toObject().value("expected_amount_minor").toInteger(), expectedAtOpening + 5000);
     const auto paymentMethods = await(shift.loadPaymentMethods());
     QVERIFY(paymentMethods);
-    QCOMPARE(paymentMethods->value("items").toArray().size(), 3);
+    QCOMPARE(paymentMethods->value("items").toArray().size(), 4);
 
     QCOMPARE(await(shift.openCashDrawer(QString())),
         std::optional<QString>("A manager must approve opening the drawer."));
@@ -109,7 +109,7 @@ void TestBackofficeDemo::shiftFromOpeningToZReport()
     QCOMPARE(shift.state(), ShiftState::idle);
     QCOMPARE(zReport->value("shift").toObject().value("id").toInteger(), shiftId);
     const QJsonArray summaries = zReport->value("payment_summaries").toArray();
-    QCOMPARE(summaries.size(), 3);
+    QCOMPARE(summaries.size(), 4);
     QCOMPARE(summaries[0].toObject().value("difference_minor").toInteger(), -1000);
     QVERIFY(!m_backoffice->openShift(DemoRestaurant::harbourRestaurantId));
 

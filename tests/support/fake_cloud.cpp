@@ -34,8 +34,15 @@ FakeCloud::FakeCloud(QObject *parent) : QObject(parent)
 
 FakeCloud::~FakeCloud()
 {
-    for (auto it = m_connections.begin(); it != m_connections.end(); ++it)
-        it.key()->abort();
+    // Closing a socket emits signals whose handlers touch this object's members: cut those
+    // connections first, then close and delete the sockets while the members still exist.
+    const QList<QTcpSocket *> sockets = m_connections.keys();
+    m_connections.clear();
+    for (QTcpSocket *socket : sockets) {
+        socket->disconnect(this);
+        socket->abort();
+        delete socket;
+    }
     dropWebSockets();
 }
 
@@ -252,6 +259,14 @@ void FakeCloud::dispatch(QTcpSocket *socket, RecordedRequest request)
     }
     if (reply.stall)
         return;
+    for (Dropping &dropping : m_dropping) {
+        if (dropping.count > 0 && dropping.method == request.method
+            && matches(dropping.pattern, request.path)) {
+            --dropping.count;
+            reply.drop = true;
+            break;
+        }
+    }
     for (Held &holding : m_held) {
         if (holding.method == request.method && matches(holding.pattern, request.path)) {
             holding.replies.append({QPointer<QTcpSocket>(socket), reply});
@@ -285,6 +300,11 @@ FakeCloud::Held *FakeCloud::held(const QByteArray &method, const QString &patter
             return &holding;
     }
     return nullptr;
+}
+
+void FakeCloud::dropAnswers(const QByteArray &method, const QString &pattern, int count)
+{
+    m_dropping.append(Dropping{method, pattern, count});
 }
 
 void FakeCloud::hold(const QByteArray &method, const QString &pattern)

@@ -82,6 +82,9 @@ public:
     // Stops holding the pattern and sends what it held, oldest first; gives how many.
     qsizetype releaseAll(const QByteArray &method, const QString &pattern);
     qsizetype heldCount(const QByteArray &method, const QString &pattern) const;
+    // The next `count` matching requests are handled as usual (the route does its work), but
+    // their answers are lost: the connection closes without one.
+    void dropAnswers(const QByteArray &method, const QString &pattern, int count = 1);
 
     QList<RecordedRequest> requests() const { return m_requests; }
     QList<RecordedRequest> requests(const QByteArray &method, const QString &pattern) const;
@@ -127,6 +130,12 @@ private:
     QWebSocketServer *m_webSocketServer = nullptr;
     QList<QWebSocket *> m_webSockets;
     QList<Held> m_held;
+    struct Dropping {
+        QByteArray method;
+        QString pattern;
+        int count = 0;
+    };
+    QList<Dropping> m_dropping;
 };
 
 } // namespace quorvale::test

@@ -11,7 +11,8 @@ Popup {
 
     required property PosSnackBarMessage message
 
-    readonly property color fill: "#1F2933"
+    // A notice may carry its own colour (green, amber, red); the dark bar otherwise.
+    readonly property color fill: message.fill.a > 0 ? message.fill : "#1F2933"
     readonly property color ink: "white"
     readonly property color actionInk: PosTheme.surfaceTint
     readonly property real footMargin: 16

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QColor>
 #include <QJSValue>
 #include <QObject>
 #include <QPointer>
@@ -34,6 +35,7 @@ class PosSnackBarMessage : public QObject
     Q_PROPERTY(QString actionLabel READ actionLabel CONSTANT)
     Q_PROPERTY(bool hasAction READ hasAction CONSTANT)
     Q_PROPERTY(bool open READ isOpen NOTIFY ended)
+    Q_PROPERTY(QColor fill READ fill NOTIFY fillChanged)
 public:
     static constexpr std::chrono::milliseconds autoHideAfter{4000};
 
@@ -45,6 +47,15 @@ public:
     bool hasAction() const { return m_action.has_value(); }
     bool isOpen() const { return !m_ended; }
     bool timesOut() const { return m_timeout.isActive(); }
+    // The colour of the bar; invalid for the usual dark one.
+    QColor fill() const { return m_fill; }
+    void setFill(const QColor &fill)
+    {
+        if (fill == m_fill)
+            return;
+        m_fill = fill;
+        emit fillChanged();
+    }
 
     // Ends the message, then runs the action; a second press does nothing.
     Q_INVOKABLE void triggerAction();
@@ -52,8 +63,10 @@ public:
 
 signals:
     void ended();
+    void fillChanged();
 
 private:
+    QColor m_fill;
     QString m_text;
     std::optional<PosSnackBarAction> m_action;
     QTimer m_timeout;

@@ -1,104 +1,136 @@
-pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Quorvale.Pos
 
-// The terminal's settings dialog. Its tabs are in place; what each will hold arrives with the
-// terminal's settings, and each says so meanwhile.
-PosStyledDialog {
+// The terminal's settings dialog: six tabs in a column on the left, the selected tab's pane on
+// the right. Every colour follows the skin on screen, so a previewed skin recolours it at once.
+PosModalDialog {
     id: dialog
 
-    property bool openPrintingTab: false
-    property int currentTab: AppearanceDialogs.initialTab(openPrintingTab)
+    readonly property AppearanceDialogState dialogState: session
+    readonly property int currentTab: dialogState ? dialogState.selectedTab : 0
     readonly property var tabs: AppearanceDialogs.tabs(PosI18n.langCode)
 
     objectName: "appearance-dialog"
-    icon: "settings"
-    title: PosI18n.t("top.settings")
-    maxWidth: 720
-    scrollable: true
+    maxWidth: 1080
+    maxHeight: 720
+    implicitHeight: 720
 
-    ColumnLayout {
-        spacing: 16
+    Binding {
+        target: dialog.dialogState
+        property: "langCode"
+        value: PosI18n.langCode
+    }
 
-        Flickable {
-            id: tabScroller
-            objectName: "appearance-dialog-tabs"
+    contentItem: ColumnLayout {
+        spacing: 0
+
+        PosDialogHeader {
             Layout.fillWidth: true
-            implicitHeight: tabRow.implicitHeight
-            contentWidth: Math.max(width, tabRow.implicitWidth)
-            flickableDirection: Flickable.HorizontalFlick
-            boundsBehavior: Flickable.StopAtBounds
-            interactive: contentWidth > width
-            clip: true
+            icon: "settings"
+            title: PosI18n.t("top.settings")
+            subtitle: SettingsTexts.t("dialog.subtitle", PosI18n.langCode)
+            color: PosTheme.primary
+            onCloseRequested: dialog.session.dismiss()
+        }
 
-            Row {
-                id: tabRow
-                // Right to left the tabs start at the right end.
-                x: LayoutMirroring.enabled ? tabScroller.contentWidth - width : 0
-                width: implicitWidth
-                spacing: 4
+        RowLayout {
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            spacing: 0
 
-                Repeater {
-                    model: dialog.tabs
-                    AbstractButton {
-                        id: tab
-                        required property int index
-                        required property var modelData
-                        readonly property bool current: dialog.currentTab === index
-                        objectName: "appearance-dialog-tab-" + index
-                        implicitWidth: tabLabel.implicitWidth + 28
-                        implicitHeight: PosKit.selectorHeight + 4
-                        focusPolicy: Qt.NoFocus
-                        Accessible.role: Accessible.PageTab
-                        Accessible.name: modelData.label
-                        onClicked: dialog.currentTab = index
+            Rectangle {
+                objectName: "appearance-dialog-tabs"
+                Layout.fillHeight: true
+                Layout.preferredWidth: 176
+                color: PosTheme.surfaceTint
+                // Only the bottom start corner is rounded, like the dialog's.
+                radius: PosKit.dialogRadius
+                Rectangle {
+                    anchors { top: parent.top; left: parent.left; right: parent.right }
+                    height: PosKit.dialogRadius
+                    color: parent.color
+                }
+                Rectangle {
+                    anchors { top: parent.top; bottom: parent.bottom; right: parent.right }
+                    width: PosKit.dialogRadius
+                    color: parent.color
+                }
 
-                        contentItem: Text {
-                            id: tabLabel
-                            text: tab.modelData.label
-                            color: tab.current ? PosTheme.primary : PosTheme.ink
-                            font.pixelSize: 14
-                            font.weight: tab.current ? Font.Bold : Font.DemiBold
-                            horizontalAlignment: Text.AlignHCenter
-                            verticalAlignment: Text.AlignVCenter
-                            textFormat: Text.PlainText
+                ColumnLayout {
+                    anchors { fill: parent; margins: 10 }
+                    spacing: 8
+                    Repeater {
+                        model: dialog.tabs
+                        SettingsTab {
+                            required property int index
+                            required property var modelData
+                            objectName: "appearance-dialog-tab-" + index
+                            Layout.fillWidth: true
+                            iconName: modelData.icon
+                            label: modelData.label
+                            selected: dialog.currentTab === index
+                            onClicked: dialog.dialogState.selectedTab = index
                         }
-                        background: Rectangle {
-                            color: tab.down ? PosTheme.surfaceTint : "transparent"
-                            radius: 6
-                            Rectangle {
-                                anchors { left: parent.left; right: parent.right; bottom: parent.bottom }
-                                height: 3
-                                radius: 1.5
-                                visible: tab.current
-                                color: PosTheme.primary
-                            }
-                        }
+                    }
+                    Item { Layout.fillHeight: true }
+                    SettingsHintCard {
+                        objectName: "appearance-dialog-hint"
+                        Layout.fillWidth: true
+                        iconName: "info"
+                        text: SettingsTexts.t("dialog.hint", PosI18n.langCode)
                     }
                 }
             }
-        }
 
-        Text {
-            objectName: "appearance-dialog-coming"
-            Layout.fillWidth: true
-            text: dialog.tabs[dialog.currentTab].coming
-            color: PosTheme.ink
-            font.pixelSize: 15
-            wrapMode: Text.Wrap
-            horizontalAlignment: Text.AlignLeft
-            textFormat: Text.PlainText
+            Loader {
+                id: paneLoader
+                objectName: "appearance-dialog-pane"
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+                Layout.margins: 18
+                sourceComponent: [appearancePane, alertsPane, printingPane, receiptsPane, comingPane,
+                                  updatesPane][dialog.currentTab]
+            }
         }
     }
 
-    actions: [
-        PosDialogButton {
-            objectName: "appearance-dialog-close"
-            variant: "filled"
-            text: PosI18n.t("common.close")
-            onClicked: dialog.session.dismiss()
+    Component {
+        id: appearancePane
+        AppearancePane { dialogState: dialog.dialogState }
+    }
+    Component {
+        id: alertsPane
+        AlertsPane {}
+    }
+    Component {
+        id: printingPane
+        PrintingSettingsPane {}
+    }
+    Component {
+        id: receiptsPane
+        ReceiptsPane { receipts: dialog.dialogState.receipts }
+    }
+    Component {
+        id: updatesPane
+        UpdateSettingsPane {}
+    }
+    Component {
+        id: comingPane
+        ColumnLayout {
+            objectName: "appearance-dialog-coming"
+            spacing: 14
+            SettingsPaneTitle {
+                Layout.fillWidth: true
+                title: AppearanceDialogs.tabLabel(dialog.currentTab, PosI18n.langCode)
+            }
+            SettingsHintCard {
+                objectName: "appearance-dialog-coming-text"
+                Layout.fillWidth: true
+                text: AppearanceDialogs.comingText(dialog.currentTab, PosI18n.langCode)
+            }
+            Item { Layout.fillHeight: true }
         }
-    ]
+    }
 }

@@ -1,20 +1,98 @@
 #include "features/appearance/presentation/appearance_dialog.h"
 
 #include "core/pos_async.h"
+#include "core/scope.h"
+#include "features/appearance/application/theme_controller.h"
+#include "features/appearance/presentation/receipt_settings_pane_state.h"
+#include "features/appearance/presentation/settings_texts.h"
 #include "shared/i18n/pos_i18n.h"
-#include "shared/presentation/pos_dialog_host.h"
+#include "shared/presentation/pos_snack_bar.h"
 
 #include <QQuickItem>
+#include <QQuickWindow>
+#include <QTimer>
 
 namespace quorvale {
 
+namespace {
+
+QString adhoc(const QString &langCode, const char *en, const char *es, const char *zh)
+{
+    return posAdhocTextForLang(langCode, QString::fromUtf8(en), QString::fromUtf8(es),
+                               QString::fromUtf8(zh));
+}
+
+} // namespace
+
+AppearanceDialogState::AppearanceDialogState(Scope &scope, bool openPrintingTab,
+                                             QPointer<QQuickItem> messageArea, QObject *parent)
+    : PosDialogSession(parent), m_scope(scope), m_messageArea(std::move(messageArea)),
+      m_selectedTab(AppearanceDialogs::initialTab(openPrintingTab))
+{
+    m_receipts = new ReceiptSettingsPaneState(
+        scope, [this] { return isOpen(); }, [this] { return m_langCode; },
+        [this](const QString &message) { say(message); }, this);
+    QTimer::singleShot(0, m_receipts, [receipts = m_receipts] { posSpawn(receipts->load()); });
+}
+
+void AppearanceDialogState::selectTab(int tab)
+{
+    if (tab < AppearanceDialogs::appearanceTab || tab > AppearanceDialogs::updatesTab
+        || tab == m_selectedTab)
+        return;
+    m_selectedTab = tab;
+    emit selectedTabChanged();
+}
+
+void AppearanceDialogState::setLangCode(const QString &langCode)
+{
+    if (langCode == m_langCode)
+        return;
+    m_langCode = langCode;
+    emit langCodeChanged();
+}
+
+void AppearanceDialogState::say(const QString &message)
+{
+    if (m_messageArea)
+        showPosSnackBar(m_messageArea, message, QStringLiteral("settings-message"));
+}
+
+QCoro::Task<> AppearanceDialogState::saveSkin()
+{
+    QPointer<AppearanceDialogState> self(this);
+    ThemeController &theme = m_scope.read(themeControllerProvider);
+    try {
+        auto saving = theme.savePreview();
+        co_await std::move(saving);
+    } catch (...) {
+        // The stored skin stays as it was; the status word still says "Previewing".
+        co_return;
+    }
+    if (self && isOpen())
+        say(SettingsTexts::t(QStringLiteral("appearance.savedMessage"), m_langCode));
+}
+
+void AppearanceDialogState::requestSaveSkin()
+{
+    if (m_scope.read(themeControllerProvider).isSaving())
+        return;
+    posSpawn(saveSkin());
+}
+
 QCoro::Task<> showAppearanceDialog(QPointer<QQuickItem> context, bool openPrintingTab)
 {
+    QQmlEngine *engine = context ? qmlEngine(context) : nullptr;
+    Scope *scope = engine ? Scope::of(engine) : nullptr;
+    if (!scope)
+        co_return;
+    // Messages go to the foot of the window, over the dialog.
+    QPointer<QQuickItem> messageArea =
+        context->window() ? context->window()->contentItem() : nullptr;
     auto opening = PosDialogHost::open(
         context,
         PosDialogHost::dialogUrl(QStringLiteral("features/appearance/presentation/AppearanceDialog.qml")),
-        std::make_unique<PosDialogSession>(),
-        {{QStringLiteral("openPrintingTab"), openPrintingTab}});
+        std::make_unique<AppearanceDialogState>(*scope, openPrintingTab, messageArea));
     co_await std::move(opening);
 }
 
@@ -29,45 +107,62 @@ int AppearanceDialogs::initialTab(bool openPrintingTab)
     return openPrintingTab ? printingTab : appearanceTab;
 }
 
+QString AppearanceDialogs::tabLabel(int tab, const QString &langCode)
+{
+    switch (tab) {
+    case appearanceTab:
+        return adhoc(langCode, "Appearance", "Apariencia", "外观");
+    case alertsTab:
+        return adhoc(langCode, "Alerts", "Avisos", "提醒选项");
+    case printingTab:
+        return adhoc(langCode, "Printing", "Impresión", "打印");
+    case receiptsTab:
+        return adhoc(langCode, "Receipts", "Tickets", "票据");
+    case syncStatusTab:
+        return adhoc(langCode, "Sync status", "Sincronización", "同步状态");
+    case updatesTab:
+        return adhoc(langCode, "Updates", "Actualizaciones", "检查更新");
+    }
+    return {};
+}
+
 QVariantList AppearanceDialogs::tabs(const QString &langCode)
 {
-    auto text = [&langCode](const char *en, const char *es, const char *zhCN, const char *zhTW) {
-        return posAdhocTextForLang(langCode, QString::fromUtf8(en), QString::fromUtf8(es),
-                                   QString::fromUtf8(zhCN), QString::fromUtf8(zhTW));
-    };
-    auto tab = [](QString label, QString coming) {
-        return QVariantMap{{QStringLiteral("label"), label}, {QStringLiteral("coming"), coming}};
-    };
-    return {
-        tab(text("Appearance", "Apariencia", "外观", "外觀"),
-            text("Skins and their preview arrive with the terminal's settings.",
-                 "Los temas y su vista previa llegan con los ajustes del terminal.",
-                 "皮肤及其预览将随终端设置一同提供。", "外觀主題及其預覽將隨終端設定一同提供。")),
-        tab(text("Alerts", "Alertas", "提醒", "提醒"),
-            text("Alert sounds, voice and pop-ups arrive with the terminal's settings.",
-                 "Los sonidos, la voz y los avisos llegan con los ajustes del terminal.",
-                 "提示音、语音播报和弹窗设置将随终端设置一同提供。",
-                 "提示音、語音播報和彈窗設定將隨終端設定一同提供。")),
-        tab(text("Printing", "Impresión", "打印", "列印"),
-            text("Printer profiles, discovery, test prints and bindings arrive with the "
-                 "terminal's settings.",
-                 "Los perfiles de impresora, la búsqueda, las pruebas y las asignaciones llegan "
-                 "con los ajustes del terminal.",
-                 "打印机配置、搜索、测试打印和绑定将随终端设置一同提供。",
-                 "印表機設定檔、搜尋、測試列印和綁定將隨終端設定一同提供。")),
-        tab(text("Receipts", "Recibos", "小票", "收據"),
-            text("Receipt settings arrive with the terminal's settings.",
-                 "Los ajustes de recibos llegan con los ajustes del terminal.",
-                 "小票设置将随终端设置一同提供。", "收據設定將隨終端設定一同提供。")),
-        tab(text("Sync status", "Sincronización", "同步状态", "同步狀態"),
-            text("The state of the local job queue arrives with the terminal's settings.",
-                 "El estado de la cola local llega con los ajustes del terminal.",
-                 "本地任务队列状态将随终端设置一同提供。", "本機任務佇列狀態將隨終端設定一同提供。")),
-        tab(text("Updates", "Actualizaciones", "更新", "更新"),
-            text("Update checks and installation arrive with the terminal's settings.",
-                 "La búsqueda e instalación de actualizaciones llegan con los ajustes del terminal.",
-                 "检查和安装更新将随终端设置一同提供。", "檢查和安裝更新將隨終端設定一同提供。")),
-    };
+    static const char *const icons[] = {"palette",  "notifications_active", "print",
+                                        "receipt_long", "sync",             "system_update"};
+    QVariantList list;
+    for (int tab = appearanceTab; tab <= updatesTab; ++tab)
+        list << QVariantMap{{QStringLiteral("label"), tabLabel(tab, langCode)},
+                            {QStringLiteral("icon"), QString::fromLatin1(icons[tab])}};
+    return list;
+}
+
+QVariantList AppearanceDialogs::skinPresets()
+{
+    QVariantList list;
+    for (const CashierSkinPreset &preset : cashierSkinPresets()) {
+        const CashierSkinTheme &skin = preset.theme;
+        list << QVariantMap{{QStringLiteral("key"), preset.key},
+                            {QStringLiteral("name"), preset.name},
+                            {QStringLiteral("primary"), skin.primary},
+                            {QStringLiteral("button"), skin.primaryDeep},
+                            {QStringLiteral("tint"), skin.background},
+                            {QStringLiteral("softBackground"), skin.surfaceTint},
+                            {QStringLiteral("border"), skin.border},
+                            {QStringLiteral("text"), skin.ink},
+                            {QStringLiteral("shadow"), skin.shadow}};
+    }
+    return list;
+}
+
+QString AppearanceDialogs::comingText(int, const QString &langCode)
+{
+    return adhoc(langCode,
+                 "The state of the local job queue and the terminal's health check arrive with "
+                 "the sync status.",
+                 "El estado de la cola local y la comprobación del terminal llegan con el estado "
+                 "de sincronización.",
+                 "本地任务队列状态和终端健康检查将随同步状态一同提供。");
 }
 
 } // namespace quorvale

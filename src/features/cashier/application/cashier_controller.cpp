@@ -111,6 +111,7 @@ void CashierController::discardState()
     ++m_loadGeneration;
     m_catalogRefresh->disposeCatalogRefresh();
     m_benefits->disposeCashierBenefitsState();
+    m_orderSubmission->disposeOrderSubmission();
 }
 
 void CashierController::rebuild(CashierSession session)

@@ -1,43 +1,284 @@
 #include "features/cashier/application/cashier_member_and_bill_state.h"
 
-// Until this behaviour is built its operations leave the state as it is.
+#include "core/json_strict_readers.h"
+#include "features/cashier/application/cashier_benefits_state.h"
+#include "features/cashier/application/cashier_catalog_refresh_state.h"
+#include "features/cashier/data/cashier_loaded_bill_facts.h"
+#include "features/cashier/data/cashier_mapping_error.h"
+#include "features/cashier/data/cashier_order_mapper.h"
+#include "features/cashier/data/pos_display_order_label.h"
+#include "shared/data/api/pos_api_client.h"
+#include "shared/i18n/pos_i18n.h"
+
+#include <QPointer>
+
+#include <algorithm>
 
 namespace quorvale {
 
-QCoro::Task<> CashierMemberAndBillState::loadOrderIntoTicket(
-    qint64, QString, std::optional<DiningTable>)
+namespace {
+
+// What an order answer writes into the state, read whole before anything is written so that a
+// malformed answer leaves the ticket as it was.
+struct LoadedOrderSnapshot {
+    qint64 orderId = 0;
+    LoadedOrderContext context;
+    QList<TicketLine> lines;
+    QString label;
+    std::optional<QString> currency;
+};
+
+LoadedOrderSnapshot readSnapshot(const QJsonObject &order, const QString &orderLabel,
+    const std::optional<DiningTable> &table, const CashierState &state)
 {
-    co_return;
+    LoadedOrderSnapshot out;
+    cashierMapping([&] {
+        const json::Path root;
+        const json::StrictObject in(order, root);
+        out.orderId = in.integer("id", state.appendOrderId);
+        // A blank currency keeps the ticket's.
+        const QString currency = in.text("currency", QString()).trimmed();
+        if (!currency.isEmpty())
+            out.currency = currency;
+    });
+    if (out.orderId <= 0)
+        return out;
+    out.context = loadedOrderContextFromOrder(
+        order, state.orderType, table ? table->sessionId : state.selectedTableSessionId);
+    out.lines = ticketLinesFromPOSOrder(order, out.context.benefitFacts);
+    out.label
+        = posDisplayOrderLabel(order, orderLabel.isEmpty() ? state.appendOrderLabel : orderLabel);
+    return out;
+}
+
+} // namespace
+
+QCoro::Task<> CashierMemberAndBillState::loadOrderIntoTicket(
+    qint64 orderId, QString orderLabel, std::optional<DiningTable> table)
+{
+    const std::shared_ptr<PosApiClient> client = host().session().client;
+    if (!client || orderId <= 0)
+        co_return;
+    const QPointer<QObject> alive(&host().lifetime());
+    const quint64 generation = host().raiseLoadGeneration();
+    const quint64 session = host().sessionGeneration();
+    const QString orderType = host().state().orderType;
+    const qint64 areaId = host().catalogAreaId(host().state());
+    const auto current = [&] {
+        return alive && host().loadGeneration() == generation
+            && host().sessionGeneration() == session;
+    };
+
+    try {
+        QCoro::Task<QJsonObject> read = client->getOrder(orderId);
+        const QJsonObject order = co_await std::move(read);
+        if (!current())
+            co_return;
+        applyLoadedOrderSnapshot(order, orderLabel, table);
+        const CashierState &state = host().state();
+        if (host().session().state.phase == PosSessionPhase::authenticated
+            && (state.orderType != orderType || host().catalogAreaId(state) != areaId)) {
+            QCoro::Task<> catalog = host().catalogRefresh().loadCatalog();
+            co_await std::move(catalog);
+        }
+    } catch (const PosApiException &error) {
+        if (!current())
+            co_return;
+        if (error.statusCode() == 401) {
+            host().handleUnauthorized();
+            co_return;
+        }
+        host().replaceState(host().state().copyWith({ .submitError = error.message() }));
+    } catch (...) {
+        // A malformed answer: the ticket keeps what it showed.
+        if (current()) {
+            host().replaceState(host().state().copyWith(
+                { .submitError = posT(host().state().langCode, QStringLiteral("error.network")) }));
+        }
+    }
+}
+
+void CashierMemberAndBillState::applyLoadedOrderSnapshot(
+    const QJsonObject &order, const QString &orderLabel, const std::optional<DiningTable> &table)
+{
+    const CashierState &state = host().state();
+    const LoadedOrderSnapshot read = readSnapshot(order, orderLabel, table, state);
+    if (read.orderId <= 0)
+        return;
+    const LoadedOrderContext &context = read.context;
+    const LoadedOrderBenefitFacts &facts = context.benefitFacts;
+    const qint64 previewDiscount = facts.promotionDiscountMinor + facts.couponDiscountMinor;
+
+    CashierStatePatch patch;
+    patch.ticketNo = read.label;
+    if (table)
+        patch.tableName = table->name;
+    else if (!context.tableCode.isEmpty())
+        patch.tableName = context.tableCode;
+    patch.currency = read.currency;
+    patch.lines = read.lines;
+    if (read.lines.isEmpty())
+        patch.clearSelectedLineId = true;
+    else
+        patch.selectedLineId = read.lines.first().id;
+    patch.billAdjustmentMinor = facts.orderDiscountMinor;
+    patch.billAdjustmentType = facts.orderDiscountType;
+    patch.billAdjustmentRateBasisPoints = facts.orderDiscountRateBasisPoints;
+    if (facts.orderDiscountReason.isEmpty())
+        patch.clearBillAdjustmentReason = true;
+    else
+        patch.billAdjustmentReason = facts.orderDiscountReason;
+    patch.orderType = context.orderType;
+    patch.selectedTableId = table ? table->tableId : context.tableId;
+    patch.selectedTableSessionId = context.tableSessionId;
+    patch.selectedTableSessionPartyId = 0;
+    patch.submitError = QString();
+    patch.appendOrderId = read.orderId;
+    patch.appendOrderLabel = read.label;
+    patch.appendModeActive = false;
+    patch.loadedTableSessionPartyId = context.tableSessionPartyId;
+    patch.loadedOrderStatus = context.status;
+    patch.loadedOrderPaymentStatus = context.paymentStatus;
+    patch.loadedOrderAppendLocked = orderHasAppendFinancialLock(order);
+    patch.loadedOrderKdsStatus = context.kdsStatus;
+    patch.loadedOrderConfirmationPrint = context.orderConfirmationPrint;
+    patch.loadedBillId = context.billId;
+    patch.loadedBillSplitMode = context.billSplitMode;
+    patch.loadedBillTotalMinor = context.billTotalMinor;
+    patch.loadedBillPaidMinor = context.billPaidMinor;
+    patch.memberId = context.membershipId;
+    patch.memberNo = context.memberNo;
+    patch.memberName = context.memberName;
+    patch.memberTierCode = context.memberTierCode;
+    patch.memberPointsBalance = context.memberPointsBalance;
+    patch.memberBindingSource = context.memberBindingSource;
+    patch.memberCouponId = facts.memberCouponId;
+    patch.memberCouponName = facts.memberCouponLabel;
+    patch.memberCouponCode = facts.memberCouponCode;
+    patch.promotionCode = facts.promotionCode;
+    patch.promotionPreviewStatus = facts.promotionCode.isEmpty() && previewDiscount < 1
+        ? CashierPromotionPreviewStatus::idle
+        : CashierPromotionPreviewStatus::valid;
+    patch.promotionPreviewDiscountMinor = previewDiscount;
+    patch.promotionPreviewLabel = facts.promotionLabel;
+    patch.promotionPreviewError = QString();
+    patch.promotionPreviewCount = facts.promotionCount;
+    patch.loadedOrderAdjustmentIds = facts.orderAdjustmentIds;
+    host().replaceState(state.copyWith(patch));
 }
 
 void CashierMemberAndBillState::enterAppendMode()
 {
+    const CashierState &state = host().state();
+    const CashierSession &session = host().session();
+    if (state.canAppendLoadedOrder()
+        && canContinueOrder(OrderContinuation::append, session.state.permissions,
+            session.state.phase == PosSessionPhase::demo)) {
+        host().replaceState(state.copyWith({ .rightMode = CashierRightMode::menu,
+            .lastOrderNo = QString(),
+            .submitError = QString(),
+            .appendModeActive = true,
+            .clearOrderContextIntent = true }));
+        return;
+    }
+    const QString key = state.orderContinuation() == OrderContinuation::append
+        ? QStringLiteral("ticket.append_permission_required")
+        : QStringLiteral("ticket.append_target_changed");
+    host().replaceState(state.copyWith({ .submitError = posT(state.langCode, key) }));
 }
 
 void CashierMemberAndBillState::cancelAppendMode()
 {
+    const CashierState &state = host().state();
+    if (state.submitting)
+        return;
+    const QList<TicketLine> submitted = state.submittedLines();
+    CashierStatePatch patch { .lines = submitted,
+        .billAdjustmentMinor = 0,
+        .billAdjustmentType = QStringLiteral("fixed"),
+        .billAdjustmentRateBasisPoints = 0,
+        .submitError = QString(),
+        .clearBillAdjustmentReason = true };
+    if (submitted.isEmpty()) {
+        patch.clearSelectedLineId = true;
+        patch.clearAppendTarget = true;
+    } else {
+        patch.selectedLineId = submitted.first().id;
+        patch.appendModeActive = false;
+    }
+    host().replaceState(state.copyWith(patch));
 }
 
-void CashierMemberAndBillState::applyLoadedOrderSnapshot(
-    const QJsonObject &, const QString &, const std::optional<DiningTable> &)
+void CashierMemberAndBillState::updateLoadedBillFacts(
+    qint64 billId, qint64 paidMinor, const QString &splitMode, qint64 totalMinor)
 {
+    const CashierState &state = host().state();
+    if (!state.hasLoadedOrder() || state.appendModeActive || billId <= 0)
+        return;
+    const qint64 total = std::max<qint64>(0, totalMinor);
+    const qint64 paid = std::clamp<qint64>(paidMinor, 0, total);
+    QString paymentStatus = state.loadedOrderPaymentStatus;
+    if (total >= 1 && paid >= total)
+        paymentStatus = QStringLiteral("paid");
+    else if (paid != 0)
+        paymentStatus = QStringLiteral("partially_paid");
+    host().replaceState(state.copyWith({ .submitError = QString(),
+        .loadedOrderPaymentStatus = paymentStatus,
+        .loadedBillId = billId,
+        .loadedBillSplitMode = splitMode.toLower(),
+        .loadedBillTotalMinor = total,
+        .loadedBillPaidMinor = paid }));
 }
 
-void CashierMemberAndBillState::updateLoadedBillFacts(qint64, qint64, const QString &, qint64)
+void CashierMemberAndBillState::clearTicketAfterSettlement(const QString &lastOrderNo)
 {
+    const CashierState &state = host().state();
+    host().replaceState(state.copyWith({ .ticketNo = QString(),
+        .tableName = posT(state.langCode, QStringLiteral("ticket.no_table")),
+        .lines = QList<TicketLine>(),
+        .billAdjustmentMinor = 0,
+        .billAdjustmentType = QStringLiteral("fixed"),
+        .billAdjustmentRateBasisPoints = 0,
+        .orderType = QStringLiteral("dine_in"),
+        .selectedTableId = 0,
+        .selectedTableSessionId = 0,
+        .guestCount = 1,
+        .submitting = false,
+        .lastOrderNo = lastOrderNo,
+        .submitError = QString(),
+        .clearSelectedLineId = true,
+        .clearBillAdjustmentReason = true,
+        .clearAppendTarget = true }));
 }
 
-void CashierMemberAndBillState::clearTicketAfterSettlement(const QString &)
+void CashierMemberAndBillState::selectMember(qint64 membershipId, const QString &memberNo,
+    const QString &displayName, const QString &tierCode, qint64 pointsBalance, qint64 couponId,
+    const QString &couponName, const QString &couponCode)
 {
-}
-
-void CashierMemberAndBillState::selectMember(qint64, const QString &, const QString &,
-    const QString &, qint64, qint64, const QString &, const QString &)
-{
+    const CashierState &state = host().state();
+    if (state.submitting || state.hasLoadedOrder() || membershipId <= 0)
+        return;
+    const bool coupon = couponId > 0;
+    host().replaceState(state.copyWith({ .submitError = QString(),
+        .memberId = membershipId,
+        .memberNo = memberNo,
+        .memberName = displayName,
+        .memberTierCode = tierCode,
+        .memberPointsBalance = pointsBalance,
+        .memberBindingSource = QStringLiteral("pos_staff"),
+        .memberCouponId = coupon ? couponId : 0,
+        .memberCouponName = coupon ? couponName : QString(),
+        .memberCouponCode = coupon ? couponCode : QString() }));
+    host().benefits().invalidateCashierBenefits();
 }
 
 void CashierMemberAndBillState::clearMember()
 {
+    const CashierState &state = host().state();
+    if (state.submitting || state.hasLoadedOrder())
+        return;
+    host().replaceState(state.copyWith({ .submitError = QString(), .clearMember = true }));
+    host().benefits().invalidateCashierBenefits();
 }
 
 } // namespace quorvale

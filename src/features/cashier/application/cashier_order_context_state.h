@@ -4,6 +4,7 @@
 
 #include <QCoro/QCoroTask>
 
+#include <exception>
 #include <optional>
 
 namespace quorvale {
@@ -47,8 +48,18 @@ public:
     QCoro::Task<> completeAndCloseLoadedOrderParty();
     // After a postpaid dine-in order is fully paid; true when the party was closed.
     QCoro::Task<bool> completeAndClosePaidOrderPartyAfterSettlement(qint64 orderId);
+    // Closes the dining party of an order once the service has it fully paid. Raises the
+    // service's errors.
     QCoro::Task<CashierPartyCloseResult> completeAndClosePaidOrderParty(
         qint64 orderId, QString trigger);
+
+    // What staff read when the service keeps a dining party open, by its block reason.
+    static QString tableClearBlockMessage(const QString &langCode, const QString &blockReason);
+
+private:
+    // A table close or party completion that failed: a 401 signs out, anything else shows its
+    // text; either way nothing is being submitted any more.
+    void endFailedTableClose(std::exception_ptr failure);
 };
 
 } // namespace quorvale

@@ -1,23 +1,383 @@
 #include "features/cashier/application/cashier_order_submission_state.h"
 
-// Until this behaviour is built nothing is submitted.
+#include "core/json_readers.h"
+#include "features/cashier/application/cashier_benefit_submission_state.h"
+#include "features/cashier/application/cashier_catalog_refresh_state.h"
+#include "features/cashier/application/cashier_discount_policy_text.h"
+#include "features/cashier/application/cashier_member_and_bill_state.h"
+#include "features/cashier/application/cashier_order_continuation_state.h"
+#include "features/cashier/data/cashier_continuation_repository.h"
+#include "features/cashier/data/cashier_order_mapper.h"
+#include "features/cashier/data/pos_display_order_label.h"
+#include "shared/data/api/pos_api_client.h"
+#include "shared/i18n/pos_i18n.h"
+
+#include <QJsonArray>
+#include <QPointer>
+
+#include <algorithm>
 
 namespace quorvale {
 
-QCoro::Task<> CashierOrderSubmissionState::submitOrder(CashierBenefitApprovalCallback)
+namespace {
+
+QJsonValue positiveOrNull(qint64 value)
 {
-    co_return;
+    return value > 0 ? QJsonValue(value) : QJsonValue(QJsonValue::Null);
+}
+
+// What a create sends, in the form the attempt fingerprints.
+QJsonObject createPayload(const CashierState &state, const QJsonArray &items)
+{
+    const bool dineIn = state.orderType == u"dine_in";
+    const QJsonValue none(QJsonValue::Null);
+    return { { "mode", "create" }, { "order_type", state.orderType },
+        { "membership_id", positiveOrNull(state.memberId) },
+        { "promotion_code",
+            state.promotionCode.isEmpty() ? none : QJsonValue(state.promotionCode) },
+        { "table_id", dineIn ? QJsonValue(state.selectedTableId) : none },
+        { "table_session_id", dineIn ? positiveOrNull(state.selectedTableSessionId) : none },
+        { "table_session_party_id",
+            dineIn ? positiveOrNull(state.selectedTableSessionPartyId) : none },
+        { "guest_count", dineIn ? QJsonValue(state.guestCount) : none },
+        { "lang_code", state.langCode }, { "items", items } };
+}
+
+PosApiClient::OrderRequest createRequest(const QJsonObject &payload)
+{
+    const auto number = [&](const char *key) -> std::optional<qint64> {
+        const QJsonValue value = payload.value(QLatin1String(key));
+        return value.isNull() ? std::nullopt : std::optional<qint64>(value.toInteger());
+    };
+    PosApiClient::OrderRequest request;
+    request.orderType = payload.value("order_type").toString();
+    request.langCode = payload.value("lang_code").toString();
+    request.items = payload.value("items").toArray();
+    request.membershipId = number("membership_id");
+    if (payload.value("promotion_code").isString())
+        request.promotionCode = payload.value("promotion_code").toString();
+    request.tableId = number("table_id");
+    request.tableSessionId = number("table_session_id");
+    request.tableSessionPartyId = number("table_session_party_id");
+    request.guestCount = number("guest_count");
+    return request;
+}
+
+qint64 orderIdOf(const QJsonObject &order)
+{
+    return json::numberIntValue(order.value(QLatin1String("id"))).value_or(0);
+}
+
+// The service refused additions because the loaded order moved on.
+bool isAppendConflict(std::exception_ptr failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const PosApiException &error) {
+        static const QStringList codes { QStringLiteral("ORDER_APPEND_NOT_ALLOWED"),
+            QStringLiteral("ORDER_APPEND_TARGET_CHANGED"), QStringLiteral("ORDER_PRICE_LOCKED"),
+            QStringLiteral("ORDER_NOT_EDITABLE") };
+        return error.statusCode() == 409 || codes.contains(error.code());
+    } catch (...) {
+        return false;
+    }
+}
+
+} // namespace
+
+void CashierOrderSubmissionState::disposeOrderSubmission()
+{
+    m_attempt.complete();
 }
 
 QCoro::Task<std::optional<QJsonObject>> CashierOrderSubmissionState::createOrderForSettlement(
-    CashierBenefitApprovalCallback)
+    CashierBenefitApprovalCallback approve)
 {
+    const std::shared_ptr<PosApiClient> client = host().session().client;
+    const CashierState &state = host().state();
+    if (!client || !state.canSubmit())
+        co_return std::nullopt;
+    if (state.needsTable()) {
+        host().replaceState(state.copyWith({ .submitError
+            = posT(state.langCode, QStringLiteral("ticket.table_required_banner")) }));
+        co_return std::nullopt;
+    }
+    const QList<TicketLine> pending = state.pendingLines();
+    for (const TicketLine &line : pending) {
+        if (line.menuId < 1 || line.categoryId < 1 || line.menuItemId < 1) {
+            // The same words in every language.
+            host().replaceState(state.copyWith({ .submitError = QStringLiteral("「") + line.name
+                    + QStringLiteral("」缺少菜单投放信息，无法提交点餐") }));
+            co_return std::nullopt;
+        }
+    }
+    // The service already created an order for this draft: show it, never create a second.
+    const CashierOrderSubmissionAttempt::CreatedOrder &created = m_attempt.createdOrder();
+    if (created.id > 0 && std::any_of(pending.cbegin(), pending.cend(), [&](const TicketLine &l) {
+            return created.lineIds.contains(l.id);
+        })) {
+        QCoro::Task<> show = showCreatedOrder();
+        co_await std::move(show);
+        co_return std::nullopt;
+    }
+
+    const QPointer<QObject> alive(&host().lifetime());
+    const quint64 session = host().sessionGeneration();
+    const auto current = [&] { return alive && host().sessionGeneration() == session; };
+    host().raiseLoadGeneration(); // an order load still waiting must not replace the ticket
+    host().replaceState(
+        state.copyWith({ .submitting = true, .lastOrderNo = QString(), .submitError = QString() }));
+    const CashierState snapshot = host().state();
+    const bool partyTicket = snapshot.selectedTableSessionPartyId > 0;
+
+    qint64 createdId = 0;
+    QString createdLabel;
+    std::exception_ptr failure;
+    try {
+        if (partyTicket) {
+            // The dining party must still be seated before it gets another order.
+            const std::shared_ptr<CashierContinuationRepository> reads
+                = host().orderContinuation().repository();
+            QCoro::Task<QJsonObject> readTables
+                = reads->getTables(host().session().state.restaurantId);
+            const QJsonObject tables = co_await std::move(readTables);
+            if (!current())
+                co_return std::nullopt;
+            const CashierState &now = host().state();
+            if (now.selectedTableId != snapshot.selectedTableId
+                || now.selectedTableSessionId != snapshot.selectedTableSessionId
+                || now.selectedTableSessionPartyId != snapshot.selectedTableSessionPartyId
+                || !tablePartyIsOpen(tables, snapshot.selectedTableSessionPartyId,
+                    snapshot.selectedTableSessionId, snapshot.selectedTableId)) {
+                host().replaceState(now.copyWith({ .submitting = false,
+                    .submitError
+                    = posT(now.langCode, QStringLiteral("ticket.append_context_unavailable")) }));
+                co_return std::nullopt;
+            }
+        }
+
+        QJsonArray items;
+        for (const TicketLine &line : snapshot.pendingLines())
+            items.append(posOrderLinePayload(line));
+
+        if (snapshot.appendModeActive && snapshot.appendOrderId > 0) {
+            const qint64 orderId = snapshot.appendOrderId;
+            const QJsonObject payload { { "mode", "append" }, { "order_id", orderId },
+                { "reason", "pos_append" }, { "items", items } };
+            CashierOrderSubmissionAttempt::Send send
+                = [client, orderId, items](QString key) -> QCoro::Task<QJsonObject> {
+                return client->addOrderItems(orderId, items, key);
+            };
+            QCoro::Task<QJsonObject> append = m_attempt.execute(payload, send);
+            const QJsonObject answer = co_await std::move(append);
+            if (!current())
+                co_return std::nullopt;
+            m_attempt.complete();
+            host().replaceState(
+                host().state().copyWith({ .submitting = false, .appendModeActive = false }));
+            co_return answer;
+        }
+
+        const QJsonObject payload = createPayload(snapshot, items);
+        const PosApiClient::OrderRequest request = createRequest(payload);
+        CashierOrderSubmissionAttempt::Send send
+            = [client, request](QString key) -> QCoro::Task<QJsonObject> {
+            return client->createOrder(request, key);
+        };
+        QCoro::Task<QJsonObject> create = m_attempt.execute(payload, send);
+        QJsonObject order = co_await std::move(create);
+        if (!current())
+            co_return std::nullopt;
+        createdId = orderIdOf(order);
+        createdLabel = posDisplayOrderLabel(order);
+        const QString key = m_attempt.idempotencyKey();
+
+        if (snapshot.memberCouponId > 0 && createdId > 0) {
+            const qint64 couponId = snapshot.memberCouponId;
+            std::optional<QString> couponFailure;
+            try {
+                QCoro::Task<QJsonObject> redeem = client->redeemMemberCoupon(couponId, createdId,
+                    key + QStringLiteral("-coupon-") + QString::number(couponId));
+                co_await std::move(redeem);
+            } catch (const PosApiException &error) {
+                couponFailure
+                    = posT(snapshot.langCode, QStringLiteral("member.coupon_apply_failed"),
+                        { { QStringLiteral("reason"), error.message() } });
+            }
+            if (!current())
+                co_return std::nullopt;
+            if (couponFailure) {
+                QCoro::Task<> end = endWithCreatedOrder(createdId, createdLabel, *couponFailure);
+                co_await std::move(end);
+                co_return std::nullopt;
+            }
+            QCoro::Task<QJsonObject> read = client->getOrder(createdId);
+            order = co_await std::move(read);
+            if (!current())
+                co_return std::nullopt;
+        }
+
+        CashierBenefitSubmissionState &benefits = host().benefitSubmission();
+        QCoro::Task<> gifts = benefits.applyGiftLines(client, createdId, order, key, approve);
+        co_await std::move(gifts);
+        if (!current())
+            co_return std::nullopt;
+        QCoro::Task<> discounts = benefits.applyDiscounts(client, createdId, order, key, approve);
+        co_await std::move(discounts);
+        if (!current())
+            co_return std::nullopt;
+        if (createdId > 0) {
+            QCoro::Task<QJsonObject> read = client->getOrder(createdId);
+            order = co_await std::move(read);
+            if (!current())
+                co_return std::nullopt;
+        }
+        m_attempt.complete();
+        host().replaceState(host().state().copyWith({ .submitting = false }));
+        co_return order;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+
+    if (!current())
+        co_return std::nullopt;
+    const CashierState &now = host().state();
+    if (now.appendModeActive && now.appendOrderId > 0 && isAppendConflict(failure)) {
+        // The pending lines stay; the order's own lines are read again.
+        QCoro::Task<> refresh = host().orderContinuation().refreshAppendFactsAfterConflict();
+        co_await std::move(refresh);
+        if (!current())
+            co_return std::nullopt;
+        host().replaceState(host().state().copyWith({ .submitting = false,
+            .submitError
+            = posT(host().state().langCode, QStringLiteral("ticket.append_target_changed")) }));
+        co_return std::nullopt;
+    }
+    const std::optional<QString> text = failureText(failure, partyTicket);
+    if (!text)
+        co_return std::nullopt;
+    if (createdId > 0) {
+        QCoro::Task<> end = endWithCreatedOrder(createdId, createdLabel, *text);
+        co_await std::move(end);
+        co_return std::nullopt;
+    }
+    host().replaceState(host().state().copyWith({ .submitting = false, .submitError = *text }));
     co_return std::nullopt;
 }
 
-QCoro::Task<std::optional<SubmittedOrderReference>>
-CashierOrderSubmissionState::createOrderReferenceForSettlement(CashierBenefitApprovalCallback)
+std::optional<QString> CashierOrderSubmissionState::failureText(
+    std::exception_ptr failure, bool partyTicket)
 {
+    const QString langCode = host().state().langCode;
+    try {
+        std::rethrow_exception(failure);
+    } catch (const CashierBenefitApprovalCancelled &) {
+        return posApiErrorText(langCode, QStringLiteral("APPROVAL_TOKEN_REQUIRED"), QString());
+    } catch (const PosApiException &error) {
+        if (error.statusCode() == 401) {
+            host().replaceState(host().state().copyWith({ .submitting = false }));
+            host().handleUnauthorized();
+            return std::nullopt;
+        }
+        return cashierDiscountPolicyErrorText(langCode, error);
+    } catch (...) {
+    }
+    return posT(langCode,
+        partyTicket ? QStringLiteral("ticket.new_same_table_online")
+                    : QStringLiteral("error.network"));
+}
+
+QCoro::Task<> CashierOrderSubmissionState::endWithCreatedOrder(
+    qint64 orderId, QString label, QString failure)
+{
+    const QPointer<QObject> alive(&host().lifetime());
+    const quint64 session = host().sessionGeneration();
+    QStringList lineIds;
+    for (const TicketLine &line : host().state().pendingLines())
+        lineIds.append(line.id);
+    QCoro::Task<> load = host().memberAndBill().loadOrderIntoTicket(orderId, label);
+    co_await std::move(load);
+    if (!alive || host().sessionGeneration() != session)
+        co_return;
+    if (host().state().appendOrderId == orderId)
+        m_attempt.complete();
+    else
+        m_attempt.keepCreatedOrder({ orderId, label, failure, lineIds });
+    host().replaceState(host().state().copyWith({ .submitting = false, .submitError = failure }));
+}
+
+QCoro::Task<> CashierOrderSubmissionState::showCreatedOrder()
+{
+    const CashierOrderSubmissionAttempt::CreatedOrder created = m_attempt.createdOrder();
+    const QPointer<QObject> alive(&host().lifetime());
+    const quint64 session = host().sessionGeneration();
+    host().replaceState(host().state().copyWith(
+        { .submitting = true, .lastOrderNo = QString(), .submitError = QString() }));
+    QCoro::Task<> load = host().memberAndBill().loadOrderIntoTicket(created.id, created.label);
+    co_await std::move(load);
+    if (!alive || host().sessionGeneration() != session)
+        co_return;
+    if (host().state().appendOrderId != created.id) {
+        // Still out of reach: the draft waits, and so does the order.
+        host().replaceState(host().state().copyWith({ .submitting = false }));
+        co_return;
+    }
+    m_attempt.complete();
+    host().replaceState(
+        host().state().copyWith({ .submitting = false, .submitError = created.failure }));
+}
+
+QCoro::Task<> CashierOrderSubmissionState::submitOrder(CashierBenefitApprovalCallback approve)
+{
+    if (host().session().state.phase == PosSessionPhase::demo) {
+        const qint64 number = host().now().toMSecsSinceEpoch() % 100000;
+        host().memberAndBill().clearTicketAfterSettlement(
+            QStringLiteral("DEMO-") + QString::number(number));
+        co_return;
+    }
+    const CashierState &state = host().state();
+    const bool append = state.appendModeActive && state.appendOrderId > 0;
+    const qint64 appendOrderId = state.appendOrderId;
+    const QString appendLabel = state.appendOrderLabel;
+    const QPointer<QObject> alive(&host().lifetime());
+    const quint64 session = host().sessionGeneration();
+    const auto current = [&] { return alive && host().sessionGeneration() == session; };
+
+    QCoro::Task<std::optional<QJsonObject>> submit = createOrderForSettlement(approve);
+    const std::optional<QJsonObject> answer = co_await std::move(submit);
+    if (!answer || !current())
+        co_return;
+    if (append) {
+        const QString label = posDisplayOrderLabel(*answer, appendLabel);
+        QCoro::Task<> load = host().memberAndBill().loadOrderIntoTicket(appendOrderId, label);
+        co_await std::move(load);
+        if (!current())
+            co_return;
+        host().replaceState(
+            host().state().copyWith({ .lastOrderNo = label, .submitError = QString() }));
+    } else {
+        host().memberAndBill().clearTicketAfterSettlement(posDisplayOrderLabel(*answer));
+    }
+    // Sold-out marks and availability change with every order.
+    QCoro::Task<> catalog = host().catalogRefresh().loadCatalog();
+    co_await std::move(catalog);
+}
+
+QCoro::Task<std::optional<SubmittedOrderReference>>
+CashierOrderSubmissionState::createOrderReferenceForSettlement(
+    CashierBenefitApprovalCallback approve)
+{
+    const QPointer<QObject> alive(&host().lifetime());
+    QCoro::Task<std::optional<QJsonObject>> submit = createOrderForSettlement(approve);
+    const std::optional<QJsonObject> order = co_await std::move(submit);
+    if (!order || !alive)
+        co_return std::nullopt;
+    const qint64 id = orderIdOf(*order);
+    if (id > 0)
+        co_return SubmittedOrderReference { id };
+    // The same words in every language.
+    host().replaceState(host().state().copyWith(
+        { .submitError = QStringLiteral("订单创建成功但响应缺少订单编号") }));
     co_return std::nullopt;
 }
 

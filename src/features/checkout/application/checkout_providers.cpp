@@ -2,7 +2,10 @@
 #include "features/checkout/application/refund_controller.h"
 #include "features/checkout/application/settlement_controller.h"
 #include "features/auth/application/pos_session_controller.h"
+#include "features/checkout/application/checkout_cashier_operations.h"
 #include "features/checkout/data/checkout_repository.h"
+#include "features/shifts/application/shift_controller.h"
+#include "shared/printing/dispatch/pos_server_print_dispatcher.h"
 
 #include <QPointer>
 
@@ -30,11 +33,40 @@ std::function<void()> unauthorizedHandler(Scope &scope)
     };
 }
 
+QCoro::Task<> dispatchThrough(QPointer<Scope> scope, std::shared_ptr<PosApiClient> client,
+                              qint64 orderId)
+{
+    if (!scope)
+        co_return;
+    QCoro::Task<POSServerPrintDispatchResult> dispatch =
+        scope->read(posServerPrintDispatcherProvider).dispatchOrderJobs(std::move(client), orderId);
+    co_await std::move(dispatch);
+}
+
+SettlementServices settlementServices(Scope &scope)
+{
+    QPointer<Scope> guarded(&scope);
+    SettlementServices services;
+    services.repository = repositorySource(scope);
+    services.onUnauthorized = unauthorizedHandler(scope);
+    services.cashier = scope.read(checkoutCashierOperationsProvider);
+    services.shift = [guarded] {
+        return guarded ? guarded->read(shiftControllerProvider).state() : ShiftState{};
+    };
+    services.client = [guarded]() -> std::shared_ptr<PosApiClient> {
+        return guarded ? guarded->read(posApiClientProvider) : nullptr;
+    };
+    services.dispatchOrderJobs = [guarded](std::shared_ptr<PosApiClient> client, qint64 orderId) {
+        return dispatchThrough(guarded, std::move(client), orderId);
+    };
+    return services;
+}
+
 } // namespace
 
 const AutoDisposeProvider<SettlementController> settlementControllerProvider{
     {"settlementControllerProvider"},
-    [](Scope &) { return std::make_shared<SettlementController>(); }};
+    [](Scope &scope) { return std::make_shared<SettlementController>(settlementServices(scope)); }};
 
 const AutoDisposeProvider<RefundController> refundControllerProvider{
     {"refundControllerProvider"}, [](Scope &scope) {

@@ -1,10 +1,27 @@
 #pragma once
 
 #include "core/scope.h"
+#include "features/cashier/domain/cashier_benefit_approval.h"
+#include "features/checkout/domain/cash_tender.h"
+#include "features/checkout/domain/checkout_models.h"
+#include "features/checkout/domain/checkout_result.h"
+#include "features/shifts/domain/shift_state.h"
 
+#include <QDateTime>
 #include <QObject>
 
+#include <QCoro/QCoroTask>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+
 namespace quorvale {
+
+class CheckoutCashierOperations;
+class CheckoutRepository;
+class PosApiClient;
 
 enum class SettlementPhase {
     idle,
@@ -17,35 +34,169 @@ enum class SettlementPhase {
     failed,
 };
 
+struct SettlementState;
+
+// The named changes of a copy; a change that is not given leaves its field as it was.
+struct SettlementStateChanges {
+    std::optional<SettlementPhase> phase = std::nullopt;
+    std::optional<CheckoutOrder> order = std::nullopt;
+    std::optional<CheckoutBill> bill = std::nullopt;
+    std::optional<QList<CheckoutPaymentMethod>> methods = std::nullopt;
+    std::optional<CheckoutPaymentMethod> selectedMethod = std::nullopt;
+    std::optional<CheckoutFailure> error = std::nullopt;
+    std::optional<QString> stepKey = std::nullopt;
+    std::optional<qint64> changeMinor = std::nullopt;
+    std::optional<QString> paidWith = std::nullopt;
+    std::optional<CashTenderState> cashTender = std::nullopt;
+    std::optional<CashTenderState> submittedCashTender = std::nullopt;
+    std::optional<CheckoutPaymentReceipt> pendingReceipt = std::nullopt;
+    std::optional<CheckoutFiscalPolicy> fiscalPolicy = std::nullopt;
+    bool clearError = false;
+    bool clearCashTender = false;
+    bool clearSubmittedCashTender = false;
+};
+
 struct SettlementState {
     SettlementPhase phase = SettlementPhase::idle;
+    std::optional<CheckoutOrder> order = std::nullopt;
+    std::optional<CheckoutBill> bill = std::nullopt; // as last read
+    QList<CheckoutPaymentMethod> methods = {};
+    std::optional<CheckoutPaymentMethod> selectedMethod = std::nullopt;
+    std::optional<CheckoutFailure> error = std::nullopt;
+    QString stepKey = {}; // text key of the preparation step under way
+    qint64 changeMinor = 0;
+    QString paidWith = {};
+    // Set only when a preparation starts: the settlement is of an order that existed already.
+    bool existingOrder = false;
+    std::optional<CashTenderState> cashTender = std::nullopt;
+    // The tender that went with the last payment request.
+    std::optional<CashTenderState> submittedCashTender = std::nullopt;
+    // The answer of a pending online payment; a copy never empties it.
+    std::optional<CheckoutPaymentReceipt> pendingReceipt = std::nullopt;
+    std::optional<CheckoutFiscalPolicy> fiscalPolicy = std::nullopt;
+
+    SettlementState copyWith(const SettlementStateChanges &changes) const;
+    // A preparation, an open payment request, a pending online payment or a payment whose
+    // outcome is unknown: money may be moving.
+    bool isBusy() const;
+
     bool operator==(const SettlementState &) const = default;
 };
 
-// One checkout's settlement; lives while a settlement dialog holds it.
+// What a settlement works with; the scope hands it in. Anything left empty is absent: no
+// repository means no login, no shift source means no open shift.
+struct SettlementServices {
+    std::function<std::shared_ptr<CheckoutRepository>()> repository = {};
+    // The session's answer to an HTTP 401.
+    std::function<void()> onUnauthorized = {};
+    std::shared_ptr<CheckoutCashierOperations> cashier = {};
+    std::function<ShiftState()> shift = {};
+    // The signed-in terminal's REST client.
+    std::function<std::shared_ptr<PosApiClient>()> client = {};
+    // Prints every job the service queued for this terminal once an order is paid.
+    std::function<QCoro::Task<>(std::shared_ptr<PosApiClient>, qint64 orderId)>
+        dispatchOrderJobs = {};
+    // The present time; empty: the system clock.
+    std::function<QDateTime()> clock = {};
+    // Waits between the checks of a pending online payment; empty: a real timer.
+    std::function<QCoro::Task<>(std::chrono::milliseconds)> sleep = {};
+};
+
+// One payment of one order, from the staff's request to settle until the bill is paid.
+//
+// It submits the ticket when the order does not exist yet, finds or creates the order's bill,
+// loads the methods and the fiscal policy, and posts the payment under a key that survives every
+// unknown outcome; such an outcome counts as paid only once the bill shows the money, so a repeat
+// can never charge twice. On full payment it hands over to the ticket, the table and the printers.
+// No call throws; the dialog that holds it calls dispose() when it closes, which ends the wait
+// for an online payment while requests already sent still finish.
 class SettlementController : public QObject
 {
     Q_OBJECT
 public:
-    explicit SettlementController(QObject *parent = nullptr) : QObject(parent) {}
+    static constexpr std::chrono::seconds pendingCheckInterval{3};
+    static constexpr std::chrono::seconds pendingDefaultLifetime{900};
+
+    explicit SettlementController(SettlementServices services, QObject *parent = nullptr);
+    // A controller with nothing to talk to: every action finds no login.
+    explicit SettlementController(QObject *parent = nullptr);
+    ~SettlementController() override;
+
     const SettlementState &state() const { return m_state; }
+    const std::optional<QString> &paymentKey() const { return m_paymentKey; }
+    const std::optional<QString> &billKey() const { return m_billKey; }
+    qint64 rememberedOrderId() const { return m_rememberedOrderId; }
+    bool isDisposed() const { return m_disposed; }
+    // The language of the cashier, for the dialog's texts.
+    QString langCode() const;
+
+    // An order id of 0 or below settles the current ticket, submitted first.
+    QCoro::Task<> prepare(qint64 orderId, CashierBenefitApprovalCallback approve = {});
+    void selectMethod(const CheckoutPaymentMethod &method);
+    void updateCashReceived(const QString &text);
+    QCoro::Task<> pay(std::optional<CheckoutFiscalRecipient> recipient);
+    QCoro::Task<> checkPendingPayment();
+    QCoro::Task<> printPendingPaymentConfirmation();
+    QCoro::Task<> reconcile();
+    // The dialog closed: the pending-payment wait stops; a late answer still completes the
+    // payment but no longer touches a ticket that shows another order.
+    void dispose();
 
 signals:
     void stateChanged();
 
 protected:
-    void setState(SettlementState state)
-    {
-        if (state == m_state)
-            return;
-        m_state = state;
-        emit stateChanged();
-    }
+    void setState(SettlementState state);
 
 private:
+    // What an uncertain payment must show on the bill to count as made.
+    struct PostedPayment {
+        qint64 billId = 0;
+        qint64 paidBeforeMinor = 0;
+        qint64 amountMinor = 0;
+    };
+
+    void fail(const CheckoutFailure &failure, SettlementPhase phase = SettlementPhase::failed);
+    void failHandingOver401(const CheckoutFailure &failure,
+                            SettlementPhase phase = SettlementPhase::failed);
+    bool isCurrent(quint64 generation) const { return generation == m_generation; }
+    std::shared_ptr<CheckoutRepository> repository() const;
+    std::shared_ptr<PosApiClient> client() const;
+    QDateTime now() const;
+    QCoro::Task<> sleep(std::chrono::milliseconds duration) const;
+    void dropPaymentKey();
+    // Whether checkout may write into the cashier's ticket for `orderId`.
+    bool ownsTicketOf(qint64 orderId) const;
+    void publishBill(const CheckoutBill &bill);
+
+    QCoro::Task<> runPreparation(qint64 orderId, CashierBenefitApprovalCallback approve,
+                                 quint64 generation);
+    QCoro::Task<std::optional<CheckoutBill>>
+    findContinuableBill(std::shared_ptr<CheckoutRepository> source, CheckoutOrder order);
+    QCoro::Task<> settleUncertainPayment(PostedPayment posted,
+                                         std::optional<CashTenderState> tender,
+                                         CheckoutFailure failure, CheckoutPaymentMethod method);
+    QCoro::Task<> waitForPendingPayment(CheckoutPaymentMethod method, CheckoutPaymentReceipt receipt,
+                                        quint64 wait);
+    QCoro::Task<bool> runPaymentCheck(CheckoutPaymentMethod method);
+    QCoro::Task<> complete(CheckoutBill bill, CheckoutPaymentMethod method,
+                           std::optional<CheckoutPaymentReceipt> answer,
+                           std::optional<CashTenderState> tender);
+
+    SettlementServices m_services;
     SettlementState m_state;
+    std::optional<QString> m_paymentKey;
+    std::optional<PostedPayment> m_posted;
+    std::optional<QString> m_billKey;
+    qint64 m_rememberedOrderId = 0;
+    // A new preparation makes every answer of the earlier one stale.
+    quint64 m_generation = 0;
+    // Each pending-payment wait has its number; an older wait ends at its next step.
+    quint64 m_pendingWait = 0;
+    bool m_disposed = false;
 };
 
+// One settlement per dialog: the dialog holds it and disposes it when it closes.
 extern const AutoDisposeProvider<SettlementController> settlementControllerProvider;
 
 } // namespace quorvale

@@ -3,8 +3,8 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Quorvale.Pos
 
-// The main screen after sign-in. Until the cashier workspace lands it holds the top bar: who is
-// signed in where, the language, and locking the terminal for the next staff member.
+// The main screen after sign-in: the top bar (who is signed in where, the language, and locking
+// the terminal for the next staff member) over the cashier workspace.
 Page {
     id: shellPage
     objectName: "pos-shell"
@@ -88,9 +88,11 @@ Page {
         }
     }
 
-    Label {
-        anchors.centerIn: parent
-        text: "Quorvale POS"
-        font.pixelSize: 28
+    background: Rectangle {
+        color: PosTheme.background
+    }
+
+    CashierWorkspace {
+        anchors.fill: parent
     }
 }

@@ -14,6 +14,8 @@ Item {
     property var hint
     property string errorText
     property string leadingIcon
+    // A unit shown at the end of the box (a currency code).
+    property string suffix
     property bool autofocus: false
     property bool obscureText: false
     property int maxLength: 200
@@ -68,6 +70,7 @@ Item {
         enabled: field.enabled
         errorText: field.errorText
         leadingIcon: field.leadingIcon
+        trailingText: field.suffix
 
         Text {
             objectName: "pos-virtual-input-text"

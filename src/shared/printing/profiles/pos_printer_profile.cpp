@@ -184,14 +184,14 @@ NetworkESCPOSPrinterProfile NetworkESCPOSPrinterProfile::fromJson(const QJsonObj
     return profile;
 }
 
-QString posNewPrinterProfileId()
+QString posNewPrinterProfileId(const QString &prefix)
 {
     const qint64 micros = QDateTime::currentDateTimeUtc().toMSecsSinceEpoch() * 1000;
     static qint64 last = 0;
     // Two ids made within one millisecond still differ.
     const qint64 stamp = micros > last ? micros : last + 1;
     last = stamp;
-    return QStringLiteral("printer_") + QString::number(stamp);
+    return prefix + QString::number(stamp);
 }
 
 } // namespace quorvale

@@ -51,7 +51,8 @@ struct NetworkESCPOSPrinterProfile {
     bool operator==(const NetworkESCPOSPrinterProfile &) const = default;
 };
 
-// "printer_" and the current time in microseconds.
-QString posNewPrinterProfileId();
+// A prefix ("printer_" unless given) and the current time in microseconds; never the same
+// twice in one run.
+QString posNewPrinterProfileId(const QString &prefix = QStringLiteral("printer_"));
 
 } // namespace quorvale

@@ -2,6 +2,7 @@
 
 #include "core/pos_async.h"
 #include "features/cashier/presentation/dialogs/refund_dialog_state.h"
+#include "features/cashier/presentation/dialogs/settlement_dialog_state.h"
 
 namespace quorvale {
 
@@ -29,6 +30,11 @@ void CheckoutDialogs::refund(QQuickItem *context, qint64 orderId, const QJSValue
 {
     posSpawn(answerRefund(this, context, orderId, callback),
              [](std::exception_ptr) { qWarning("The refund dialog could not be shown"); });
+}
+
+void CheckoutDialogs::settle(QQuickItem *context, qint64 orderId)
+{
+    showRealSettlementDialog(context, orderId);
 }
 
 } // namespace quorvale

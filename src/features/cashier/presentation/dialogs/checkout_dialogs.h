@@ -7,6 +7,8 @@ namespace quorvale {
 // The checkout dialog openers for QML, answering through a callback like PosDialogs:
 //   refund(context, orderId, callback) -> true (a refund finished), false (cancelled or closed),
 //                                         or null (closed with the header's close button)
+//   settle(context, orderId)             -> shows the settlement of the order (0: the ticket, sent
+//                                         first) and answers nothing
 class CheckoutDialogs : public PosDialogs
 {
     Q_OBJECT
@@ -17,6 +19,7 @@ public:
     static CheckoutDialogs *create(QQmlEngine *, QJSEngine *engine);
 
     Q_INVOKABLE void refund(QQuickItem *context, qint64 orderId, const QJSValue &callback);
+    Q_INVOKABLE void settle(QQuickItem *context, qint64 orderId);
 };
 
 } // namespace quorvale

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QJsonObject>
+#include <QString>
+#include <QStringList>
+
+#include <QCoro/QCoroTask>
+
+#include <chrono>
+#include <functional>
+
+namespace quorvale {
+
+// One try of sending a ticket, kept across failures: an unchanged payload is sent again under
+// the same idempotency key, so the service recognises a create or append that did go through;
+// a changed payload gets a new key. A failure without an answer, or with status 500 and above,
+// is retried once after a short wait.
+class CashierOrderSubmissionAttempt
+{
+public:
+    using Send = std::function<QCoro::Task<QJsonObject>(QString idempotencyKey)>;
+
+    // The payload's text: compact, keys sorted.
+    static QString fingerprintOf(const QJsonObject &payload);
+
+    // The answer of send(key); raises the error of the last call.
+    QCoro::Task<QJsonObject> execute(QJsonObject payload, Send send);
+    // Ends the attempt: the next payload gets a new key.
+    void complete();
+
+    const QString &fingerprint() const { return m_fingerprint; }
+    const QString &idempotencyKey() const { return m_idempotencyKey; }
+    std::chrono::milliseconds retryDelay() const { return m_retryDelay; }
+    void setRetryDelay(std::chrono::milliseconds delay) { m_retryDelay = delay; }
+
+    // An order the service created for this attempt whose ticket could not be shown since: the
+    // next submission of the same draft shows that order instead of creating another one.
+    struct CreatedOrder {
+        qint64 id = 0;
+        QString label;
+        QString failure; // why the submission ended
+        QStringList lineIds; // the pending lines that went out with it
+    };
+    const CreatedOrder &createdOrder() const { return m_createdOrder; }
+    void keepCreatedOrder(CreatedOrder order) { m_createdOrder = std::move(order); }
+
+private:
+    std::chrono::milliseconds m_retryDelay { 250 };
+    QString m_fingerprint;
+    QString m_idempotencyKey;
+    CreatedOrder m_createdOrder;
+};
+
+} // namespace quorvale

@@ -1,0 +1,103 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Quorvale.Pos
+
+// A payment the guest makes on a phone: the amount, the code to scan, until when it is valid,
+// and the buttons to print the code again or check the payment now.
+ColumnLayout {
+    id: panel
+
+    property string qrPayload
+    property string amountText
+    property string validUntil
+    // Title, instruction, "Valid until", "Print QR", "Check payment".
+    property var texts: []
+    property color accentColor: PosTheme.primary
+    signal printRequested()
+    signal checkRequested()
+
+    objectName: "pending-payment-panel"
+    spacing: 12
+
+    BusyIndicator {
+        running: visible
+        Layout.alignment: Qt.AlignHCenter
+        visible: panel.qrPayload === ""
+    }
+
+    Text {
+        Layout.fillWidth: true
+        visible: panel.qrPayload !== ""
+        text: panel.texts[0] ?? ""
+        color: panel.accentColor
+        font.pixelSize: 18
+        font.weight: 800
+        wrapMode: Text.Wrap
+        horizontalAlignment: Text.AlignHCenter
+        textFormat: Text.PlainText
+    }
+    Text {
+        objectName: "pending-payment-amount"
+        Layout.fillWidth: true
+        visible: panel.qrPayload !== ""
+        text: panel.amountText
+        color: PosKit.valueInk
+        font.pixelSize: 30
+        font.weight: 900
+        horizontalAlignment: Text.AlignHCenter
+        textFormat: Text.PlainText
+    }
+    PosQrCode {
+        objectName: "pending-payment-qr"
+        Layout.alignment: Qt.AlignHCenter
+        visible: panel.qrPayload !== ""
+        implicitWidth: 260
+        implicitHeight: 260
+        payload: panel.qrPayload
+        border: 10
+        Accessible.role: Accessible.Graphic
+        Accessible.name: "qr code"
+    }
+    Text {
+        Layout.fillWidth: true
+        visible: panel.qrPayload !== ""
+        text: panel.texts[1] ?? ""
+        color: PosTheme.ink
+        font.pixelSize: 14
+        wrapMode: Text.Wrap
+        horizontalAlignment: Text.AlignHCenter
+        textFormat: Text.PlainText
+    }
+    Text {
+        objectName: "pending-payment-valid-until"
+        Layout.fillWidth: true
+        visible: panel.qrPayload !== "" && panel.validUntil !== ""
+        text: panel.validUntil
+        color: PosKit.secondaryInk
+        font.pixelSize: 12
+        wrapMode: Text.Wrap
+        horizontalAlignment: Text.AlignHCenter
+        textFormat: Text.PlainText
+    }
+    Row {
+        Layout.alignment: Qt.AlignHCenter
+        visible: panel.qrPayload !== ""
+        spacing: 10
+        PosDialogButton {
+            objectName: "pending-payment-print"
+            variant: "outlined"
+            iconName: "print"
+            text: panel.texts[3] ?? ""
+            onClicked: panel.printRequested()
+        }
+        PosDialogButton {
+            objectName: "pending-payment-check"
+            variant: "filled"
+            accent: panel.accentColor
+            iconName: "refresh"
+            text: panel.texts[4] ?? ""
+            onClicked: panel.checkRequested()
+        }
+    }
+}

@@ -1,0 +1,165 @@
+#pragma once
+
+#include "features/cashier/domain/cashier_benefit_approval.h"
+#include "features/cashier/presentation/dialogs/cash_tender_panel_state.h"
+#include "features/cashier/presentation/dialogs/fiscal_recipient_dialog_state.h"
+#include "features/checkout/application/settlement_controller.h"
+#include "shared/presentation/pos_dialog_host.h"
+
+#include <QCoro/QCoroTask>
+#include <QPointer>
+#include <QVariantList>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QQuickItem;
+
+namespace quorvale {
+
+class CheckoutCashierOperations;
+struct CashierState;
+
+// The icon of a payment method by how it is paid.
+QString checkoutPaymentMethodIcon(const CheckoutPaymentMethod &method);
+
+// What staff read for a settlement failure: checkout's own failures by their text key, the
+// service's by its code and message.
+QString settlementFailureText(const QString &langCode, const std::optional<CheckoutFailure> &failure,
+                              const std::optional<CheckoutBill> &bill, const QString &currency);
+
+// The settlement dialog's state over one settlement controller: the view of each phase with its
+// texts and amounts, the invoice recipient chosen while the dialog is open, and what each button
+// does. The dialog holds the controller; when it closes the controller is disposed, which ends
+// the wait for an online payment.
+class SettlementDialogState : public PosDialogSession
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("opened through showRealSettlementDialog")
+    Q_PROPERTY(QString langCode READ langCode WRITE setLangCode NOTIFY viewChanged)
+    // "progress", "pending", "methods", "reconciliation", "done" or "error".
+    Q_PROPERTY(QString view READ view NOTIFY viewChanged)
+    Q_PROPERTY(QString subtitle READ subtitle NOTIFY viewChanged)
+    Q_PROPERTY(QString progressText READ progressText NOTIFY viewChanged)
+    Q_PROPERTY(QString dueText READ dueText NOTIFY viewChanged)
+    // {id, name, icon, selected} per payment method.
+    Q_PROPERTY(QVariantList methods READ methods NOTIFY viewChanged)
+    Q_PROPERTY(bool cashSelected READ cashSelected NOTIFY viewChanged)
+    Q_PROPERTY(CashTenderPanelState *cashPanel READ cashPanel CONSTANT)
+    // {icon, text} per chip of the benefits summary; empty: no summary.
+    Q_PROPERTY(QVariantList benefitChips READ benefitChips NOTIFY viewChanged)
+    Q_PROPERTY(bool showsRecipientCard READ showsRecipientCard NOTIFY viewChanged)
+    Q_PROPERTY(QString recipientLine READ recipientLine NOTIFY viewChanged)
+    Q_PROPERTY(bool recipientHighlighted READ recipientHighlighted NOTIFY viewChanged)
+    Q_PROPERTY(QString errorText READ errorText NOTIFY viewChanged)
+    Q_PROPERTY(QString cancelText READ cancelText NOTIFY viewChanged)
+    Q_PROPERTY(QString confirmText READ confirmText NOTIFY viewChanged)
+    Q_PROPERTY(bool canConfirm READ canConfirm NOTIFY viewChanged)
+    Q_PROPERTY(qint64 billId READ billId NOTIFY viewChanged)
+    Q_PROPERTY(bool offersOpenShift READ offersOpenShift NOTIFY viewChanged)
+    Q_PROPERTY(QString doneTitle READ doneTitle NOTIFY viewChanged)
+    Q_PROPERTY(QString changeText READ changeText NOTIFY viewChanged)
+    Q_PROPERTY(QString acknowledgeText READ acknowledgeText NOTIFY viewChanged)
+    // The pending online payment.
+    Q_PROPERTY(QString qrPayload READ qrPayload NOTIFY viewChanged)
+    Q_PROPERTY(QString pendingAmount READ pendingAmount NOTIFY viewChanged)
+    Q_PROPERTY(QString pendingValidUntil READ pendingValidUntil NOTIFY viewChanged)
+    Q_PROPERTY(QStringList pendingTexts READ pendingTexts NOTIFY viewChanged)
+public:
+    using RecipientPicker = std::function<QCoro::Task<FiscalRecipientSelection>(
+        std::optional<CheckoutFiscalRecipient> current, QString langCode,
+        CheckoutFiscalPolicy policy)>;
+
+    SettlementDialogState(std::shared_ptr<SettlementController> controller,
+                          std::shared_ptr<CheckoutCashierOperations> cashier, qint64 orderId,
+                          QObject *parent = nullptr);
+    ~SettlementDialogState() override;
+
+    // The recipient dialog, the manager's approval and the open-shift dialog, as the opener
+    // provides them.
+    void setRecipientPicker(RecipientPicker picker) { m_pickRecipient = std::move(picker); }
+    void setApproval(CashierBenefitApprovalCallback approval) { m_approval = std::move(approval); }
+    void setOpenShiftDialog(std::function<void()> open) { m_openShiftDialog = std::move(open); }
+
+    SettlementController &controller() const { return *m_controller; }
+    bool recipientConfirmed() const { return m_recipientConfirmed; }
+    const std::optional<CheckoutFiscalRecipient> &recipient() const { return m_recipient; }
+
+    QString langCode() const { return m_langCode; }
+    void setLangCode(const QString &code);
+    QString currency() const;
+    QString view() const;
+    QString subtitle() const;
+    QString progressText() const;
+    QString dueText() const;
+    QVariantList methods() const;
+    bool cashSelected() const;
+    CashTenderPanelState *cashPanel() { return &m_cashPanel; }
+    QVariantList benefitChips() const;
+    bool showsRecipientCard() const;
+    QString recipientLine() const;
+    bool recipientHighlighted() const;
+    QString errorText() const;
+    QString cancelText() const;
+    QString confirmText() const;
+    bool canConfirm() const;
+    qint64 billId() const;
+    bool offersOpenShift() const;
+    QString doneTitle() const;
+    QString changeText() const;
+    QString acknowledgeText() const;
+    QString qrPayload() const;
+    QString pendingAmount() const;
+    QString pendingValidUntil() const;
+    // Title, instruction, "Valid until", "Print QR", "Check payment".
+    QStringList pendingTexts() const;
+
+    // Prepares the settlement; only the first call counts.
+    Q_INVOKABLE void start();
+    Q_INVOKABLE void selectMethod(int index);
+    Q_INVOKABLE void confirm();
+    Q_INVOKABLE void editRecipient();
+    Q_INVOKABLE void retry();
+    Q_INVOKABLE void openShift();
+    Q_INVOKABLE void reconcile();
+    Q_INVOKABLE void printQr();
+    Q_INVOKABLE void checkPayment();
+    Q_INVOKABLE void close();
+
+    // The same steps, awaited (tests drive the dialog through these).
+    QCoro::Task<> prepare();
+    QCoro::Task<> submitPayment();
+    QCoro::Task<> editFiscalRecipient();
+
+signals:
+    void viewChanged();
+
+private:
+    QString text(const char *key) const;
+    QString money(qint64 amountMinor) const;
+    qint64 dueMinor() const;
+    bool isCash() const;
+    void syncCashPanel();
+    // Keeps the controller alive until the step ends, even when the dialog is gone by then.
+    void run(QCoro::Task<> task);
+
+    std::shared_ptr<SettlementController> m_controller;
+    std::shared_ptr<CheckoutCashierOperations> m_cashier;
+    qint64 m_orderId = 0;
+    QString m_langCode;
+    CashTenderPanelState m_cashPanel;
+    RecipientPicker m_pickRecipient;
+    CashierBenefitApprovalCallback m_approval;
+    std::function<void()> m_openShiftDialog;
+    bool m_recipientConfirmed = false;
+    std::optional<CheckoutFiscalRecipient> m_recipient;
+    bool m_started = false;
+};
+
+// Shows the settlement of an order (0: the ticket, sent first) over the window of `context`
+// and returns at once; a tap outside does not close it.
+void showRealSettlementDialog(QPointer<QQuickItem> context, qint64 orderId);
+
+} // namespace quorvale

@@ -1,0 +1,684 @@
+#include "features/checkout/application/settlement_controller.h"
+
+#include "core/pos_async.h"
+#include "features/checkout/application/checkout_cashier_operations.h"
+#include "features/checkout/data/checkout_repository.h"
+#include "shared/data/api/pos_api_client.h"
+#include "shared/idempotency/pos_idempotency_key.h"
+
+#include <QCoro/QCoroTimer>
+#include <QPointer>
+
+namespace quorvale {
+
+namespace {
+
+// Writes that nobody waits for: their outcome changes nothing on screen.
+QCoro::Task<> refreshTablesLater(std::shared_ptr<CheckoutCashierOperations> cashier)
+{
+    QCoro::Task<> refresh = cashier->refreshTables();
+    co_await std::move(refresh);
+}
+
+QCoro::Task<> dispatchLater(
+    std::function<QCoro::Task<>(std::shared_ptr<PosApiClient>, qint64)> dispatch,
+    std::shared_ptr<PosApiClient> client, qint64 orderId)
+{
+    QCoro::Task<> run = dispatch(std::move(client), orderId);
+    co_await std::move(run);
+}
+
+QCoro::Task<> printConfirmationLater(std::shared_ptr<PosApiClient> client, qint64 orderId)
+{
+    QCoro::Task<QJsonObject> print = client->printPaymentConfirmation(orderId);
+    co_await std::move(print);
+}
+
+} // namespace
+
+SettlementState SettlementState::copyWith(const SettlementStateChanges &changes) const
+{
+    SettlementState copy = *this;
+    if (changes.phase)
+        copy.phase = *changes.phase;
+    if (changes.order)
+        copy.order = changes.order;
+    if (changes.bill)
+        copy.bill = changes.bill;
+    if (changes.methods)
+        copy.methods = *changes.methods;
+    if (changes.selectedMethod)
+        copy.selectedMethod = changes.selectedMethod;
+    if (changes.error)
+        copy.error = changes.error;
+    if (changes.stepKey)
+        copy.stepKey = *changes.stepKey;
+    if (changes.changeMinor)
+        copy.changeMinor = *changes.changeMinor;
+    if (changes.paidWith)
+        copy.paidWith = *changes.paidWith;
+    if (changes.cashTender)
+        copy.cashTender = changes.cashTender;
+    if (changes.submittedCashTender)
+        copy.submittedCashTender = changes.submittedCashTender;
+    if (changes.pendingReceipt)
+        copy.pendingReceipt = changes.pendingReceipt;
+    if (changes.fiscalPolicy)
+        copy.fiscalPolicy = changes.fiscalPolicy;
+    if (changes.clearError)
+        copy.error.reset();
+    if (changes.clearCashTender)
+        copy.cashTender.reset();
+    if (changes.clearSubmittedCashTender)
+        copy.submittedCashTender.reset();
+    return copy;
+}
+
+bool SettlementState::isBusy() const
+{
+    switch (phase) {
+    case SettlementPhase::preparing:
+    case SettlementPhase::submitting:
+    case SettlementPhase::awaitingPayment:
+    case SettlementPhase::reconciliationRequired:
+        return true;
+    default:
+        return false;
+    }
+}
+
+SettlementController::SettlementController(SettlementServices services, QObject *parent)
+    : QObject(parent), m_services(std::move(services))
+{
+}
+
+SettlementController::SettlementController(QObject *parent)
+    : SettlementController(SettlementServices{}, parent)
+{
+}
+
+SettlementController::~SettlementController()
+{
+    m_disposed = true;
+}
+
+void SettlementController::setState(SettlementState state)
+{
+    if (state == m_state)
+        return;
+    m_state = std::move(state);
+    emit stateChanged();
+}
+
+QString SettlementController::langCode() const
+{
+    return m_services.cashier ? m_services.cashier->cashierState().langCode : QString();
+}
+
+void SettlementController::dispose()
+{
+    m_disposed = true;
+    ++m_pendingWait;
+}
+
+std::shared_ptr<CheckoutRepository> SettlementController::repository() const
+{
+    return m_services.repository ? m_services.repository() : nullptr;
+}
+
+std::shared_ptr<PosApiClient> SettlementController::client() const
+{
+    return m_services.client ? m_services.client() : nullptr;
+}
+
+QDateTime SettlementController::now() const
+{
+    return m_services.clock ? m_services.clock() : QDateTime::currentDateTimeUtc();
+}
+
+QCoro::Task<> SettlementController::sleep(std::chrono::milliseconds duration) const
+{
+    if (m_services.sleep) {
+        QCoro::Task<> wait = m_services.sleep(duration);
+        co_await std::move(wait);
+    } else {
+        co_await QCoro::sleepFor(duration);
+    }
+}
+
+void SettlementController::fail(const CheckoutFailure &failure, SettlementPhase phase)
+{
+    setState(m_state.copyWith({.phase = phase, .error = failure}));
+}
+
+void SettlementController::failHandingOver401(const CheckoutFailure &failure,
+                                              SettlementPhase phase)
+{
+    if (failure.kind == CheckoutFailureKind::unauthenticated && m_services.onUnauthorized)
+        m_services.onUnauthorized();
+    fail(failure, phase);
+}
+
+void SettlementController::dropPaymentKey()
+{
+    m_paymentKey.reset();
+    m_posted.reset();
+}
+
+bool SettlementController::ownsTicketOf(qint64 orderId) const
+{
+    if (!m_services.cashier || orderId <= 0)
+        return false;
+    if (m_services.cashier->cashierState().appendOrderId == orderId)
+        return true;
+    // The ticket became this order here; once the dialog is gone it may hold another one.
+    return !m_state.existingOrder && !m_disposed;
+}
+
+void SettlementController::publishBill(const CheckoutBill &bill)
+{
+    if (!m_state.existingOrder || !m_state.order || !m_services.cashier)
+        return;
+    // Another order's bill facts never stand for the order the ticket shows.
+    if (m_services.cashier->cashierState().appendOrderId != m_state.order->id)
+        return;
+    try {
+        m_services.cashier->updateLoadedBillFacts(bill.id, bill.paidMinor, bill.splitMode,
+                                                  bill.totalMinor);
+    } catch (...) {
+        // The ticket's copy of the bill is a convenience; the settlement goes on without it.
+    }
+}
+
+// ---- Preparation ------------------------------------------------------------------------------
+
+QCoro::Task<> SettlementController::prepare(qint64 orderId, CashierBenefitApprovalCallback approve)
+{
+    if (m_state.phase == SettlementPhase::preparing || m_state.phase == SettlementPhase::submitting)
+        co_return;
+    if (!repository()) {
+        fail(checkoutLocalFailure(CheckoutLocalFailure::settlementAuthRequired));
+        co_return;
+    }
+    const ShiftState shift = m_services.shift ? m_services.shift() : ShiftState{};
+    if (!shift.shift) {
+        fail(checkoutLocalFailure(CheckoutLocalFailure::shiftRequired));
+        co_return;
+    }
+    const quint64 generation = ++m_generation;
+    ++m_pendingWait;
+    SettlementState fresh;
+    fresh.phase = SettlementPhase::preparing;
+    fresh.stepKey = QStringLiteral("settlement.preparing_order");
+    fresh.existingOrder = orderId > 0;
+    setState(fresh);
+
+    QPointer<SettlementController> self(this);
+    for (int run = 0; run < 2; ++run) {
+        bool faulted = false;
+        try {
+            QCoro::Task<> steps = runPreparation(orderId, approve, generation);
+            co_await std::move(steps);
+        } catch (...) {
+            faulted = true;
+        }
+        if (!self || !isCurrent(generation) || !faulted)
+            co_return;
+        if (run == 0) {
+            // One more run from where the keys left off: the order or bill already made is found.
+            setState(m_state.copyWith({.phase = SettlementPhase::preparing,
+                                       .stepKey = QStringLiteral("settlement.preparing_order"),
+                                       .clearError = true}));
+        }
+    }
+    fail(checkoutLocalFailure(CheckoutLocalFailure::settlementPrepareFailed));
+}
+
+QCoro::Task<> SettlementController::runPreparation(qint64 orderId,
+                                                   CashierBenefitApprovalCallback approve,
+                                                   quint64 generation)
+{
+    QPointer<SettlementController> self(this);
+    const std::shared_ptr<CheckoutRepository> source = repository();
+    if (!source) {
+        fail(checkoutLocalFailure(CheckoutLocalFailure::settlementAuthRequired));
+        co_return;
+    }
+
+    qint64 id = orderId > 0 ? orderId : m_rememberedOrderId;
+    if (id <= 0) {
+        std::optional<SubmittedOrderReference> reference;
+        if (m_services.cashier) {
+            QCoro::Task<std::optional<SubmittedOrderReference>> submission =
+                m_services.cashier->createOrderReferenceForSettlement(approve);
+            reference = co_await std::move(submission);
+            if (!self || !isCurrent(generation))
+                co_return;
+        }
+        if (!reference || reference->id <= 0) {
+            const QString reason =
+                m_services.cashier ? m_services.cashier->cashierState().submitError : QString();
+            fail(checkoutLocalFailure(CheckoutLocalFailure::orderSubmitFailed, reason));
+            co_return;
+        }
+        m_rememberedOrderId = reference->id;
+        id = reference->id;
+    }
+
+    QCoro::Task<CheckoutResult<CheckoutOrder>> orderRead = source->getOrder(id);
+    const CheckoutResult<CheckoutOrder> order = co_await std::move(orderRead);
+    if (!self || !isCurrent(generation))
+        co_return;
+    if (order.isFailure()) {
+        failHandingOver401(order.failure());
+        co_return;
+    }
+    setState(m_state.copyWith(
+        {.order = order.value(), .stepKey = QStringLiteral("settlement.creating_bill")}));
+
+    QCoro::Task<std::optional<CheckoutBill>> search = findContinuableBill(source, order.value());
+    std::optional<CheckoutBill> bill = co_await std::move(search);
+    if (!self || !isCurrent(generation))
+        co_return;
+    if (!bill) {
+        if (!m_billKey)
+            m_billKey = createPosIdempotencyKey(QStringLiteral("settlement-bill-%1").arg(id));
+        const std::optional<qint64> party = order.value().tableSessionPartyId >= 1
+            ? std::optional<qint64>(order.value().tableSessionPartyId)
+            : std::nullopt;
+        QCoro::Task<CheckoutResult<CheckoutBill>> creation = source->createBill(*m_billKey, id, party);
+        const CheckoutResult<CheckoutBill> created = co_await std::move(creation);
+        if (!self || !isCurrent(generation))
+            co_return;
+        if (created.isSuccess()) {
+            bill = created.value();
+        } else if (created.failure().kind == CheckoutFailureKind::reconciliationRequired) {
+            // The bill may exist although its answer was lost: the order tells.
+            QCoro::Task<CheckoutResult<CheckoutOrder>> reread = source->getOrder(id);
+            const CheckoutResult<CheckoutOrder> again = co_await std::move(reread);
+            if (!self || !isCurrent(generation))
+                co_return;
+            if (again.isSuccess()) {
+                QCoro::Task<std::optional<CheckoutBill>> research =
+                    findContinuableBill(source, again.value());
+                bill = co_await std::move(research);
+                if (!self || !isCurrent(generation))
+                    co_return;
+            }
+        }
+        if (!bill) {
+            // The bill key stays: the next try repeats the same creation.
+            failHandingOver401(created.failure());
+            co_return;
+        }
+    }
+    m_billKey.reset();
+    setState(m_state.copyWith(
+        {.bill = *bill, .stepKey = QStringLiteral("settlement.loading_methods")}));
+
+    QCoro::Task<CheckoutResult<QList<CheckoutPaymentMethod>>> listing = source->listPaymentMethods();
+    const CheckoutResult<QList<CheckoutPaymentMethod>> methods = co_await std::move(listing);
+    if (!self || !isCurrent(generation))
+        co_return;
+    if (methods.isFailure()) {
+        failHandingOver401(methods.failure());
+        co_return;
+    }
+    if (methods.value().isEmpty()) {
+        fail(checkoutLocalFailure(CheckoutLocalFailure::noPaymentMethods));
+        co_return;
+    }
+
+    setState(m_state.copyWith({.stepKey = QStringLiteral("settlement.loading_fiscal_policy")}));
+    QCoro::Task<CheckoutResult<CheckoutFiscalPolicy>> policyRead =
+        source->getFiscalPolicy(bill->totalMinor);
+    const CheckoutResult<CheckoutFiscalPolicy> policy = co_await std::move(policyRead);
+    if (!self || !isCurrent(generation))
+        co_return;
+    if (policy.isFailure()) {
+        failHandingOver401(policy.failure());
+        co_return;
+    }
+    SettlementState ready = m_state.copyWith({.phase = SettlementPhase::ready,
+                                              .methods = methods.value(),
+                                              .fiscalPolicy = policy.value(),
+                                              .clearError = true});
+    setState(ready);
+    publishBill(*bill);
+}
+
+QCoro::Task<std::optional<CheckoutBill>>
+SettlementController::findContinuableBill(std::shared_ptr<CheckoutRepository> source,
+                                          CheckoutOrder order)
+{
+    QPointer<SettlementController> self(this);
+    for (const qint64 billId : order.activeBillIds) {
+        QCoro::Task<CheckoutResult<CheckoutBill>> read = source->getBill(billId);
+        const CheckoutResult<CheckoutBill> bill = co_await std::move(read);
+        if (!self)
+            co_return std::nullopt;
+        // A failed read here is no reason to stop, nor a login problem to report: skip it.
+        if (bill.isFailure())
+            continue;
+        if (bill.value().canContinue()) {
+            const CheckoutBill found = bill.value();
+            co_return found;
+        }
+    }
+    co_return std::nullopt;
+}
+
+// ---- Choosing and typing ----------------------------------------------------------------------
+
+void SettlementController::selectMethod(const CheckoutPaymentMethod &method)
+{
+    if (m_state.phase != SettlementPhase::ready
+        && m_state.phase != SettlementPhase::reconciliationRequired)
+        return;
+    // Another choice is another payment.
+    dropPaymentKey();
+    SettlementStateChanges changes{.selectedMethod = method,
+                                   .clearError = true,
+                                   .clearSubmittedCashTender = true};
+    if (method.isCash() && m_state.bill)
+        changes.cashTender = CashTenderState::exact(m_state.bill->dueMinor(), m_state.bill->currency);
+    else
+        changes.clearCashTender = true;
+    setState(m_state.copyWith(changes));
+}
+
+void SettlementController::updateCashReceived(const QString &text)
+{
+    if (m_state.phase != SettlementPhase::ready || !m_state.bill || !m_state.selectedMethod
+        || !m_state.selectedMethod->isCash())
+        return;
+    setState(m_state.copyWith(
+        {.cashTender = CashTenderState::fromInput(m_state.bill->currency, m_state.bill->dueMinor(),
+                                                  text),
+         .clearError = true}));
+}
+
+// ---- Paying -----------------------------------------------------------------------------------
+
+QCoro::Task<> SettlementController::pay(std::optional<CheckoutFiscalRecipient> recipient)
+{
+    const std::shared_ptr<CheckoutRepository> source = repository();
+    if (!source || !m_state.bill || !m_state.selectedMethod
+        || m_state.phase == SettlementPhase::submitting)
+        co_return;
+    if (m_state.fiscalPolicy && m_state.fiscalPolicy->identityRequired
+        && (!recipient || !recipient->isComplete())) {
+        fail(checkoutLocalFailure(CheckoutLocalFailure::fiscalRecipientIdentityRequired),
+             SettlementPhase::ready);
+        co_return;
+    }
+    const CheckoutPaymentMethod method = *m_state.selectedMethod;
+    const CheckoutBill bill = *m_state.bill;
+    std::optional<CashTenderState> tender;
+    if (method.isCash()) {
+        tender = m_state.cashTender;
+        if (!tender || !tender->covers()) {
+            fail(checkoutLocalFailure(CheckoutLocalFailure::cashReceivedInsufficient),
+                 SettlementPhase::ready);
+            co_return;
+        }
+    }
+    if (!m_paymentKey || !m_posted) {
+        const qint64 due = bill.dueMinor();
+        m_paymentKey = createPosIdempotencyKey(
+            QStringLiteral("payment-%1-%2-%3").arg(bill.id).arg(method.id).arg(due));
+        m_posted = PostedPayment{bill.id, bill.paidMinor, due};
+    }
+    const QString key = *m_paymentKey;
+    // A kept key repeats its first request exactly; the bill must then show that request's
+    // amount on top of what was paid before it.
+    const PostedPayment posted = *m_posted;
+    const qint64 amount = posted.amountMinor;
+    const quint64 generation = m_generation;
+    SettlementStateChanges submitting{.phase = SettlementPhase::submitting, .clearError = true};
+    if (tender)
+        submitting.submittedCashTender = tender;
+    else
+        submitting.clearSubmittedCashTender = true;
+    setState(m_state.copyWith(submitting));
+
+    QPointer<SettlementController> self(this);
+    const std::optional<qint64> received =
+        tender ? tender->receivedMinor : std::optional<qint64>();
+    QCoro::Task<CheckoutResult<CheckoutPaymentReceipt>> request =
+        source->createPayment(amount, posted.billId, recipient, key, method.id, received);
+    const CheckoutResult<CheckoutPaymentReceipt> answer = co_await std::move(request);
+    if (!self || !isCurrent(generation))
+        co_return;
+
+    if (answer.isFailure()) {
+        const CheckoutFailure failure = answer.failure();
+        if (failure.kind == CheckoutFailureKind::unauthenticated && m_services.onUnauthorized)
+            m_services.onUnauthorized();
+        if (failure.kind == CheckoutFailureKind::reconciliationRequired) {
+            // The key stays: anything posted for this payment from now on is the same write.
+            QCoro::Task<> settle = settleUncertainPayment(posted, tender, failure, method);
+            co_await std::move(settle);
+            co_return;
+        }
+        dropPaymentKey();
+        fail(failure, SettlementPhase::ready);
+        co_return;
+    }
+
+    const CheckoutPaymentReceipt receipt = answer.value();
+    if (receipt.isConfirmed()) {
+        QCoro::Task<CheckoutResult<CheckoutBill>> reread = source->getBill(posted.billId);
+        const CheckoutResult<CheckoutBill> after = co_await std::move(reread);
+        if (!self || !isCurrent(generation))
+            co_return;
+        const CheckoutBill paid = after.isSuccess() ? after.value() : bill;
+        QCoro::Task<> completion = complete(paid, method, receipt, tender);
+        co_await std::move(completion);
+        co_return;
+    }
+    if (receipt.isPending() && !receipt.qrPayload.isEmpty()) {
+        setState(m_state.copyWith({.phase = SettlementPhase::awaitingPayment,
+                                   .pendingReceipt = receipt,
+                                   .clearError = true}));
+        const quint64 wait = ++m_pendingWait;
+        posSpawn(printPendingPaymentConfirmation());
+        posSpawn(waitForPendingPayment(method, receipt, wait));
+        co_return;
+    }
+    // Neither paid nor payable by QR: whatever happens to it now is settled by re-reading the
+    // bill, which the kept figures compare with.
+    m_paymentKey.reset();
+    fail(checkoutLocalFailure(CheckoutLocalFailure::paymentPendingUnsupported),
+         SettlementPhase::reconciliationRequired);
+}
+
+QCoro::Task<> SettlementController::settleUncertainPayment(PostedPayment posted,
+                                                           std::optional<CashTenderState> tender,
+                                                           CheckoutFailure failure,
+                                                           CheckoutPaymentMethod method)
+{
+    const std::shared_ptr<CheckoutRepository> source = repository();
+    if (!source) {
+        fail(failure, SettlementPhase::reconciliationRequired);
+        co_return;
+    }
+    const quint64 generation = m_generation;
+    QPointer<SettlementController> self(this);
+    QCoro::Task<CheckoutResult<CheckoutBill>> read = source->getBill(posted.billId);
+    const CheckoutResult<CheckoutBill> bill = co_await std::move(read);
+    if (!self || !isCurrent(generation))
+        co_return;
+    if (bill.isFailure()) {
+        // Not handed to the session: the payment simply stays unsettled.
+        fail(failure, SettlementPhase::reconciliationRequired);
+        co_return;
+    }
+    publishBill(bill.value());
+    // Only money the bill shows counts: more paid than before is not enough when another
+    // payment could account for it.
+    const bool recorded = bill.value().paidMinor >= posted.paidBeforeMinor + posted.amountMinor
+        || bill.value().dueMinor() == 0;
+    if (recorded) {
+        QCoro::Task<> completion = complete(bill.value(), method, std::nullopt, tender);
+        co_await std::move(completion);
+        co_return;
+    }
+    setState(m_state.copyWith({.phase = SettlementPhase::reconciliationRequired,
+                               .bill = bill.value(),
+                               .error = failure}));
+}
+
+QCoro::Task<> SettlementController::reconcile()
+{
+    if (!repository() || !m_state.bill || !m_state.selectedMethod
+        || m_state.phase == SettlementPhase::submitting)
+        co_return;
+    const CheckoutFailure failure =
+        m_state.error.value_or(checkoutLocalFailure(CheckoutLocalFailure::paymentStatusUnknown));
+    const std::optional<CashTenderState> tender =
+        m_state.submittedCashTender ? m_state.submittedCashTender : m_state.cashTender;
+    const CheckoutBill &bill = *m_state.bill;
+    // The figures of the payment in doubt; without one, only a bill with nothing due settles it.
+    const PostedPayment posted = m_posted && m_posted->billId == bill.id
+        ? *m_posted
+        : PostedPayment{bill.id, bill.paidMinor, bill.dueMinor()};
+    const CheckoutPaymentMethod method = *m_state.selectedMethod;
+    setState(m_state.copyWith({.phase = SettlementPhase::submitting, .clearError = true}));
+    QCoro::Task<> settle = settleUncertainPayment(posted, tender, failure, method);
+    co_await std::move(settle);
+}
+
+// ---- A pending online payment -----------------------------------------------------------------
+
+QCoro::Task<> SettlementController::waitForPendingPayment(CheckoutPaymentMethod method,
+                                                          CheckoutPaymentReceipt receipt,
+                                                          quint64 wait)
+{
+    QPointer<SettlementController> self(this);
+    QDateTime deadline = QDateTime::fromString(receipt.expiresAt, Qt::ISODateWithMs);
+    deadline = deadline.isValid() ? deadline.toUTC()
+                                  : now().toUTC().addSecs(pendingDefaultLifetime.count());
+    const auto waiting = [this, &self, wait] {
+        return self && !m_disposed && wait == m_pendingWait
+            && m_state.phase == SettlementPhase::awaitingPayment;
+    };
+
+    while (waiting() && now() < deadline) {
+        QCoro::Task<> pause = sleep(pendingCheckInterval);
+        co_await std::move(pause);
+        if (!waiting())
+            co_return;
+        QCoro::Task<bool> check = runPaymentCheck(method);
+        const bool completed = co_await std::move(check);
+        if (completed || !waiting())
+            co_return;
+    }
+    if (!waiting())
+        co_return;
+    // A guest who paid in the last seconds is not asked to pay again.
+    QCoro::Task<bool> lastCheck = runPaymentCheck(method);
+    const bool completed = co_await std::move(lastCheck);
+    if (completed || !waiting())
+        co_return;
+    dropPaymentKey();
+    fail(checkoutLocalFailure(CheckoutLocalFailure::paymentLinkExpired), SettlementPhase::ready);
+}
+
+QCoro::Task<> SettlementController::checkPendingPayment()
+{
+    if (m_state.phase != SettlementPhase::awaitingPayment || !repository() || !m_state.bill
+        || !m_state.selectedMethod)
+        co_return;
+    QCoro::Task<bool> check = runPaymentCheck(*m_state.selectedMethod);
+    co_await std::move(check);
+}
+
+QCoro::Task<bool> SettlementController::runPaymentCheck(CheckoutPaymentMethod method)
+{
+    const std::shared_ptr<CheckoutRepository> source = repository();
+    if (!source || !m_state.bill)
+        co_return false;
+    const quint64 generation = m_generation;
+    QPointer<SettlementController> self(this);
+    QCoro::Task<CheckoutResult<CheckoutBill>> read = source->getBill(m_state.bill->id);
+    const CheckoutResult<CheckoutBill> bill = co_await std::move(read);
+    if (!self || !isCurrent(generation))
+        co_return false;
+    // A failed read is "not yet": the wait goes on, and nobody is signed out for it.
+    if (bill.isFailure())
+        co_return false;
+    publishBill(bill.value());
+    if (bill.value().dueMinor() != 0)
+        co_return false;
+    // Two checks can overlap; the payment completes once.
+    if (m_state.phase != SettlementPhase::awaitingPayment)
+        co_return true;
+    QCoro::Task<> completion = complete(bill.value(), method, m_state.pendingReceipt, std::nullopt);
+    co_await std::move(completion);
+    co_return true;
+}
+
+QCoro::Task<> SettlementController::printPendingPaymentConfirmation()
+{
+    const std::shared_ptr<PosApiClient> rest = client();
+    if (!m_state.order || !rest || !m_state.pendingReceipt
+        || m_state.pendingReceipt->qrPayload.isEmpty())
+        co_return;
+    // The answer and any failure change nothing: the guest can still scan the screen.
+    posSpawn(printConfirmationLater(rest, m_state.order->id));
+}
+
+// ---- Completion -------------------------------------------------------------------------------
+
+QCoro::Task<> SettlementController::complete(CheckoutBill bill, CheckoutPaymentMethod method,
+                                             std::optional<CheckoutPaymentReceipt> answer,
+                                             std::optional<CashTenderState> tender)
+{
+    dropPaymentKey();
+    m_billKey.reset();
+    m_rememberedOrderId = 0;
+    ++m_pendingWait;
+    publishBill(bill);
+
+    QPointer<SettlementController> self(this);
+    const std::shared_ptr<CheckoutCashierOperations> cashier = m_services.cashier;
+    const std::optional<CheckoutOrder> order = m_state.order;
+    if (order && bill.dueMinor() == 0 && cashier) {
+        const bool clearTicket = ownsTicketOf(order->id);
+        if (order->supportsAutomaticTableClear()) {
+            QCoro::Task<bool> closing =
+                cashier->completeAndClosePaidOrderPartyAfterSettlement(order->id);
+            co_await std::move(closing);
+            if (!self)
+                co_return;
+        }
+        if (clearTicket)
+            cashier->clearTicketAfterSettlement(order->label);
+        QCoro::Task<> refresh = cashier->refreshTables();
+        co_await std::move(refresh);
+        if (!self)
+            co_return;
+    }
+
+    qint64 change = 0;
+    if (method.isCash()) {
+        if (answer && (answer->receivedAmountMinor >= 1 || answer->changeDueMinor >= 1))
+            change = answer->changeDueMinor;
+        else if (tender)
+            change = tender->changeMinor();
+    }
+    setState(m_state.copyWith({.phase = SettlementPhase::succeeded,
+                               .bill = bill,
+                               .changeMinor = change,
+                               .paidWith = method.displayName,
+                               .clearError = true}));
+
+    const std::shared_ptr<PosApiClient> rest = client();
+    if (order && rest && m_services.dispatchOrderJobs)
+        posSpawn(dispatchLater(m_services.dispatchOrderJobs, rest, order->id));
+    if (cashier)
+        posSpawn(refreshTablesLater(cashier));
+}
+
+} // namespace quorvale

@@ -1,0 +1,187 @@
+// Renders the cashier screen and its small dialogs in several languages and sizes into PNG
+// files, to look at them: bench_cashier_workspace_screens [folder] [languages, comma separated].
+
+#include "core/pos_async.h"
+#include "core/scope.h"
+#include "features/auth/application/pos_session_controller.h"
+#include "features/auth/data/pos_secret_store.h"
+#include "features/cashier/application/cashier_controller.h"
+#include "features/cashier/presentation/cashier_workspace_services.h"
+#include "features/cashier/presentation/order_context_resolution_dialog.h"
+#include "features/cashier/presentation/order_continuation_dialog.h"
+#include "shared/i18n/pos_i18n.h"
+#include "shared/i18n/pos_locale.h"
+#include "shared/platform/pos_device_class_source.h"
+#include "shared/preferences/pos_preferences_store.h"
+#include "shared/presentation/pos_snack_bar.h"
+#include "support/in_memory_preferences_store.h"
+#include "support/in_memory_secret_store.h"
+#include "support/qcoro_test.h"
+#include "support/quick_window_driver.h"
+
+#include <QDir>
+#include <QGuiApplication>
+#include <QQmlApplicationEngine>
+#include <QQuickStyle>
+#include <QQuickWindow>
+#include <QStandardPaths>
+#include <QtQml/QQmlExtensionPlugin>
+
+#include <functional>
+
+Q_IMPORT_QML_PLUGIN(Quorvale_PosPlugin)
+
+using namespace quorvale;
+using namespace quorvale::test;
+
+namespace {
+
+// A window like the application's: the skin's colours, the language's direction, the workspace
+// filling it.
+class ShotWindow : public QuickWindowDriver
+{
+public:
+    ShotWindow(Scope &scope, const QSize &size, bool rightToLeft)
+    {
+        scope.attach(&m_engine);
+        m_engine.addImportPath(QStringLiteral("qrc:/"));
+        const QString source = QStringLiteral(
+            "import QtQuick\nimport QtQuick.Controls\nimport QtQuick.Controls.Material\n"
+            "import Quorvale.Pos\n"
+            "ApplicationWindow {\n width: %1; height: %2; visible: true\n"
+            " Material.theme: Material.Light\n Material.primary: PosTheme.primary\n"
+            " Material.accent: PosTheme.primary\n Material.background: PosTheme.background\n"
+            " Material.foreground: PosTheme.ink\n font: PosTheme.bodyFont\n"
+            " color: PosTheme.background\n"
+            " LayoutMirroring.enabled: %3\n LayoutMirroring.childrenInherit: true\n"
+            " CashierWorkspace { objectName: \"anchor\"; anchors.fill: parent }\n}\n")
+                                   .arg(size.width())
+                                   .arg(size.height())
+                                   .arg(rightToLeft ? "true" : "false");
+        m_engine.loadData(source.toUtf8(), QUrl(QStringLiteral("qrc:/shots/Window.qml")));
+        if (!m_engine.rootObjects().isEmpty())
+            setWindow(qobject_cast<QQuickWindow *>(m_engine.rootObjects().constFirst()));
+        if (window())
+            (void)QTest::qWaitForWindowExposed(window());
+    }
+
+private:
+    QQmlApplicationEngine m_engine;
+};
+
+struct Scene {
+    const char *name;
+    std::function<void(ShotWindow &, CashierController &)> steps = {};
+    bool phone = false;
+};
+
+// Three dishes of the demo menu on the ticket, one of them twice.
+void fillTicket(CashierController &cashier)
+{
+    const QList<MenuItem> items = cashier.state().items;
+    for (qsizetype i = 0; i < qMin<qsizetype>(3, items.size()); ++i)
+        cashier.addItemWithConfiguration(items.at(i), {});
+    if (!items.isEmpty())
+        cashier.addItemWithConfiguration(items.constFirst(), {});
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QGuiApplication app(argc, argv);
+    QQuickStyle::setStyle(QStringLiteral("Material"));
+    QStandardPaths::setTestModeEnabled(true);
+    const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("/tmp/shots");
+    QDir().mkpath(out);
+    const QStringList langs = argc > 2 ? QString::fromLocal8Bit(argv[2]).split(',')
+                                       : QStringList{"en", "zh-CN", "ar"};
+
+    const QList<Scene> scenes{
+        {"workspace", [](ShotWindow &, CashierController &cashier) { fillTicket(cashier); }},
+        {"workspace-tables",
+         [](ShotWindow &, CashierController &cashier) {
+             fillTicket(cashier);
+             cashier.setRightMode(CashierRightMode::tables);
+         }},
+        {"order-context-dialog",
+         [](ShotWindow &shot, CashierController &cashier) {
+             posSpawn([](QPointer<QQuickItem> at, QString lang) -> QCoro::Task<> {
+                 auto asking = showOrderContextResolutionDialog(at, lang);
+                 co_await std::move(asking);
+             }(shot.item("anchor"), cashier.langCode()));
+         }},
+        {"new-same-table-alert",
+         [](ShotWindow &shot, CashierController &cashier) {
+             const QString lang = cashier.langCode();
+             posSpawn([](QPointer<QQuickItem> at, QString lang) -> QCoro::Task<> {
+                 auto asking = showOrderContinuationAlert(at, lang,
+                     posT(lang, QStringLiteral("ticket.new_same_table")),
+                     posT(lang, QStringLiteral("ticket.new_same_table_confirm")));
+                 co_await std::move(asking);
+             }(shot.item("anchor"), lang));
+         }},
+        {"append-cancel-alert",
+         [](ShotWindow &shot, CashierController &cashier) {
+             posSpawn([](QPointer<QQuickItem> at, QString lang) -> QCoro::Task<> {
+                 auto asking = showOrderContinuationAlert(
+                     at, lang, QString(), posT(lang, QStringLiteral("ticket.append_cancel_confirm")));
+                 co_await std::move(asking);
+             }(shot.item("anchor"), cashier.langCode()));
+         }},
+        {"snack-bar",
+         [](ShotWindow &shot, CashierController &cashier) {
+             fillTicket(cashier);
+             showPosSnackBar(shot.item("anchor"),
+                 posT(cashier.langCode(), QStringLiteral("ticket.item_unavailable_for_table")),
+                 QStringLiteral("shot-snack"), PosSnackBarAction { QStringLiteral("OK"), [] {} });
+         }},
+        {"settlement-placeholder",
+         [](ShotWindow &shot, CashierController &) {
+             showRealSettlementDialog(shot.item("anchor"), 812);
+         }},
+        {"phone", [](ShotWindow &, CashierController &cashier) { fillTicket(cashier); }, true},
+    };
+    const QList<QSize> sizes{QSize(1280, 800), QSize(800, 600)};
+    for (const Scene &scene : scenes) {
+        for (const QString &lang : langs) {
+            for (const QSize &size : scene.phone ? QList<QSize>{QSize(390, 780)} : sizes) {
+                Scope scope;
+                scope.override(posPreferencesStoreProvider,
+                    [](Scope &) { return std::make_unique<InMemoryPreferencesStore>(); });
+                scope.override(posSecretStoreProvider,
+                    [](Scope &) { return std::make_unique<InMemorySecretStore>(); });
+                // The demo phase: the built-in menu and tables, nothing sent.
+                scope.override(posSessionStateProvider, [](Scope &) {
+                    auto state = std::make_unique<PosSessionState>();
+                    state->phase = PosSessionPhase::demo;
+                    return state;
+                });
+                const bool phone = scene.phone;
+                scope.override(posRuntimePlatformProvider, [phone](Scope &) {
+                    return std::make_unique<POSRuntimePlatform>(
+                        phone ? POSRuntimePlatform::android : POSRuntimePlatform::linux);
+                });
+                WarningRecorder warnings;
+                auto &cashier = scope.read(cashierControllerProvider);
+                await(cashier.setLanguage(lang));
+                const bool rightToLeft = posLocaleFromCode(lang).textDirection() == Qt::RightToLeft;
+                ShotWindow shot(scope, size, rightToLeft);
+                if (!shot.window())
+                    return 1;
+                QTest::qWait(300);
+                if (scene.steps)
+                    scene.steps(shot, cashier);
+                QTest::qWait(600);
+                const QString file = QStringLiteral("%1/%2-%3-%4x%5.png")
+                                         .arg(out, QLatin1String(scene.name), lang)
+                                         .arg(size.width())
+                                         .arg(size.height());
+                shot.window()->grabWindow().save(file);
+                for (const QString &warning : WarningRecorder::warnings())
+                    qInfo().noquote() << scene.name << lang << "warning:" << warning;
+            }
+        }
+    }
+    return 0;
+}

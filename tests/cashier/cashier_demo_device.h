@@ -1,0 +1,37 @@
+#pragma once
+
+#include "auth/session_test_fixture.h"
+#include "demo/demo_restaurant.h"
+#include "features/cashier/application/cashier_controller.h"
+#include "features/cashier/data/pos_catalog_cache_repository.h"
+
+namespace quorvale::test {
+
+// The device keeps its catalogs in a folder of the test's own, so that no catalog of an earlier
+// run shows first.
+inline void keepCatalogCacheIn(SessionDevice &device, const QString &folder)
+{
+    device.overrides = [folder](Scope &scope) {
+        scope.override(posCatalogCacheRepositoryProvider, [folder](Scope &) {
+            return std::make_unique<POSCatalogCacheRepository>(
+                std::make_shared<FilePOSCatalogCacheStore>(folder));
+        });
+    };
+}
+
+// Starts the device, pairs it with the demo restaurant and signs a staff member in by PIN; gives
+// the cashier controller once its catalog is ready.
+inline CashierController &signInAtDemo(SessionDevice &device,
+    const char *staffNo = DemoRestaurant::cashierStaffNo,
+    const char *pin = DemoRestaurant::cashierPin)
+{
+    PosSessionController &session = device.start();
+    await(session.pair(QStringLiteral("en"), QString::fromLatin1(DemoRestaurant::pairingCode)));
+    await(session.login(QStringLiteral("en"), QString::fromLatin1(staffNo), PosLoginMethod::pin,
+        QString::fromLatin1(pin)));
+    CashierController &cashier = device.scope->read(cashierControllerProvider);
+    (void)QTest::qWaitFor([&] { return cashier.state().catalogStatus == CatalogStatus::ready; });
+    return cashier;
+}
+
+} // namespace quorvale::test

@@ -1,0 +1,190 @@
+// Renders every view of the settlement dialog against the demo restaurant into PNG files, to
+// look at them: bench_settlement_dialog_screens [folder] [languages]. The demo's payments are
+// real requests on 127.0.0.1: the table order C01 of 23.50 is settled in cash, by card and by
+// the QR method.
+
+#include "checkout/checkout_dialog_probe.h"
+#include "checkout/checkout_fixture.h"
+#include "demo/demo_backoffice.h"
+#include "demo/demo_checkout.h"
+#include "demo/demo_restaurant.h"
+#include "features/cashier/application/cashier_controller.h"
+#include "features/cashier/presentation/dialogs/fiscal_recipient_dialog_state.h"
+#include "features/cashier/presentation/dialogs/settlement_dialog_state.h"
+#include "features/checkout/application/checkout_cashier_operations.h"
+#include "shared/presentation/pos_qml_harness.h"
+
+#include <QDir>
+#include <QGuiApplication>
+#include <QSignalSpy>
+#include <QtQml/QQmlExtensionPlugin>
+
+Q_IMPORT_QML_PLUGIN(Quorvale_PosPlugin)
+
+using namespace quorvale;
+using namespace quorvale::test;
+
+namespace {
+
+
+void settle(PosQmlHarness &harness, int ms = 350)
+{
+    settleFrames(harness, ms);
+}
+
+SettlementDialogState *stateOf(PosQmlHarness &harness)
+{
+    QObject *dialog = harness.object("settlement-dialog");
+    return dialog ? qobject_cast<SettlementDialogState *>(
+                        dialog->property("session").value<QObject *>())
+                  : nullptr;
+}
+
+bool waitForView(PosQmlHarness &harness, const QString &view)
+{
+    return QTest::qWaitFor([&] {
+        SettlementDialogState *state = stateOf(harness);
+        return state && state->view() == view;
+    }, 8000);
+}
+
+struct Scene {
+    const char *name;
+    std::function<void(PosQmlHarness &, FakeCloud &)> before;
+    std::function<void(PosQmlHarness &)> steps;
+    bool shiftOpen = true;
+};
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QGuiApplication app(argc, argv);
+    QStandardPaths::setTestModeEnabled(true);
+    qputenv("QT_QUICK_CONTROLS_STYLE", "Material");
+    const QString out =
+        argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("/tmp/settlement-shots");
+    QDir().mkpath(out);
+    const QStringList langs = argc > 2 ? QString::fromLocal8Bit(argv[2]).split(',')
+                                       : QStringList{"en", "zh-CN", "ar"};
+
+    const auto choose = [](PosQmlHarness &h, qint64 methodId) {
+        waitForView(h, "methods");
+        settle(h);
+        h.click(QStringLiteral("payment-method-%1").arg(methodId));
+        settle(h, 100);
+    };
+    const auto payCash = [choose](PosQmlHarness &h) {
+        choose(h, DemoBackoffice::cashMethodId);
+        h.click("cash-tender-quick-3");
+        settle(h, 50);
+    };
+    const QList<Scene> scenes{
+        {"progress",
+         [](PosQmlHarness &, FakeCloud &cloud) { cloud.hold("GET", "/v2/pos/fiscal-policy"); },
+         [](PosQmlHarness &h) { settle(h, 600); }},
+        {"methods", {}, [](PosQmlHarness &h) { waitForView(h, "methods"); }},
+        {"cash", {}, [&](PosQmlHarness &h) { payCash(h); }},
+        {"recipient", {},
+         [&](PosQmlHarness &h) {
+             choose(h, DemoBackoffice::cardMethodId);
+             h.click("settlement-confirm-payment");
+             (void)QTest::qWaitFor([&] { return h.isOpen("fiscal-recipient-dialog"); }, 5000);
+             settle(h);
+             h.click("fiscal-recipient-named");
+         }},
+        {"pending", {},
+         [&](PosQmlHarness &h) {
+             choose(h, DemoBackoffice::qrMethodId);
+             h.click("settlement-confirm-payment");
+             (void)QTest::qWaitFor([&] { return h.isOpen("fiscal-recipient-dialog"); }, 5000);
+             settle(h);
+             h.click("fiscal-recipient-confirm");
+             waitForView(h, "pending");
+         }},
+        {"reconciliation",
+         [](PosQmlHarness &, FakeCloud &cloud) {
+             cloud.on("POST", "/v2/pos/payment-transactions", droppedReply());
+         },
+         [&](PosQmlHarness &h) {
+             choose(h, DemoBackoffice::cardMethodId);
+             h.click("settlement-confirm-payment");
+             (void)QTest::qWaitFor([&] { return h.isOpen("fiscal-recipient-dialog"); }, 5000);
+             settle(h);
+             h.click("fiscal-recipient-confirm");
+             waitForView(h, "reconciliation");
+         }},
+        {"error", {}, [](PosQmlHarness &h) { waitForView(h, "error"); }, false},
+        {"done", {},
+         [&](PosQmlHarness &h) {
+             payCash(h);
+             h.click("settlement-confirm-payment");
+             (void)QTest::qWaitFor([&] { return h.isOpen("fiscal-recipient-dialog"); }, 5000);
+             settle(h);
+             h.click("fiscal-recipient-confirm");
+             waitForView(h, "done");
+         }},
+    };
+
+    const QList<QSize> sizes{QSize(1280, 800), QSize(800, 600)};
+    for (const Scene &scene : scenes) {
+        for (const QString &lang : langs) {
+            for (const QSize &size : sizes) {
+                // A fresh demo per shot, so that each one starts from the same open order.
+                FakeCloud cloud;
+                if (!cloud.listen())
+                    return 1;
+                DemoRestaurant demo(cloud, 9);
+                std::shared_ptr<PosApiClient> client = signInToDemo(cloud.baseUrl());
+                if (scene.shiftOpen)
+                    (void)await(client->openShift(20000, {}));
+                const QString mirroring = lang == "ar"
+                    ? QStringLiteral("LayoutMirroring.enabled: true\nLayoutMirroring.childrenInherit: true")
+                    : QString();
+                PosQmlHarness harness(size, mirroring);
+                if (!harness.isReady())
+                    return 1;
+                Scope &scope = harness.scope();
+                signInScope(scope, client);
+                await(scope.read(cashierControllerProvider).setLanguage(lang));
+                const bool shiftOpen = scene.shiftOpen;
+                scope.override(settlementControllerProvider, [client, shiftOpen](Scope &inner) {
+                    SettlementServices services;
+                    auto repository = std::make_shared<ApiCheckoutRepository>(client, "EUR");
+                    services.repository = [repository]() -> std::shared_ptr<CheckoutRepository> {
+                        return repository;
+                    };
+                    services.cashier = inner.read(checkoutCashierOperationsProvider);
+                    services.client = [client] { return client; };
+                    services.shift = [shiftOpen] {
+                        ShiftState shift;
+                        if (shiftOpen)
+                            shift.shift = QJsonObject{{"id", 1}};
+                        return shift;
+                    };
+                    return std::make_shared<SettlementController>(services);
+                });
+                if (scene.before)
+                    scene.before(harness, cloud);
+                showRealSettlementDialog(harness.anchor(), DemoCheckout::tableOrderId);
+                (void)QTest::qWaitFor([&] { return harness.isOpen("settlement-dialog"); }, 5000);
+                scene.steps(harness);
+                settle(harness, 700);
+                const QString file = QStringLiteral("%1/settlement-%2-%3-%4x%5.png")
+                                         .arg(out, scene.name, lang)
+                                         .arg(size.width())
+                                         .arg(size.height());
+                harness.window()->grabWindow().save(file);
+                for (const QString &warning : PosQmlHarness::warnings())
+                    qInfo().noquote() << "warning:" << warning;
+                if (harness.isOpen("fiscal-recipient-dialog"))
+                    harness.click("fiscal-recipient-close");
+                settle(harness, 100);
+                harness.click("pos-dialog-close");
+                cloud.releaseAll("GET", "/v2/pos/fiscal-policy");
+                (void)QTest::qWaitFor([&] { return !harness.object("settlement-dialog"); }, 2000);
+            }
+        }
+    }
+    return 0;
+}

@@ -1,0 +1,898 @@
+// The cash tender and the settlement controller: against the loopback cloud with a scripted
+// bill and a recording cashier, and once end to end against the demo restaurant.
+#include "checkout/checkout_fixture.h"
+
+#include "auth/session_test_fixture.h"
+#include "demo/demo_backoffice.h"
+#include "demo/demo_checkout.h"
+#include "demo/demo_restaurant.h"
+#include "features/checkout/application/checkout_cashier_operations.h"
+#include "features/checkout/application/settlement_controller.h"
+#include "features/checkout/domain/cash_tender.h"
+#include "features/shifts/application/shift_controller.h"
+#include "shared/local_queue/pos_local_database.h"
+#include "shared/local_queue/pos_local_queue_providers.h"
+#include "support/fake_printer.h"
+
+#include <QCoro/QCoroTimer>
+#include <QRegularExpression>
+#include <QTest>
+
+using namespace quorvale;
+using namespace quorvale::test;
+
+namespace {
+
+const char *const orderPath = "/v2/pos/orders/41";
+const char *const billPath = "/v2/pos/settlement-bills/55";
+const char *const billsPath = "/v2/pos/settlement-bills";
+const char *const paymentsPath = "/v2/pos/payment-transactions";
+
+QString phaseName(SettlementPhase phase)
+{
+    switch (phase) {
+    case SettlementPhase::idle: return "idle";
+    case SettlementPhase::preparing: return "preparing";
+    case SettlementPhase::ready: return "ready";
+    case SettlementPhase::submitting: return "submitting";
+    case SettlementPhase::awaitingPayment: return "awaitingPayment";
+    case SettlementPhase::reconciliationRequired: return "reconciliationRequired";
+    case SettlementPhase::succeeded: return "succeeded";
+    case SettlementPhase::failed: return "failed";
+    }
+    return {};
+}
+
+
+
+// The cashier as checkout sees it: every call recorded, the submission scripted.
+class RecordingCashier : public CheckoutCashierOperations
+{
+public:
+    const CashierState &cashierState() const override { return state; }
+    QCoro::Task<std::optional<SubmittedOrderReference>>
+    createOrderReferenceForSettlement(CashierBenefitApprovalCallback) override
+    {
+        ++submissions;
+        if (faultsLeft > 0) {
+            --faultsLeft;
+            throw std::runtime_error("the submission broke");
+        }
+        co_return reference;
+    }
+    void updateLoadedBillFacts(qint64 billId, qint64 paidMinor, QString, qint64 totalMinor) override
+    {
+        billFacts.append({billId, paidMinor, totalMinor});
+    }
+    void clearTicketAfterSettlement(QString orderLabel) override { cleared.append(orderLabel); }
+    QCoro::Task<bool> completeAndClosePaidOrderPartyAfterSettlement(qint64 orderId) override
+    {
+        partyCloses.append(orderId);
+        co_return true;
+    }
+    QCoro::Task<> refreshTables() override
+    {
+        ++tableRefreshes;
+        co_return;
+    }
+    QCoro::Task<> loadCatalog(bool) override { co_return; }
+
+    CashierState state;
+    std::optional<SubmittedOrderReference> reference = SubmittedOrderReference{41};
+    int faultsLeft = 0;
+    int submissions = 0;
+    QList<QList<qint64>> billFacts; // id, paid, total
+    QStringList cleared;
+    QList<qint64> partyCloses;
+    int tableRefreshes = 0;
+};
+
+struct SettleRig;
+QCoro::Task<> advanceClock(SettleRig *rig, std::chrono::milliseconds duration);
+
+// A settlement of order 41 over the loopback cloud. The service holds bill 55 of 23.50 (EUR)
+// with whatever it was paid so far; a payment is recorded on it unless a test scripts otherwise.
+struct SettleRig {
+    CheckoutCloud service;
+    std::shared_ptr<RecordingCashier> cashier = std::make_shared<RecordingCashier>();
+    bool signedIn = true;
+    bool shiftOpen = true;
+    int unauthorized = 0;
+    QList<qint64> dispatched;
+    QDateTime clock = QDateTime(QDate(2026, 3, 1), QTime(12, 0), Qt::UTC);
+    QList<std::chrono::milliseconds> sleeps;
+    int realWaitMs = 0; // how long each wait really takes
+
+    // The service's side.
+    QString orderType = "dine_in";
+    qint64 partyId = 0;
+    qint64 activeBillId = 55;
+    qint64 billTotal = 2350;
+    qint64 billPaid = 0;
+    bool identityRequired = false;
+
+    std::unique_ptr<SettlementController> controller;
+
+    SettleRig()
+    {
+        FakeCloud &cloud = service.cloud;
+        cloud.on("GET", orderPath, [this](const RecordedRequest &) {
+            QJsonObject order{{"id", 41},        {"display_number_text", "A-41"},
+                              {"currency", "EUR"}, {"status", "accepted"},
+                              {"payment_status", "unpaid"}, {"order_type", orderType},
+                              {"checkout_mode", "postpaid"}};
+            if (partyId > 0)
+                order.insert("table_session_party_id", partyId);
+            if (activeBillId > 0)
+                order.insert("active_settlement_bill",
+                             QJsonObject{{"id", activeBillId}, {"status", "open"}});
+            return FakeReply::json(order);
+        });
+        cloud.on("GET", billPath, [this](const RecordedRequest &) { return FakeReply::json(bill()); });
+        cloud.on("POST", billsPath, [this](const RecordedRequest &) {
+            activeBillId = 55;
+            return FakeReply::json(bill(), 201);
+        });
+        cloud.on("GET", "/v2/pos/payment-methods",
+                 jsonReply(R"({"items": [
+                     {"id": 1, "method_code": "efectivo", "provider": "manual",
+                      "display_name": "Efectivo"},
+                     {"id": 2, "method_code": "card_terminal", "display_name": "Card"},
+                     {"id": 4, "method_code": "qr_pay", "display_name": "QR pay"}]})"));
+        cloud.on("GET", "/v2/pos/fiscal-policy", [this](const RecordedRequest &) {
+            return FakeReply::json(
+                {{"invoice_available", true}, {"identity_required", identityRequired}});
+        });
+        // A payment the service records and confirms.
+        cloud.on("POST", paymentsPath, [this](const RecordedRequest &request) {
+            billPaid += request.json().value("amount_minor").toInteger();
+            return FakeReply::json({{"status", "succeeded"}}, 201);
+        });
+        cloud.on("POST", "/v2/pos/orders/41/payment-confirmation-print",
+                 jsonReply(R"({"jobs_queued": 1})"));
+        cashier->state.appendOrderId = 41; // the ticket shows the order being settled
+        rebuild();
+    }
+
+    void rebuild()
+    {
+        SettlementServices services;
+        services.repository = [this]() -> std::shared_ptr<CheckoutRepository> {
+            return signedIn ? service.repository : nullptr;
+        };
+        services.onUnauthorized = [this] { ++unauthorized; };
+        services.cashier = cashier;
+        services.shift = [this] {
+            ShiftState shift;
+            if (shiftOpen)
+                shift.shift = QJsonObject{{"id", 7}, {"shift_no", "S7"}};
+            return shift;
+        };
+        services.client = [this] { return service.client; };
+        services.dispatchOrderJobs = [this](std::shared_ptr<PosApiClient>,
+                                            qint64 orderId) -> QCoro::Task<> {
+            dispatched.append(orderId);
+            return []() -> QCoro::Task<> { co_return; }();
+        };
+        services.clock = [this] { return clock; };
+        services.sleep = [this](std::chrono::milliseconds duration) {
+            return advanceClock(this, duration);
+        };
+        controller = std::make_unique<SettlementController>(services);
+    }
+
+    QJsonObject bill() const
+    {
+        return {{"id", 55},           {"bill_no", "B-55"},
+                {"currency", "EUR"},  {"status", billPaid >= billTotal ? "paid" : "open"},
+                {"split_mode", "none"}, {"total_minor", billTotal},
+                {"paid_minor", billPaid}};
+    }
+
+    const SettlementState &state() const { return controller->state(); }
+    QString phase() const { return phaseName(state().phase); }
+    QString errorCode() const { return state().error ? state().error->code : QString(); }
+    QList<RecordedRequest> payments() const { return service.cloud.requests("POST", paymentsPath); }
+    int billReads() const { return int(service.cloud.requests("GET", billPath).size()); }
+
+    // Prepared order 41 with the method chosen.
+    void ready(qint64 methodId)
+    {
+        await(controller->prepare(41));
+        QCOMPARE(phase(), QString("ready"));
+        for (const CheckoutPaymentMethod &method : state().methods) {
+            if (method.id == methodId)
+                controller->selectMethod(method);
+        }
+        QCOMPARE(state().selectedMethod->id, methodId);
+    }
+};
+
+// Time passes at once; a turn of the event loop lets answers in.
+QCoro::Task<> advanceClock(SettleRig *rig, std::chrono::milliseconds duration)
+{
+    rig->sleeps.append(duration);
+    rig->clock = rig->clock.addMSecs(duration.count());
+    co_await QCoro::sleepFor(std::chrono::milliseconds(rig->realWaitMs));
+}
+
+FakeReply pendingQr(const QString &expiresAt = {})
+{
+    QJsonObject action{{"qr_payload", "QVPAY:1"}};
+    if (!expiresAt.isEmpty())
+        action.insert("expires_at", expiresAt);
+    return FakeReply::json({{"status", "pending"}, {"client_action", action}}, 201);
+}
+
+} // namespace
+
+class TestSettlement : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        QStandardPaths::setTestModeEnabled(true);
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    }
+
+    // The cash tender.
+    void quickAmounts_data();
+    void quickAmounts();
+    void tenderFromInput_data();
+    void tenderFromInput();
+    void tenderTextAndInputShape();
+
+    // Preparing.
+    void preparationRefusals_data();
+    void preparationRefusals();
+    void ticketIsSubmittedOnceAcrossRetry();
+    void openBillIsContinuedAndPaidBillReplaced();
+    void billCreationTimingOutIsFoundOnTheOrder();
+    void aFaultRunsThePreparationOnceMore_data();
+    void aFaultRunsThePreparationOnceMore();
+
+    // Paying.
+    void cashWithChange_data();
+    void cashWithChange();
+    void paymentRefusedBeforeAnythingIsSent_data();
+    void paymentRefusedBeforeAnythingIsSent();
+    void definiteRefusalDropsTheKey();
+    void droppedPaymentIsSettledByTheBillOnly();
+    void moneyOfAnotherPaymentIsNotThisPayment();
+    void methodChangeDropsTheKey();
+
+    // A pending QR payment.
+    void qrPaymentIsWatchedUntilPaid();
+    void qrLinkExpiresAfterOneLastCheck_data();
+    void qrLinkExpiresAfterOneLastCheck();
+    void disposingStopsTheWait();
+
+    // Completion.
+    void completionHandsOver_data();
+    void completionHandsOver();
+    void lateCompletionLeavesAnotherTicketAlone();
+
+    // End to end.
+    void demoOrderSettledInCashDespiteALostAnswer();
+};
+
+// ---- The cash tender ---------------------------------------------------------------------------
+
+void TestSettlement::quickAmounts_data()
+{
+    QTest::addColumn<QString>("currency");
+    QTest::addColumn<qint64>("due");
+    QTest::addColumn<QList<qint64>>("amounts");
+    QTest::newRow("EUR 12.34") << "EUR" << qint64(1234) << QList<qint64>{1234, 1500, 2000, 5000};
+    QTest::newRow("EUR 20.00, all round")
+        << "EUR" << qint64(2000) << QList<qint64>{2000, 2500, 3000, 4000};
+    QTest::newRow("EUR 0.99") << "EUR" << qint64(99) << QList<qint64>{99, 500, 1000, 2000};
+    QTest::newRow("JPY 1234") << "JPY" << qint64(1234) << QList<qint64>{1234, 1500, 2000, 5000};
+    QTest::newRow("KWD 1.500")
+        << "KWD" << qint64(1500) << QList<qint64>{1500, 5000, 10000, 20000};
+    QTest::newRow("nothing due") << "EUR" << qint64(0) << QList<qint64>{};
+    QTest::newRow("every step lands on one amount")
+        << "EUR" << qint64(9999) << QList<qint64>{9999, 10000};
+}
+
+void TestSettlement::quickAmounts()
+{
+    QFETCH(QString, currency);
+    QFETCH(qint64, due);
+    QFETCH(QList<qint64>, amounts);
+    QCOMPARE(cashTenderQuickAmounts(due, currency), amounts);
+}
+
+void TestSettlement::tenderFromInput_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<qint64>("received"); // -1: none
+    QTest::addColumn<int>("status");
+    QTest::addColumn<qint64>("change");
+    using S = CashTenderStatus;
+    QTest::newRow("23.5") << "23.5" << qint64(2350) << int(S::exact) << qint64(0);
+    QTest::newRow("23,50") << "23,50" << qint64(2350) << int(S::exact) << qint64(0);
+    QTest::newRow("20") << "20" << qint64(2000) << int(S::insufficient) << qint64(0);
+    QTest::newRow("50") << "50" << qint64(5000) << int(S::changeDue) << qint64(2650);
+    QTest::newRow("third decimal") << "23.505" << qint64(-1) << int(S::invalid) << qint64(0);
+    QTest::newRow("empty") << "" << qint64(-1) << int(S::invalid) << qint64(0);
+    QTest::newRow("negative") << "-5" << qint64(-1) << int(S::invalid) << qint64(0);
+}
+
+void TestSettlement::tenderFromInput()
+{
+    QFETCH(QString, text);
+    QFETCH(qint64, received);
+    QFETCH(int, status);
+    QFETCH(qint64, change);
+    const CashTenderState tender = CashTenderState::fromInput("EUR", 2350, text);
+    QCOMPARE(tender.text, text);
+    QCOMPARE(tender.dueMinor, qint64(2350));
+    QCOMPARE(tender.receivedMinor.value_or(-1), received);
+    QCOMPARE(int(tender.status), status);
+    QCOMPARE(tender.changeMinor(), change);
+}
+
+void TestSettlement::tenderTextAndInputShape()
+{
+    QCOMPARE(formatCashTenderInput(2350, "EUR", ","), QString("23,50"));
+    QCOMPARE(formatCashTenderInput(-5, "EUR"), QString("0.00"));
+    QCOMPARE(formatCashTenderInput(1234, "JPY"), QString("1234"));
+    const CashTenderState exact = CashTenderState::exact(0, "EUR");
+    QCOMPARE(exact.status, CashTenderStatus::exact);
+    QCOMPARE(CashTenderState::exact(2350, "EUR").text, QString("23.50"));
+
+    for (const char *accepted : {"", "123456789", "1.", ".5", "12,34", "0.00"})
+        QVERIFY2(cashTenderInputAccepted(accepted), accepted);
+    // Arabic-Indic digits are digits to Qt's \d, but never to the keypad.
+    for (const QString &refused : {QString("1234567890"), QString("1.234"), QString("1.2.3"),
+                                   QString("1,2,3"), QString("a"), QString::fromUtf8("١٢"),
+                                   QString("-1")})
+        QVERIFY2(!cashTenderInputAccepted(refused), qPrintable(refused));
+}
+
+// ---- Preparing ---------------------------------------------------------------------------------
+
+void TestSettlement::preparationRefusals_data()
+{
+    QTest::addColumn<bool>("signedIn");
+    QTest::addColumn<bool>("shiftOpen");
+    QTest::addColumn<QString>("route");
+    QTest::addColumn<FakeReply>("reply");
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<int>("unauthorized");
+    QTest::newRow("signed out") << false << true << QString() << FakeReply() << "AUTH_REQUIRED"
+                                << "settlement.login_expired" << 0;
+    QTest::newRow("no shift") << true << false << QString() << FakeReply() << "SHIFT_REQUIRED"
+                              << "settlement.open_shift_required" << 0;
+    QTest::newRow("order read 401")
+        << true << true << QString("GET %1").arg(orderPath)
+        << FakeReply::error(401, "UNAUTHORIZED", "Expired") << "UNAUTHORIZED" << "Expired" << 1;
+    QTest::newRow("no methods") << true << true << QString("GET /v2/pos/payment-methods")
+                                << jsonReply(R"({"items": []})") << "NO_PAYMENT_METHODS"
+                                << "settlement.no_methods" << 0;
+    QTest::newRow("fiscal policy 401")
+        << true << true << QString("GET /v2/pos/fiscal-policy")
+        << FakeReply::error(401, "UNAUTHORIZED", "Expired") << "UNAUTHORIZED" << "Expired" << 1;
+}
+
+void TestSettlement::preparationRefusals()
+{
+    QFETCH(bool, signedIn);
+    QFETCH(bool, shiftOpen);
+    QFETCH(QString, route);
+    QFETCH(FakeReply, reply);
+    QFETCH(QString, code);
+    QFETCH(QString, message);
+    QFETCH(int, unauthorized);
+    SettleRig rig;
+    rig.signedIn = signedIn;
+    rig.shiftOpen = shiftOpen;
+    if (!route.isEmpty())
+        rig.service.cloud.on(route.section(' ', 0, 0).toLatin1(), route.section(' ', 1), reply);
+    await(rig.controller->prepare(41));
+    QCOMPARE(rig.phase(), QString("failed"));
+    QCOMPARE(rig.errorCode(), code);
+    QCOMPARE(rig.state().error->message, message);
+    QCOMPARE(rig.unauthorized, unauthorized);
+    if (route.isEmpty())
+        QVERIFY(rig.service.cloud.requests().isEmpty());
+}
+
+void TestSettlement::ticketIsSubmittedOnceAcrossRetry()
+{
+    SettleRig rig;
+    rig.service.cloud.onSequence("GET", orderPath,
+                                 {FakeReply::error(503, "UNAVAILABLE", "Try later")});
+    await(rig.controller->prepare(0));
+    QCOMPARE(rig.phase(), QString("failed"));
+    QVERIFY(!rig.state().existingOrder);
+    QCOMPARE(rig.controller->rememberedOrderId(), qint64(41));
+
+    rig.service.cloud.on("GET", orderPath, [](const RecordedRequest &) {
+        return FakeReply::json({{"id", 41}, {"display_number_text", "A-41"},
+                                {"active_settlement_bill", QJsonObject{{"id", 55}, {"status", "open"}}}});
+    });
+    await(rig.controller->prepare(0)); // Retry
+    QCOMPARE(rig.phase(), QString("ready"));
+    QCOMPARE(rig.cashier->submissions, 1);
+    QCOMPARE(rig.state().order->label, QString("A-41"));
+
+    // A ticket that cannot be sent says why.
+    SettleRig refused;
+    refused.cashier->reference.reset();
+    refused.cashier->state.submitError = "Table is closed";
+    await(refused.controller->prepare(0));
+    QCOMPARE(refused.errorCode(), QString("ORDER_SUBMIT_FAILED"));
+    QCOMPARE(refused.state().error->message, QString("Table is closed"));
+    QVERIFY(refused.service.cloud.requests().isEmpty());
+}
+
+void TestSettlement::openBillIsContinuedAndPaidBillReplaced()
+{
+    SettleRig rig;
+    await(rig.controller->prepare(41));
+    QCOMPARE(rig.state().bill->id, qint64(55));
+    QVERIFY(rig.service.cloud.requests("POST", billsPath).isEmpty());
+    QCOMPARE(rig.state().stepKey, QString("settlement.loading_fiscal_policy"));
+    QVERIFY(!rig.state().selectedMethod);
+    QCOMPARE(rig.service.cloud.requests("GET", "/v2/pos/fiscal-policy").first().query.toString(),
+             QString("total_minor=2350"));
+
+    // The only active bill is paid: a new one is made, for the table party when there is one.
+    SettleRig paid;
+    paid.billPaid = 2350;
+    paid.partyId = 12;
+    paid.service.cloud.on("POST", billsPath,
+                          jsonReply(R"({"id": 56, "status": "open", "total_minor": 900})", 201));
+    await(paid.controller->prepare(41));
+    QCOMPARE(paid.phase(), QString("ready"));
+    QCOMPARE(paid.state().bill->id, qint64(56));
+    const RecordedRequest creation = paid.service.cloud.requests("POST", billsPath).first();
+    QCOMPARE(creation.json(), jsonObject(R"({"order_ids": [], "table_session_party_id": 12})"));
+    QVERIFY(keyHasScope(keyOf(creation), "settlement-bill-41"));
+    QVERIFY(!paid.controller->billKey());
+}
+
+void TestSettlement::billCreationTimingOutIsFoundOnTheOrder()
+{
+    SettleRig rig;
+    rig.activeBillId = 0;
+    // The bill is made but its answer is lost; the order then shows it.
+    rig.service.cloud.on("POST", billsPath, [&rig](const RecordedRequest &) {
+        rig.activeBillId = 55;
+        return droppedReply();
+    });
+    await(rig.controller->prepare(41));
+    QCOMPARE(rig.phase(), QString("ready"));
+    QCOMPARE(rig.state().bill->id, qint64(55));
+    const QList<RecordedRequest> posts = rig.service.cloud.requests("POST", billsPath);
+    QVERIFY(!posts.isEmpty());
+    for (const RecordedRequest &post : posts)
+        QCOMPARE(keyOf(post), keyOf(posts.first())); // a resend of the transport, if any
+
+    // Still not found: the key stays for Retry, which repeats the same creation.
+    SettleRig lost;
+    lost.activeBillId = 0;
+    lost.service.cloud.on("POST", billsPath, FakeReply::error(502, "BAD_GATEWAY", "Upstream"));
+    await(lost.controller->prepare(41));
+    QCOMPARE(lost.phase(), QString("failed"));
+    QCOMPARE(lost.errorCode(), QString("BAD_GATEWAY"));
+    QVERIFY(lost.controller->billKey());
+    const QString key = *lost.controller->billKey();
+    await(lost.controller->prepare(41));
+    const QList<RecordedRequest> again = lost.service.cloud.requests("POST", billsPath);
+    QCOMPARE(again.size(), 2);
+    QCOMPARE(keyOf(again.last()), key);
+}
+
+void TestSettlement::aFaultRunsThePreparationOnceMore_data()
+{
+    QTest::addColumn<int>("faults");
+    QTest::addColumn<QString>("phase");
+    QTest::addColumn<QString>("code");
+    QTest::newRow("one fault") << 1 << "ready" << QString();
+    QTest::newRow("two faults") << 2 << "failed" << "SETTLEMENT_PREPARE_FAILED";
+}
+
+void TestSettlement::aFaultRunsThePreparationOnceMore()
+{
+    QFETCH(int, faults);
+    QFETCH(QString, phase);
+    QFETCH(QString, code);
+    SettleRig rig;
+    rig.cashier->faultsLeft = faults;
+    await(rig.controller->prepare(0));
+    QCOMPARE(rig.phase(), phase);
+    QCOMPARE(rig.errorCode(), code);
+    QCOMPARE(rig.cashier->submissions, 2);
+}
+
+// ---- Paying ------------------------------------------------------------------------------------
+
+void TestSettlement::cashWithChange_data()
+{
+    QTest::addColumn<FakeReply>("answer");
+    QTest::addColumn<qint64>("change");
+    QTest::newRow("the service's change")
+        << jsonReply(R"({"status": "succeeded", "received_amount_minor": 5000,
+                         "change_due_minor": 2600})", 201)
+        << qint64(2600);
+    QTest::newRow("no amounts in the answer")
+        << jsonReply(R"({"status": "succeeded"})", 201) << qint64(2650);
+}
+
+void TestSettlement::cashWithChange()
+{
+    QFETCH(FakeReply, answer);
+    QFETCH(qint64, change);
+    SettleRig rig;
+    rig.ready(1);
+    QCOMPARE(rig.state().cashTender->text, QString("23.50"));
+    QCOMPARE(rig.state().cashTender->status, CashTenderStatus::exact);
+    rig.controller->updateCashReceived("50.00");
+    rig.service.cloud.on("POST", paymentsPath, [&rig, answer](const RecordedRequest &) {
+        rig.billPaid = 2350;
+        return answer;
+    });
+    await(rig.controller->pay(std::nullopt));
+    QCOMPARE(rig.phase(), QString("succeeded"));
+    QCOMPARE(rig.state().changeMinor, change);
+    QCOMPARE(rig.state().paidWith, QString("Efectivo"));
+    QCOMPARE(rig.state().submittedCashTender->receivedMinor, std::optional<qint64>(5000));
+    const RecordedRequest post = rig.payments().first();
+    QCOMPARE(post.json(), jsonObject(R"({"payment_method_id": 1, "amount_minor": 2350,
+        "received_amount_minor": 5000, "allocations": [{"target_type": "settlement_bill",
+        "target_id": 55, "amount_minor": 2350}]})"));
+    QVERIFY(keyHasScope(keyOf(post), "payment-55-1-2350"));
+    QVERIFY(!rig.controller->paymentKey());
+}
+
+void TestSettlement::paymentRefusedBeforeAnythingIsSent_data()
+{
+    QTest::addColumn<qint64>("method");
+    QTest::addColumn<QString>("cash");
+    QTest::addColumn<bool>("identityRequired");
+    QTest::addColumn<QString>("code");
+    QTest::newRow("cash short") << qint64(1) << "20" << false << "CASH_RECEIVED_INSUFFICIENT";
+    QTest::newRow("cash unreadable") << qint64(1) << "2x" << false << "CASH_RECEIVED_INSUFFICIENT";
+    QTest::newRow("invoice without a named buyer")
+        << qint64(2) << QString() << true << "FISCAL_RECIPIENT_IDENTITY_REQUIRED";
+}
+
+void TestSettlement::paymentRefusedBeforeAnythingIsSent()
+{
+    QFETCH(qint64, method);
+    QFETCH(QString, cash);
+    QFETCH(bool, identityRequired);
+    QFETCH(QString, code);
+    SettleRig rig;
+    rig.identityRequired = identityRequired;
+    rig.ready(method);
+    if (!cash.isEmpty())
+        rig.controller->updateCashReceived(cash);
+    CheckoutFiscalRecipient partial;
+    partial.name = "Ana";
+    await(rig.controller->pay(identityRequired ? std::optional(partial) : std::nullopt));
+    QCOMPARE(rig.phase(), QString("ready"));
+    QCOMPARE(rig.errorCode(), code);
+    QVERIFY(rig.payments().isEmpty());
+    QVERIFY(!rig.controller->paymentKey());
+}
+
+void TestSettlement::definiteRefusalDropsTheKey()
+{
+    SettleRig rig;
+    rig.ready(2);
+    rig.service.cloud.on("POST", paymentsPath,
+                         FakeReply::error(401, "UNAUTHORIZED", "Expired"));
+    await(rig.controller->pay(std::nullopt));
+    QCOMPARE(rig.phase(), QString("ready"));
+    QCOMPARE(rig.unauthorized, 1);
+    QVERIFY(!rig.controller->paymentKey());
+
+    rig.service.cloud.on("POST", paymentsPath,
+                         FakeReply::error(409, "SHIFT_REQUIRED", "Open a shift first"));
+    await(rig.controller->pay(std::nullopt));
+    QCOMPARE(checkoutFailureKindName(rig.state().error->kind), QString("shiftRequired"));
+    const QList<RecordedRequest> posts = rig.payments();
+    QCOMPARE(posts.size(), 2);
+    QVERIFY(keyOf(posts[0]) != keyOf(posts[1]));
+}
+
+void TestSettlement::droppedPaymentIsSettledByTheBillOnly()
+{
+    // The payment is recorded but its answer is lost.
+    SettleRig found;
+    found.ready(2);
+    found.service.cloud.on("POST", paymentsPath, [&found](const RecordedRequest &) {
+        found.billPaid = 2350;
+        return droppedReply();
+    });
+    await(found.controller->pay(std::nullopt));
+    QCOMPARE(found.phase(), QString("succeeded"));
+    QVERIFY(!found.controller->paymentKey());
+    QCOMPARE(found.cashier->cleared, QStringList{"A-41"});
+
+    // Lost before the service saw it: the key stays, and Refresh only reads the bill until the
+    // service shows the payment.
+    SettleRig rig;
+    rig.ready(2);
+    rig.service.cloud.on("POST", paymentsPath, droppedReply());
+    await(rig.controller->pay(std::nullopt));
+    QCOMPARE(rig.phase(), QString("reconciliationRequired"));
+    QCOMPARE(checkoutFailureKindName(rig.state().error->kind),
+             QString("reconciliationRequired"));
+    QVERIFY(rig.controller->paymentKey());
+    const qsizetype posts = rig.payments().size();
+    await(rig.controller->reconcile());
+    QCOMPARE(rig.phase(), QString("reconciliationRequired"));
+    rig.billPaid = 2350;
+    await(rig.controller->reconcile());
+    QCOMPARE(rig.phase(), QString("succeeded"));
+    QCOMPARE(rig.payments().size(), posts);
+    QCOMPARE(rig.cashier->cleared, QStringList{"A-41"});
+}
+
+void TestSettlement::moneyOfAnotherPaymentIsNotThisPayment()
+{
+    // Bill 55 of 50.00 with 10.00 paid; this payment of 40.00 is lost. Meanwhile another guest's
+    // 10.00 arrives: more is paid than before, yet this payment is not on the bill.
+    SettleRig rig;
+    rig.billTotal = 5000;
+    rig.billPaid = 1000;
+    rig.ready(1);
+    rig.controller->updateCashReceived("40");
+    rig.service.cloud.on("POST", paymentsPath, [&rig](const RecordedRequest &) {
+        rig.billPaid = 2000;
+        return droppedReply();
+    });
+    await(rig.controller->pay(std::nullopt));
+    QCOMPARE(rig.phase(), QString("reconciliationRequired"));
+    QCOMPARE(rig.state().bill->paidMinor, qint64(2000));
+    QCOMPARE(rig.state().changeMinor, qint64(0));
+    QVERIFY(rig.cashier->cleared.isEmpty());
+    const QString key = keyOf(rig.payments().first());
+    QCOMPARE(*rig.controller->paymentKey(), key);
+
+    // Refresh compares with the same figures; pressing pay again repeats the same request.
+    await(rig.controller->reconcile());
+    QCOMPARE(rig.phase(), QString("reconciliationRequired"));
+    rig.service.cloud.on("POST", paymentsPath, [&rig](const RecordedRequest &) {
+        rig.billPaid = 5000;
+        return FakeReply::json({{"status", "succeeded"}}, 201);
+    });
+    await(rig.controller->pay(std::nullopt));
+    QCOMPARE(rig.phase(), QString("succeeded"));
+    const RecordedRequest repeat = rig.payments().last();
+    QCOMPARE(keyOf(repeat), key);
+    QCOMPARE(repeat.json().value("amount_minor").toInteger(), 4000);
+    QCOMPARE(rig.state().changeMinor, qint64(0));
+}
+
+void TestSettlement::methodChangeDropsTheKey()
+{
+    SettleRig rig;
+    rig.ready(2);
+    rig.service.cloud.on("POST", paymentsPath, droppedReply());
+    await(rig.controller->pay(std::nullopt));
+    QCOMPARE(rig.phase(), QString("reconciliationRequired"));
+    const QString first = *rig.controller->paymentKey();
+    rig.controller->selectMethod(rig.state().methods[0]); // cash
+    QVERIFY(!rig.controller->paymentKey());
+    QCOMPARE(rig.state().cashTender->text, QString("23.50"));
+    QVERIFY(!rig.state().error);
+    rig.service.cloud.on("POST", paymentsPath, jsonReply(R"({"status": "succeeded"})", 201));
+    await(rig.controller->pay(std::nullopt));
+    const RecordedRequest second = rig.payments().last();
+    QVERIFY(keyOf(second) != first);
+    QVERIFY(keyHasScope(keyOf(second), "payment-55-1-2350"));
+}
+
+// ---- A pending QR payment ----------------------------------------------------------------------
+
+void TestSettlement::qrPaymentIsWatchedUntilPaid()
+{
+    SettleRig rig;
+    rig.ready(4);
+    rig.service.cloud.on("POST", paymentsPath, pendingQr());
+    const int readsBefore = rig.billReads();
+    // The guest pays between the fourth and the fifth check.
+    rig.service.cloud.on("GET", billPath, [&rig, readsBefore](const RecordedRequest &) {
+        if (rig.billReads() == readsBefore + 5)
+            rig.billPaid = 2350;
+        return FakeReply::json(rig.bill());
+    });
+    await(rig.controller->pay(std::nullopt));
+    QCOMPARE(rig.phase(), QString("awaitingPayment"));
+    QCOMPARE(rig.state().pendingReceipt->qrPayload, QString("QVPAY:1"));
+    QVERIFY(rig.controller->paymentKey());
+    QTRY_COMPARE(rig.phase(), QString("succeeded"));
+    QCOMPARE(rig.billReads() - readsBefore, 5);
+    QCOMPARE(rig.sleeps, QList<std::chrono::milliseconds>(5, std::chrono::milliseconds(3000)));
+    QCOMPARE(rig.state().paidWith, QString("QR pay"));
+    QVERIFY(!rig.controller->paymentKey());
+    QCOMPARE(rig.payments().size(), 1);
+    QTRY_COMPARE(
+        rig.service.cloud.requests("POST", "/v2/pos/orders/41/payment-confirmation-print").size(),
+        1);
+}
+
+void TestSettlement::qrLinkExpiresAfterOneLastCheck_data()
+{
+    QTest::addColumn<QString>("expiresAt");
+    QTest::addColumn<int>("checks");
+    QTest::addColumn<bool>("paidAtTheLastCheck");
+    // Without an expiry 900 s of checks every 3 s, then the last one.
+    QTest::newRow("no expiry") << QString() << 301 << false;
+    QTest::newRow("expiry in 30 s") << "2026-03-01T13:00:30+01:00" << 11 << false;
+    QTest::newRow("paid in the last seconds") << "2026-03-01T12:00:30Z" << 11 << true;
+}
+
+void TestSettlement::qrLinkExpiresAfterOneLastCheck()
+{
+    QFETCH(QString, expiresAt);
+    QFETCH(int, checks);
+    QFETCH(bool, paidAtTheLastCheck);
+    SettleRig rig;
+    rig.ready(4);
+    rig.service.cloud.on("POST", paymentsPath, pendingQr(expiresAt));
+    const int readsBefore = rig.billReads();
+    rig.service.cloud.on("GET", billPath, [&rig, readsBefore, checks,
+                                           paidAtTheLastCheck](const RecordedRequest &) {
+        // The guest pays just as the link runs out.
+        if (paidAtTheLastCheck && rig.billReads() == readsBefore + checks)
+            rig.billPaid = 2350;
+        return FakeReply::json(rig.bill());
+    });
+    await(rig.controller->pay(std::nullopt));
+    QTRY_VERIFY_WITH_TIMEOUT(rig.state().phase != SettlementPhase::awaitingPayment, 20000);
+    QCOMPARE(rig.billReads() - readsBefore, checks);
+    if (paidAtTheLastCheck) {
+        QCOMPARE(rig.phase(), QString("succeeded"));
+    } else {
+        QCOMPARE(rig.phase(), QString("ready"));
+        QCOMPARE(rig.errorCode(), QString("PAYMENT_LINK_EXPIRED"));
+        QVERIFY(!rig.controller->paymentKey());
+    }
+}
+
+void TestSettlement::disposingStopsTheWait()
+{
+    SettleRig rig;
+    rig.realWaitMs = 20;
+    rig.ready(4);
+    rig.service.cloud.on("POST", paymentsPath, pendingQr());
+    await(rig.controller->pay(std::nullopt));
+    QTRY_VERIFY(rig.sleeps.size() >= 2);
+    rig.controller->dispose();
+    QTest::qWait(50);
+    const int reads = rig.billReads();
+    const qsizetype sleeps = rig.sleeps.size();
+    QTest::qWait(100);
+    QCOMPARE(rig.billReads(), reads);
+    QCOMPARE(rig.sleeps.size(), sleeps);
+    QCOMPARE(rig.phase(), QString("awaitingPayment"));
+}
+
+// ---- Completion --------------------------------------------------------------------------------
+
+void TestSettlement::completionHandsOver_data()
+{
+    QTest::addColumn<QString>("orderType");
+    QTest::addColumn<qint64>("party");
+    QTest::addColumn<qint64>("loadedOrder");
+    QTest::addColumn<bool>("partyClosed");
+    QTest::addColumn<bool>("ticketCleared");
+    QTest::newRow("post-paid dine-in loaded in the ticket")
+        << "dine_in" << qint64(12) << qint64(41) << true << true;
+    QTest::newRow("takeaway") << "takeaway" << qint64(12) << qint64(41) << false << true;
+    QTest::newRow("dine-in opened from elsewhere")
+        << "dine_in" << qint64(12) << qint64(77) << true << false;
+}
+
+void TestSettlement::completionHandsOver()
+{
+    QFETCH(QString, orderType);
+    QFETCH(qint64, party);
+    QFETCH(qint64, loadedOrder);
+    QFETCH(bool, partyClosed);
+    QFETCH(bool, ticketCleared);
+    SettleRig rig;
+    rig.orderType = orderType;
+    rig.partyId = party;
+    rig.cashier->state.appendOrderId = loadedOrder;
+    rig.ready(2);
+    await(rig.controller->pay(std::nullopt));
+    QCOMPARE(rig.phase(), QString("succeeded"));
+    QCOMPARE(rig.cashier->partyCloses, partyClosed ? QList<qint64>{41} : QList<qint64>{});
+    QCOMPARE(rig.cashier->cleared, ticketCleared ? QStringList{"A-41"} : QStringList{});
+    // The ticket's bill facts only ever describe the order it shows.
+    const QList<qint64> published{55, 2350, 2350};
+    QCOMPARE(rig.cashier->billFacts.contains(published), ticketCleared);
+    QTRY_COMPARE(rig.cashier->tableRefreshes, 2);
+    QCOMPARE(rig.dispatched, QList<qint64>{41});
+    QCOMPARE(rig.state().changeMinor, qint64(0));
+}
+
+void TestSettlement::lateCompletionLeavesAnotherTicketAlone()
+{
+    SettleRig rig;
+    rig.ready(2);
+    rig.service.cloud.hold("POST", paymentsPath);
+    posSpawn(rig.controller->pay(std::nullopt));
+    QTRY_COMPARE(rig.service.cloud.heldCount("POST", paymentsPath), 1);
+    // The dialog closes and the cashier starts the next ticket while the answer is on its way.
+    rig.controller->dispose();
+    rig.cashier->state.appendOrderId = 0;
+    rig.service.cloud.releaseAll("POST", paymentsPath);
+    QTRY_COMPARE(rig.phase(), QString("succeeded"));
+    QVERIFY(rig.cashier->cleared.isEmpty());
+    QCOMPARE(rig.dispatched, QList<qint64>{41});
+    QTRY_COMPARE(rig.cashier->tableRefreshes, 2);
+}
+
+// ---- End to end --------------------------------------------------------------------------------
+
+void TestSettlement::demoOrderSettledInCashDespiteALostAnswer()
+{
+    QTemporaryDir settingsDir;
+    prepareSessionTests(settingsDir);
+    FakePrinter printer;
+    QVERIFY(printer.listen());
+    SessionDevice device;
+    // The print queue of this device alone: rows another run left behind never print here.
+    const QString queueFolder = settingsDir.path();
+    device.overrides = [queueFolder](Scope &scope) {
+        scope.override(posLocalDatabaseProvider, [queueFolder](Scope &) {
+            return std::make_unique<POSLocalDatabase>(openPOSLocalDatabase(queueFolder));
+        });
+    };
+    DemoRestaurant restaurant(device.cloud, printer.port());
+    auto *checkout = restaurant.findChild<DemoCheckout *>();
+    QVERIFY(checkout);
+    PosSessionController &session = device.start();
+    await(session.pair(QStringLiteral("en"), QLatin1String(DemoRestaurant::pairingCode)));
+    await(session.login(QStringLiteral("en"), QLatin1String(DemoRestaurant::cashierStaffNo),
+                        PosLoginMethod::pin, QLatin1String(DemoRestaurant::cashierPin)));
+    QCOMPARE(session.state().phase, PosSessionPhase::authenticated);
+    Scope &scope = *device.scope;
+    ShiftController &shift = scope.read(shiftControllerProvider);
+    QTRY_VERIFY(!shift.state().loading);
+    QVERIFY(await(shift.openShift(20000, {})));
+
+    const std::shared_ptr<SettlementController> controller = scope.hold(settlementControllerProvider);
+    await(controller->prepare(DemoCheckout::tableOrderId));
+    QCOMPARE(phaseName(controller->state().phase), QString("ready"));
+    QCOMPARE(controller->state().bill->totalMinor, qint64(2350));
+    for (const CheckoutPaymentMethod &method : controller->state().methods) {
+        if (method.isCash())
+            controller->selectMethod(method);
+    }
+    QCOMPARE(controller->state().selectedMethod->displayName, QString("Efectivo"));
+    controller->updateCashReceived("50");
+    checkout->setDropPaymentAnswers(true);
+    await(controller->pay(std::nullopt));
+    checkout->setDropPaymentAnswers(false);
+    QCOMPARE(phaseName(controller->state().phase), QString("succeeded"));
+    QCOMPARE(controller->state().changeMinor, qint64(2650));
+
+    QCOMPARE(checkout->settlementPayments().size(), 1);
+    QCOMPARE(checkout->settlementPayments().first().amountMinor, qint64(2350));
+    QCOMPARE(checkout->bills().first().status, QString("paid"));
+    qint64 receiptJob = 0;
+    for (const DemoRestaurant::PrintJob &job : restaurant.printJobs()) {
+        if (job.jobType == "receipt" && job.payload.value("display_number_text") == "C01")
+            receiptJob = job.id;
+    }
+    QVERIFY(receiptJob > 0);
+    QTRY_COMPARE_WITH_TIMEOUT(restaurant.printJob(receiptJob)->status,
+                              DemoRestaurant::JobStatus::completed, 20000);
+    QCOMPARE(restaurant.printJob(receiptJob)->completions, 1);
+}
+
+QTEST_MAIN(TestSettlement)
+#include "tst_settlement.moc"
