@@ -320,6 +320,18 @@ QJsonObject DemoBackoffice::addOrder(const OrderSeed &seed)
         batches.append(QJsonObject { { "batch_no", batchNo }, { "batch_sequence", 2 },
             { "status", waiting ? "submitted" : "accepted" },
             { "submitted_at", now.addSecs(waiting ? -120 : -1500).toString(Qt::ISODate) } });
+        if (waiting) {
+            // A second round from the same table, so that one can be accepted and the other
+            // rejected.
+            const QString laterNo = QLatin1String(laterAdditionBatchNo);
+            items.append(QJsonObject { { "id", ++itemId },
+                { "name", QLatin1String(kIcedTea.name) }, { "quantity", 2 },
+                { "total_minor", kIcedTea.price * 2 }, { "add_batch_no", laterNo },
+                { "status", "pending" } });
+            batches.append(QJsonObject { { "batch_no", laterNo }, { "batch_sequence", 3 },
+                { "status", "submitted" },
+                { "submitted_at", now.addSecs(-60).toString(Qt::ISODate) } });
+        }
     }
     record.insert("items", items);
     record.insert("item_batches", batches);

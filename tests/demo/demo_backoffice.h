@@ -30,6 +30,8 @@ public:
     // The dine-in order with an addition that waits for the restaurant's decision.
     static constexpr qint64 orderWithAdditionId = 9011;
     static constexpr const char *pendingAdditionBatchNo = "B2";
+    // The same order's second addition, waiting too.
+    static constexpr const char *laterAdditionBatchNo = "B3";
     // The paid takeaway order waiting at the counter.
     static constexpr qint64 takeawayReadyId = 9006;
 

@@ -7,6 +7,13 @@
 #include "demo/demo_realtime.h"
 #include "demo/demo_restaurant.h"
 #include "demo/demo_staff_client.h"
+#include "features/cashier/presentation/dialogs/refund_dialog_state.h"
+#include "features/orders/data/orders_repository.h"
+#include "shared/local_queue/pos_local_database.h"
+#include "shared/local_queue/pos_local_queue_providers.h"
+#include "shared/printing/dispatch/pos_server_print_dispatcher.h"
+#include "shared/printing/profiles/network_escpos_printer_settings.h"
+#include "support/fake_printer.h"
 #include "quorvale_core/money_format.h"
 #include "shared/i18n/pos_i18n.h"
 #include "shared/presentation/pos_snack_bar.h"
@@ -112,6 +119,9 @@ private slots:
     void initTestCase()
     {
         prepareSessionTests(m_settingsDir);
+        // Where the printer settings of the demo's reprint are stored.
+        QCoreApplication::setOrganizationName(QStringLiteral("quorvale-test"));
+        QCoreApplication::setApplicationName(QStringLiteral("tst_order_detail"));
         qputenv("QT_QUICK_CONTROLS_STYLE", "Material");
         QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     }
@@ -494,19 +504,107 @@ private slots:
         QCOMPARE(rejected.first().json().value("reason").toString(), QStringLiteral("Out of stock"));
     }
 
+    // Settling opens the settlement of the order and reloads nothing; a finished refund reloads
+    // the list and keeps the order selected.
+    void checkoutDialogs()
+    {
+        OrdersPageRig rig(true, true);
+        rig.answerList({ orderRow(950, "A01", "dine_in", "completed", "paid"),
+            orderRow(951, "A02", "dine_in", "accepted", "partial") });
+        const QJsonArray facts { QJsonObject { { "id", 90 }, { "payment_no", "PAY-90" },
+            { "provider", "card" }, { "status", "succeeded" }, { "amount_minor", 1250 } } };
+        rig.cloud.on("GET", "/v2/pos/orders/*",
+            detailReply({ line(1, "Soup", 1250) }, {},
+                { { "currency", "EUR" }, { "payment_status", "partial" }, { "payment_facts", facts } }));
+        rig.cloud.on("POST", "/v2/pos/payment-refunds",
+            FakeReply::json({ { "id", 78 }, { "status", "SUCCEEDED" }, { "amount_minor", 500 } }));
+        auto page = rig.openLoaded();
+        page->selectOrder(951);
+        OrdersPageRig::waitForDetail(*page);
+
+        page->runAction(QStringLiteral("settle"));
+        QTRY_VERIFY(rig.harness->isOpen("settlement-dialog"));
+        // Without an open shift here it says so; either way it is closed without a reload.
+        QTRY_VERIFY(rig.harness->shows("settlement-cancel") || rig.harness->shows("settlement-close"));
+        QVERIFY(clickSettled(*rig.harness,
+            rig.harness->shows("settlement-cancel") ? "settlement-cancel" : "settlement-close"));
+        QTRY_VERIFY(!rig.harness->object("settlement-dialog"));
+        QCOMPARE(rig.listRequests(), 1);
+
+        page->runAction(QStringLiteral("refund"));
+        QTRY_VERIFY(rig.harness->isOpen("refund-dialog"));
+        auto *refund = rig.harness->object("refund-dialog")->property("refund").value<RefundDialogState *>();
+        QVERIFY(refund);
+        QTRY_COMPARE(refund->view(), QStringLiteral("form"));
+        QVERIFY(clickSettled(*rig.harness, "refund-payment-0"));
+        refund->reasonField()->setText(QStringLiteral("wrong item"));
+        QVERIFY(clickSettled(*rig.harness, "refund-confirm"));
+        QTRY_COMPARE(refund->view(), QStringLiteral("done"));
+        QCOMPARE(rig.listRequests(), 1);
+        QVERIFY(clickSettled(*rig.harness, "refund-done"));
+        QTRY_COMPARE(rig.listRequests(), 2);
+        OrdersPageRig::waitForDetail(*page);
+        QCOMPARE(page->selectedOrderId(), 951);
+    }
+
+    // A batch number the REST client will not put in a path is refused before anything is
+    // sent, told like a service error, and the order read again.
+    void refusedBatchNumber()
+    {
+        OrdersPageRig rig(true, true);
+        rig.answerList({ orderRow(901, "A01", "dine_in", "accepted", "unpaid") });
+        rig.cloud.on("GET", "/v2/pos/orders/901",
+            detailReply({ line(1, "Rolls", 550, "../B1") }, { batch("../B1", 2, "submitted") }));
+        auto page = rig.openLoaded();
+        page->acceptBatch(QStringLiteral("../B1"));
+        QTRY_COMPARE(snackText(*rig.harness),
+                     posApiErrorText("en", "INVALID_ID", "The id cannot be sent to the server."));
+        QTRY_COMPARE(rig.detailRequests(901), 2);
+        QTRY_COMPARE(page->state().decidingBatchNo, QString());
+        for (const RecordedRequest &request : rig.cloud.requests())
+            QCOMPARE(request.method, QByteArray("GET"));
+    }
+
     // ---- At the demo restaurant, on screen --------------------------------------------------
 
-    // A person accepts and rejects additions, confirms a pickup and reprints a receipt by
-    // tapping the panel; the reprinted receipt is queued at the service for the terminal.
-    void demoActionsOnScreen()
+    // Every order the demo lists answers its own detail: the demo's areas never serve one
+    // order id twice.
+    void demoDetailsAreTheirRows()
     {
         FakeCloud cloud;
         QVERIFY(cloud.listen());
         DemoRestaurant restaurant(cloud, quint16(9));
+        ApiOrdersRepository repository(demoCashierClient(cloud.baseUrl()));
+        auto listing = repository.list(1, OrdersPageState::pageSize, QString(), QString(), 0);
+        const QList<OrderSummary> rows
+            = OrderSummary::listFromAnswer(await(std::move(listing)), QStringLiteral("EUR"));
+        QVERIFY(!rows.isEmpty());
+        for (const OrderSummary &row : rows) {
+            auto reading = repository.get(row.id);
+            const QJsonObject detail = await(std::move(reading));
+            QCOMPARE(OrderSummary::fromMap(detail, QStringLiteral("EUR")).label, row.label);
+            QVERIFY2(!OrderDetailData::fromMap(detail).lines.isEmpty(), qPrintable(row.label));
+        }
+    }
+
+    // A person accepts and rejects additions, confirms a pickup and reprints a receipt by
+    // tapping the panel; the reprinted receipt is queued for the terminal and printed once.
+    void demoActionsOnScreen()
+    {
+        FakeCloud cloud;
+        QVERIFY(cloud.listen());
+        FakePrinter printer;
+        QVERIFY(printer.listen());
+        DemoRestaurant restaurant(cloud, printer.port());
         auto *backoffice = restaurant.findChild<DemoBackoffice *>();
         const std::shared_ptr<PosApiClient> client = demoCashierClient(cloud.baseUrl());
         PosQmlHarness harness(QSize(1280, 800));
         Scope &scope = harness.scope();
+        // A queue database of this run only: the demo's job ids repeat from run to run.
+        QTemporaryDir queueDir;
+        scope.override(posLocalDatabaseProvider, [&queueDir](Scope &) {
+            return std::make_unique<POSLocalDatabase>(openPOSLocalDatabase(queueDir.path()));
+        });
         scope.override(posApiClientProvider, [client](Scope &) {
             return std::make_unique<std::shared_ptr<PosApiClient>>(client);
         });
@@ -536,10 +634,26 @@ private slots:
         QTRY_COMPARE(snackText(harness),
                      QStringLiteral("Addition accepted. Only the new items were sent to the kitchen."));
         QTRY_VERIFY(!harness.shows("orders-section-accept-B2"));
+        // The later one is rejected with a reason.
+        QTRY_VERIFY(harness.shows("orders-section-reject-B3"));
+        hidePosSnackBar(harness.anchor());
+        QTRY_VERIFY(!harness.object("orders-message"));
+        QVERIFY(clickSettled(harness, "orders-section-reject-B3"));
+        QTRY_VERIFY(harness.isOpen("pos-virtual-keyboard-text"));
+        auto *keyboard = harness.object("pos-virtual-keyboard-text")
+                             ->property("keyboard")
+                             .value<PosVirtualKeyboardDialogState *>();
+        QVERIFY(keyboard);
+        keyboard->handleKey(0, 0, QStringLiteral("Kitchen closed"));
+        keyboard->complete();
+        QTRY_COMPARE(snackText(harness), QStringLiteral("Addition rejected."));
+        QTRY_VERIFY(!harness.shows("orders-section-reject-B3"));
         const QJsonArray batches = backoffice->order(DemoBackoffice::orderWithAdditionId)
                                        .value("item_batches")
                                        .toArray();
-        QCOMPARE(batches.first().toObject().value("status").toString(), QStringLiteral("accepted"));
+        QCOMPARE(batches.at(0).toObject().value("status").toString(), QStringLiteral("accepted"));
+        QCOMPARE(batches.at(1).toObject().value("status").toString(), QStringLiteral("rejected"));
+        QTRY_VERIFY(!harness.object("pos-virtual-keyboard-text"));
 
         // The takeaway ready at the counter.
         page->searchController()->setText(QStringLiteral("A06"));
@@ -576,6 +690,26 @@ private slots:
                                      .last();
         QCOMPARE(told.value("event_type").toString(), QStringLiteral("print.task.created"));
         QCOMPARE(told.value("payload").toObject().value("print_job_id").toInteger(), job.id);
+        // The terminal knows the restaurant's printers, as the notice makes it read them.
+        auto reading = client->getPrinters(DemoRestaurant::harbourRestaurantId);
+        auto storing = NetworkESCPOSPrinterSettings::syncCloudPrinterConfiguration(await(std::move(reading)));
+        await(std::move(storing));
+        // Two dispatcher runs: the reprinted receipt is claimed and printed once.
+        auto &dispatcher = scope.read(posServerPrintDispatcherProvider);
+        for (int run = 0; run < 2; ++run) {
+            auto dispatching = dispatcher.dispatchQueuedJobs(client);
+            await(std::move(dispatching));
+        }
+        const auto reprinted = [&restaurant, &job] {
+            for (const DemoRestaurant::PrintJob &each : restaurant.printJobs()) {
+                if (each.id == job.id)
+                    return each;
+            }
+            return DemoRestaurant::PrintJob {};
+        };
+        QTRY_VERIFY(reprinted().status == DemoRestaurant::JobStatus::completed);
+        QCOMPARE(reprinted().claims, 1);
+        QTRY_VERIFY(printer.allReceived().count("A20") >= 1);
         POS_VERIFY_NO_WARNINGS();
     }
 
