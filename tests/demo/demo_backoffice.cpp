@@ -60,6 +60,15 @@ bool closesTheOrder(const QString &status)
     return final.contains(status);
 }
 
+// As the demo's printed documents write amounts.
+QString money(qint64 minor)
+{
+    return QStringLiteral("%1 %2.%3")
+        .arg(kCurrency)
+        .arg(minor / 100)
+        .arg(minor % 100, 2, 10, QLatin1Char('0'));
+}
+
 bool itemCounts(const QJsonObject &item)
 {
     static const QSet<QString> gone { QStringLiteral("cancelled"), QStringLiteral("rejected"),
@@ -144,6 +153,28 @@ DemoBackoffice::DemoBackoffice(DemoRestaurant *restaurant)
                        .arg(record.value("id").toInteger());
             return FakeReply::json({ { "order", summaryOf(record) } }, 201);
         });
+}
+
+void DemoBackoffice::queueReceipt(const Order &order)
+{
+    const QJsonObject &record = order.record;
+    QList<QPair<QString, QString>> rows;
+    for (const QJsonValue &value : record.value("items").toArray()) {
+        const QJsonObject item = value.toObject();
+        if (item.value("parent_order_item_id").toInteger() > 0 || !itemCounts(item))
+            continue;
+        rows.append({ QStringLiteral("%1x %2")
+                          .arg(item.value("quantity").toInteger())
+                          .arg(item.value("name").toString()),
+            money(item.value("total_minor").toInteger()) });
+    }
+    const qint64 job = m_restaurant.queueReceipt(order.restaurantId,
+        record.value("display_number_text").toString(), rows,
+        money(record.value("total_minor").toInteger()));
+    // The terminal hears that print work waits, as for every queued job.
+    if (auto *realtime = m_restaurant.findChild<DemoRealtime *>())
+        realtime->service().raise(DemoRealtime::terminalOf(order.restaurantId),
+            QStringLiteral("print.task.created"), { { "print_job_id", job } }, true);
 }
 
 QJsonObject DemoBackoffice::addGuestOrder(qint64 restaurantId)
@@ -289,6 +320,18 @@ QJsonObject DemoBackoffice::addOrder(const OrderSeed &seed)
         batches.append(QJsonObject { { "batch_no", batchNo }, { "batch_sequence", 2 },
             { "status", waiting ? "submitted" : "accepted" },
             { "submitted_at", now.addSecs(waiting ? -120 : -1500).toString(Qt::ISODate) } });
+        if (waiting) {
+            // A second round from the same table, so that one can be accepted and the other
+            // rejected.
+            const QString laterNo = QLatin1String(laterAdditionBatchNo);
+            items.append(QJsonObject { { "id", ++itemId },
+                { "name", QLatin1String(kIcedTea.name) }, { "quantity", 2 },
+                { "total_minor", kIcedTea.price * 2 }, { "add_batch_no", laterNo },
+                { "status", "pending" } });
+            batches.append(QJsonObject { { "batch_no", laterNo }, { "batch_sequence", 3 },
+                { "status", "submitted" },
+                { "submitted_at", now.addSecs(-60).toString(Qt::ISODate) } });
+        }
     }
     record.insert("items", items);
     record.insert("item_batches", batches);
@@ -782,6 +825,8 @@ FakeReply DemoBackoffice::orderAction(
             return refused(409, "RECEIPT_NOT_AVAILABLE", "The order has no receipt yet.");
         }
     }
+    if (action == QLatin1String("receipt-reprints"))
+        queueReceipt(*order);
     const bool prints = action == QLatin1String("confirmation-prints")
         || action == QLatin1String("receipt-reprints");
     note = prints

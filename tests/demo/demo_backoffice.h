@@ -30,6 +30,8 @@ public:
     // The dine-in order with an addition that waits for the restaurant's decision.
     static constexpr qint64 orderWithAdditionId = 9011;
     static constexpr const char *pendingAdditionBatchNo = "B2";
+    // The same order's second addition, waiting too.
+    static constexpr const char *laterAdditionBatchNo = "B3";
     // The paid takeaway order waiting at the counter.
     static constexpr qint64 takeawayReadyId = 9006;
 
@@ -110,6 +112,8 @@ private:
     Order *findOrder(
         const RecordedRequest &request, qint64 restaurantId, QString &note, FakeReply &refusal);
     static QJsonObject summaryOf(const QJsonObject &record);
+    // Queues the order's receipt on its restaurant's printer and tells the terminal.
+    void queueReceipt(const Order &order);
     static void recount(QJsonObject &record);
 
     DemoRestaurant &m_restaurant;

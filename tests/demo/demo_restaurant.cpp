@@ -219,6 +219,24 @@ qint64 DemoRestaurant::queueKitchenTicket(qint64 restaurantId, const QString &or
                    {"lines", QJsonArray::fromStringList(items)}});
 }
 
+qint64 DemoRestaurant::queueReceipt(qint64 restaurantId, const QString &orderNumber,
+                                    const QList<QPair<QString, QString>> &items,
+                                    const QString &total)
+{
+    const Restaurant *place = restaurant(restaurantId);
+    QJsonArray blocks{textBlock(place ? place->name : QString(), "large", true),
+                      textBlock(QStringLiteral("Receipt")),
+                      keyValue(QStringLiteral("Store order no.:"), orderNumber),
+                      QJsonObject{{"type", "separator"}, {"text", "dashed"}}};
+    for (const auto &[name, amount] : items)
+        blocks.append(itemRow(name, amount));
+    blocks.append(QJsonObject{{"type", "separator"}, {"text", "solid"}});
+    blocks.append(keyValue(QStringLiteral("Total"), total, true));
+    return addJob(restaurantId, QStringLiteral("receipt"),
+                  {{"display_number_text", orderNumber},
+                   {"document", QJsonObject{{"blocks", blocks}}}});
+}
+
 const DemoRestaurant::PrintJob *DemoRestaurant::printJob(qint64 id) const
 {
     for (const PrintJob &job : m_jobs) {

@@ -8,6 +8,7 @@
 #include <QJsonObject>
 #include <QList>
 #include <QObject>
+#include <QPair>
 #include <QString>
 #include <QStringList>
 
@@ -76,6 +77,11 @@ public:
     // Queues one more ticket for a restaurant, as a new order would; gives its job id.
     qint64 queueKitchenTicket(qint64 restaurantId, const QString &orderNumber,
                               const QStringList &items);
+
+    // Queues a receipt for a restaurant's printer: the restaurant's name, the order number, one
+    // row per item with its amount, and the total; gives its job id.
+    qint64 queueReceipt(qint64 restaurantId, const QString &orderNumber,
+                        const QList<QPair<QString, QString>> &items, const QString &total);
 
     // Queues a print job of any type for a restaurant; gives its id.
     qint64 addJob(qint64 restaurantId, const QString &jobType, const QJsonObject &payload);
