@@ -246,6 +246,18 @@ const DemoRestaurant::PrintJob *DemoRestaurant::printJob(qint64 id) const
     return nullptr;
 }
 
+QString DemoRestaurant::restaurantName(qint64 id) const
+{
+    const Restaurant *found = restaurant(id);
+    return found ? found->name : QString();
+}
+
+QString DemoRestaurant::restaurantCurrency(qint64 id) const
+{
+    const Restaurant *found = restaurant(id);
+    return found ? found->currency : QString();
+}
+
 const DemoRestaurant::Restaurant *DemoRestaurant::restaurant(qint64 id) const
 {
     for (const Restaurant &restaurant : m_restaurants) {
