@@ -10,11 +10,17 @@
 #include "shared/i18n/pos_i18n.h"
 #include "shared/presentation/pos_dialog_host.h"
 #include "shared/presentation/pos_qml_harness.h"
+#include "cashier/cashier_demo_device.h"
 #include "cashier/cashier_loopback_session.h"
+#include "demo/demo_checkout.h"
+#include "features/cashier/application/cashier_member_and_bill_state.h"
+#include "features/cashier/presentation/guest_check_print_button_state.h"
 #include "support/fake_cloud.h"
 #include "support/qcoro_test.h"
 
 #include <QFontMetricsF>
+#include <QQmlApplicationEngine>
+#include <QQuickWindow>
 #include <QJsonArray>
 #include <QTest>
 #include <QtQml/QQmlExtensionPlugin>
@@ -749,6 +755,86 @@ private slots:
         if (!meanwhile.isEmpty())
             QCOMPARE(screen.cashier->state().lines, now.lines);
         QCOMPARE(snackText(screen.harness), posT("en", "payment_gate.print_queued"));
+    }
+    // At the demo restaurant: the confirmation of an order awaiting acceptance and the guest
+    // check of a table's order are queued, and the restaurant heard both.
+    void demoRestaurantPrintsConfirmationAndGuestCheck()
+    {
+        QTemporaryDir settings;
+        prepareSessionTests(settings);
+        SessionDevice device;
+        DemoRestaurant demo(device.cloud, 9);
+        keepCatalogCacheIn(device, settings.filePath("catalogs"));
+        CashierController &cashier = signInAtDemo(device);
+        QVERIFY(cashier.state().catalogStatus == CatalogStatus::ready);
+        QQmlApplicationEngine engine;
+        device.scope->attach(&engine);
+        engine.addImportPath(QStringLiteral("qrc:/"));
+        engine.loadData("import QtQuick\nimport QtQuick.Controls\nApplicationWindow { width: 800; height: 600; visible: true\n"
+                        " Item { objectName: \"anchor\"; anchors.fill: parent } }",
+            QUrl(QStringLiteral("qrc:/demo/Window.qml")));
+        QVERIFY(!engine.rootObjects().isEmpty());
+        auto *anchor = engine.rootObjects().first()->findChild<QQuickItem *>("anchor");
+        QVERIFY(anchor);
+
+        const qint64 awaiting = 9009; // A09, submitted
+        await(cashier.memberAndBill().loadOrderIntoTicket(awaiting, QStringLiteral("A09")));
+        QCOMPARE(cashier.state().loadedOrderStatus, QStringLiteral("submitted"));
+        TicketActionBarState bar;
+        bar.setCashier(&cashier);
+        QVERIFY(bar.confirmation().value("shown").toBool());
+        await(bar.printOrderConfirmation(anchor, cashier.state()));
+        QCOMPARE(device.cloud.requests("POST", QStringLiteral("/v2/pos/orders/9009/confirmation-prints")).size(), 1);
+
+        CashierState table = cashier.state();
+        table.appendOrderId = DemoCheckout::tableOrderId;
+        await(bar.printGuestCheck(anchor, table));
+        const auto guestChecks = device.cloud.requests("POST", QStringLiteral("/v2/pos/settlement-bills/*/guest-check-prints"));
+        QCOMPARE(guestChecks.size(), 1);
+        QVERIFY(!bar.printingGuestCheck());
+        QVERIFY(!bar.printingOrderConfirmation());
+    }
+
+    void guestCheckButton_data()
+    {
+        QTest::addColumn<qint64>("billId");
+        QTest::addColumn<FakeReply>("answer");
+        QTest::addColumn<int>("requests");
+        QTest::addColumn<QString>("snack");
+        QTest::newRow("queued") << qint64(40) << FakeReply::json({ { "jobs_queued", 1 } }) << 1
+                                << "The unpaid guest check was sent to the printer.";
+        QTest::newRow("0 jobs") << qint64(40) << FakeReply::json({ { "jobs_queued", 0 } }) << 1
+                                << "This guest check print is already queued.";
+        QTest::newRow("no bill") << qint64(0) << FakeReply::json({ { "jobs_queued", 1 } }) << 0 << "";
+        QTest::newRow("refused") << qint64(40) << FakeReply::error(409, "BILL_PAID", "Paid already") << 1
+                                 << posApiErrorText("es", "BILL_PAID", "Paid already");
+    }
+
+    // A second press while the first runs sends nothing; the texts follow the given language.
+    void guestCheckButton()
+    {
+        QFETCH(qint64, billId);
+        QFETCH(FakeReply, answer);
+        QFETCH(int, requests);
+        QFETCH(QString, snack);
+        SignedInTicket screen;
+        QVERIFY(screen.cashier);
+        const QString path = QStringLiteral("/v2/pos/settlement-bills/40/guest-check-prints");
+        screen.cloud.on("POST", path, answer);
+        screen.cloud.hold("POST", path);
+        GuestCheckPrintButtonState button;
+        button.setBillId(billId);
+        button.setLangCode(QTest::currentDataTag() == QByteArray("refused") ? "es" : "en");
+        button.press(screen.harness.anchor());
+        button.press(screen.harness.anchor());
+        if (requests > 0) {
+            QVERIFY(button.printing());
+            QTRY_COMPARE(screen.cloud.heldCount("POST", path), 1);
+            screen.cloud.releaseAll("POST", path);
+        }
+        QTRY_VERIFY(!button.printing());
+        QCOMPARE(screen.cloud.requests("POST", path).size(), requests);
+        QTRY_COMPARE(snackText(screen.harness), snack);
     }
 };
 
