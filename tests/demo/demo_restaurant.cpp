@@ -7,6 +7,7 @@
 #include "demo/demo_checkout.h"
 #include "demo/demo_settings.h"
 #include "demo/demo_transfers.h"
+#include "demo/demo_workspace.h"
 #include "demo/demo_realtime.h"
 
 #include "core/json_readers.h"
@@ -111,6 +112,7 @@ DemoRestaurant::DemoRestaurant(FakeCloud &cloud, quint16 printerPort, const QStr
     DemoCatalog::install(*this, *cashier);
     new DemoSettings(this);
     new DemoBenefits(*this, *backoffice);
+    new DemoWorkspace(*this);
 
     // Anything the demo does not serve still leaves its line.
     connect(&m_cloud, &FakeCloud::requestReceived, this, [this](const RecordedRequest &request) {
