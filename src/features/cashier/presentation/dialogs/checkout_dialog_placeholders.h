@@ -21,8 +21,5 @@ void showRealSplitDialog(QPointer<QQuickItem> context, qint64 orderId);
 // outside closes them. Return at once.
 void showSettlementDialog(QPointer<QQuickItem> context, CashierState state);
 void showSplitCheckoutDialog(QPointer<QQuickItem> context, CashierState state);
-// The benefits of the ticket (line gift or discount, order discount, promotion code); completes
-// when it is closed.
-QCoro::Task<> showCashierBenefitsDialog(QPointer<QQuickItem> context);
 
 } // namespace quorvale

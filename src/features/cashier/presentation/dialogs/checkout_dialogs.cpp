@@ -1,6 +1,7 @@
 #include "features/cashier/presentation/dialogs/checkout_dialogs.h"
 
 #include "core/pos_async.h"
+#include "features/cashier/presentation/dialogs/benefits/cashier_benefits_dialog.h"
 #include "features/cashier/presentation/dialogs/refund_dialog_state.h"
 #include "features/cashier/presentation/dialogs/settlement_dialog_state.h"
 
@@ -35,6 +36,12 @@ void CheckoutDialogs::refund(QQuickItem *context, qint64 orderId, const QJSValue
 void CheckoutDialogs::settle(QQuickItem *context, qint64 orderId)
 {
     showRealSettlementDialog(context, orderId);
+}
+
+void CheckoutDialogs::benefits(QQuickItem *context)
+{
+    posSpawn(showCashierBenefitsDialog(context),
+             [](std::exception_ptr) { qWarning("The benefits dialog could not be shown"); });
 }
 
 } // namespace quorvale
