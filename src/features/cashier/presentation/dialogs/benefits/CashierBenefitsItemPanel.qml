@@ -63,6 +63,8 @@ CashierBenefitsPage {
         DialogModePill {
             objectName: "benefits-mode-gift"
             Layout.fillWidth: true
+            // Equal halves whatever the labels.
+            Layout.preferredWidth: 1
             icon: "card_giftcard"
             label: panel.item.giftChoiceLabel
             selected: panel.item.mode === "gift"
@@ -71,6 +73,8 @@ CashierBenefitsPage {
         DialogModePill {
             objectName: "benefits-mode-discount"
             Layout.fillWidth: true
+            // Equal halves whatever the labels.
+            Layout.preferredWidth: 1
             icon: "sell"
             label: panel.item.discountChoiceLabel
             selected: panel.item.mode === "discount"
