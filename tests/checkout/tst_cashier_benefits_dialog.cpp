@@ -3,6 +3,7 @@
 // manager, and the dialog on screen.
 #include "auth/session_test_fixture.h"
 #include "cashier/cashier_demo_device.h"
+#include "cashier/cashier_order_rig.h"
 #include "checkout/checkout_dialog_probe.h"
 #include "demo/demo_backoffice.h"
 #include "demo/demo_cashier.h"
@@ -40,19 +41,25 @@ TicketLine line(const QString &id, qint64 unitMinor, int quantity = 1)
 }
 
 // The cashier C100 signed in at the demo restaurant, its limits known, and the benefits dialog's
-// state over it with a manager who answers `token`.
+// state over it with a manager step that, once `managerPresent`, is M200 approving by her PIN
+// at the demo, and is cancelled otherwise.
 struct DialogRig {
     SessionDevice device;
     DemoRestaurant demo { device.cloud, 9 };
     CashierController &cashier = signInAtDemo(device);
     CashierDiscountPolicyController &policy
         = device.scope->read(cashierDiscountPolicyControllerProvider);
-    std::optional<QString> token;
+    bool managerPresent = false;
     QList<CashierBenefitApprovalRequest> asked;
     CashierBenefitsDialogState dialog { &cashier, &policy,
         [this](QPointer<QQuickItem>, CashierBenefitApprovalRequest request,
             QString) -> QCoro::Task<std::optional<QString>> {
             asked.append(request);
+            if (!managerPresent)
+                co_return std::nullopt;
+            QCoro::Task<std::optional<QString>> approving = approveAsDemoManager(
+                device.scope->read(managerApprovalServiceProvider), request);
+            const std::optional<QString> token = co_await std::move(approving);
             co_return token;
         },
         nullptr };
@@ -431,7 +438,7 @@ void TestCashierBenefitsDialog::loadedOrderDiscountNeedsTheManager()
     QVERIFY(panel.editable());
 
     // Approved: the order carries exactly the new discount.
-    rig.token = QStringLiteral("approval-by-M200");
+    rig.managerPresent = true;
     await(panel.runApply());
     const LoadedOrderBenefitFacts facts = loadedOrderBenefitFactsFromOrder(
         rig.demo.findChild<DemoBackoffice *>()->order(DemoCashier::unpaidOrderId));

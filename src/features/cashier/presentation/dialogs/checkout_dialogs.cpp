@@ -1,7 +1,6 @@
 #include "features/cashier/presentation/dialogs/checkout_dialogs.h"
 
 #include "core/pos_async.h"
-#include "features/cashier/presentation/dialogs/benefits/cashier_benefits_dialog.h"
 #include "features/cashier/presentation/dialogs/refund_dialog_state.h"
 #include "features/cashier/presentation/dialogs/settlement_dialog_state.h"
 
@@ -12,7 +11,8 @@ namespace {
 QCoro::Task<> answerRefund(QPointer<CheckoutDialogs> dialogs, QPointer<QQuickItem> context,
                            qint64 orderId, QJSValue callback)
 {
-    const std::optional<bool> refunded = co_await showRefundDialog(context, orderId);
+    QCoro::Task<std::optional<bool>> showing = showRefundDialog(context, orderId);
+    const std::optional<bool> refunded = co_await std::move(showing);
     if (dialogs)
         dialogs->answer(callback, refunded ? QVariant(*refunded) : QVariant::fromValue(nullptr));
 }
@@ -36,12 +36,6 @@ void CheckoutDialogs::refund(QQuickItem *context, qint64 orderId, const QJSValue
 void CheckoutDialogs::settle(QQuickItem *context, qint64 orderId)
 {
     showRealSettlementDialog(context, orderId);
-}
-
-void CheckoutDialogs::benefits(QQuickItem *context)
-{
-    posSpawn(showCashierBenefitsDialog(context),
-             [](std::exception_ptr) { qWarning("The benefits dialog could not be shown"); });
 }
 
 } // namespace quorvale

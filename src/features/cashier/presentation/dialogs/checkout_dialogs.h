@@ -9,7 +9,6 @@ namespace quorvale {
 //                                         or null (closed with the header's close button)
 //   settle(context, orderId)             -> shows the settlement of the order (0: the ticket, sent
 //                                         first) and answers nothing
-//   benefits(context)                    -> shows the benefits of the ticket and answers nothing
 class CheckoutDialogs : public PosDialogs
 {
     Q_OBJECT
@@ -21,7 +20,6 @@ public:
 
     Q_INVOKABLE void refund(QQuickItem *context, qint64 orderId, const QJSValue &callback);
     Q_INVOKABLE void settle(QQuickItem *context, qint64 orderId);
-    Q_INVOKABLE void benefits(QQuickItem *context);
 };
 
 } // namespace quorvale

@@ -6,6 +6,7 @@
 #include "features/cashier/application/cashier_discount_policy_controller.h"
 #include "features/cashier/application/cashier_loaded_order_benefits_state.h"
 #include "features/cashier/presentation/cashier_workspace.h"
+#include "features/cashier/presentation/manager_approval_dialog_state.h"
 #include "shared/i18n/pos_i18n.h"
 
 #include <QQmlEngine>
@@ -300,8 +301,11 @@ QCoro::Task<> showCashierBenefitsDialog(QPointer<QQuickItem> context)
         qWarning("The benefits dialog was asked for without a shown QML item of the terminal");
         co_return;
     }
-    // No manager dialog is available to this dialog yet: a change that needs one is cancelled.
-    CashierBenefitApprover approver;
+    const CashierBenefitApprover approver = [](QPointer<QQuickItem> at,
+                                                CashierBenefitApprovalRequest request,
+                                                QString langCode) {
+        return requestCashierBenefitApproval(std::move(at), std::move(request), std::move(langCode));
+    };
     auto state = std::make_unique<CashierBenefitsDialogState>(&scope->read(cashierControllerProvider),
         &scope->read(cashierDiscountPolicyControllerProvider), approver, context);
     const QUrl url = PosDialogHost::dialogUrl(QStringLiteral(
