@@ -10,6 +10,7 @@
 #include "features/cashier/application/cashier_loaded_order_benefits_state.h"
 #include "features/cashier/application/cashier_member_and_bill_state.h"
 #include "features/cashier/data/loaded_order_benefit_facts.h"
+#include "features/cashier/data/manager_approval_service.h"
 #include "features/cashier/domain/cashier_benefit_input.h"
 #include "shared/i18n/pos_i18n.h"
 #include "shared/presentation/pos_qml_harness.h"
@@ -859,11 +860,25 @@ void TestCashierLoadedBenefits::demoDiscountReplacedWithManagerApproval()
 
     // Approved by M200: the 3.00 is voided and half off goes on, once.
     await(cashier.loadedOrderBenefits().applyLoadedOrderDiscount(half, QStringLiteral("percentage"),
-        5000, QStringLiteral("Regular's birthday"), manager(QStringLiteral("approval-by-M200"))));
+        5000, QStringLiteral("Regular's birthday"),
+        [&device](CashierBenefitApprovalRequest request) -> QCoro::Task<std::optional<QString>> {
+            // M200 at the terminal, approving by her PIN.
+            const std::shared_ptr<ManagerApprovalService> service
+                = device.scope->read(managerApprovalServiceProvider);
+            QCoro::Task<ManagerApprovalRequest> creating = service->createRequest(
+                request.amountMinor, request.approvalType, QJsonObject(), request.currency,
+                request.reason, request.targetId, request.targetType);
+            const ManagerApprovalRequest created = co_await std::move(creating);
+            QCoro::Task<QString> approving = service->approve(created.id,
+                QString::fromLatin1(DemoRestaurant::managerPin), request.reason,
+                QString::fromLatin1(DemoRestaurant::managerStaffNo));
+            const QString token = co_await std::move(approving);
+            co_return token;
+        }));
     QCOMPARE(cashier.state().submitError, QString());
     const DemoCashier *room = demo.findChild<DemoCashier *>();
     QVERIFY(room);
-    QCOMPARE(room->approvalTokensUsed(), QStringList { QStringLiteral("approval-by-M200") });
+    QCOMPARE(room->approvalTokensUsed().size(), 1);
 
     // The demo's order carries exactly the new discount.
     const DemoBackoffice *backoffice = demo.findChild<DemoBackoffice *>();
