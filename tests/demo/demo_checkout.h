@@ -27,14 +27,15 @@ class DemoCheckout : public QObject
 {
     Q_OBJECT
 public:
+    // Apart from the back office's day of orders (9001 on), whose ids they must not take.
     // A paid order: a card payment of 24.50 and a cash payment of 12.00.
-    static constexpr qint64 paidOrderId = 9001;
+    static constexpr qint64 paidOrderId = 9401;
     static constexpr qint64 cardPaymentId = 7001;
     static constexpr qint64 cashPaymentId = 7002;
     // A paid order with one card payment of 12.50, of which 2.50 is held by a refund in progress.
-    static constexpr qint64 reservedOrderId = 9002;
+    static constexpr qint64 reservedOrderId = 9402;
     // A paid order refunded in full.
-    static constexpr qint64 refundedOrderId = 9003;
+    static constexpr qint64 refundedOrderId = 9403;
 
     // Open orders of the first restaurant. A dine-in order at Table 12 in party 3301 (23.50),
     // a takeaway order (18.90), and two orders of the party 3302 at Table 14 that one bill covers.
