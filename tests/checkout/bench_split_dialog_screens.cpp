@@ -155,6 +155,10 @@ int main(int argc, char **argv)
          [&](PosQmlHarness &h) {
              configure(h, "byItem");
              h.click("split-item-plus-0");
+             h.click("split-item-plus-3");
+             h.click("split-add-item-group");
+             settleFrames(h, 50);
+             h.click("split-item-plus-1");
              h.click("split-item-check-2");
          }},
         {"byOrderer", [&](PosQmlHarness &h) { configure(h, "byOrderer"); }},

@@ -358,6 +358,17 @@ struct CollectRig {
     }
 };
 
+// Bill 55 with lines of 3 (9.00), 1.5 (6.00) and 2.5 (5.00).
+QJsonObject itemBill()
+{
+    QJsonObject bill = billJson(55, 2000);
+    bill.insert("items", QJsonArray{
+        QJsonObject{{"id", 11}, {"name", "Noodles"}, {"quantity", "3"}, {"amount_minor", 900}},
+        QJsonObject{{"id", 12}, {"name", "Tea (l)"}, {"quantity", "1.5"}, {"amount_minor", 600}},
+        QJsonObject{{"id", 13}, {"name", "Rice (kg)"}, {"quantity", "2.5"}, {"amount_minor", 500}}});
+    return bill;
+}
+
 QList<qint64> amountsOf(const SplitState &state)
 {
     QList<qint64> out;
@@ -1185,6 +1196,194 @@ private slots:
         QVERIFY(rig.requests("POST", "/merge").isEmpty());
     }
 
+    // ---- By item and by orderer ------------------------------------------------------------
+
+    void itemEstimates_data()
+    {
+        QTest::addColumn<double>("quantity");
+        QTest::addColumn<qint64>("amount");
+        QTest::addColumn<double>("picked");
+        QTest::addColumn<qint64>("estimate");
+        QTest::newRow("3.00 of 9.00") << 3.0 << 900LL << 1.0 << 300LL;
+        QTest::newRow("3.33 of 10.00") << 3.0 << 1000LL << 1.0 << 333LL;
+        QTest::newRow("6.67 of 10.00") << 3.0 << 1000LL << 2.0 << 667LL;
+        QTest::newRow("no quantity") << 0.0 << 1000LL << 1.0 << 0LL;
+    }
+
+    void itemEstimates()
+    {
+        QFETCH(double, quantity);
+        QFETCH(qint64, amount);
+        QFETCH(double, picked);
+        QFETCH(qint64, estimate);
+        SplitLine line;
+        line.quantity = quantity;
+        line.amountMinor = amount;
+        line.pickedQuantity = picked;
+        QCOMPARE(line.estimateMinor(), estimate);
+    }
+
+    void itemGroupsBecomeAFamily()
+    {
+        SplitRig rig;
+        rig.service.cloud.on("POST", "/v2/pos/settlement-bills", FakeReply::json(itemBill(), 201));
+        auto split = rig.prepared();
+        SplitDialogState dialog(split);
+        split->selectMode(SplitCheckoutMode::byItem);
+        // A first group may not take the whole bill.
+        split->pickLine(0, 3);
+        dialog.setLinePicked(1, true);
+        dialog.setLinePicked(2, true);
+        QCOMPARE(split->state().splitLines[1].pickedQuantity, 1.5);
+        split->addCurrentItemGroup();
+        QCOMPARE(split->state().errorText, QStringLiteral(
+            "Create at least two item groups. The final group will stay on the original bill."));
+        split->pickLine(0, 1);
+        dialog.setLinePicked(1, false);
+        dialog.setLinePicked(2, false);
+        split->addCurrentItemGroup();
+        QCOMPARE(split->state().itemGroups.size(), 1);
+        QCOMPARE(split->state().splitLines[0].remainingQty(), 2.0);
+        // The second takes all the rest: only P1 and P2 are sent.
+        split->pickLine(0, 2);
+        dialog.setLinePicked(1, true);
+        dialog.setLinePicked(2, true);
+        split->addCurrentItemGroup();
+        QCOMPARE(split->state().itemGroups.size(), 2);
+
+        int calls = 0;
+        rig.service.cloud.on("POST", "/v2/pos/settlement-bills/55/split-groups",
+                             [&calls](const RecordedRequest &) {
+            if (++calls <= 2)
+                return FakeReply::error(503, "UNAVAILABLE", "Try again.");
+            // The family in an order of the service's own.
+            return FakeReply::json(jsonObject(R"({"root_bill_id": 55, "bills": [
+                {"id": 57, "bill_no": "B-57", "status": "open", "total_minor": 1400,
+                 "payers": [{"id": 2, "payer_label": "P2"}]},
+                {"id": 55, "bill_no": "B-55", "status": "open", "total_minor": 300,
+                 "payers": [{"id": 1, "payer_label": "P1"}]}]})"), 201);
+        });
+        await(split->submitItemsSplit());
+        QCOMPARE(split->state().errorText, QStringLiteral("Try again."));
+        QCOMPARE(calls, 2);
+        // Whatever is picked now, the same groups go again under the same key.
+        split->removeItemGroup(1);
+        await(split->submitItemsSplit());
+        const QList<RecordedRequest> sent = rig.requests("POST", "/split-groups");
+        QCOMPARE(sent.size(), 3);
+        QVERIFY(keyHasScope(keyOf(sent[0]), "split-items-55"));
+        QCOMPARE(keyOf(sent[2]), keyOf(sent[0]));
+        QCOMPARE(sent[2].body, sent[0].body);
+        const QJsonArray groups = sent[0].json().value("groups").toArray();
+        QCOMPARE(groups.size(), 2);
+        QCOMPARE(sent[0].json().value("split_mode").toString(), QStringLiteral("by_item"));
+        const QJsonArray second = groups.at(1).toObject().value("items").toArray();
+        QCOMPARE(second.at(0).toObject().value("quantity").toString(), QStringLiteral("2"));
+        QCOMPARE(second.at(1).toObject().value("quantity").toString(), QStringLiteral("1.5"));
+        QCOMPARE(second.at(2).toObject().value("quantity").toString(), QStringLiteral("2.5"));
+
+        const SplitState &state = split->state();
+        QCOMPARE(state.phase, SplitPhase::collecting);
+        QCOMPARE(state.mode, SplitCheckoutMode::byItem);
+        QCOMPARE(state.shares[0].label, QStringLiteral("P1"));
+        QCOMPARE(state.shares[0].billId, 55);
+        QCOMPARE(state.shares[1].billId, 57);
+        QCOMPARE(state.totalMinor(), 1700);
+        QVERIFY(state.groupSplitKey.isEmpty());
+    }
+
+    void pickedLinesLeaveTheRestOnTheOriginalBill()
+    {
+        SplitRig rig;
+        rig.service.cloud.on("POST", "/v2/pos/settlement-bills", FakeReply::json(itemBill(), 201));
+        rig.service.cloud.on("POST", "/v2/pos/settlement-bills/55/split-groups",
+                             FakeReply::error(422, "SPLIT_INVALID", "Not like this."));
+        auto split = rig.prepared();
+        split->selectMode(SplitCheckoutMode::byItem);
+        split->pickLine(0, 1);
+        await(split->submitItemsSplit());
+        const QJsonArray groups =
+            rig.requests("POST", "/split-groups").first().json().value("groups").toArray();
+        QCOMPARE(groups.size(), 2);
+        QCOMPARE(groups.at(1).toObject().value("payer_label").toString(),
+                 QStringLiteral("Original bill"));
+        QCOMPARE(groups.at(1).toObject().value("items").toArray().at(0).toObject()
+                     .value("quantity").toString(), QStringLiteral("2"));
+        // A refusal forgets the attempt: the next press is a new one.
+        QCOMPARE(split->state().errorText, QStringLiteral("Not like this."));
+        QVERIFY(split->state().groupSplitKey.isEmpty());
+    }
+
+    void elevenGroupsAtMost()
+    {
+        SplitRig rig;
+        QJsonArray items;
+        for (int i = 1; i <= 13; ++i)
+            items.append(QJsonObject{{"id", i}, {"name", "x"}, {"quantity", "1"}, {"amount_minor", 100}});
+        QJsonObject bill = billJson(55, 1300);
+        bill.insert("items", items);
+        rig.service.cloud.on("POST", "/v2/pos/settlement-bills", FakeReply::json(bill, 201));
+        auto split = rig.prepared();
+        for (int i = 0; i < 12; ++i) {
+            split->pickLine(i, 1);
+            split->addCurrentItemGroup();
+        }
+        QCOMPARE(split->state().itemGroups.size(), 11);
+        QCOMPARE(split->state().errorText, QStringLiteral("Up to 12 item groups are supported."));
+        // Removing group 2 frees its line and renumbers the rest.
+        split->removeItemGroup(1);
+        QCOMPARE(split->state().itemGroups.size(), 10);
+        QCOMPARE(split->state().splitLines[1].remainingQty(), 1.0);
+        QCOMPARE(split->state().splitLines[11].pickedQuantity, 1.0);
+    }
+
+    void ordererGroups()
+    {
+        SplitRig rig;
+        QJsonObject bill = billJson(55, 2400);
+        const auto guest = [](qint64 id, qint64 identity, const char *name, qint64 amount) {
+            return QJsonObject{{"id", id}, {"name", "dish"}, {"quantity", "1"}, {"amount_minor", amount},
+                               {"ordered_by_actor_type", "guest_identity"},
+                               {"ordered_by_participant_id", identity + 100},
+                               {"ordered_by_guest_identity_id", identity},
+                               {"ordered_by_name", name}};
+        };
+        bill.insert("items", QJsonArray{guest(1, 7, "Ana", 500), guest(2, 9, "Bo", 700),
+                                        QJsonObject{{"id", 3}, {"name", "water"}, {"quantity", "3"},
+                                                    {"amount_minor", 1200}}});
+        rig.service.cloud.on("POST", "/v2/pos/settlement-bills", FakeReply::json(bill, 201));
+        rig.order(41, {}, {}, 3301);
+        rig.service.cloud.on("POST", "/v2/pos/settlement-bills/55/split-groups",
+                             FakeReply::error(409, "BILL_LOCKED", "Locked."));
+        auto split = rig.prepared();
+        SplitDialogState dialog(split);
+        split->selectMode(SplitCheckoutMode::byOrderer);
+        QCOMPARE(split->state().mode, SplitCheckoutMode::byOrderer);
+        QCOMPARE(dialog.ordererSummary().size(), 3);
+        QCOMPARE(dialog.ordererSummary().last().toMap().value("text").toString(),
+                 QStringLiteral("Shared bill · €12.00"));
+        dialog.assignSharedItem(0, "equal");
+        QCOMPARE(dialog.ordererSummary().size(), 2);
+        QCOMPARE(dialog.ordererSummary().first().toMap().value("text").toString(),
+                 QStringLiteral("Ana · €11.00"));
+        await(split->submitOrdererSplit());
+        const QJsonObject body = rig.requests("POST", "/split-groups").first().json();
+        QVERIFY(keyHasScope(keyOf(rig.requests("POST", "/split-groups").first()), "split-orderers-55"));
+        QCOMPARE(body.value("split_mode").toString(), QStringLiteral("by_orderer"));
+        const QJsonArray groups = body.value("groups").toArray();
+        QCOMPARE(groups.size(), 2);
+        QCOMPARE(groups.at(0).toObject().value("group_type").toString(), QStringLiteral("orderer"));
+        QCOMPARE(groups.at(0).toObject().value("ordered_by_guest_identity_id").toInteger(), 7);
+        QCOMPARE(groups.at(1).toObject().value("items").toArray().at(1).toObject()
+                     .value("quantity").toString(), QStringLiteral("1.5"));
+        // An assignment to nobody in the plan sends nothing.
+        dialog.assignSharedItem(0, "guest:77");
+        await(split->submitOrdererSplit());
+        QCOMPARE(split->state().errorText, QStringLiteral(
+            "The orderer allocation is incomplete. Review the shared items and try again."));
+        QCOMPARE(rig.requests("POST", "/split-groups").size(), 1);
+    }
+
     // ---- The dialog on screen ------------------------------------------------------------------
 
     void dialogConfiguresAndSubmits_data()
@@ -1251,6 +1450,72 @@ private slots:
     }
 
     // ---- The demo restaurant -------------------------------------------------------------------
+
+    void demoSplitsByItemAndByOrderer()
+    {
+        FakeCloud cloud;
+        QVERIFY(cloud.listen());
+        DemoRestaurant demo(cloud, 9);
+        std::shared_ptr<PosApiClient> client = signInToDemo(cloud.baseUrl());
+        (void)await(client->openShift(20000, {}));
+        SplitServices services;
+        auto repository = std::make_shared<ApiCheckoutRepository>(client, "EUR");
+        services.repository = [repository]() -> std::shared_ptr<CheckoutRepository> {
+            return repository;
+        };
+        services.cashier = std::make_shared<RecordingCashier>();
+        services.shift = [] {
+            ShiftState shift;
+            shift.shift = QJsonObject{{"id", 1}};
+            return shift;
+        };
+        const auto collectAll = [](SplitController &split) {
+            for (int guard = 0; guard < 6 && split.state().phase == SplitPhase::collecting; ++guard) {
+                split.selectMethod(1);
+                await(split.collectCurrent());
+                QVERIFY2(split.state().phase == SplitPhase::paymentComplete,
+                         qPrintable(split.state().errorText));
+                if (split.acknowledgeCurrentPayment())
+                    break;
+            }
+            QVERIFY(split.state().allPaidAfterLast);
+        };
+
+        auto byItem = std::make_shared<SplitController>(services, DemoCheckout::takeawayOrderId);
+        await(byItem->prepare());
+        QVERIFY(!byItem->ordererAvailability().isAvailable());
+        byItem->selectMode(SplitCheckoutMode::byItem);
+        byItem->pickLine(0, 1);
+        await(byItem->submitItemsSplit());
+        QCOMPARE(byItem->state().phase, SplitPhase::collecting);
+        QCOMPARE(byItem->state().shares.size(), 2);
+        QCOMPARE(byItem->state().shares[0].label, QStringLiteral("P1"));
+        QCOMPARE(byItem->state().shares[0].amountMinor, 1090);
+        QCOMPARE(byItem->state().shares[1].label, QStringLiteral("Original bill"));
+        QCOMPARE(byItem->state().totalMinor(), 1890);
+        collectAll(*byItem);
+
+        auto byOrderer = std::make_shared<SplitController>(services, DemoCheckout::qrTableOrderId);
+        await(byOrderer->prepare());
+        QVERIFY(byOrderer->ordererAvailability().isAvailable());
+        byOrderer->selectMode(SplitCheckoutMode::byOrderer);
+        const OrdererSplitPlan &plan = *byOrderer->state().ordererPlan;
+        QCOMPARE(plan.persons().size(), 3);
+        QCOMPARE(byOrderer->ordererLabel(plan.persons()[0]), QStringLiteral("Ana 1"));
+        QCOMPARE(byOrderer->ordererLabel(plan.persons()[1]), QStringLiteral("ana 2"));
+        QCOMPARE(plan.persons()[2].participantStatus, QStringLiteral("left"));
+        QCOMPARE(plan.sharedItems().size(), 1);
+        byOrderer->setSharedAssignment(plan.sharedItems().first().id,
+                                       {SharedItemSplitChoice::equal, 0});
+        await(byOrderer->submitOrdererSplit());
+        QCOMPARE(byOrderer->state().phase, SplitPhase::collecting);
+        QCOMPARE(byOrderer->state().shares.size(), 3);
+        QCOMPARE(byOrderer->state().shares[0].label, QStringLiteral("Ana 1"));
+        // The tea pot of 9.00 for three: 3.00 each on top of what each ordered.
+        QCOMPARE(byOrderer->state().shares[0].amountMinor, 1290 + 390 + 300);
+        QCOMPARE(byOrderer->state().totalMinor(), 4160);
+        collectAll(*byOrderer);
+    }
 
     void demoTakesThreeEqualPayers()
     {

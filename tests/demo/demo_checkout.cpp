@@ -72,6 +72,8 @@ DemoCheckout::DemoCheckout(DemoRestaurant &restaurant)
                        bind(&DemoCheckout::replacePayers));
     m_restaurant.route("POST", QStringLiteral("/v2/pos/settlement-bills/*/merge"),
                        bind(&DemoCheckout::mergeBills));
+    m_restaurant.route("POST", QStringLiteral("/v2/pos/settlement-bills/*/split-groups"),
+                       bind(&DemoCheckout::splitGroups));
     m_restaurant.route("POST", QStringLiteral("/v2/pos/payment-refunds/*/complete"),
                    bind(&DemoCheckout::completeRefund));
 }
@@ -364,19 +366,8 @@ QJsonObject DemoCheckout::billJson(const Bill &bill) const
                                   {"payment_transaction_id", payer.paymentTransactionId}});
     }
     QJsonArray items;
-    for (const qint64 orderId : bill.orderIds) {
-        const auto found = std::find_if(m_openOrders.begin(), m_openOrders.end(),
-                                        [orderId](const OpenOrder &o) { return o.id == orderId; });
-        if (found == m_openOrders.end())
-            continue;
-        qint64 itemId = orderId * 10;
-        for (const auto &item : found->items) {
-            items.append(QJsonObject{{"id", ++itemId},
-                                     {"name_snapshot", item.first},
-                                     {"quantity", "1"},
-                                     {"amount_minor", item.second}});
-        }
-    }
+    for (const QJsonObject &item : billItems(bill))
+        items.append(item);
     return {{"id", bill.id},
             {"bill_no", bill.billNo},
             {"currency", "EUR"},
@@ -385,7 +376,8 @@ QJsonObject DemoCheckout::billJson(const Bill &bill) const
             {"total_minor", bill.totalMinor},
             {"paid_minor", bill.paidMinor},
             {"items", items},
-            {"payers", payers}};
+            {"payers", payers},
+            {"parent_bill_id", bill.parentBillId > 0 ? QJsonValue(bill.parentBillId) : QJsonValue()}};
 }
 
 FakeReply DemoCheckout::getOpenOrder(const RecordedRequest &request, QString &note)
@@ -475,6 +467,8 @@ void DemoCheckout::credit(Bill &target, const SettlementPayment &payment)
                       QJsonObject{{"type", "text"}, {"text", "Receipt"}, {"align", "center"}}};
     for (const qint64 orderId : std::as_const(target.orderIds)) {
         if (OpenOrder *order = openOrder(orderId)) {
+            if (orderStillOwes(orderId))
+                continue;
             order->paymentStatus = QStringLiteral("paid");
             labels.append(order->label);
             for (const auto &item : order->items) {

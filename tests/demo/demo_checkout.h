@@ -7,6 +7,7 @@
 #include <QObject>
 #include <QString>
 
+#include <optional>
 #include <utility>
 
 
@@ -54,6 +55,17 @@ public:
     static constexpr qint64 partlyPaidOrderId = 9305;
     static constexpr qint64 partlyPaidBillId = 8790;
 
+    // A dine-in QR table (Table 20, party 3306) whose guests ordered from their phones: Ana and
+    // ana (two guests of one name), a guest who left, and a waiter's item of quantity 3.
+    static constexpr qint64 qrTableOrderId = 9306;
+    static constexpr qint64 qrTablePartyId = 3306;
+
+    struct BillItem {
+        qint64 id = 0;
+        QString name;
+        qint64 quantityMilli = 1000;
+        qint64 amountMinor = 0;
+    };
     struct Payer {
         qint64 id = 0;
         QString label;
@@ -70,6 +82,9 @@ public:
         QString status; // "open", "paid", "voided" (merged away)
         QString splitMode = QStringLiteral("none");
         QList<Payer> payers;
+        qint64 parentBillId = 0;
+        // A bill of a split family carries its own items; others carry their orders'.
+        std::optional<QList<BillItem>> items;
     };
     struct SettlementPayment {
         qint64 id = 0;
@@ -141,6 +156,12 @@ private:
     FakeReply mergeBills(const RecordedRequest &request, QString &note);
     // A payment for one payer of a split bill is recorded on that payer.
     void allocateToPayer(Bill &bill, qint64 paymentId, qint64 payerId);
+    FakeReply splitGroups(const RecordedRequest &request, QString &note);
+    // The bill's items as the service writes them, with who ordered each.
+    QList<QJsonObject> billItems(const Bill &bill) const;
+    bool orderStillOwes(qint64 orderId) const;
+    // Who ordered an item of a QR table, by item id.
+    QHash<qint64, QJsonObject> m_orderedBy;
     FakeReply getOpenOrder(const RecordedRequest &request, QString &note);
     FakeReply fiscalPolicy(const RecordedRequest &request, QString &note);
     FakeReply createBill(const RecordedRequest &request, QString &note);

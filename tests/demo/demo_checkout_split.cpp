@@ -40,6 +40,154 @@ void DemoCheckout::seedSplitBills()
     split.payers = {{m_nextPayerId++, QStringLiteral("P1"), 1000, 7090},
                     {m_nextPayerId++, QStringLiteral("P2"), 800, 0}};
     m_bills.append(split);
+
+    m_openOrders.append({qrTableOrderId, QStringLiteral("C06"), QStringLiteral("dine_in"),
+                         qrTablePartyId, QStringLiteral("Table 20"),
+                         {{QStringLiteral("Beef noodle soup"), 1290},
+                          {QStringLiteral("Lemon iced tea"), 390},
+                          {QStringLiteral("Hot and sour soup"), 690},
+                          {QStringLiteral("Mango pudding"), 480},
+                          {QStringLiteral("Sesame balls"), 410},
+                          {QStringLiteral("Jasmine tea (pot)"), 900}}});
+    const auto guest = [](qint64 identity, const char *name, const char *status) {
+        return QJsonObject{{"ordered_by_actor_type", "guest_identity"},
+                           {"ordered_by_participant_id", identity + 500},
+                           {"ordered_by_guest_identity_id", identity},
+                           {"ordered_by_name", name},
+                           {"participant_status", status}};
+    };
+    const qint64 first = qrTableOrderId * 10;
+    m_orderedBy.insert(first + 1, guest(41, "Ana", "active"));
+    m_orderedBy.insert(first + 2, guest(41, "Ana", "active"));
+    m_orderedBy.insert(first + 3, guest(42, "ana", "active"));
+    m_orderedBy.insert(first + 4, guest(43, "Luis", "left"));
+    m_orderedBy.insert(first + 5, guest(42, "ana", "active"));
+    // The pot of tea was entered by the waiter, three cups of it.
+    m_orderedBy.insert(first + 6, QJsonObject{{"ordered_by_actor_type", "staff"},
+                                              {"quantity", "3"}});
+}
+
+QList<QJsonObject> DemoCheckout::billItems(const Bill &bill) const
+{
+    QList<QJsonObject> items;
+    const auto quantity = [](qint64 milli) {
+        return milli % 1000 == 0 ? QString::number(milli / 1000)
+                                 : QString::number(double(milli) / 1000.0, 'g', 12);
+    };
+    if (bill.items) {
+        for (const BillItem &item : *bill.items) {
+            QJsonObject json{{"id", item.id}, {"name_snapshot", item.name},
+                             {"quantity", quantity(item.quantityMilli)},
+                             {"amount_minor", item.amountMinor}};
+            const QJsonObject extra = m_orderedBy.value(item.id);
+            for (auto it = extra.begin(); it != extra.end(); ++it) {
+                if (it.key() != QLatin1String("quantity"))
+                    json.insert(it.key(), it.value());
+            }
+            items.append(json);
+        }
+        return items;
+    }
+    for (const qint64 orderId : bill.orderIds) {
+        const auto found = std::find_if(m_openOrders.begin(), m_openOrders.end(),
+                                        [orderId](const OpenOrder &o) { return o.id == orderId; });
+        if (found == m_openOrders.end())
+            continue;
+        qint64 itemId = orderId * 10;
+        for (const auto &item : found->items) {
+            QJsonObject json{{"id", ++itemId}, {"name_snapshot", item.first}, {"quantity", "1"},
+                             {"amount_minor", item.second}};
+            const QJsonObject extra = m_orderedBy.value(itemId);
+            for (auto it = extra.begin(); it != extra.end(); ++it)
+                json.insert(it.key(), it.value());
+            items.append(json);
+        }
+    }
+    return items;
+}
+
+bool DemoCheckout::orderStillOwes(qint64 orderId) const
+{
+    return std::any_of(m_bills.begin(), m_bills.end(), [orderId](const Bill &bill) {
+        return bill.orderIds.contains(orderId) && bill.status == QLatin1String("open")
+            && bill.paidMinor < bill.totalMinor;
+    });
+}
+
+FakeReply DemoCheckout::splitGroups(const RecordedRequest &request, QString &note)
+{
+    FakeReply reply;
+    if (replayed(request, reply, note))
+        return reply;
+    Bill *source = bill(billIdInPath(request.path));
+    const QJsonObject body = request.json();
+    const QJsonArray groups = body.value("groups").toArray();
+    if (!source) {
+        reply = splitRefused(404, "BILL_NOT_FOUND", "No such bill.");
+    } else if (source->status != QLatin1String("open") || source->paidMinor > 0
+               || source->splitMode != QLatin1String("none") || groups.size() < 2) {
+        reply = splitRefused(409, "BILL_LOCKED", "This bill cannot be split now.");
+    } else {
+        // Each item's quantity and amount as the bill has them now.
+        QHash<qint64, std::pair<qint64, QJsonObject>> lines;
+        for (const QJsonObject &item : billItems(*source)) {
+            const qint64 milli = qRound64(item.value("quantity").toString().toDouble() * 1000);
+            lines.insert(item.value("id").toInteger(), {milli, item});
+        }
+        QList<Bill> family;
+        for (qsizetype g = 0; g < groups.size(); ++g) {
+            const QJsonObject group = groups.at(g).toObject();
+            Bill child;
+            child.orderIds = source->orderIds;
+            child.partyId = source->partyId;
+            child.status = QStringLiteral("open");
+            child.splitMode = body.value("split_mode").toString();
+            QList<BillItem> items;
+            for (const QJsonValue &entry : group.value("items").toArray()) {
+                const qint64 id = entry.toObject().value("bill_item_id").toInteger();
+                const qint64 milli =
+                    qRound64(entry.toObject().value("quantity").toString().toDouble() * 1000);
+                const auto line = lines.value(id);
+                if (line.first <= 0)
+                    continue;
+                const qint64 amount = line.second.value("amount_minor").toInteger() * milli / line.first;
+                items.append({id, line.second.value("name_snapshot").toString(), milli, amount});
+                child.totalMinor += amount;
+            }
+            child.items = items;
+            child.payers = {{m_nextPayerId++, group.value("payer_label").toString(), child.totalMinor, 0}};
+            family.append(child);
+        }
+        // Rounding leaves its cents on the first bill, so the family adds up to the source.
+        qint64 sum = 0;
+        for (const Bill &child : std::as_const(family))
+            sum += child.totalMinor;
+        family.first().totalMinor += source->totalMinor - sum;
+        family.first().payers.first().amountMinor = family.first().totalMinor;
+        // The first group stays on the source bill; the others become its children. The
+        // answer lists them in an order of its own, the source last.
+        const qint64 rootId = source->id;
+        family.first().id = rootId;
+        family.first().billNo = source->billNo;
+        *source = family.first();
+        for (qsizetype g = 1; g < family.size(); ++g) {
+            family[g].id = m_nextBillId++;
+            family[g].billNo = QStringLiteral("B-%1").arg(family[g].id);
+            family[g].parentBillId = rootId;
+        }
+        const QString billNo = family.first().billNo;
+        for (qsizetype g = 1; g < family.size(); ++g)
+            m_bills.append(family[g]);
+        QJsonArray bills;
+        for (qsizetype g = family.size() - 1; g >= 0; --g)
+            bills.append(billJson(family[g]));
+        note = QStringLiteral("%1 split %2 into %3 bills")
+                   .arg(billNo, body.value("split_mode").toString())
+                   .arg(family.size());
+        reply = FakeReply::json({{"root_bill_id", rootId}, {"bills", bills}}, 201);
+    }
+    remember(request, reply);
+    return reply;
 }
 
 FakeReply DemoCheckout::replacePayers(const RecordedRequest &request, QString &note)
@@ -112,6 +260,15 @@ FakeReply DemoCheckout::mergeBills(const RecordedRequest &request, QString &note
             }
             source->status = QStringLiteral("voided");
             source->totalMinor = 0;
+        }
+        // Back to one bill: it carries its orders' items again.
+        if (target->items) {
+            target->items.reset();
+            target->totalMinor = 0;
+            for (const qint64 orderId : std::as_const(target->orderIds)) {
+                if (const OpenOrder *order = openOrder(orderId))
+                    target->totalMinor += order->totalMinor();
+            }
         }
         target->splitMode = QStringLiteral("none");
         target->payers.clear();

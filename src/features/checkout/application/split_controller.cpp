@@ -47,6 +47,16 @@ bool qualifies(const CheckoutBill &bill, bool family)
         && (bill.isOpenOrLocked() || bill.status == QLatin1String("paid"));
 }
 
+// The position of the first share still to collect, -1 when all are paid.
+int firstUnpaidShare(const QList<SplitPayerShare> &shares)
+{
+    for (qsizetype i = 0; i < shares.size(); ++i) {
+        if (!shares[i].paid)
+            return static_cast<int>(i);
+    }
+    return -1;
+}
+
 void appendDistinct(QList<qint64> &ids, qint64 id)
 {
     if (id >= 1 && !ids.contains(id))
@@ -87,6 +97,14 @@ qint64 SplitLine::estimateMinor() const
     if (!std::isfinite(estimate) || std::fabs(estimate) > 9.0e15)
         return 0;
     return static_cast<qint64>(std::llround(estimate));
+}
+
+qint64 ItemSplitGroup::estimateMinor() const
+{
+    qint64 sum = 0;
+    for (const ItemSplitSelection &selection : selections)
+        sum += selection.amountMinor;
+    return sum;
 }
 
 bool SplitState::usesBillFamily() const
@@ -238,6 +256,7 @@ void SplitController::rebuildEqualShares(SplitState &state)
 void SplitController::rebuildSplitLines(SplitState &state)
 {
     state.splitLines.clear();
+    state.itemGroups.clear();
     state.sharedAssignments.clear();
     state.ordererPlan.reset();
     if (!state.bill)
@@ -581,15 +600,8 @@ QCoro::Task<bool> SplitController::restoreExistingBill(std::shared_ptr<CheckoutR
 
 bool SplitController::restorePayersFromBill(SplitState &state)
 {
-    const auto firstUnpaid = [&state]() -> int {
-        for (qsizetype i = 0; i < state.shares.size(); ++i) {
-            if (!state.shares[i].paid)
-                return static_cast<int>(i);
-        }
-        return -1;
-    };
     if (state.usesBillFamily() && !state.shares.isEmpty()) {
-        const int unpaid = firstUnpaid();
+        const int unpaid = firstUnpaidShare(state.shares);
         if (unpaid < 0 || state.paidMinor() >= state.totalMinor()) {
             state.phase = SplitPhase::done;
             state.currentShareIndex = -1;
@@ -620,7 +632,7 @@ bool SplitController::restorePayersFromBill(SplitState &state)
     replaceShares(state, shares);
     state.mode = *mode;
     state.guestCount = static_cast<int>(shares.size());
-    const int unpaid = firstUnpaid();
+    const int unpaid = firstUnpaidShare(state.shares);
     const bool anyPaid = std::any_of(shares.begin(), shares.end(),
                                      [](const SplitPayerShare &share) { return share.paid; });
     if (unpaid < 0 || state.paidMinor() >= state.totalMinor()) {
@@ -707,6 +719,331 @@ void SplitController::pickLine(int index, double quantity)
     });
 }
 
+// ---- Item groups and bill families ------------------------------------------------------------
+
+namespace {
+
+// Thousandths of a real quantity; what cannot be a quantity counts as none.
+qint64 toMilli(double quantity)
+{
+    const double milli = quantity * 1000.0;
+    if (!std::isfinite(milli) || milli <= 0 || milli > 9.0e15)
+        return 0;
+    return static_cast<qint64>(std::llround(milli));
+}
+
+} // namespace
+
+std::optional<ItemSplitGroup> SplitController::currentItemGroup(const SplitState &state)
+{
+    ItemSplitGroup group;
+    for (const SplitLine &line : state.splitLines) {
+        if (line.pickedQuantity > 0)
+            group.selections.append({line.billItemId, line.pickedQuantity, line.estimateMinor()});
+    }
+    if (group.selections.isEmpty())
+        return std::nullopt;
+    return group;
+}
+
+bool SplitController::itemGroupsConsumeWholeBill(const SplitState &state,
+                                                 const QList<ItemSplitGroup> &groups)
+{
+    if (state.splitLines.isEmpty())
+        return false;
+    QHash<qint64, double> taken;
+    for (const ItemSplitGroup &group : groups) {
+        for (const ItemSplitSelection &selection : group.selections)
+            taken[selection.billItemId] += selection.quantity;
+    }
+    return std::all_of(state.splitLines.begin(), state.splitLines.end(),
+                       [&taken](const SplitLine &line) {
+                           return taken.value(line.billItemId) >= line.quantity - 0.0005;
+                       });
+}
+
+void SplitController::recalculateItemAllocations(SplitState &state)
+{
+    QHash<qint64, double> allocated;
+    for (const ItemSplitGroup &group : std::as_const(state.itemGroups)) {
+        for (const ItemSplitSelection &selection : group.selections)
+            allocated[selection.billItemId] += selection.quantity;
+    }
+    for (SplitLine &line : state.splitLines) {
+        const double quantity = std::isfinite(line.quantity) ? std::max(line.quantity, 0.0) : 0.0;
+        line.allocatedQuantity = std::clamp(allocated.value(line.billItemId), 0.0, quantity);
+        line.pickedQuantity = std::clamp(line.pickedQuantity, 0.0, line.remainingQty());
+    }
+}
+
+void SplitController::addCurrentItemGroup()
+{
+    const std::optional<ItemSplitGroup> group = currentItemGroup(m_state);
+    QString refusal;
+    if (!group)
+        refusal = t("split.pick_items_first");
+    else if (m_state.itemGroups.size() >= maxItemGroups)
+        refusal = t("split.max_item_groups");
+    else if (m_state.itemGroups.isEmpty() && itemGroupsConsumeWholeBill(m_state, {*group}))
+        refusal = t("split.no_full_split");
+    if (!refusal.isEmpty()) {
+        mutate([&refusal](SplitState &state) { state.errorText = refusal; });
+        return;
+    }
+    mutate([&group](SplitState &state) {
+        state.itemGroups.append(*group);
+        for (SplitLine &line : state.splitLines)
+            line.pickedQuantity = 0;
+        recalculateItemAllocations(state);
+        state.errorText.clear();
+    });
+}
+
+void SplitController::removeItemGroup(int index)
+{
+    if (index < 0 || index >= m_state.itemGroups.size())
+        return;
+    mutate([index](SplitState &state) {
+        state.itemGroups.removeAt(index);
+        recalculateItemAllocations(state);
+        state.errorText.clear();
+    });
+}
+
+QCoro::Task<> SplitController::submitItemsSplit()
+{
+    if (!m_state.bill || m_state.bill->id <= 0)
+        co_return;
+    QList<ItemSplitGroup> groups = m_state.itemGroups;
+    if (const std::optional<ItemSplitGroup> current = currentItemGroup(m_state))
+        groups.append(*current);
+    if (groups.isEmpty()) {
+        mutate([this](SplitState &state) { state.errorText = t("split.pick_items_first"); });
+        co_return;
+    }
+    const bool wholeBill = itemGroupsConsumeWholeBill(m_state, groups);
+    // One group that takes everything is no split.
+    if (wholeBill && groups.size() < 2) {
+        mutate([this](SplitState &state) { state.errorText = t("split.no_full_split"); });
+        co_return;
+    }
+    QHash<qint64, qint64> remaining;
+    for (const SplitLine &line : m_state.splitLines)
+        remaining[line.billItemId] += toMilli(line.quantity);
+    QList<CheckoutSplitGroupInput> inputs;
+    for (qsizetype i = 0; i < groups.size(); ++i) {
+        CheckoutSplitGroupInput input;
+        input.groupType = QStringLiteral("item");
+        input.payerLabel = QStringLiteral("P%1").arg(i + 1);
+        for (const ItemSplitSelection &selection : groups[i].selections) {
+            const qint64 milli = toMilli(selection.quantity);
+            input.items.append({selection.billItemId, milli});
+            remaining[selection.billItemId] -= milli;
+        }
+        inputs.append(input);
+    }
+    if (!wholeBill) {
+        CheckoutSplitGroupInput rest;
+        rest.groupType = QStringLiteral("item");
+        rest.payerLabel = t("split.original_bill");
+        QSet<qint64> listed;
+        for (const SplitLine &line : m_state.splitLines) {
+            const qint64 left = remaining.value(line.billItemId);
+            if (left > 0 && !listed.contains(line.billItemId)) {
+                rest.items.append({line.billItemId, left});
+                listed.insert(line.billItemId);
+            }
+        }
+        inputs.append(rest);
+    }
+    QCoro::Task<> sending = submitBillGroups(QStringLiteral("split-items-%1").arg(m_state.bill->id),
+                                             inputs, SplitCheckoutMode::byItem);
+    co_await std::move(sending);
+}
+
+void SplitController::setSharedAssignment(qint64 billItemId, SharedItemAssignment assignment)
+{
+    if (!m_state.sharedAssignments.contains(billItemId))
+        return;
+    mutate([billItemId, assignment](SplitState &state) {
+        state.sharedAssignments.insert(billItemId, assignment);
+        state.errorText.clear();
+    });
+}
+
+QString SplitController::ordererLabel(const OrdererSplitPerson &person) const
+{
+    return person.displayLabel([this](int ordinal) {
+        return t("split.guest_n", {{QStringLiteral("number"), ordinal}});
+    });
+}
+
+QCoro::Task<> SplitController::submitOrdererSplit()
+{
+    if (!m_state.bill || !m_state.ordererPlan || !ordererAvailability().isAvailable())
+        co_return;
+    const auto invalid = [this] {
+        mutate([this](SplitState &state) {
+            state.errorText = t("split.orderer_allocation_invalid");
+        });
+    };
+    QList<CheckoutSplitGroupInput> groups;
+    try {
+        groups = m_state.ordererPlan->buildGroups(
+            [this](const OrdererSplitPerson &person) { return ordererLabel(person); },
+            m_state.sharedAssignments, t("split.shared_bill"));
+    } catch (const UnknownSplitOrderer &) {
+        invalid();
+        co_return;
+    }
+    if (groups.size() < 2
+        || std::any_of(groups.begin(), groups.end(),
+                       [](const CheckoutSplitGroupInput &group) { return group.items.isEmpty(); })) {
+        invalid();
+        co_return;
+    }
+    QCoro::Task<> sending = submitBillGroups(
+        QStringLiteral("split-orderers-%1").arg(m_state.bill->id), groups,
+        SplitCheckoutMode::byOrderer);
+    co_await std::move(sending);
+}
+
+QCoro::Task<> SplitController::submitBillGroups(QString seed, QList<CheckoutSplitGroupInput> groups,
+                                                SplitCheckoutMode mode)
+{
+    const std::shared_ptr<CheckoutRepository> source = repository();
+    if (!source || !m_state.bill || m_state.bill->id <= 0 || groups.size() < 2 || m_state.submitting)
+        co_return;
+    const auto forget = [](SplitState &state) {
+        state.groupSplitKey.clear();
+        state.groupSplitBillId = 0;
+        state.groupSplitMode.reset();
+        state.groupSplitGroups.clear();
+    };
+    if (m_state.groupSplitKey.isEmpty()) {
+        // Frozen here: a repeat sends exactly this, whatever is picked meanwhile.
+        const qint64 billId = m_state.bill->id;
+        record([&](SplitState &state) {
+            state.groupSplitKey = createPosIdempotencyKey(seed);
+            state.groupSplitBillId = billId;
+            state.groupSplitMode = mode;
+            state.groupSplitGroups = groups;
+        });
+    }
+    if (m_state.groupSplitBillId < 1 || !m_state.groupSplitMode
+        || m_state.groupSplitGroups.size() < 2) {
+        record(forget);
+        co_return;
+    }
+    const QString key = m_state.groupSplitKey;
+    const qint64 billId = m_state.groupSplitBillId;
+    const SplitCheckoutMode sentMode = *m_state.groupSplitMode;
+    const QList<CheckoutSplitGroupInput> sent = m_state.groupSplitGroups;
+    const CheckoutBill current = *m_state.bill;
+    record([&](SplitState &state) {
+        state.familyRootBillId = billId;
+        state.familyTotalMinor = current.totalMinor;
+        state.familyPaidMinor = current.paidMinor;
+    });
+    mutate([](SplitState &state) {
+        state.submitting = true;
+        state.errorText.clear();
+    });
+
+    QPointer<SplitController> self(this);
+    QCoro::Task<CheckoutResult<CheckoutSplitFamily>> first =
+        source->splitGroups(billId, sent, key, sentMode);
+    CheckoutResult<CheckoutSplitFamily> family = co_await std::move(first);
+    if (!self)
+        co_return;
+    if (family.isFailure() && family.failure().kind == CheckoutFailureKind::reconciliationRequired) {
+        QCoro::Task<CheckoutResult<CheckoutSplitFamily>> again =
+            source->splitGroups(billId, sent, key, sentMode);
+        family = co_await std::move(again);
+        if (!self)
+            co_return;
+    }
+    if (family.isFailure()) {
+        if (family.failure().kind != CheckoutFailureKind::reconciliationRequired)
+            record(forget);
+        const QString text = failureText(family.failure());
+        mutate([&text](SplitState &state) {
+            state.submitting = false;
+            state.errorText = text;
+        });
+        co_return;
+    }
+    const CheckoutSplitFamily answer = family.value();
+    const CheckoutBill *root = nullptr;
+    for (const CheckoutBill &bill : answer.bills) {
+        if (bill.id == answer.rootBillId)
+            root = &bill;
+    }
+    if (!root && !answer.bills.isEmpty())
+        root = &answer.bills.first();
+    if (!root || answer.bills.size() < 2) {
+        const QString text = t("settlement.submit_failed");
+        mutate([&text](SplitState &state) {
+            state.submitting = false;
+            state.errorText = text;
+        });
+        co_return;
+    }
+    // The family in the order of the groups sent, by the label each bill's payer carries.
+    const auto position = [&sent](const CheckoutBill &bill) -> qsizetype {
+        if (bill.payers.isEmpty())
+            return sent.size();
+        for (qsizetype i = 0; i < sent.size(); ++i) {
+            if (sent[i].payerLabel == bill.payers.first().payerLabel)
+                return i;
+        }
+        return sent.size();
+    };
+    QList<CheckoutBill> ordered = answer.bills;
+    std::stable_sort(ordered.begin(), ordered.end(),
+                     [&position](const CheckoutBill &a, const CheckoutBill &b) {
+                         return position(a) < position(b);
+                     });
+    QList<SplitPayerShare> shares;
+    for (qsizetype i = 0; i < ordered.size(); ++i) {
+        const CheckoutBill &bill = ordered[i];
+        SplitPayerShare share;
+        const QString label =
+            bill.payers.isEmpty() ? QString() : bill.payers.first().payerLabel.trimmed();
+        share.label = label.isEmpty() ? QStringLiteral("P%1").arg(i + 1) : bill.payers.first().payerLabel;
+        share.amountMinor = bill.dueMinor();
+        share.billId = bill.id;
+        share.billNo = bill.billNo;
+        share.paymentTransactionId =
+            bill.payers.isEmpty() ? 0 : bill.payers.first().paymentTransactionId;
+        share.paid = share.paymentTransactionId > 0;
+        share.billPaidMinor = bill.paidMinor;
+        shares.append(share);
+    }
+    const CheckoutBill rootBill = *root;
+    record(forget);
+    mutate([&](SplitState &state) {
+        state.mode = sentMode;
+        state.bill = rootBill;
+        replaceShares(state, shares);
+        qint64 total = 0;
+        qint64 paid = 0;
+        for (const SplitPayerShare &share : std::as_const(state.shares)) {
+            total += share.amountMinor;
+            if (share.paid)
+                paid += share.amountMinor;
+        }
+        state.familyTotalMinor = total;
+        state.familyPaidMinor = paid;
+        state.submitting = false;
+        state.errorText.clear();
+        state.currentShareIndex = firstUnpaidShare(state.shares);
+        state.phase = state.currentShareIndex < 0 ? SplitPhase::done : SplitPhase::collecting;
+        syncReceivedInput(state);
+    });
+    publishLoadedBill();
+}
+
 QCoro::Task<> SplitController::submitPayers()
 {
     const std::shared_ptr<CheckoutRepository> source = repository();
@@ -760,13 +1097,7 @@ QCoro::Task<> SplitController::submitPayers()
         replaceShares(state, shares);
         assignPayerIdsFromBill(state);
         state.submitting = false;
-        state.currentShareIndex = -1;
-        for (qsizetype i = 0; i < state.shares.size(); ++i) {
-            if (!state.shares[i].paid) {
-                state.currentShareIndex = static_cast<int>(i);
-                break;
-            }
-        }
+        state.currentShareIndex = firstUnpaidShare(state.shares);
         state.phase = state.currentShareIndex < 0 ? SplitPhase::done : SplitPhase::collecting;
         syncReceivedInput(state);
     });
@@ -1079,13 +1410,7 @@ QCoro::Task<> SplitController::runCollection()
     });
     publishLoadedBill();
 
-    int next = -1;
-    for (qsizetype i = 0; i < m_state.shares.size(); ++i) {
-        if (!m_state.shares[i].paid) {
-            next = static_cast<int>(i);
-            break;
-        }
-    }
+    const int next = firstUnpaidShare(m_state.shares);
     const bool allPaid = payerMode ? (next < 0 || m_state.paidMinor() >= m_state.totalMinor())
                                    : next < 0;
     const QString methodName = method.displayName;

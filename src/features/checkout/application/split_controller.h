@@ -54,6 +54,22 @@ struct SplitLine {
     bool operator==(const SplitLine &) const = default;
 };
 
+struct ItemSplitSelection {
+    qint64 billItemId = 0;
+    double quantity = 0;
+    qint64 amountMinor = 0; // the line's estimate when the group was built
+
+    bool operator==(const ItemSplitSelection &) const = default;
+};
+
+// One committed group of the items picker; it becomes one bill of the family.
+struct ItemSplitGroup {
+    QList<ItemSplitSelection> selections;
+
+    qint64 estimateMinor() const;
+    bool operator==(const ItemSplitGroup &) const = default;
+};
+
 struct SplitState {
     SplitPhase phase = SplitPhase::preparing;
     QString progressText = {};
@@ -71,9 +87,15 @@ struct SplitState {
     // Moves whenever the shares are replaced; what was kept per share position is then stale.
     quint64 sharesGeneration = 0;
     QList<SplitLine> splitLines = {};
+    QList<ItemSplitGroup> itemGroups = {};
     std::optional<OrdererSplitPlan> ordererPlan = std::nullopt;
     QHash<qint64, SharedItemAssignment> sharedAssignments = {};
     bool submitting = false;
+    // The bill-group split sent and not settled yet: repeated as it stands under its key.
+    QString groupSplitKey = {};
+    qint64 groupSplitBillId = 0;
+    std::optional<SplitCheckoutMode> groupSplitMode = std::nullopt;
+    QList<CheckoutSplitGroupInput> groupSplitGroups = {};
     int currentShareIndex = -1;
     std::optional<CheckoutPaymentMethod> selectedMethod = std::nullopt;
     std::optional<CashTenderState> cashTender = std::nullopt;
@@ -147,7 +169,16 @@ public:
     QCoro::Task<> returnBillFamilyToEdit();
 
     // The items picker.
+    static constexpr int maxItemGroups = 11;
     void pickLine(int index, double quantity);
+    void addCurrentItemGroup();
+    void removeItemGroup(int index);
+    QCoro::Task<> submitItemsSplit();
+    // The orderer picker.
+    void setSharedAssignment(qint64 billItemId, SharedItemAssignment assignment);
+    // A person's payer label: the name, or "Guest {number}".
+    QString ordererLabel(const OrdererSplitPerson &person) const;
+    QCoro::Task<> submitOrdererSplit();
 
     // Collecting the current share.
     void selectMethod(int index);
@@ -186,6 +217,12 @@ private:
     void replaceShares(SplitState &state, QList<SplitPayerShare> shares);
     void rebuildEqualShares(SplitState &state);
     void rebuildSplitLines(SplitState &state);
+    static void recalculateItemAllocations(SplitState &state);
+    static bool itemGroupsConsumeWholeBill(const SplitState &state,
+                                           const QList<ItemSplitGroup> &groups);
+    static std::optional<ItemSplitGroup> currentItemGroup(const SplitState &state);
+    QCoro::Task<> submitBillGroups(QString seed, QList<CheckoutSplitGroupInput> groups,
+                                   SplitCheckoutMode mode);
     void syncReceivedInput(SplitState &state) const;
     void assignPayerIdsFromBill(SplitState &state) const;
     void syncSharesFromBillPayers(SplitState &state) const;

@@ -3,6 +3,7 @@
 #include "core/pos_async.h"
 #include "features/cashier/presentation/dialogs/refund_dialog_state.h"
 #include "features/cashier/presentation/dialogs/settlement_dialog_state.h"
+#include "features/cashier/presentation/dialogs/split_dialog_state.h"
 
 namespace quorvale {
 
@@ -36,6 +37,11 @@ void CheckoutDialogs::refund(QQuickItem *context, qint64 orderId, const QJSValue
 void CheckoutDialogs::settle(QQuickItem *context, qint64 orderId)
 {
     showRealSettlementDialog(context, orderId);
+}
+
+void CheckoutDialogs::split(QQuickItem *context, qint64 orderId)
+{
+    showRealSplitDialog(context, orderId);
 }
 
 } // namespace quorvale

@@ -9,6 +9,8 @@ namespace quorvale {
 //                                         or null (closed with the header's close button)
 //   settle(context, orderId)             -> shows the settlement of the order (0: the ticket, sent
 //                                         first) and answers nothing
+//   split(context, orderId)              -> shows the split bill of the order (0: the ticket, sent
+//                                         first) and answers nothing
 class CheckoutDialogs : public PosDialogs
 {
     Q_OBJECT
@@ -20,6 +22,7 @@ public:
 
     Q_INVOKABLE void refund(QQuickItem *context, qint64 orderId, const QJSValue &callback);
     Q_INVOKABLE void settle(QQuickItem *context, qint64 orderId);
+    Q_INVOKABLE void split(QQuickItem *context, qint64 orderId);
 };
 
 } // namespace quorvale

@@ -50,6 +50,13 @@ class SplitDialogState : public PosDialogSession
     // {name, totalText, whole, checked, pickedText, picking, canLower, canRaise} per bill line.
     Q_PROPERTY(QVariantList itemLines READ itemLines NOTIFY viewChanged)
     Q_PROPERTY(bool canAddItemGroup READ canAddItemGroup NOTIFY viewChanged)
+    // {text} per committed item group.
+    Q_PROPERTY(QVariantList itemGroupChips READ itemGroupChips NOTIFY viewChanged)
+    // By orderer: {label, left, lines, estimate} per person; {text, amount, value, choices} per
+    // shared item with {label, value} per choice; {text} per planned group.
+    Q_PROPERTY(QVariantList ordererPersons READ ordererPersons NOTIFY viewChanged)
+    Q_PROPERTY(QVariantList sharedItemRows READ sharedItemRows NOTIFY viewChanged)
+    Q_PROPERTY(QVariantList ordererSummary READ ordererSummary NOTIFY viewChanged)
     Q_PROPERTY(QString estimateText READ estimateText NOTIFY viewChanged)
     Q_PROPERTY(QString startText READ startText NOTIFY viewChanged)
     Q_PROPERTY(bool canStart READ canStart NOTIFY viewChanged)
@@ -108,6 +115,10 @@ public:
     QString shareTotalText() const;
     QVariantList itemLines() const;
     bool canAddItemGroup() const;
+    QVariantList itemGroupChips() const;
+    QVariantList ordererPersons() const;
+    QVariantList sharedItemRows() const;
+    QVariantList ordererSummary() const;
     QString estimateText() const;
     QString startText() const;
     bool canStart() const;
@@ -144,6 +155,9 @@ public:
     Q_INVOKABLE void lowerPick(int index);
     Q_INVOKABLE void raisePick(int index);
     Q_INVOKABLE void setLinePicked(int index, bool picked);
+    Q_INVOKABLE void addItemGroup();
+    Q_INVOKABLE void removeItemGroup(int index);
+    Q_INVOKABLE void assignSharedItem(int row, const QString &value);
     Q_INVOKABLE void startCollection();
     Q_INVOKABLE void chooseMethod(int index);
     Q_INVOKABLE void confirmShare();
