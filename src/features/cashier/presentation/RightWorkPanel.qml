@@ -12,6 +12,7 @@ CashierPanel {
 
     // The cashier controller whose catalog is shown (Cashier).
     property alias cashier: view.cashier
+    property real tablesGridY: 0
 
     // Beside the contents, not in them: the panel's contents are its one visual child.
     resources: [
@@ -29,8 +30,22 @@ CashierPanel {
             title: view.title
         }
 
+        // The table board, built while it shows; the panel keeps its scroll position.
+        Loader {
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            active: view.tablesShown
+            visible: active
+            sourceComponent: TableBoard {
+                cashier: panel.cashier
+                savedContentY: panel.tablesGridY
+                onSavedContentYChanged: panel.tablesGridY = savedContentY
+            }
+        }
+
         Flickable {
             objectName: "right-work-panel-entries"
+            visible: !view.tablesShown
             Layout.fillWidth: true
             Layout.fillHeight: true
             clip: true
