@@ -55,9 +55,11 @@ PosStyledDialog {
                     Column {
                         id: labels
                         anchors.centerIn: parent
-                        width: Math.min(implicitWidth, target.width - 16)
+                        // Each text capped by the list's width, not the button's: the button
+                        // follows its texts.
                         Text {
-                            width: parent.width
+                            anchors.horizontalCenter: parent.horizontalCenter
+                            width: Math.min(implicitWidth, targets.width - 28)
                             text: target.modelData.name
                             color: PosTheme.ink
                             font.pixelSize: 15
@@ -67,7 +69,8 @@ PosStyledDialog {
                             textFormat: Text.PlainText
                         }
                         Text {
-                            width: parent.width
+                            anchors.horizontalCenter: parent.horizontalCenter
+                            width: Math.min(implicitWidth, targets.width - 28)
                             text: target.modelData.area
                             color: PosKit.secondaryInk
                             font.pixelSize: 11

@@ -12,7 +12,6 @@ CashierPanel {
 
     // The cashier controller whose catalog is shown (Cashier).
     property alias cashier: view.cashier
-    property real tablesGridY: 0
 
     // Beside the contents, not in them: the panel's contents are its one visual child.
     resources: [
@@ -30,17 +29,12 @@ CashierPanel {
             title: view.title
         }
 
-        // The table board, built while it shows; the panel keeps its scroll position.
-        Loader {
+        // The table board stays while the menu shows, so its grid keeps its scroll position.
+        TableBoard {
             Layout.fillWidth: true
             Layout.fillHeight: true
-            active: view.tablesShown
-            visible: active
-            sourceComponent: TableBoard {
-                cashier: panel.cashier
-                savedContentY: panel.tablesGridY
-                onSavedContentYChanged: panel.tablesGridY = savedContentY
-            }
+            visible: view.tablesShown
+            cashier: panel.cashier
         }
 
         Flickable {

@@ -12,8 +12,6 @@ Item {
 
     // The cashier controller whose tables are shown (Cashier).
     property alias cashier: view.cashier
-    // The grid's scroll position, kept by the panel while the board comes and goes.
-    property real savedContentY: 0
 
     readonly property var tx: view.texts
 
@@ -139,8 +137,6 @@ Item {
             boundsBehavior: Flickable.StopAtBounds
             model: view.cards
             ScrollBar.vertical: ScrollBar {}
-            Component.onCompleted: contentY = Math.max(board.savedContentY, -topMargin)
-            onContentYChanged: if (visible && count > 0) board.savedContentY = contentY
 
             delegate: Item {
                 id: cell

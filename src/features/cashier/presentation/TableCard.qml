@@ -40,7 +40,8 @@ Item {
     // The pulse value: 0 at rest, swinging to 1 and back while the table waits.
     property real pulse: 0
     SequentialAnimation on pulse {
-        running: card.pulsing
+        // Hidden cards (the menu showing) do not animate.
+        running: card.pulsing && card.visible
         loops: Animation.Infinite
         NumberAnimation { from: 0; to: 1; duration: 1100; easing.type: Easing.InOutSine }
         NumberAnimation { from: 1; to: 0; duration: 1100; easing.type: Easing.InOutSine }
@@ -137,7 +138,7 @@ Item {
                         id: chip
                         required property var modelData
                         height: 22
-                        width: Math.min(chipRow.implicitWidth + 12, card.width - 28)
+                        width: chipRow.implicitWidth + 12
                         radius: 11
                         color: modelData.warning ? "#FFF7ED" : Qt.rgba(1, 1, 1, 0.78)
                         border.color: modelData.warning ? Qt.rgba(0xF5 / 255, 0x9E / 255, 0x0B / 255, 0.42)
@@ -154,7 +155,8 @@ Item {
                             }
                             Text {
                                 anchors.verticalCenter: parent.verticalCenter
-                                width: Math.min(implicitWidth, chip.width - 28)
+                                // Capped by the card, never by the chip: the chip follows its text.
+                                width: Math.min(implicitWidth, card.width - 28 - 12 - 16)
                                 text: chip.modelData.text
                                 color: chip.modelData.warning ? "#92400E" : "#374151"
                                 font.pixelSize: 11
