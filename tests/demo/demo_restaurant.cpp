@@ -6,6 +6,7 @@
 #include "demo/demo_catalog.h"
 #include "demo/demo_checkout.h"
 #include "demo/demo_settings.h"
+#include "demo/demo_tables.h"
 #include "demo/demo_transfers.h"
 #include "demo/demo_realtime.h"
 
@@ -108,8 +109,10 @@ DemoRestaurant::DemoRestaurant(FakeCloud &cloud, quint16 printerPort, const QStr
                                     });
     new DemoTransfers(this);
     new DemoRealtime(*this, m_cloud); // after the back office: its events name those orders
-    DemoCatalog::install(*this,
-                         [cashier](qint64 restaurantId) { return cashier->tables(restaurantId); });
+    DemoTables::seedOrders(*backoffice);
+    DemoCatalog::install(*this, [cashier](qint64 restaurantId) {
+        return DemoTables::extend(restaurantId, cashier->tables(restaurantId));
+    });
     new DemoSettings(this);
     new DemoBenefits(*this);
 
