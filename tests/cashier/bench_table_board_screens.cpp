@@ -11,6 +11,7 @@
 #include "support/in_memory_preferences_store.h"
 #include "support/in_memory_secret_store.h"
 #include "features/cashier/application/cashier_order_context_state.h"
+#include "features/cashier/presentation/open_orders_dialog.h"
 #include "features/cashier/presentation/table_board.h"
 #include "shared/i18n/pos_locale.h"
 #include "support/quick_window_driver.h"
@@ -203,6 +204,15 @@ int main(int argc, char **argv)
          [](ShotWindow &shot, CashierController &) {
              if (TableBoardState *board = boardOf(shot))
                  board->moveTable(DemoCashier::paidTableId);
+         }},
+        {"table-orders",
+         [](ShotWindow &shot, CashierController &) {
+             if (TableBoardState *board = boardOf(shot))
+                 board->viewOrders(DemoCashier::busyTableId);
+         }},
+        {"order-search",
+         [](ShotWindow &shot, CashierController &) {
+             showOpenOrdersDialog(shot.item("anchor"));
          }},
     };
     const QList<QSize> sizes{QSize(1280, 800), QSize(800, 600)};

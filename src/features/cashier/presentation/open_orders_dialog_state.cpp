@@ -453,6 +453,9 @@ QCoro::Task<> OpenOrdersDialogState::load()
         answer = co_await std::move(listing);
     } catch (const OrdersFailure &error) {
         failure = error;
+    } catch (...) {
+        // Nothing escapes into the event loop; the list stays as it was.
+        failure = OrdersFailure(QString(), QString(), false);
     }
     // Only the newest load may fill the list: an older answer would show under another pill.
     if (!self || generation != self->m_loadGeneration)
@@ -463,7 +466,9 @@ QCoro::Task<> OpenOrdersDialogState::load()
             co_return;
         }
         m_loading = false;
-        m_errorText = failure->message();
+        m_errorText = failure->message().isEmpty()
+            ? posApiErrorText(langCode(), QString(), QString())
+            : failure->message();
         emit changed();
         co_return;
     }
