@@ -114,7 +114,7 @@ DemoRestaurant::DemoRestaurant(FakeCloud &cloud, quint16 printerPort, const QStr
         return DemoTables::extend(restaurantId, cashier->tables(restaurantId));
     });
     new DemoSettings(this);
-    new DemoBenefits(*this);
+    new DemoBenefits(*this, *backoffice);
 
     // Anything the demo does not serve still leaves its line.
     connect(&m_cloud, &FakeCloud::requestReceived, this, [this](const RecordedRequest &request) {

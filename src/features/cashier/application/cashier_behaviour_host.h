@@ -1,6 +1,7 @@
 #pragma once
 
 #include "features/auth/domain/pos_session_state.h"
+#include "features/cashier/domain/cashier_discount_policy.h"
 #include "features/cashier/domain/cashier_state.h"
 
 #include <QDateTime>
@@ -50,6 +51,8 @@ public:
     // An HTTP 401 of the signed-in terminal.
     virtual void handleUnauthorized() = 0;
     virtual QDateTime now() const = 0;
+    // The signed-in staff member's approval-free limits, when they are known.
+    virtual std::optional<CashierDiscountPolicy> discountPolicy() const = 0;
     // Parent of the behaviours' timers; a QPointer to it tells a resumed task that the
     // controller still lives.
     virtual QObject &lifetime() = 0;

@@ -26,6 +26,8 @@ struct CashierServices {
     std::function<void()> handleUnauthorized = {};
     // The present time; empty: the system clock.
     std::function<QDateTime()> clock = {};
+    // The staff member's discount policy as last fetched; empty: none known.
+    std::function<std::optional<CashierDiscountPolicy>()> discountPolicy = {};
 };
 
 // Holds the cashier's one state record: the ticket, the catalog it is built from, the loaded
@@ -109,6 +111,7 @@ public:
     quint64 raiseLoadGeneration() override { return ++m_loadGeneration; }
     void handleUnauthorized() override;
     QDateTime now() const override;
+    std::optional<CashierDiscountPolicy> discountPolicy() const override;
     QObject &lifetime() override { return *this; }
     CashierState catalogState(
         const CashierCatalog &catalog, const CashierState &state) const override;

@@ -13,6 +13,10 @@ Item {
     // The cashier controller whose tables are shown (Cashier).
     property alias cashier: view.cashier
 
+    // The grid's scroll position, handed in by the panel and reported back as it changes.
+    property real gridY: 0
+    signal gridScrolled(real y)
+
     readonly property var tx: view.texts
 
     TableBoardState {
@@ -137,6 +141,8 @@ Item {
             boundsBehavior: Flickable.StopAtBounds
             model: view.cards
             ScrollBar.vertical: ScrollBar {}
+            Component.onCompleted: contentY = Math.max(-topMargin, board.gridY)
+            onMovementEnded: board.gridScrolled(contentY)
 
             delegate: Item {
                 id: cell

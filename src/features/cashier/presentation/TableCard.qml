@@ -40,8 +40,7 @@ Item {
     // The pulse value: 0 at rest, swinging to 1 and back while the table waits.
     property real pulse: 0
     SequentialAnimation on pulse {
-        // Hidden cards (the menu showing) do not animate.
-        running: card.pulsing && card.visible
+        running: card.pulsing
         loops: Animation.Infinite
         NumberAnimation { from: 0; to: 1; duration: 1100; easing.type: Easing.InOutSine }
         NumberAnimation { from: 1; to: 0; duration: 1100; easing.type: Easing.InOutSine }
