@@ -10,6 +10,7 @@
 #include "shared/platform/pos_device_class_source.h"
 #include "shared/presentation/pos_qml_harness.h"
 #include "shared/data/api/pos_api_client.h"
+#include "cashier/cashier_loopback_session.h"
 #include "support/fake_cloud.h"
 #include "support/qcoro_test.h"
 
@@ -117,28 +118,7 @@ struct SignedInScreen {
     {
         if (!cloud.listen())
             return;
-        auto client = PosApiClient::forBaseUrl(cloud.baseUrl(), "7", "terminal-token", "staff-token");
-        harness.scope().override(posApiClientProvider, [client](Scope &) {
-            return std::make_unique<std::shared_ptr<PosApiClient>>(client);
-        });
-        harness.scope().override(posSessionStateProvider, [](Scope &) {
-            auto state = std::make_unique<PosSessionState>();
-            state->phase = PosSessionPhase::authenticated;
-            state->restaurantId = 101;
-            state->terminalId = 7;
-            state->permissions = { "order.add_items", "order.create" };
-            return state;
-        });
-        cloud.on("GET", QStringLiteral("/v2/pos/restaurants/*/catalog-snapshot"),
-            FakeReply::json({ { "catalog_version", 1 } }));
-        cloud.on("GET", QStringLiteral("/v2/pos/restaurants/*/menus"),
-            FakeReply::json({ { "items",
-                QJsonArray { QJsonObject { { "menu_id", 1 },
-                    { "categories",
-                        QJsonArray { QJsonObject { { "category_id", 2 }, { "name", "All" },
-                            { "items",
-                                QJsonArray { QJsonObject { { "menu_item_id", 56 },
-                                    { "name", "Tea" }, { "unit_price_minor", 300 } } } } } } } } } } }));
+        signInToLoopback(harness, cloud, { "order.add_items", "order.create" });
         cloud.on("GET", QStringLiteral("/v2/pos/restaurants/*/tables"),
             FakeReply::json({ { "items",
                 QJsonArray { QJsonObject { { "id", 12 }, { "name", "H2" }, { "area_id", 1 },
@@ -700,6 +680,33 @@ private slots:
         model.setCards(cards(state));
         QCOMPARE(reset.size(), 1);
         QCOMPARE(model.rowCount(), 1);
+    }
+
+    // The area makes again only the cards whose quantities changed, and all of them when the
+    // dishes shown change.
+    void menuAreaFollowsTheTicket()
+    {
+        PosQmlHarness harness;
+        CashierController &cashier = settledCashier(harness);
+        cashier.replaceState(menuState(cashier.state()).copyWith({ .langCode = QStringLiteral("en"),
+            .orderType = QStringLiteral("takeaway") }));
+        MenuAreaState area;
+        area.setCashier(&cashier);
+        MenuItemGridModel &cards = *area.cards();
+        QCOMPARE(cards.rowCount(), 2);
+        QSignalSpy changed(&cards, &QAbstractItemModel::dataChanged);
+        cashier.addItemWithConfiguration(cashier.state().items.at(0), {});
+        QCOMPARE(changed.size(), 1);
+        QCOMPARE(cards.rows().at(0).addedText, QStringLiteral("Selected ×1"));
+        QCOMPARE(cards.rows().at(1).addedText, QString());
+        cashier.incrementLine(cashier.state().lines.at(0).id);
+        QCOMPARE(cards.rows().at(0).addedText, QStringLiteral("Selected ×2"));
+        cashier.setSearchQuery(QStringLiteral("NOOD"));
+        QCOMPARE(cards.rowCount(), 1);
+        QCOMPARE(cards.rows().at(0).name, QStringLiteral("Noodles"));
+        cashier.setSearchQuery(QStringLiteral("   "));
+        QCOMPARE(cards.rowCount(), 2);
+        QCOMPARE(cards.rows().at(0).addedText, QStringLiteral("Selected ×2"));
     }
 
     void gridColumns_data()

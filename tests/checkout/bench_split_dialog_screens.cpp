@@ -62,8 +62,43 @@ void script(FakeCloud &cloud)
                              item(3, "Chrysanthemum tea", "1.5", 560),
                              item(4, "Pork dumplings (6)", "1", 840, 9, "Bo"),
                              item(5, "Mango pudding", "1", 570, 7, "Ana")}}};
+    // The bill keeps the payers it is given and the payments made on them.
+    auto live = std::make_shared<QJsonObject>(bill);
     cloud.on("POST", "/v2/pos/settlement-bills", FakeReply::json(bill, 201));
-    cloud.on("GET", "/v2/pos/settlement-bills/55", FakeReply::json(bill));
+    cloud.on("GET", "/v2/pos/settlement-bills/55",
+             [live](const RecordedRequest &) { return FakeReply::json(*live); });
+    cloud.on("PUT", "/v2/pos/settlement-bills/55/payers", [live](const RecordedRequest &request) {
+        QJsonArray payers;
+        qint64 id = 900;
+        for (const QJsonValue &payer : request.json().value("payers").toArray()) {
+            QJsonObject kept = payer.toObject();
+            kept.insert("id", ++id);
+            payers.append(kept);
+        }
+        live->insert("payers", payers);
+        live->insert("split_mode", request.json().value("split_mode"));
+        return FakeReply::json(*live);
+    });
+    cloud.on("POST", "/v2/pos/payment-transactions", [live](const RecordedRequest &request) {
+        const QJsonObject body = request.json();
+        const qint64 amount = body.value("amount_minor").toInteger();
+        const qint64 received = body.value("received_amount_minor").toInteger();
+        const qint64 payer = body.value("allocations").toArray().first().toObject()
+                                 .value("settlement_bill_payer_id").toInteger();
+        QJsonArray payers = live->value("payers").toArray();
+        for (qsizetype i = 0; i < payers.size(); ++i) {
+            QJsonObject each = payers.at(i).toObject();
+            if (each.value("id").toInteger() == payer)
+                each.insert("payment_transaction_id", 700 + i);
+            payers.replace(i, each);
+        }
+        live->insert("payers", payers);
+        live->insert("paid_minor", live->value("paid_minor").toInteger() + amount);
+        return FakeReply::json({{"status", "succeeded"}, {"id", 700},
+                                {"received_amount_minor", received},
+                                {"change_due_minor", received > 0 ? received - amount : 0}},
+                               201);
+    });
     cloud.on("GET", "/v2/pos/fiscal-policy", jsonReply(R"({"invoice_available": false})"));
     cloud.on("GET", "/v2/pos/payment-methods",
              jsonReply(R"({"items": [{"id": 1, "method_code": "cash", "display_name": "Cash"},
@@ -73,6 +108,7 @@ void script(FakeCloud &cloud)
 struct Scene {
     const char *name;
     std::function<void(PosQmlHarness &)> steps;
+    std::function<void(FakeCloud &)> before = {};
 };
 
 } // namespace
@@ -92,6 +128,14 @@ int main(int argc, char **argv)
         waitForView(h, "configure");
         settleFrames(h, 100);
         h.click("split-mode-" + mode);
+        settleFrames(h, 100);
+    };
+    const auto startCash = [&](PosQmlHarness &h) {
+        configure(h, "equal");
+        h.click("split-start");
+        waitForView(h, "collecting");
+        settleFrames(h, 100);
+        h.click("payment-method-1");
         settleFrames(h, 100);
     };
     const QList<Scene> scenes{
@@ -114,6 +158,47 @@ int main(int argc, char **argv)
              h.click("split-item-check-2");
          }},
         {"byOrderer", [&](PosQmlHarness &h) { configure(h, "byOrderer"); }},
+        {"collecting",
+         [&](PosQmlHarness &h) {
+             startCash(h);
+         }},
+        {"paymentComplete",
+         [&](PosQmlHarness &h) {
+             startCash(h);
+             stateOf(h)->controller().updateCashReceived("50");
+             settleFrames(h, 50);
+             h.click("split-confirm-payment");
+             waitForView(h, "paymentComplete");
+         }},
+        {"partial",
+         [&](PosQmlHarness &h) {
+             startCash(h);
+             h.click("split-confirm-payment");
+             waitForView(h, "paymentComplete");
+             settleFrames(h, 50);
+             h.click("split-acknowledge-payment");
+             waitForView(h, "collecting");
+         }},
+        {"done", [](PosQmlHarness &h) { waitForView(h, "done"); },
+         [](FakeCloud &cloud) {
+             cloud.on("GET", "/v2/pos/orders/41",
+                      jsonReply(R"({"id": 41, "display_number_text": "T12", "order_type": "dine_in",
+                          "table_session_party_id": 3301,
+                          "active_settlement_bill": {"id": 56, "status": "open"}})"));
+             cloud.on("GET", "/v2/pos/settlement-bills/56",
+                      jsonReply(R"({"id": 56, "bill_no": "B-56", "status": "locked",
+                          "currency": "EUR", "split_mode": "by_amount", "total_minor": 5240,
+                          "paid_minor": 5239, "payers": [
+                          {"id": 1, "payer_label": "P1", "payer_amount_minor": 3000,
+                           "payment_transaction_id": 71},
+                          {"id": 2, "payer_label": "P2", "payer_amount_minor": 2240,
+                           "payment_transaction_id": 72}]})"));
+         }},
+        {"error", [](PosQmlHarness &h) { waitForView(h, "error"); },
+         [](FakeCloud &cloud) {
+             cloud.on("GET", "/v2/pos/orders/41",
+                      FakeReply::error(409, "ORDER_CLOSED", "This order is already closed."));
+         }},
     };
 
     const QList<QSize> sizes{QSize(1280, 800), QSize(800, 600)};
@@ -124,6 +209,8 @@ int main(int argc, char **argv)
                 if (!cloud.listen())
                     return 1;
                 script(cloud);
+                if (scene.before)
+                    scene.before(cloud);
                 auto client = PosApiClient::forBaseUrl(cloud.baseUrl(), "7", "terminal-token",
                                                        "staff-token");
                 const QString mirroring = lang == "ar"

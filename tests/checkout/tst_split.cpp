@@ -251,6 +251,113 @@ struct DialogRig {
     bool click(const QString &name) { return clickSettled(harness, name); }
 };
 
+// Bill 55 of order 41 as the service keeps it: payers replaced on request, payments credited
+// and allocated to their payer. A payment can be lost on its way back (`lose`: the service took
+// it, the answer is an error) or never reach the service (`refuse`: an error, nothing taken), or
+// wait with its provider (`pending`).
+struct BillService {
+    qint64 total = 1000;
+    qint64 paid = 0;
+    QList<QJsonObject> payers;
+    int payerLimit = 99; // how many of the sent payers the service keeps
+    QString lose;        // "", "answer", "request", "pending"
+    QList<QJsonObject> payments;
+
+    QJsonObject json() const
+    {
+        QJsonArray list;
+        for (const QJsonObject &payer : payers)
+            list.append(payer);
+        return billJson(55, total, paid, payers.isEmpty() ? "none" : "by_payer", list,
+                        paid >= total ? "paid" : "open");
+    }
+
+    void install(FakeCloud &cloud)
+    {
+        cloud.on("GET", "/v2/pos/settlement-bills/55",
+                 [this](const RecordedRequest &) { return FakeReply::json(json()); });
+        cloud.on("POST", "/v2/pos/settlement-bills", [this](const RecordedRequest &) {
+            return FakeReply::json(json(), 201);
+        });
+        cloud.on("PUT", "/v2/pos/settlement-bills/55/payers", [this](const RecordedRequest &request) {
+            payers.clear();
+            qint64 id = 900;
+            for (const QJsonValue &sent : request.json().value("payers").toArray()) {
+                if (payers.size() < payerLimit)
+                    payers.append(payerJson(++id, sent.toObject().value("payer_label").toString(),
+                                            sent.toObject().value("payer_amount_minor").toInteger()));
+            }
+            return FakeReply::json(json());
+        });
+        cloud.on("POST", "/v2/pos/payment-transactions", [this](const RecordedRequest &request) {
+            const QJsonObject body = request.json();
+            const QString key = keyOf(request);
+            for (const QJsonObject &earlier : std::as_const(payments)) {
+                // The same key is the same payment: answered again, never taken twice.
+                if (earlier.value("key").toString() == key && lose.isEmpty())
+                    return FakeReply::json({{"status", "succeeded"}, {"id", earlier.value("id")}}, 201);
+            }
+            if (lose == "request")
+                return FakeReply::error(503, "UNAVAILABLE", "Payment service unavailable.");
+            if (lose == "pending")
+                return FakeReply::json({{"status", "pending"}, {"id", 1}}, 201);
+            bool known = false;
+            for (const QJsonObject &earlier : std::as_const(payments))
+                known = known || earlier.value("key").toString() == key;
+            const qint64 amount = body.value("amount_minor").toInteger();
+            const qint64 received = body.value("received_amount_minor").toInteger();
+            const qint64 id = 500 + payments.size() + 1;
+            if (!known) {
+                payments.append({{"key", key}, {"id", id}, {"amount", amount}, {"body", body}});
+                paid += amount;
+                const qint64 payer = body.value("allocations").toArray().first().toObject()
+                                         .value("settlement_bill_payer_id").toInteger();
+                for (QJsonObject &each : payers) {
+                    if (each.value("id").toInteger() == payer)
+                        each.insert("payment_transaction_id", id);
+                }
+            }
+            if (lose == "answer")
+                return FakeReply::error(503, "UNAVAILABLE", "Payment service unavailable.");
+            return FakeReply::json({{"status", "succeeded"}, {"id", id},
+                                    {"received_amount_minor", received},
+                                    {"change_due_minor", received > 0 ? received - amount : 0}},
+                                   201);
+        });
+    }
+};
+
+// A split of bill 55 among three payers, collecting.
+struct CollectRig {
+    SplitRig split;
+    BillService bill;
+    std::shared_ptr<SplitController> controller;
+
+    explicit CollectRig(int guests = 3, int payersKept = 99)
+    {
+        bill.payerLimit = payersKept;
+        bill.install(split.service.cloud);
+        split.cashier->state.appendOrderId = 41;
+        split.order(41, {}, {});
+        controller = split.prepared();
+        controller->changeGuestCount(guests - 2);
+        await(controller->submitPayers());
+    }
+
+    // Pays the current share with method 1 (cash, with `received`) or 2 (card).
+    void pay(int methodIndex, const QString &received = {})
+    {
+        controller->selectMethod(methodIndex);
+        if (!received.isEmpty())
+            controller->updateCashReceived(received);
+        await(controller->collectCurrent());
+    }
+    QList<RecordedRequest> payments() const
+    {
+        return split.requests("POST", "/payment-transactions");
+    }
+};
+
 QList<qint64> amountsOf(const SplitState &state)
 {
     QList<qint64> out;
@@ -826,6 +933,258 @@ private slots:
         QCOMPARE(split->state().phase, SplitPhase::preparing);
     }
 
+    // ---- Collection ----------------------------------------------------------------------------
+
+    void collectsEveryShare()
+    {
+        CollectRig rig;
+        const SplitState &state = rig.controller->state();
+        QCOMPARE(amountsOf(state), (QList<qint64>{334, 333, 333}));
+        SplitDialogState dialog(rig.controller);
+        // A cash method starts at the exact amount; too little cash sends nothing.
+        rig.controller->selectMethod(0);
+        rig.controller->updateCashReceived("2");
+        QVERIFY(!dialog.canConfirm());
+        await(rig.controller->collectCurrent());
+        QCOMPARE(state.errorText, QStringLiteral("Received amount is less than due €3.34"));
+        QVERIFY(rig.payments().isEmpty());
+
+        rig.pay(0, "5");
+        QCOMPARE(state.phase, SplitPhase::paymentComplete);
+        QCOMPARE(dialog.paidWithText(), QStringLiteral("Payment completed · Cash"));
+        QCOMPARE(dialog.changeText(), formatMoneyMinor(166, "EUR"));
+        QCOMPARE(dialog.acknowledgeText(), QStringLiteral("Change given"));
+        QVERIFY(!dialog.allPaid());
+        const QJsonObject first = rig.payments().first().json();
+        QCOMPARE(first.value("received_amount_minor").toInteger(), 500);
+        QCOMPARE(first.value("allocations").toArray().first().toObject()
+                     .value("settlement_bill_payer_id").toInteger(), 901);
+        QVERIFY(keyHasScope(keyOf(rig.payments().first()), "split-payment-55-1-334"));
+
+        QVERIFY(!rig.controller->acknowledgeCurrentPayment());
+        QCOMPARE(state.phase, SplitPhase::collecting);
+        QCOMPARE(state.currentShareIndex, 1);
+        QVERIFY(!state.selectedMethod);
+        QCOMPARE(dialog.partialText(), QStringLiteral("Collected €3.34; remaining €6.66. Continue collecting."));
+        QCOMPARE(dialog.shareChips().first().toMap().value("text").toString(),
+                 QStringLiteral("P1 €3.34 \u2713"));
+
+        rig.pay(1);
+        QCOMPARE(dialog.acknowledgeText(), QStringLiteral("Done"));
+        QVERIFY(rig.split.cashier->cleared.isEmpty());
+        rig.controller->acknowledgeCurrentPayment();
+        rig.pay(1);
+        // The last share: the ticket is handed back before the cashier acknowledges.
+        QVERIFY(dialog.allPaid());
+        QCOMPARE(rig.split.cashier->cleared, QStringList{"A-41"});
+        QCOMPARE(rig.split.cashier->catalogLoads, 1);
+        QCOMPARE(rig.split.cashier->reports.last().paidMinor, 1000);
+        QVERIFY(rig.controller->acknowledgeCurrentPayment());
+        QCOMPARE(rig.payments().size(), 3);
+    }
+
+    void anOutcomeInDoubtIsSettledByTheBill_data()
+    {
+        QTest::addColumn<QString>("lose");
+        QTest::addColumn<bool>("made");
+        QTest::newRow("answer lost, payment taken") << "answer" << true;
+        QTest::newRow("request lost") << "request" << false;
+        QTest::newRow("provider pending") << "pending" << false;
+    }
+
+    void anOutcomeInDoubtIsSettledByTheBill()
+    {
+        QFETCH(QString, lose);
+        QFETCH(bool, made);
+        CollectRig rig;
+        // P1 is paid already: the bill's paid amount alone must not make P2's payment look made.
+        rig.pay(0, "5");
+        rig.controller->acknowledgeCurrentPayment();
+
+        rig.bill.lose = lose;
+        rig.pay(0, "10");
+        const SplitState &state = rig.controller->state();
+        const QString firstKey = keyOf(rig.payments()[1]);
+        if (made) {
+            QCOMPARE(state.phase, SplitPhase::paymentComplete);
+            // No answer to read the change from: the tender tells.
+            QCOMPARE(state.lastChangeMinor, 667);
+            QVERIFY(!rig.controller->paymentKey(1));
+            QCOMPARE(rig.bill.payments.size(), 2);
+            return;
+        }
+        QCOMPARE(state.phase, SplitPhase::collecting);
+        QVERIFY(!state.errorText.isEmpty());
+        QVERIFY(!state.collecting);
+        QCOMPARE(rig.controller->paymentKey(1), std::optional<QString>(firstKey));
+        QVERIFY(!state.shares[1].paid);
+
+        // The next press repeats the same payment under the same key.
+        rig.bill.lose.clear();
+        await(rig.controller->collectCurrent());
+        QCOMPARE(keyOf(rig.payments().last()), firstKey);
+        QCOMPARE(state.phase, SplitPhase::paymentComplete);
+        QCOMPARE(rig.bill.paid, 334 + 333);
+    }
+
+    void aRefusalDropsTheKey()
+    {
+        CollectRig rig;
+        rig.split.service.cloud.on("POST", "/v2/pos/payment-transactions",
+                                   FakeReply::error(422, "CARD_DECLINED", "Card declined."));
+        rig.pay(1);
+        QCOMPARE(rig.controller->state().errorText, QStringLiteral("Card declined."));
+        QVERIFY(!rig.controller->paymentKey(0));
+        await(rig.controller->collectCurrent());
+        QVERIFY(keyOf(rig.payments()[0]) != keyOf(rig.payments()[1]));
+    }
+
+    void sharesBeyondThePayersArePaidUnallocated()
+    {
+        CollectRig rig(3, 2);
+        const SplitState &state = rig.controller->state();
+        QCOMPARE(state.shares[2].payerId, 0);
+        for (int share = 0; share < 3; ++share) {
+            rig.pay(1);
+            rig.controller->acknowledgeCurrentPayment();
+        }
+        const QJsonObject last = rig.payments().last().json();
+        QVERIFY(!last.value("allocations").toArray().first().toObject()
+                     .contains("settlement_bill_payer_id"));
+        QCOMPARE(rig.payments().size(), 3);
+        QCOMPARE(rig.bill.paid, 1000);
+        QVERIFY(state.allPaidAfterLast);
+    }
+
+    void killedMidCollectionNeverChargesTwice()
+    {
+        CollectRig rig;
+        rig.split.order(41, {55}, {55});
+        // The payment reaches the service; the terminal goes before its answer comes back.
+        rig.split.service.cloud.hold("POST", "/v2/pos/payment-transactions");
+        rig.controller->selectMethod(1);
+        posSpawn(rig.controller->collectCurrent());
+        QTRY_COMPARE(rig.bill.payments.size(), 1);
+        rig.controller->close();
+        rig.controller.reset();
+        rig.split.service.cloud.releaseAll("POST", "/v2/pos/payment-transactions");
+
+        // Started again, the terminal knows only what the service says.
+        auto again = rig.split.prepared();
+        QCOMPARE(again->state().phase, SplitPhase::collecting);
+        QCOMPARE(again->state().currentShareIndex, 1);
+        QVERIFY(again->state().shares[0].paid);
+        for (int share = 1; share < 3; ++share) {
+            again->selectMethod(1);
+            await(again->collectCurrent());
+            again->acknowledgeCurrentPayment();
+        }
+        QCOMPARE(rig.bill.payments.size(), 3);
+        QCOMPARE(rig.bill.paid, 1000);
+    }
+
+    void theInvoiceQuestion_data()
+    {
+        QTest::addColumn<bool>("identityRequired");
+        QTest::addColumn<QList<int>>("answers"); // per payment: 0 cancel, 1 final consumer, 2 named
+        QTest::addColumn<QList<int>>("asked");   // dialogs shown after each press
+        QTest::addColumn<int>("paid");
+        QTest::newRow("final consumer asked once") << false << QList<int>{1, 1} << QList<int>{1, 1}
+                                                   << 2;
+        QTest::newRow("cancelled sends nothing") << false << QList<int>{0} << QList<int>{1} << 0;
+        QTest::newRow("identity asked until named") << true << QList<int>{0, 1, 2, 2}
+                                                    << QList<int>{1, 2, 3, 3} << 2;
+    }
+
+    void theInvoiceQuestion()
+    {
+        QFETCH(bool, identityRequired);
+        QFETCH(QList<int>, answers);
+        QFETCH(QList<int>, asked);
+        QFETCH(int, paid);
+        SplitRig rig;
+        rig.service.cloud.on("GET", "/v2/pos/fiscal-policy",
+                             FakeReply::json({{"invoice_available", true},
+                                              {"identity_required", identityRequired}}));
+        BillService bill;
+        bill.install(rig.service.cloud);
+        auto split = rig.prepared();
+        await(split->submitPayers());
+        SplitDialogState dialog(split);
+        int shown = 0;
+        qsizetype press = 0;
+        dialog.setRecipientPicker([&](std::optional<CheckoutFiscalRecipient>, QString,
+                                      CheckoutFiscalPolicy) -> QCoro::Task<FiscalRecipientSelection> {
+            ++shown;
+            const int answer = answers.value(press);
+            if (answer == 0)
+                co_return FiscalRecipientSelection::refused();
+            FiscalRecipientSelection selection{true, std::nullopt};
+            if (answer == 2) {
+                CheckoutFiscalRecipient named;
+                named.name = QStringLiteral("Ana Ruiz");
+                named.identifierType = QStringLiteral("nif");
+                named.identifier = QStringLiteral("12345678Z");
+                selection.recipient = named;
+            }
+            co_return selection;
+        });
+        for (press = 0; press < answers.size(); ++press) {
+            split->selectMethod(1);
+            await(dialog.collect());
+            QCOMPARE(shown, asked[press]);
+            split->acknowledgeCurrentPayment();
+        }
+        QCOMPARE(bill.payments.size(), qsizetype(paid));
+        if (identityRequired) {
+            QCOMPARE(bill.payments.last().value("body").toObject().value("fiscal_recipient")
+                         .toObject().value("name").toString(),
+                     QStringLiteral("Ana Ruiz"));
+        } else if (paid > 0) {
+            QVERIFY(!bill.payments.first().value("body").toObject().contains("fiscal_recipient"));
+        }
+    }
+
+    void returnToEditOnlyWhileNothingIsPaid()
+    {
+        SplitRig rig;
+        rig.cashier->state.appendOrderId = 41;
+        rig.cashier->state.loadedBillId = 61;
+        rig.cashier->state.loadedBillSplitMode = "by_item";
+        rig.cashier->state.loadedBillTotalMinor = 1000;
+        rig.order(41, {61, 62}, {61, 62});
+        qint64 paid61 = 0;
+        rig.service.cloud.on("GET", "/v2/pos/settlement-bills/61", [&paid61](const RecordedRequest &) {
+            return FakeReply::json(billJson(61, 600, paid61, "by_item", {payerJson(1, "P1", 600)},
+                                            paid61 >= 600 ? "paid" : "open"));
+        });
+        rig.bill(billJson(62, 400, 0, "by_item", {payerJson(2, "P2", 400)}));
+        rig.service.cloud.on("POST", "/v2/pos/payment-transactions", [&paid61](const RecordedRequest &) {
+            paid61 = 600;
+            return FakeReply::json({{"status", "succeeded"}, {"id", 5}}, 201);
+        });
+        auto split = rig.prepared();
+        SplitDialogState dialog(split);
+        QVERIFY(dialog.showsReturnToEdit());
+        QVERIFY(dialog.canReturnToEdit());
+        split->selectMethod(1);
+        await(split->collectCurrent());
+        QCOMPARE(split->state().phase, SplitPhase::paymentComplete);
+        QVERIFY(split->state().shares[0].paid);
+        QCOMPARE(split->state().paidMinor(), 600);
+        QVERIFY(!dialog.showsReturnToEdit());
+        QVERIFY(!split->state().allPaidAfterLast);
+        QCOMPARE(rig.cashier->reports.last().paidMinor, 600);
+        // A family share is paid on its own bill, with no payer named.
+        const QJsonObject allocation = rig.requests("POST", "/payment-transactions").first().json()
+                                           .value("allocations").toArray().first().toObject();
+        QCOMPARE(allocation.value("target_id").toInteger(), 61);
+        QVERIFY(!allocation.contains("settlement_bill_payer_id"));
+        split->acknowledgeCurrentPayment();
+        await(split->returnBillFamilyToEdit());
+        QVERIFY(rig.requests("POST", "/merge").isEmpty());
+    }
+
     // ---- The dialog on screen ------------------------------------------------------------------
 
     void dialogConfiguresAndSubmits_data()
@@ -844,9 +1203,8 @@ private slots:
         QFETCH(bool, oneRow);
         DialogRig rig(size);
         QVERIFY(rig.harness.isReady());
-        rig.split.service.cloud.on("PUT", "/v2/pos/settlement-bills/55/payers",
-                                   FakeReply::json(billJson(55, 1000, 0, "by_amount",
-                                       {payerJson(1, "P1", 700), payerJson(2, "P2", 300)})));
+        BillService bill;
+        bill.install(rig.split.service.cloud);
         rig.open();
         QTRY_COMPARE(rig.view(), QString("configure"));
         settleFrames(rig.harness);
@@ -874,6 +1232,21 @@ private slots:
             rig.split.requests("PUT", "/payers").first().json().value("payers").toArray();
         QCOMPARE(payers.at(0).toObject().value("payer_amount_minor").toInteger(), 700);
         QCOMPARE(payers.at(1).toObject().value("payer_amount_minor").toInteger(), 300);
+
+        // P1 by card, then on to P2.
+        settleFrames(rig.harness);
+        QVERIFY(!rig.harness.item("split-confirm-payment")->isEnabled());
+        QVERIFY(rig.click("payment-method-2"));
+        QTRY_VERIFY(rig.harness.item("split-confirm-payment")->isEnabled());
+        QVERIFY(rig.click("split-confirm-payment"));
+        QTRY_COMPARE(rig.view(), QString("paymentComplete"));
+        QVERIFY(!rig.shown("split-final-change"));
+        QVERIFY(rig.click("split-acknowledge-payment"));
+        QTRY_COMPARE(rig.view(), QString("collecting"));
+        QCOMPARE(rig.state()->controller().state().currentShareIndex, 1);
+        QVERIFY(rig.click("split-pause"));
+        QTRY_VERIFY(!rig.harness.object("split-dialog"));
+        QCOMPARE(bill.paid, 700);
         POS_VERIFY_NO_WARNINGS();
     }
 
@@ -923,6 +1296,36 @@ private slots:
         QCOMPARE(partly->state().phase, SplitPhase::collecting);
         QCOMPARE(partly->state().currentShareIndex, 1);
         QCOMPARE(partly->state().shares[1].amountMinor, 800);
+
+        // Cash, card, then cash with change; each payment lands on its payer.
+        const auto methodIndex = [&split](qint64 id) {
+            const QList<CheckoutPaymentMethod> &methods = split->state().paymentMethods;
+            for (qsizetype i = 0; i < methods.size(); ++i) {
+                if (methods[i].id == id)
+                    return int(i);
+            }
+            return -1;
+        };
+        const auto collect = [&](qint64 methodId, const QString &cash) {
+            split->selectMethod(methodIndex(methodId));
+            if (!cash.isEmpty())
+                split->updateCashReceived(cash);
+            await(split->collectCurrent());
+            QCOMPARE(split->state().phase, SplitPhase::paymentComplete);
+        };
+        cashier->state.appendOrderId = DemoCheckout::takeawayOrderId;
+        collect(DemoBackoffice::cashMethodId, {});
+        QCOMPARE(split->state().lastChangeMinor, 0);
+        split->acknowledgeCurrentPayment();
+        collect(DemoBackoffice::cardMethodId, {});
+        split->acknowledgeCurrentPayment();
+        collect(DemoBackoffice::cashMethodId, "10");
+        QCOMPARE(split->state().lastChangeMinor, 370);
+        QVERIFY(split->state().allPaidAfterLast);
+        QCOMPARE(split->state().bill->status, QStringLiteral("paid"));
+        for (const CheckoutBillPayer &payer : split->state().bill->payers)
+            QVERIFY(payer.paymentTransactionId > 0);
+        QCOMPARE(cashier->cleared, QStringList{"C02"});
     }
 };
 

@@ -576,10 +576,19 @@ FakeReply DemoCheckout::createPayment(const RecordedRequest &request, QString &n
                 answer.insert("change_due_minor", payment.changeMinor);
             }
         }
+        if (m_holdPaymentsPending && payment.status == QLatin1String("succeeded")) {
+            // The provider has not answered yet: nothing is credited.
+            payment.status = QStringLiteral("pending");
+            answer.remove("received_amount_minor");
+            answer.remove("change_due_minor");
+        }
         answer.insert("status", payment.status);
         m_settlementPayments.append(payment);
-        if (payment.status == QLatin1String("succeeded"))
+        if (payment.status == QLatin1String("succeeded")) {
+            allocateToPayer(*target, payment.id,
+                            json::intValue(allocation.value("settlement_bill_payer_id")).value_or(0));
             credit(*target, payment);
+        }
         note = QStringLiteral("payment %1 of %2 on %3: %4")
                    .arg(payment.id)
                    .arg(amount)

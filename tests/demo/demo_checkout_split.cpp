@@ -123,4 +123,12 @@ FakeReply DemoCheckout::mergeBills(const RecordedRequest &request, QString &note
     return reply;
 }
 
+void DemoCheckout::allocateToPayer(Bill &target, qint64 paymentId, qint64 payerId)
+{
+    for (Payer &payer : target.payers) {
+        if (payer.id == payerId && payer.paymentTransactionId == 0)
+            payer.paymentTransactionId = paymentId;
+    }
+}
+
 } // namespace quorvale::test

@@ -17,6 +17,7 @@
 #include "support/fake_printer.h"
 #include "support/recording_realtime_platform.h"
 
+#include <QDir>
 #include <QTest>
 #include <QtQml/QQmlExtensionPlugin>
 
@@ -111,6 +112,15 @@ private slots:
         QStandardPaths::setTestModeEnabled(true);
         prepareSessionTests(m_settingsDir);
         PosApplication::prepareProcess();
+    }
+
+    void init()
+    {
+        // Each case pairs with a demo restaurant on a port of its own: a menu cached by an
+        // earlier case would point its pictures at a server that has gone.
+        QDir(QDir(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation))
+                 .filePath(QStringLiteral("catalog_cache")))
+            .removeRecursively();
     }
 
     void visibleModules_data()
@@ -410,11 +420,18 @@ private slots:
             return std::pair{cloud.requests("GET", summaryRoute).size(),
                 cloud.requests("GET", policyRoute).size()};
         };
+        // The demo restaurant's own realtime events move the counter while the link catches
+        // up: start counting once it has stood still for a while.
+        auto &realtime = screen.scope().read(posRealtimeControllerProvider);
+        QVERIFY(QTest::qWaitFor([&] {
+            const qint64 before = realtime.state().refreshTick;
+            QTest::qWait(500);
+            return realtime.state().refreshTick == before;
+        }, 20000));
         auto [summaries, policies] = settled();
         QVERIFY(summaries >= 1);
         QVERIFY(policies >= 1);
 
-        auto &realtime = screen.scope().read(posRealtimeControllerProvider);
         realtime.notifyOperationalRefresh(false);
         QTRY_COMPARE(cloud.requests("GET", summaryRoute).size(), summaries + 1);
         QCOMPARE(settled(), std::pair(summaries + 1, policies));

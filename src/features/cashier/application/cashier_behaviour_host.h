@@ -7,7 +7,10 @@
 #include <QDateTime>
 #include <QObject>
 
+#include <QCoro/QCoroTask>
+
 #include <memory>
+#include <optional>
 
 namespace quorvale {
 
@@ -21,6 +24,7 @@ class CashierItemAdjustmentState;
 class CashierOrderSubmissionState;
 class CashierOrderContextState;
 class CashierCatalogRefreshState;
+struct POSServerPrintDispatchResult;
 
 // The session record a cashier state was built for, with the REST client of that record (none
 // outside the authenticated phase).
@@ -53,6 +57,9 @@ public:
     virtual QDateTime now() const = 0;
     // The signed-in staff member's approval-free limits, when they are known.
     virtual std::optional<CashierDiscountPolicy> discountPolicy() const = 0;
+    // Claims and prints what the service queued for this terminal; none when no dispatcher is
+    // at hand (no signed-in client). Raises what the dispatch raises.
+    virtual QCoro::Task<std::optional<POSServerPrintDispatchResult>> dispatchQueuedPrintJobs() = 0;
     // Parent of the behaviours' timers; a QPointer to it tells a resumed task that the
     // controller still lives.
     virtual QObject &lifetime() = 0;

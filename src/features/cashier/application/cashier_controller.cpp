@@ -38,6 +38,17 @@ CashierSession cashierSessionOf(Scope &scope)
     return session;
 }
 
+QCoro::Task<POSServerPrintDispatchResult> dispatchQueuedThrough(
+    QPointer<Scope> scope, std::shared_ptr<PosApiClient> client)
+{
+    if (!scope)
+        co_return POSServerPrintDispatchResult {};
+    QCoro::Task<POSServerPrintDispatchResult> dispatch
+        = scope->read(posServerPrintDispatcherProvider).dispatchQueuedJobs(std::move(client));
+    const POSServerPrintDispatchResult result = co_await std::move(dispatch);
+    co_return result;
+}
+
 CashierServices cashierServicesOf(Scope &scope)
 {
     CashierServices services { scope.read(posPreferencesStoreProvider) };
@@ -46,6 +57,10 @@ CashierServices cashierServicesOf(Scope &scope)
         = [&scope] { scope.read(posSessionControllerProvider).handleUnauthorized(); };
     services.discountPolicy
         = [&scope] { return scope.read(cashierDiscountPolicyControllerProvider).state().policy; };
+    const QPointer<Scope> guarded(&scope);
+    services.dispatchQueuedPrintJobs = [guarded](std::shared_ptr<PosApiClient> client) {
+        return dispatchQueuedThrough(guarded, std::move(client));
+    };
     return services;
 }
 
@@ -113,6 +128,17 @@ QDateTime CashierController::now() const
     return m_services.clock ? m_services.clock() : QDateTime::currentDateTimeUtc();
 }
 
+QCoro::Task<std::optional<POSServerPrintDispatchResult>>
+CashierController::dispatchQueuedPrintJobs()
+{
+    const std::shared_ptr<PosApiClient> client = m_session.client;
+    if (!client || !m_services.dispatchQueuedPrintJobs)
+        co_return std::nullopt;
+    QCoro::Task<POSServerPrintDispatchResult> dispatch = m_services.dispatchQueuedPrintJobs(client);
+    const POSServerPrintDispatchResult result = co_await std::move(dispatch);
+    co_return result;
+}
+
 void CashierController::discardState()
 {
     ++m_sessionGeneration;
@@ -120,6 +146,7 @@ void CashierController::discardState()
     m_catalogRefresh->disposeCatalogRefresh();
     m_benefits->disposeCashierBenefitsState();
     m_orderSubmission->disposeOrderSubmission();
+    m_itemAdjustment->disposeItemAdjustment();
 }
 
 void CashierController::rebuild(CashierSession session)

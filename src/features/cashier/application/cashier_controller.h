@@ -3,6 +3,7 @@
 #include "core/scope.h"
 #include "features/cashier/application/cashier_behaviour_host.h"
 #include "features/cashier/domain/cashier_state.h"
+#include "shared/printing/dispatch/pos_server_print_dispatcher.h"
 
 #include <QObject>
 #include <QString>
@@ -28,6 +29,9 @@ struct CashierServices {
     std::function<QDateTime()> clock = {};
     // The staff member's discount policy as last fetched; empty: none known.
     std::function<std::optional<CashierDiscountPolicy>()> discountPolicy = {};
+    // Claims and prints the jobs the service queued for the terminal; empty: nothing prints.
+    std::function<QCoro::Task<POSServerPrintDispatchResult>(std::shared_ptr<PosApiClient>)>
+        dispatchQueuedPrintJobs = {};
 };
 
 // Holds the cashier's one state record: the ticket, the catalog it is built from, the loaded
@@ -112,6 +116,7 @@ public:
     void handleUnauthorized() override;
     QDateTime now() const override;
     std::optional<CashierDiscountPolicy> discountPolicy() const override;
+    QCoro::Task<std::optional<POSServerPrintDispatchResult>> dispatchQueuedPrintJobs() override;
     QObject &lifetime() override { return *this; }
     CashierState catalogState(
         const CashierCatalog &catalog, const CashierState &state) const override;

@@ -191,12 +191,15 @@ Rectangle {
             leftMargin: 12; rightMargin: 12; topMargin: 9; bottomMargin: 8
         }
         spacing: 3
+        // Fixed line heights: scripts with tall fallback fonts must not push the price out.
         Text {
             Layout.fillWidth: true
             text: card.name
             color: PosTheme.ink
             font.pixelSize: 15
             font.weight: 900
+            lineHeightMode: Text.FixedHeight
+            lineHeight: 20
             elide: Text.ElideRight
             maximumLineCount: 1
             horizontalAlignment: Text.AlignLeft
@@ -208,6 +211,8 @@ Rectangle {
             text: card.salesLabel
             color: PosKit.checkoutLabel
             font.pixelSize: 10
+            lineHeightMode: Text.FixedHeight
+            lineHeight: 13
             elide: Text.ElideRight
             maximumLineCount: 1
             horizontalAlignment: Text.AlignLeft
@@ -233,6 +238,7 @@ Rectangle {
         Item { Layout.fillHeight: true }
         RowLayout {
             Layout.fillWidth: true
+            Layout.preferredHeight: 30
             spacing: 6
             Text {
                 Layout.fillWidth: true

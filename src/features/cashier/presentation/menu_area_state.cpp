@@ -272,13 +272,34 @@ void MenuAreaState::rebuildCards()
     static const PosSessionState noSession;
     const MenuCardContext context
         = menuCardContext(state, cashier() ? cashier()->session().state : noSession);
-    const QHash<QString, MenuItemTicketQuantity> quantities = menuItemTicketQuantities(state);
-    QList<MenuItemCardFacts> cards;
-    if (status() == u"menu") {
-        for (const MenuItem &item : state.visibleItems())
-            cards.append(menuItemCardFacts(
-                item, quantities.value(menuItemQuantityKey(item)), context));
+    if (status() != u"menu") {
+        m_basis.reset();
+        m_cards.setCards({});
+        return;
     }
+    const bool sameDishes = m_basis && m_basis->items.isSharedWith(state.items)
+        && m_basis->categoryId == state.selectedCategoryId
+        && m_basis->query == state.menuSearchQuery && m_basis->context == context;
+    if (!sameDishes) {
+        m_basis = Basis { state.items, state.selectedCategoryId, state.menuSearchQuery, context,
+            state.visibleItems(), {} };
+    }
+    const QHash<QString, MenuItemTicketQuantity> quantities = menuItemTicketQuantities(state);
+    const QList<MenuItem> &visible = m_basis->visible;
+    QList<MenuItemTicketQuantity> counts;
+    counts.reserve(visible.size());
+    for (const MenuItem &item : visible)
+        counts.append(quantities.value(menuItemQuantityKey(item)));
+    QList<MenuItemCardFacts> cards = sameDishes ? m_cards.rows() : QList<MenuItemCardFacts>();
+    if (!sameDishes)
+        cards.reserve(visible.size());
+    for (qsizetype i = 0; i < visible.size(); ++i) {
+        if (!sameDishes)
+            cards.append(menuItemCardFacts(visible.at(i), counts.at(i), context));
+        else if (counts.at(i) != m_basis->quantities.at(i))
+            cards[i] = menuItemCardFacts(visible.at(i), counts.at(i), context);
+    }
+    m_basis->quantities = counts;
     m_cards.setCards(std::move(cards));
 }
 

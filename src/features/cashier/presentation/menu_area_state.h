@@ -70,6 +70,8 @@ struct MenuCardContext {
     bool hasLoadedOrder = false;
     bool submitting = false;
     bool mayRestore = false; // the staff holds "order.void_item"
+
+    bool operator==(const MenuCardContext &) const = default;
 };
 MenuItemCardFacts menuItemCardFacts(
     const MenuItem &item, MenuItemTicketQuantity quantity, const MenuCardContext &context);
@@ -154,6 +156,17 @@ private:
     std::optional<MenuItem> itemById(const QString &itemId) const;
 
     MenuItemGridModel m_cards;
+    // What the shown cards were made from: while the catalog, the filter and the card context
+    // stay the same, only cards whose ticket quantities changed are made again.
+    struct Basis {
+        QList<MenuItem> items;
+        QString categoryId;
+        QString query;
+        MenuCardContext context;
+        QList<MenuItem> visible;
+        QList<MenuItemTicketQuantity> quantities;
+    };
+    std::optional<Basis> m_basis;
 };
 
 // The add button's flow: a viewed order offers to continue it instead; a dine-in ticket without

@@ -33,6 +33,8 @@ struct SplitPayerShare {
     qint64 payerId = 0;
     qint64 paymentTransactionId = 0;
     bool paid = false;
+    // Family shares: what the share's bill showed paid when it was last read.
+    qint64 billPaidMinor = 0;
 
     bool operator==(const SplitPayerShare &) const = default;
 };
@@ -147,6 +149,21 @@ public:
     // The items picker.
     void pickLine(int index, double quantity);
 
+    // Collecting the current share.
+    void selectMethod(int index);
+    void updateCashReceived(const QString &text);
+    // Whether the current share can be paid now; a cash shortfall is said in the error text.
+    bool readyToCollect();
+    // Whether the invoice question must be answered before the next payment.
+    bool needsFiscalRecipient() const;
+    // The invoice question answered (none: final consumer).
+    void setFiscalRecipient(std::optional<CheckoutFiscalRecipient> recipient);
+    QCoro::Task<> collectCurrent();
+    // True when everything is paid and the dialog closes.
+    bool acknowledgeCurrentPayment();
+    // The key kept for a share's payment while its outcome is in doubt.
+    std::optional<QString> paymentKey(int shareIndex) const;
+
     // The dialog is gone: later answers change nothing.
     void close();
 
@@ -156,6 +173,8 @@ signals:
 protected:
     // `_mutate`: applied only while the dialog is shown.
     void mutate(const std::function<void(SplitState &)> &change);
+    // A change that holds whether or not the dialog is still shown.
+    void record(const std::function<void(SplitState &)> &change);
 
 private:
     QString t(const char *key, const QList<std::pair<QString, QVariant>> &args = {}) const;
@@ -172,6 +191,9 @@ private:
     void syncSharesFromBillPayers(SplitState &state) const;
     void publishLoadedBill();
 
+    // Whether the ticket may be cleared for this order once the split is paid.
+    bool ownsTicket() const;
+    QCoro::Task<> runCollection();
     QCoro::Task<> runPreparation(CashierBenefitApprovalCallback approve);
     QCoro::Task<bool> restoreExistingBill(std::shared_ptr<CheckoutRepository> source);
     bool restorePayersFromBill(SplitState &state);

@@ -1,31 +1,74 @@
+pragma ComponentBehavior: Bound
 import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
 import Quorvale.Pos
 
-// The staff profile of the shell: who is signed in, the current shift and the terminal's state,
-// with the staff actions beside them. Until the page is built, its frame says what will be here.
+// The staff profile module in the management page frame: who is signed in, the shift and its
+// takings, and the terminal's health with the staff actions. Its state decides everything.
 ManagementPage {
-    id: page
-    objectName: "profile-page"
+    id: root
 
-    title: PosI18n.t("nav.profile")
-    subtitle: PosI18n.adhocText("Staff, shift and terminal", "Personal, turno y terminal",
-                                "员工、班次与终端", "員工、班次與終端")
+    objectName: "profile-page"
+    title: profile.title
+    subtitle: profile.subtitle
+
+    ProfilePageState {
+        id: profile
+        langCode: PosI18n.langCode
+    }
+
+    filters: [
+        FilterButton {
+            objectName: "profile-refresh"
+            label: profile.refreshLabel
+            selected: profile.refreshing
+            action: profile.refreshing ? null : () => profile.refreshAll()
+        },
+        Text {
+            objectName: "profile-updated"
+            visible: profile.updatedText !== ""
+            text: profile.updatedText
+            color: ShellPalette.subtleInk
+            font.pixelSize: 12
+            textFormat: Text.PlainText
+        }
+    ]
+
+    metrics: [
+        MetricData { label: profile.metrics[0].label; value: profile.metrics[0].value; icon: profile.metrics[0].icon },
+        MetricData { label: profile.metrics[1].label; value: profile.metrics[1].value; icon: profile.metrics[1].icon },
+        MetricData { label: profile.metrics[2].label; value: profile.metrics[2].value; icon: profile.metrics[2].icon },
+        MetricData { label: profile.metrics[3].label; value: profile.metrics[3].value; icon: profile.metrics[3].icon }
+    ]
 
     mainPanel: ContentPanel {
-        title: PosI18n.t("nav.profile")
-        Text {
-            objectName: "profile-page-placeholder"
-            padding: 16
-            text: PosI18n.adhocText(
-                "The signed-in staff member, the current shift with its takings and the terminal's state will show here.",
-                "Aquí se verán el empleado conectado, el turno actual con su recaudación y el estado del terminal.",
-                "此处将显示当前登录员工、本班次及其收款，以及终端状态。",
-                "此處將顯示目前登入員工、本班次及其收款，以及終端狀態。")
-            color: PosTheme.ink
-            font.pixelSize: 15
-            wrapMode: Text.Wrap
-            horizontalAlignment: Text.AlignLeft
-            textFormat: Text.PlainText
+        title: profile.mainTitle
+        trailing: profile.loading ? progress : refreshButton
+
+        readonly property Item progress: BusyIndicator {
+            width: 24
+            height: 24
+            running: profile.loading
+        }
+        readonly property Item refreshButton: PosIconButton {
+            objectName: "profile-panel-refresh"
+            iconName: "refresh"
+            tooltip: profile.refreshLabel
+            enabled: !profile.refreshing
+            onClicked: profile.refreshAll()
+        }
+
+        ProfileMain {
+            page: profile
+        }
+    }
+
+    sidePanel: ContentPanel {
+        title: profile.sideTitle
+        ProfileActions {
+            objectName: "profile-actions"
+            page: profile
         }
     }
 }

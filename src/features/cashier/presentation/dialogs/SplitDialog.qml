@@ -358,17 +358,245 @@ PosStyledDialog {
             }
         }
 
-        // Collecting the shares.
-        Text {
+        // Collecting the current share.
+        ColumnLayout {
             objectName: "split-collecting"
             Layout.fillWidth: true
-            visible: dialog.view === "collecting" || dialog.view === "paymentComplete" || dialog.view === "done"
-            text: PosI18n.t("split.collecting")
-            color: PosTheme.ink
-            font.pixelSize: 15
-            wrapMode: Text.Wrap
-            horizontalAlignment: Text.AlignHCenter
-            textFormat: Text.PlainText
+            visible: dialog.view === "collecting"
+            spacing: 12
+
+            Flow {
+                objectName: "split-share-chips"
+                Layout.fillWidth: true
+                spacing: 8
+                Repeater {
+                    model: dialog.view === "collecting" ? dialog.split.shareChips : []
+                    Rectangle {
+                        id: chip
+                        required property var modelData
+                        required property int index
+                        objectName: "split-chip-" + index
+                        implicitWidth: chipText.implicitWidth + 24
+                        implicitHeight: 32
+                        radius: 16
+                        color: modelData.paid ? CheckoutPalette.paidShareFill
+                             : modelData.current ? Qt.rgba(PosTheme.primary.r, PosTheme.primary.g, PosTheme.primary.b, 0.12)
+                             : PosKit.disabledFill
+                        border.color: modelData.paid ? CheckoutPalette.success
+                                    : modelData.current ? PosTheme.primary : PosKit.disabledOutline
+                        Text {
+                            id: chipText
+                            anchors.centerIn: parent
+                            text: chip.modelData.text
+                            color: PosKit.valueInk
+                            font.pixelSize: 13
+                            font.weight: 700
+                            textFormat: Text.PlainText
+                        }
+                    }
+                }
+            }
+
+            Rectangle {
+                objectName: "split-partial"
+                Layout.fillWidth: true
+                visible: dialog.split.partialText !== ""
+                implicitHeight: partialLine.implicitHeight + 20
+                radius: 8
+                color: CheckoutPalette.partialFill
+                border.color: CheckoutPalette.partialBorder
+                Text {
+                    id: partialLine
+                    anchors { left: parent.left; right: parent.right; verticalCenter: parent.verticalCenter; margins: 12 }
+                    text: dialog.split.partialText
+                    color: CheckoutPalette.partialInk
+                    font.pixelSize: 14
+                    font.weight: 700
+                    wrapMode: Text.Wrap
+                    horizontalAlignment: Text.AlignLeft
+                    textFormat: Text.PlainText
+                }
+            }
+
+            DialogPreviewAmountCard {
+                objectName: "split-share-due"
+                Layout.fillWidth: true
+                label: dialog.split.shareDueLabel
+                amountText: dialog.split.shareDueAmount
+                color: PosTheme.primaryDeep
+            }
+
+            FiscalRecipientCard {
+                Layout.fillWidth: true
+                visible: dialog.split.showsInvoice
+                line: dialog.split.invoiceLine
+                highlighted: dialog.split.invoiceHighlighted
+                enabled: !dialog.split.collecting
+                onEditRequested: dialog.split.editInvoice()
+            }
+
+            Flow {
+                objectName: "split-methods"
+                Layout.fillWidth: true
+                spacing: 8
+                Repeater {
+                    model: dialog.split.methods
+                    CheckoutPaymentMethodCard {
+                        required property var modelData
+                        required property int index
+                        methodId: modelData.id
+                        name: modelData.name
+                        iconName: modelData.icon
+                        selected: modelData.selected
+                        enabled: !dialog.split.collecting
+                        onClicked: dialog.split.chooseMethod(index)
+                    }
+                }
+            }
+
+            CashTenderPanel {
+                Layout.fillWidth: true
+                visible: dialog.view === "collecting" && dialog.split.cashSelected
+                tender: dialog.split.cashPanel
+            }
+
+            Text {
+                objectName: "split-collect-error"
+                Layout.fillWidth: true
+                visible: text !== ""
+                text: dialog.view === "collecting" ? dialog.split.errorText : ""
+                color: PosKit.danger
+                font.pixelSize: 14
+                font.weight: 800
+                wrapMode: Text.Wrap
+                horizontalAlignment: Text.AlignLeft
+                textFormat: Text.PlainText
+            }
+        }
+
+        // A share paid.
+        ColumnLayout {
+            objectName: "split-payment-complete"
+            Layout.fillWidth: true
+            visible: dialog.view === "paymentComplete"
+            spacing: 12
+            PosIcon {
+                Layout.alignment: Qt.AlignHCenter
+                Layout.topMargin: 8
+                name: "check_circle"
+                size: 52
+                color: CheckoutPalette.success
+            }
+            Text {
+                objectName: "split-paid-with"
+                Layout.fillWidth: true
+                text: dialog.split.paidWithText
+                color: PosKit.valueInk
+                font.pixelSize: 17
+                font.weight: 800
+                wrapMode: Text.Wrap
+                horizontalAlignment: Text.AlignHCenter
+                textFormat: Text.PlainText
+            }
+            Text {
+                objectName: "split-all-paid"
+                Layout.fillWidth: true
+                visible: dialog.split.allPaid
+                text: PosI18n.t("split.done")
+                color: PosKit.secondaryInk
+                font.pixelSize: 15
+                font.weight: 800
+                wrapMode: Text.Wrap
+                horizontalAlignment: Text.AlignHCenter
+                textFormat: Text.PlainText
+            }
+            Rectangle {
+                objectName: "split-final-change"
+                Layout.fillWidth: true
+                visible: dialog.split.changeText !== ""
+                implicitHeight: changeRow.implicitHeight + 24
+                radius: 10
+                color: CheckoutPalette.noticeFill
+                border.color: CheckoutPalette.noticeBorder
+                RowLayout {
+                    id: changeRow
+                    anchors { left: parent.left; right: parent.right; verticalCenter: parent.verticalCenter; margins: 14 }
+                    spacing: 10
+                    PosIcon {
+                        name: "payments"
+                        size: 28
+                        color: CheckoutPalette.noticeInk
+                    }
+                    Text {
+                        Layout.fillWidth: true
+                        text: PosI18n.t("settlement.change")
+                        color: CheckoutPalette.noticeInk
+                        font.pixelSize: 16
+                        font.weight: 800
+                        horizontalAlignment: Text.AlignLeft
+                        textFormat: Text.PlainText
+                    }
+                    Text {
+                        objectName: "split-change-amount"
+                        text: dialog.split.changeText
+                        color: CheckoutPalette.noticeInk
+                        font.pixelSize: 32
+                        font.weight: 900
+                        textFormat: Text.PlainText
+                    }
+                }
+            }
+            PosDialogButton {
+                objectName: "split-acknowledge-payment"
+                Layout.fillWidth: true
+                implicitHeight: Math.max(46, PosKit.actionButtonHeight)
+                variant: "filled"
+                iconName: "check_circle"
+                text: dialog.split.acknowledgeText
+                onClicked: dialog.split.acknowledge()
+            }
+        }
+
+        // Everything collected.
+        ColumnLayout {
+            objectName: "split-done"
+            Layout.fillWidth: true
+            visible: dialog.view === "done"
+            spacing: 10
+            PosIcon {
+                Layout.alignment: Qt.AlignHCenter
+                Layout.topMargin: 8
+                name: "check_circle"
+                size: 52
+                color: CheckoutPalette.success
+            }
+            Text {
+                Layout.fillWidth: true
+                text: PosI18n.t("split.done")
+                color: PosKit.valueInk
+                font.pixelSize: 17
+                font.weight: 800
+                wrapMode: Text.Wrap
+                horizontalAlignment: Text.AlignHCenter
+                textFormat: Text.PlainText
+            }
+            Repeater {
+                model: dialog.view === "done" ? dialog.split.doneRows : []
+                DialogCheckoutRow {
+                    required property var modelData
+                    Layout.fillWidth: true
+                    label: modelData.label
+                    valueText: modelData.value
+                }
+            }
+            PosDialogButton {
+                objectName: "split-done-close"
+                Layout.fillWidth: true
+                implicitHeight: Math.max(44, PosKit.actionButtonHeight)
+                variant: "filled"
+                text: PosI18n.t("common.done")
+                onClicked: dialog.split.close()
+            }
         }
     }
 
@@ -391,8 +619,35 @@ PosStyledDialog {
             onClicked: dialog.split.startCollection()
         },
         PosDialogButton {
+            objectName: "split-return-to-edit"
+            visible: dialog.view === "collecting" && dialog.split.showsReturnToEdit
+            enabled: dialog.split.canReturnToEdit
+            variant: "outlined"
+            iconName: "undo"
+            text: PosI18n.t("split.return_to_edit")
+            onClicked: dialog.split.returnToEdit()
+        },
+        PosDialogButton {
+            objectName: "split-pause"
+            visible: dialog.view === "collecting"
+            enabled: !dialog.split.collecting
+            variant: "text"
+            text: PosI18n.t("split.pause")
+            onClicked: dialog.split.close()
+        },
+        PosDialogButton {
+            objectName: "split-confirm-payment"
+            visible: dialog.view === "collecting"
+            enabled: dialog.split.canConfirm
+            implicitHeight: Math.max(46, PosKit.actionButtonHeight)
+            variant: "filled"
+            iconName: "check_circle"
+            text: dialog.split.confirmText
+            onClicked: dialog.split.confirmShare()
+        },
+        PosDialogButton {
             objectName: "split-close"
-            visible: dialog.view !== "configure"
+            visible: dialog.view === "error" || dialog.view === "preparing"
             variant: "text"
             text: PosI18n.t("common.close")
             onClicked: dialog.split.close()

@@ -1,5 +1,7 @@
 #include "features/cashier/presentation/dialogs/split_dialog_state.h"
 
+#include "features/cashier/presentation/dialogs/settlement_dialog_state.h"
+
 #include "core/pos_async.h"
 #include "quorvale_core/money_format.h"
 #include "shared/i18n/pos_i18n.h"
@@ -82,8 +84,15 @@ SplitDialogState::SplitDialogState(std::shared_ptr<SplitController> controller, 
     m_langCode = m_controller->langCode();
     connect(m_controller.get(), &SplitController::stateChanged, this, [this] {
         syncAmountFields();
+        syncCashPanel();
         emit viewChanged();
     });
+    connect(&m_cashPanel, &CashTenderPanelState::textEdited, this,
+            [this](const QString &text) { m_controller->updateCashReceived(text); });
+    connect(&m_cashPanel, &CashTenderPanelState::submitRequested, this,
+            &SplitDialogState::confirmShare);
+    connect(&m_cashPanel, &CashTenderPanelState::cancelRequested, this, &SplitDialogState::close);
+    syncCashPanel();
     // Closing ends the split on screen; what was sent stays on the service.
     connect(this, &PosDialogSession::ended, this, [this] { m_controller->close(); });
 }
@@ -99,7 +108,18 @@ void SplitDialogState::setLangCode(const QString &code)
     if (normalized == m_langCode)
         return;
     m_langCode = normalized;
+    syncCashPanel();
     emit viewChanged();
+}
+
+void SplitDialogState::syncCashPanel()
+{
+    m_cashPanel.setLangCode(m_langCode);
+    m_cashPanel.setCurrency(currency());
+    if (const auto &tender = m_controller->state().cashTender)
+        m_cashPanel.setTender(*tender);
+    const SplitState &state = m_controller->state();
+    m_cashPanel.setCanSubmit(!state.collecting && state.cashTender && state.cashTender->covers());
 }
 
 QString SplitDialogState::text(const char *key) const
@@ -125,6 +145,9 @@ QString SplitDialogState::view() const
     case SplitPhase::configure:
         return QStringLiteral("configure");
     case SplitPhase::collecting:
+        // Nothing left to collect reads as done.
+        if (!m_controller->state().currentShare())
+            return QStringLiteral("done");
         return QStringLiteral("collecting");
     case SplitPhase::paymentComplete:
         return QStringLiteral("paymentComplete");
@@ -433,6 +456,239 @@ void SplitDialogState::close()
     dismiss();
 }
 
+// ---- Collection --------------------------------------------------------------------------------
+
+QVariantList SplitDialogState::shareChips() const
+{
+    const SplitState &state = m_controller->state();
+    QVariantList out;
+    for (qsizetype i = 0; i < state.shares.size(); ++i) {
+        const SplitPayerShare &share = state.shares[i];
+        QString label = share.label + QLatin1Char(' ') + money(share.amountMinor);
+        if (share.paid)
+            label += QStringLiteral(" \u2713");
+        out.append(QVariantMap{{QStringLiteral("text"), label},
+                               {QStringLiteral("paid"), share.paid},
+                               {QStringLiteral("current"), i == state.currentShareIndex}});
+    }
+    return out;
+}
+
+QString SplitDialogState::partialText() const
+{
+    const SplitState &state = m_controller->state();
+    const qint64 total = state.totalMinor();
+    const qint64 paid = state.paidMinor();
+    const qint64 remaining = std::clamp<qint64>(total - paid, 0, std::max<qint64>(total, 0));
+    if (paid <= 0 || remaining <= 0)
+        return {};
+    return posT(m_langCode, QStringLiteral("split.partial_collected"),
+                {{QStringLiteral("paid"), money(paid)},
+                 {QStringLiteral("remaining"), money(remaining)}});
+}
+
+QString SplitDialogState::shareDueLabel() const
+{
+    const SplitPayerShare *share = m_controller->state().currentShare();
+    return share ? posT(m_langCode, QStringLiteral("split.share_due"),
+                        {{QStringLiteral("payer"), share->label}})
+                 : QString();
+}
+
+QString SplitDialogState::shareDueAmount() const
+{
+    const SplitPayerShare *share = m_controller->state().currentShare();
+    return share ? money(share->amountMinor) : QString();
+}
+
+bool SplitDialogState::showsInvoice() const
+{
+    const auto &policy = m_controller->state().fiscalPolicy;
+    return policy && policy->invoiceAvailable;
+}
+
+QString SplitDialogState::invoiceLine() const
+{
+    const SplitState &state = m_controller->state();
+    return state.fiscalPolicy
+        ? fiscalRecipientCardLine(m_langCode, *state.fiscalPolicy, state.fiscalRecipientConfirmed,
+                                  state.fiscalRecipient)
+        : QString();
+}
+
+bool SplitDialogState::invoiceHighlighted() const
+{
+    const SplitState &state = m_controller->state();
+    return state.fiscalPolicy
+        && fiscalRecipientCardHighlighted(*state.fiscalPolicy, state.fiscalRecipient);
+}
+
+QVariantList SplitDialogState::methods() const
+{
+    const SplitState &state = m_controller->state();
+    return checkoutPaymentMethodCards(state.paymentMethods, state.selectedMethod);
+}
+
+bool SplitDialogState::cashSelected() const
+{
+    const auto &method = m_controller->state().selectedMethod;
+    return method && method->isCash();
+}
+
+bool SplitDialogState::collecting() const
+{
+    return m_controller->state().collecting;
+}
+
+bool SplitDialogState::showsReturnToEdit() const
+{
+    const SplitState &state = m_controller->state();
+    return state.usesBillFamily() && state.paidMinor() == 0;
+}
+
+bool SplitDialogState::canReturnToEdit() const
+{
+    const SplitState &state = m_controller->state();
+    return showsReturnToEdit() && !state.collecting && !state.submitting;
+}
+
+QString SplitDialogState::confirmText() const
+{
+    const SplitState &state = m_controller->state();
+    if (state.collecting)
+        return text("split.collecting");
+    const SplitPayerShare *share = state.currentShare();
+    if (!share)
+        return {};
+    return posT(m_langCode, QStringLiteral("split.collect_share"),
+                {{QStringLiteral("payer"), share->label},
+                 {QStringLiteral("amount"), money(share->amountMinor)}});
+}
+
+bool SplitDialogState::canConfirm() const
+{
+    const SplitState &state = m_controller->state();
+    if (state.collecting || !state.currentShare() || !state.selectedMethod)
+        return false;
+    return !state.selectedMethod->isCash() || (state.cashTender && state.cashTender->covers());
+}
+
+QString SplitDialogState::paidWithText() const
+{
+    return posT(m_langCode, QStringLiteral("settlement.paid_with"),
+                {{QStringLiteral("method"), m_controller->state().lastMethodName}});
+}
+
+bool SplitDialogState::allPaid() const
+{
+    return m_controller->state().allPaidAfterLast;
+}
+
+QString SplitDialogState::changeText() const
+{
+    const qint64 change = m_controller->state().lastChangeMinor;
+    return change > 0 ? money(change) : QString();
+}
+
+QString SplitDialogState::acknowledgeText() const
+{
+    return m_controller->state().lastChangeMinor > 0 ? text("settlement.change_completed")
+                                                     : text("common.done");
+}
+
+QVariantList SplitDialogState::doneRows() const
+{
+    const SplitState &state = m_controller->state();
+    QVariantList rows;
+    const auto row = [](const QString &label, const QString &value) {
+        return QVariantMap{{QStringLiteral("label"), label}, {QStringLiteral("value"), value}};
+    };
+    if (state.usesBillFamily()) {
+        for (const SplitPayerShare &share : state.shares) {
+            rows.append(row(share.label + QLatin1Char(' ') + share.billNo,
+                            money(share.amountMinor) + QStringLiteral(" \u2713")));
+        }
+        return rows;
+    }
+    const QString reference = checkoutOperationalReference(state.bill, state.order);
+    rows.append(row(text("split.bill"), reference.isEmpty() ? QStringLiteral("\u2014") : reference));
+    rows.append(row(text("split.paid_total"),
+                    money(state.paidMinor()) + QStringLiteral(" / ") + money(state.totalMinor())));
+    return rows;
+}
+
+QCoro::Task<> SplitDialogState::editFiscalRecipient()
+{
+    const std::optional<CheckoutFiscalPolicy> policy = m_controller->state().fiscalPolicy;
+    if (!policy || !policy->invoiceAvailable || !m_pickRecipient || collecting())
+        co_return;
+    QPointer<SplitDialogState> self(this);
+    QCoro::Task<FiscalRecipientSelection> picking =
+        m_pickRecipient(m_controller->state().fiscalRecipient, m_langCode, *policy);
+    const FiscalRecipientSelection answer = co_await std::move(picking);
+    if (!self || !isOpen() || !answer.confirmed)
+        co_return;
+    m_controller->setFiscalRecipient(answer.recipient);
+}
+
+QCoro::Task<bool> SplitDialogState::ensureFiscalRecipient()
+{
+    if (!m_controller->needsFiscalRecipient())
+        co_return true;
+    const CheckoutFiscalPolicy policy = *m_controller->state().fiscalPolicy;
+    if (!m_pickRecipient)
+        co_return false;
+    QPointer<SplitDialogState> self(this);
+    QCoro::Task<FiscalRecipientSelection> picking =
+        m_pickRecipient(m_controller->state().fiscalRecipient, m_langCode, policy);
+    const FiscalRecipientSelection answer = co_await std::move(picking);
+    if (!self || !isOpen() || !answer.confirmed)
+        co_return false;
+    m_controller->setFiscalRecipient(answer.recipient);
+    co_return !(policy.identityRequired && !answer.recipient);
+}
+
+QCoro::Task<> SplitDialogState::collect()
+{
+    if (view() != QLatin1String("collecting") || !m_controller->readyToCollect())
+        co_return;
+    // The controller outlives the dialog while the payment runs.
+    const std::shared_ptr<SplitController> controller = m_controller;
+    QCoro::Task<bool> asking = ensureFiscalRecipient();
+    const bool go = co_await std::move(asking);
+    if (!go)
+        co_return;
+    QCoro::Task<> paying = controller->collectCurrent();
+    co_await std::move(paying);
+}
+
+void SplitDialogState::chooseMethod(int index)
+{
+    m_controller->selectMethod(index);
+}
+
+void SplitDialogState::confirmShare()
+{
+    run(collect());
+}
+
+void SplitDialogState::editInvoice()
+{
+    run(editFiscalRecipient());
+}
+
+void SplitDialogState::acknowledge()
+{
+    if (m_controller->acknowledgeCurrentPayment())
+        dismiss();
+}
+
+void SplitDialogState::returnToEdit()
+{
+    if (canReturnToEdit())
+        run(m_controller->returnBillFamilyToEdit());
+}
+
 namespace {
 
 QCoro::Task<> openSplit(QPointer<QQuickItem> context, qint64 orderId)
@@ -445,6 +701,11 @@ QCoro::Task<> openSplit(QPointer<QQuickItem> context, qint64 orderId)
     }
     auto controller = std::make_shared<SplitController>(scope->read(splitServicesProvider), orderId);
     auto state = std::make_unique<SplitDialogState>(controller);
+    state->setRecipientPicker([context](std::optional<CheckoutFiscalRecipient> current,
+                                        QString langCode, CheckoutFiscalPolicy policy) {
+        return showFiscalRecipientDialog(context, std::move(current), std::move(langCode),
+                                         std::move(policy));
+    });
     const QUrl url = PosDialogHost::dialogUrl(
         QStringLiteral("features/cashier/presentation/dialogs/SplitDialog.qml"));
     QCoro::Task<std::optional<QVariant>> opening =

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "features/cashier/domain/cashier_benefit_approval.h"
+#include "features/cashier/presentation/dialogs/cash_tender_panel_state.h"
+#include "features/cashier/presentation/dialogs/fiscal_recipient_dialog_state.h"
 #include "features/checkout/application/split_controller.h"
 #include "shared/presentation/pos_dialog_host.h"
 #include "shared/presentation/pos_text_controller.h"
@@ -52,11 +54,40 @@ class SplitDialogState : public PosDialogSession
     Q_PROPERTY(QString startText READ startText NOTIFY viewChanged)
     Q_PROPERTY(bool canStart READ canStart NOTIFY viewChanged)
     Q_PROPERTY(QString currency READ currency NOTIFY viewChanged)
+    // Collecting: {text, paid, current} per share.
+    Q_PROPERTY(QVariantList shareChips READ shareChips NOTIFY viewChanged)
+    Q_PROPERTY(QString partialText READ partialText NOTIFY viewChanged)
+    Q_PROPERTY(QString shareDueLabel READ shareDueLabel NOTIFY viewChanged)
+    Q_PROPERTY(QString shareDueAmount READ shareDueAmount NOTIFY viewChanged)
+    Q_PROPERTY(bool showsInvoice READ showsInvoice NOTIFY viewChanged)
+    Q_PROPERTY(QString invoiceLine READ invoiceLine NOTIFY viewChanged)
+    Q_PROPERTY(bool invoiceHighlighted READ invoiceHighlighted NOTIFY viewChanged)
+    // {id, name, icon, selected} per payment method.
+    Q_PROPERTY(QVariantList methods READ methods NOTIFY viewChanged)
+    Q_PROPERTY(bool cashSelected READ cashSelected NOTIFY viewChanged)
+    Q_PROPERTY(CashTenderPanelState *cashPanel READ cashPanel CONSTANT)
+    Q_PROPERTY(bool collecting READ collecting NOTIFY viewChanged)
+    Q_PROPERTY(bool showsReturnToEdit READ showsReturnToEdit NOTIFY viewChanged)
+    Q_PROPERTY(bool canReturnToEdit READ canReturnToEdit NOTIFY viewChanged)
+    Q_PROPERTY(QString confirmText READ confirmText NOTIFY viewChanged)
+    Q_PROPERTY(bool canConfirm READ canConfirm NOTIFY viewChanged)
+    // Payment complete.
+    Q_PROPERTY(QString paidWithText READ paidWithText NOTIFY viewChanged)
+    Q_PROPERTY(bool allPaid READ allPaid NOTIFY viewChanged)
+    Q_PROPERTY(QString changeText READ changeText NOTIFY viewChanged)
+    Q_PROPERTY(QString acknowledgeText READ acknowledgeText NOTIFY viewChanged)
+    // Done: {label, value} per row.
+    Q_PROPERTY(QVariantList doneRows READ doneRows NOTIFY viewChanged)
 public:
+    using RecipientPicker = std::function<QCoro::Task<FiscalRecipientSelection>(
+        std::optional<CheckoutFiscalRecipient> current, QString langCode,
+        CheckoutFiscalPolicy policy)>;
+
     SplitDialogState(std::shared_ptr<SplitController> controller, QObject *parent = nullptr);
     ~SplitDialogState() override;
 
     void setApproval(CashierBenefitApprovalCallback approval) { m_approval = std::move(approval); }
+    void setRecipientPicker(RecipientPicker picker) { m_pickRecipient = std::move(picker); }
     SplitController &controller() const { return *m_controller; }
 
     QString langCode() const { return m_langCode; }
@@ -81,6 +112,26 @@ public:
     QString startText() const;
     bool canStart() const;
     QString currency() const;
+    QVariantList shareChips() const;
+    QString partialText() const;
+    QString shareDueLabel() const;
+    QString shareDueAmount() const;
+    bool showsInvoice() const;
+    QString invoiceLine() const;
+    bool invoiceHighlighted() const;
+    QVariantList methods() const;
+    bool cashSelected() const;
+    CashTenderPanelState *cashPanel() { return &m_cashPanel; }
+    bool collecting() const;
+    bool showsReturnToEdit() const;
+    bool canReturnToEdit() const;
+    QString confirmText() const;
+    bool canConfirm() const;
+    QString paidWithText() const;
+    bool allPaid() const;
+    QString changeText() const;
+    QString acknowledgeText() const;
+    QVariantList doneRows() const;
     // The amount field of a share position; none outside the shares.
     PosTextController *amountField(int index) const;
 
@@ -94,11 +145,18 @@ public:
     Q_INVOKABLE void raisePick(int index);
     Q_INVOKABLE void setLinePicked(int index, bool picked);
     Q_INVOKABLE void startCollection();
+    Q_INVOKABLE void chooseMethod(int index);
+    Q_INVOKABLE void confirmShare();
+    Q_INVOKABLE void editInvoice();
+    Q_INVOKABLE void acknowledge();
+    Q_INVOKABLE void returnToEdit();
     Q_INVOKABLE void close();
 
     // The same steps, awaited (tests drive the dialog through these).
     QCoro::Task<> prepare();
     QCoro::Task<> submit();
+    QCoro::Task<> collect();
+    QCoro::Task<> editFiscalRecipient();
 
 signals:
     void viewChanged();
@@ -108,11 +166,16 @@ private:
     QString text(const char *key) const;
     QString money(qint64 amountMinor) const;
     void syncAmountFields();
+    void syncCashPanel();
+    // Asks for the invoice recipient when the policy wants an answer; false stops the payment.
+    QCoro::Task<bool> ensureFiscalRecipient();
     void run(QCoro::Task<> task);
 
     std::shared_ptr<SplitController> m_controller;
     QString m_langCode;
     CashierBenefitApprovalCallback m_approval;
+    RecipientPicker m_pickRecipient;
+    CashTenderPanelState m_cashPanel;
     std::vector<std::unique_ptr<PosTextController>> m_amountFields;
     quint64 m_fieldsGeneration = 0;
     bool m_started = false;
