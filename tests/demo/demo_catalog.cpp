@@ -1,6 +1,7 @@
 #include "demo/demo_catalog.h"
 
 #include "demo/demo_cashier.h"
+#include "demo/demo_tables.h"
 #include "demo/demo_restaurant.h"
 #include "support/fake_cloud.h"
 
@@ -322,7 +323,8 @@ void DemoCatalog::install(DemoRestaurant &restaurant, const DemoCashier &room)
         });
     catalogRoute("/v2/pos/restaurants/*/tables",
         [dining](const Asked &asked, const RecordedRequest &, QString &) {
-            return FakeReply::json(dining->tables(asked.restaurantId));
+            return FakeReply::json(
+                DemoTables::extend(asked.restaurantId, dining->tables(asked.restaurantId)));
         });
     restaurant.route(
         "GET", QStringLiteral("/demo/menu/*"), [](const RecordedRequest &request, QString &) {

@@ -6,6 +6,7 @@
 #include "demo/demo_catalog.h"
 #include "demo/demo_checkout.h"
 #include "demo/demo_settings.h"
+#include "demo/demo_tables.h"
 #include "demo/demo_transfers.h"
 #include "demo/demo_workspace.h"
 #include "demo/demo_realtime.h"
@@ -109,6 +110,7 @@ DemoRestaurant::DemoRestaurant(FakeCloud &cloud, quint16 printerPort, const QStr
                                     });
     new DemoTransfers(this);
     new DemoRealtime(*this, m_cloud); // after the back office: its events name those orders
+    DemoTables::seedOrders(*backoffice);
     DemoCatalog::install(*this, *cashier);
     new DemoSettings(this);
     new DemoBenefits(*this, *backoffice);

@@ -521,11 +521,12 @@ private slots:
                  QStringLiteral("A82"));
         QTRY_COMPARE(cloud.requests("GET", "/v2/pos/orders/82").size(), 1);
 
-        // The open bills come with the cashier workspace; meanwhile a stand-in says so.
+        // The open bills: the order search over the unpaid orders.
         QVERIFY(clickSettled(harness, "orders-open-bills"));
-        QTRY_VERIFY(harness.isOpen("cashier-placeholder-dialog"));
-        QVERIFY(clickSettled(harness, "cashier-placeholder-dialog-close"));
-        QTRY_VERIFY(!harness.object("cashier-placeholder-dialog"));
+        QTRY_VERIFY(harness.isOpen("open-orders-dialog"));
+        QTRY_VERIFY(!cloud.requests("GET", "/v2/pos/orders").isEmpty());
+        QVERIFY(clickSettled(harness, "pos-dialog-close"));
+        QTRY_VERIFY(!harness.object("open-orders-dialog"));
         POS_VERIFY_NO_WARNINGS();
     }
 

@@ -16,6 +16,7 @@ CashierPanel {
     // Where the category strip and the grid were scrolled to.
     property real menuCategoriesX: 0
     property real menuGridY: 0
+    property real tablesGridY: 0
 
     // Beside the contents, not in them: the panel's contents are its one visual child.
     resources: [
@@ -129,49 +130,12 @@ CashierPanel {
             }
         }
 
-        // The table board's place: the names of the tables until the board arrives.
         Component {
             id: tablePane
-            Flickable {
-                objectName: "right-work-panel-tables"
-                clip: true
-                contentWidth: width
-                contentHeight: entries.implicitHeight + 24
-                boundsBehavior: Flickable.StopAtBounds
-                ScrollBar.vertical: ScrollBar {}
-
-                Flow {
-                    id: entries
-                    x: 12
-                    y: 12
-                    width: parent.width - 24
-                    spacing: 8
-                    Repeater {
-                        model: view.tableNames
-                        delegate: Rectangle {
-                            id: entry
-                            required property string modelData
-                            width: 150
-                            height: 64
-                            radius: 8
-                            color: PosTheme.surfaceTint
-                            border.color: PosTheme.border
-                            Text {
-                                anchors { fill: parent; margins: 8 }
-                                text: entry.modelData
-                                color: PosTheme.ink
-                                font.pixelSize: 14
-                                font.weight: 700
-                                wrapMode: Text.Wrap
-                                elide: Text.ElideRight
-                                maximumLineCount: 2
-                                verticalAlignment: Text.AlignVCenter
-                                horizontalAlignment: Text.AlignLeft
-                                textFormat: Text.PlainText
-                            }
-                        }
-                    }
-                }
+            TableBoard {
+                cashier: panel.cashier
+                gridY: panel.tablesGridY
+                onGridScrolled: y => panel.tablesGridY = y
             }
         }
     }

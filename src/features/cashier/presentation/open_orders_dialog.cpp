@@ -1,9 +1,11 @@
 #include "features/cashier/presentation/open_orders_dialog.h"
 
 #include "core/pos_async.h"
-#include "features/cashier/presentation/cashier_placeholder_dialog.h"
+#include "core/scope.h"
+#include "features/cashier/presentation/open_orders_dialog_state.h"
 #include "shared/i18n/pos_i18n.h"
 
+#include <QQmlEngine>
 #include <QQuickItem>
 
 namespace quorvale {
@@ -38,35 +40,35 @@ QString orderStatusLabel(const QString &langCode, const QString &status)
                                QString::fromUtf8(found->es), QString::fromUtf8(found->zhCN));
 }
 
+namespace {
+
+QCoro::Task<> openOpenOrders(QPointer<QQuickItem> context, qint64 tableSessionId,
+                             QString tableLabel, std::function<void()> onAppendStarted)
+{
+    QQmlEngine *engine = context ? qmlEngine(context) : nullptr;
+    Scope *scope = engine ? Scope::of(engine) : nullptr;
+    if (!scope) {
+        qWarning("The open orders dialog was asked for without a shown QML item of the terminal");
+        co_return;
+    }
+    auto state = std::make_unique<OpenOrdersDialogState>(
+        *scope, context, tableSessionId, std::move(tableLabel), std::move(onAppendStarted));
+    const QUrl url = PosDialogHost::dialogUrl(
+        QStringLiteral("features/cashier/presentation/OpenOrdersDialog.qml"));
+    QCoro::Task<std::optional<QVariant>> opening =
+        PosDialogHost::open(context, url, std::move(state));
+    co_await std::move(opening);
+}
+
+} // namespace
+
 void showOpenOrdersDialog(QPointer<QQuickItem> context, qint64 tableSessionId,
                           QString tableLabel, std::function<void()> onAppendStarted)
 {
-    // The stand-in takes no order into the ticket, so nothing ever starts appending.
-    Q_UNUSED(onAppendStarted);
-    if (!context)
-        return;
-    const QString lang = cashierViewLangCode(context);
-    auto text = [&lang](const char *en, const char *es, const char *zhCN) {
-        return posAdhocTextForLang(lang, QString::fromUtf8(en), QString::fromUtf8(es),
-                                   QString::fromUtf8(zhCN));
-    };
-    const QString place = tableSessionId > 0 && !tableLabel.trimmed().isEmpty()
-        ? tableLabel.trimmed()
-        : text("All open bills", "Todas las cuentas abiertas", "全部挂单");
-    const QString message = text(
-        "The open bills and refunds dialog comes with the cashier workspace: it will list the "
-        "unpaid and paid orders, take one into the ticket to add items, and open settlement, "
-        "split and refund for it.",
-        "El diálogo de cuentas abiertas y devoluciones llega con el espacio de caja: listará los "
-        "pedidos pendientes y cobrados, pasará uno al ticket para añadir platos y abrirá el "
-        "cobro, la división y la devolución.",
-        "挂单与退款对话框将随收银工作台一同提供：届时可查看未结和已结订单、将订单调入小票加菜，"
-        "并进行结账、分单和退款。");
-    posSpawn(showCashierPlaceholderDialog(
-                 context, QStringLiteral("receipt_long"),
-                 text("Open bills / refunds", "Cuentas abiertas / devoluciones", "挂单结账 / 退款"),
-                 place, message),
-             [](std::exception_ptr) { qWarning("The open bills dialog could not be shown"); });
+    QCoro::Task<> opening = openOpenOrders(context, tableSessionId, std::move(tableLabel),
+                                           std::move(onAppendStarted));
+    posSpawn(std::move(opening),
+             [](std::exception_ptr) { qWarning("The open orders dialog could not be shown"); });
 }
 
 } // namespace quorvale

@@ -16,8 +16,6 @@ QString orderStatusLabel(const QString &langCode, const QString &status);
 // Opens the open-orders dialog over the window of `context` and returns at once: the open bills
 // of one table session when `tableSessionId` is above 0, else of the restaurant.
 // `onAppendStarted` runs when staff start appending items to one of them.
-//
-// Until the dialog arrives with the cashier workspace, a stand-in says what it will hold.
 void showOpenOrdersDialog(QPointer<QQuickItem> context, qint64 tableSessionId = 0,
                           QString tableLabel = {}, std::function<void()> onAppendStarted = {});
 

@@ -50,14 +50,6 @@ QString RightWorkPanelState::retryLabel() const
     return posT(cashierState().langCode, QStringLiteral("common.retry"));
 }
 
-QStringList RightWorkPanelState::tableNames() const
-{
-    QStringList names;
-    for (const DiningTable &table : cashierState().visibleTables())
-        names.append(table.name);
-    return names;
-}
-
 void RightWorkPanelState::showTables(bool tables)
 {
     if (cashier())

@@ -22,8 +22,6 @@ class RightWorkPanelState : public CashierViewState
     Q_PROPERTY(QString catalogNotice READ catalogNotice NOTIFY viewChanged)
     Q_PROPERTY(QString tableNotice READ tableNotice NOTIFY viewChanged)
     Q_PROPERTY(QString retryLabel READ retryLabel NOTIFY viewChanged)
-    // The names of the tables, until the table board is built.
-    Q_PROPERTY(QStringList tableNames READ tableNames NOTIFY viewChanged)
 public:
     static constexpr qreal wideHeaderWidth = 620;
 
@@ -40,7 +38,6 @@ public:
     QString catalogNotice() const;
     QString tableNotice() const;
     QString retryLabel() const;
-    QStringList tableNames() const;
 
     Q_INVOKABLE void showTables(bool tables);
     Q_INVOKABLE void retryCatalog();
