@@ -1,213 +1,16 @@
 // Loaded orders, append mode, the table context and its actions, order continuation and order
 // submission with its benefits: the cashier controller against a scripted loopback cloud, in the
 // demo phase, and against the demo restaurant.
-#include "auth/session_test_fixture.h"
 #include "cashier/cashier_demo_device.h"
+#include "cashier/cashier_order_rig.h"
 #include "demo/demo_backoffice.h"
 #include "demo/demo_cashier.h"
-#include "demo/demo_restaurant.h"
 #include "features/cashier/application/cashier_benefits_state.h"
-#include "features/cashier/application/cashier_catalog_refresh_state.h"
-#include "features/cashier/application/cashier_controller.h"
-#include "features/cashier/application/cashier_member_and_bill_state.h"
-#include "features/cashier/application/cashier_order_context_state.h"
-#include "features/cashier/application/cashier_order_continuation_state.h"
-#include "features/cashier/application/cashier_order_submission_state.h"
-#include "shared/i18n/pos_i18n.h"
-#include "support/in_memory_preferences_store.h"
 
 using namespace quorvale;
 using namespace quorvale::test;
 
 Q_DECLARE_METATYPE(quorvale::test::FakeReply)
-
-namespace {
-
-const QString orderRoute = QStringLiteral("/v2/pos/orders/*");
-const QString tablesRoute = QStringLiteral("/v2/pos/restaurants/*/tables");
-const QString snapshotRoute = QStringLiteral("/v2/pos/restaurants/*/catalog-snapshot");
-const QString partyRoute = QStringLiteral("/v2/pos/table-parties/*/complete-and-close");
-const QString closeEmptyRoute = QStringLiteral("/v2/pos/table-sessions/*/close-empty");
-
-const QStringList everyPermission { QStringLiteral("order.add_items"),
-    QStringLiteral("order.create"), QStringLiteral("order.void_item") };
-
-QJsonObject orderJson(qint64 id, const QJsonObject &more = {})
-{
-    QJsonObject order { { "id", id }, { "display_number_text", QStringLiteral("D%1").arg(id) },
-        { "order_type", "dine_in" }, { "status", "accepted" }, { "payment_status", "unpaid" },
-        { "table_id", 12 }, { "table_code", "H2" }, { "table_session_id", 9201 },
-        { "table_session_party_id", 9301 },
-        { "items",
-            QJsonArray { QJsonObject { { "id", id * 10 + 1 }, { "name", "Noodles" },
-                { "quantity", 1 }, { "unit_price_minor", 1200 }, { "total_minor", 1200 } } } } };
-    for (auto it = more.begin(); it != more.end(); ++it)
-        order.insert(it.key(), it.value());
-    return order;
-}
-
-QJsonObject tableJson(qint64 id, const QString &name, qint64 sessionId = 0,
-    const QJsonArray &orders = {}, const QJsonArray &parties = {})
-{
-    QJsonObject table { { "id", id }, { "name", name }, { "area_id", 1 },
-        { "occupancy", sessionId ? "occupied" : "vacant" } };
-    if (sessionId) {
-        table.insert("current_session",
-            QJsonObject { { "id", sessionId }, { "guest_count", 3 }, { "status", "open" },
-                { "parties", parties } });
-        table.insert("operational_state", "in_service");
-    }
-    if (!orders.isEmpty())
-        table.insert("active_order_summaries", orders);
-    return table;
-}
-
-QJsonObject summaryJson(qint64 id)
-{
-    return { { "id", id }, { "display_number_text", QStringLiteral("D%1").arg(id) },
-        { "payment_status", "unpaid" }, { "total_minor", 1200 } };
-}
-
-MenuItem findDish(const CashierState &state, qint64 menuItemId)
-{
-    for (const MenuItem &item : state.items) {
-        if (item.menuItemId == menuItemId)
-            return item;
-    }
-    return {};
-}
-
-const QString createRoute = QStringLiteral("/v2/pos/orders");
-const QString giftRoute = QStringLiteral("/v2/pos/orders/*/items/*/gift");
-const QString discountRoute = QStringLiteral("/v2/pos/orders/*/discounts");
-
-QCoro::Task<std::optional<QString>> answerWith(std::optional<QString> token)
-{
-    co_return token;
-}
-
-// The manager of a test: answers every approval request with the same token, or none.
-struct Manager {
-    QList<CashierBenefitApprovalRequest> asked;
-    std::optional<QString> token = QStringLiteral("manager-token");
-
-    CashierBenefitApprovalCallback callback()
-    {
-        return [this](CashierBenefitApprovalRequest request) {
-            asked.append(request);
-            return answerWith(token);
-        };
-    }
-};
-
-QString keyOf(const RecordedRequest &request)
-{
-    return QString::fromLatin1(request.header("Idempotency-Key"));
-}
-
-// A cashier controller of its own over a scripted loopback cloud. Signed in, the cloud serves
-// one menu (noodles and tea) and the tables the test sets.
-class Rig
-{
-public:
-    Rig()
-    {
-        QVERIFY(cloud.listen());
-        CashierServices services { preferences };
-        services.handleUnauthorized = [this] { ++unauthorized; };
-        controller = std::make_unique<CashierController>(services);
-        tables = QJsonObject { { "items",
-            QJsonArray { tableJson(11, "H1"),
-                tableJson(12, "H2", 9201, { summaryJson(7001), summaryJson(7004) },
-                    { QJsonObject { { "id", 9301 }, { "status", "open" } } }) } } };
-    }
-
-    void signIn(const QStringList &permissions = everyPermission)
-    {
-        cloud.on("GET", snapshotRoute, FakeReply::json({ { "catalog_version", 1 } }));
-        cloud.on("GET", QStringLiteral("/v2/pos/restaurants/*/menus"),
-            FakeReply::json({ { "items",
-                QJsonArray { QJsonObject { { "menu_id", 1 },
-                    { "categories",
-                        QJsonArray { QJsonObject { { "category_id", 2 }, { "name", "All" },
-                            { "items",
-                                QJsonArray {
-                                    QJsonObject { { "menu_item_id", 55 }, { "name", "Noodles" },
-                                        { "unit_price_minor", 1200 } },
-                                    QJsonObject { { "menu_item_id", 56 }, { "name", "Tea" },
-                                        { "unit_price_minor", 300 } } } } } } } } } } }));
-        cloud.on("GET", tablesRoute,
-            [this](const RecordedRequest &) { return FakeReply::json(tables); });
-        PosSessionState session;
-        session.phase = PosSessionPhase::authenticated;
-        session.restaurantId = 101;
-        session.terminalId = 7;
-        session.permissions = permissions;
-        client = PosApiClient::forBaseUrl(cloud.baseUrl(), "7", "terminal-token", "staff-token");
-        controller->rebuild({ session, client });
-        QVERIFY(QTest::qWaitFor([&] { return state().catalogStatus == CatalogStatus::ready; }));
-    }
-
-    void enterDemo()
-    {
-        PosSessionState session;
-        session.phase = PosSessionPhase::demo;
-        controller->rebuild({ session, {} });
-    }
-
-    void serveOrder(const QJsonObject &order)
-    {
-        const qint64 id = order.value("id").toInteger();
-        cloud.on("GET", QStringLiteral("/v2/pos/orders/%1").arg(id), FakeReply::json(order));
-    }
-
-    // Loads an order as the ticket panel does, after serving it.
-    void load(const QJsonObject &order, const QString &label = {})
-    {
-        serveOrder(order);
-        await(bill().loadOrderIntoTicket(order.value("id").toInteger(), label));
-    }
-
-    const CashierState &state() const { return controller->state(); }
-    void patch(const CashierStatePatch &patch)
-    {
-        controller->replaceState(state().copyWith(patch));
-    }
-    QString text(const char *key) const { return posT(state().langCode, QLatin1String(key)); }
-    DiningTable table(qint64 tableId) const
-    {
-        for (const DiningTable &table : state().tables) {
-            if (table.tableId == tableId)
-                return table;
-        }
-        return {};
-    }
-    CashierMemberAndBillState &bill() { return controller->memberAndBill(); }
-    CashierOrderContextState &context() { return controller->orderContext(); }
-    CashierOrderContinuationState &continuation() { return controller->orderContinuation(); }
-    CashierOrderSubmissionState &submission() { return controller->orderSubmission(); }
-
-    // A dine-in draft at the free table H1 with the noodles on it.
-    void draft()
-    {
-        patch({ .tableName = QStringLiteral("H1"), .selectedTableId = 11 });
-        controller->addItemWithConfiguration(findDish(state(), 55), {});
-        submission().attempt().setRetryDelay(std::chrono::milliseconds(5));
-    }
-    QList<RecordedRequest> posts(const QString &route) const
-    {
-        return cloud.requests("POST", route);
-    }
-
-    FakeCloud cloud;
-    InMemoryPreferencesStore preferences;
-    QJsonObject tables;
-    int unauthorized = 0;
-    std::shared_ptr<PosApiClient> client;
-    std::unique_ptr<CashierController> controller;
-};
-
-} // namespace
 
 class TestCashierOrders : public QObject
 {
@@ -1537,9 +1340,16 @@ void TestCashierOrders::demoOrderWithApprovedGiftOnce()
 
     // The service creates the order, but its answer never arrives: the retry gets it.
     device.cloud.dropAnswers("POST", QStringLiteral("/v2/pos/orders"));
-    Manager manager;
-    manager.token = QStringLiteral("approval-by-M200");
-    await(cashier.orderSubmission().submitOrder(manager.callback()));
+    const std::shared_ptr<ManagerApprovalService> approvals
+        = device.scope->read(managerApprovalServiceProvider);
+    QVERIFY(approvals);
+    QList<CashierBenefitApprovalRequest> asked;
+    const CashierBenefitApprovalCallback manager
+        = [approvals, &asked](CashierBenefitApprovalRequest request) {
+              asked.append(request);
+              return approveAsDemoManager(approvals, std::move(request));
+          };
+    await(cashier.orderSubmission().submitOrder(manager));
     QCOMPARE(cashier.state().submitError, QString());
     QVERIFY(cashier.state().lines.isEmpty());
 
@@ -1553,9 +1363,11 @@ void TestCashierOrders::demoOrderWithApprovedGiftOnce()
     QCOMPARE(gifts, 1);
     QCOMPARE(order.value("total_minor").toInteger(), 320); // the coffee alone
     // The cashier's limit is 5.00: the manager was asked once, for the noodles' 13.80.
-    QCOMPARE(manager.asked.size(), 1);
-    QCOMPARE(manager.asked.first().amountMinor, 1380);
-    QCOMPARE(room->approvalTokensUsed(), QStringList { QStringLiteral("approval-by-M200") });
+    QCOMPARE(asked.size(), 1);
+    QCOMPARE(asked.first().amountMinor, 1380);
+    QCOMPARE(room->approvals().size(), 1);
+    QCOMPARE(room->approvals().first().approvedBy, QLatin1String(DemoRestaurant::managerStaffNo));
+    QCOMPARE(room->approvalTokensUsed(), QStringList { room->approvals().first().token });
     int kitchen = 0;
     for (const DemoRestaurant::PrintJob &job : demo.printJobs()) {
         kitchen += job.payload.value("display_number_text") == order.value("display_number_text")

@@ -131,6 +131,7 @@ DemoBackoffice::DemoBackoffice(DemoRestaurant *restaurant)
     serve("POST", QStringLiteral("/v2/pos/shifts"), &Self::openShiftRequest);
     serve("POST", QStringLiteral("/v2/pos/shifts/*/close"), &Self::closeShift);
     serve("POST", QStringLiteral("/v2/pos/cash-drawer-events"), &Self::drawerEvent);
+    serve("GET", QStringLiteral("/v2/pos/profile"), &Self::profile);
 
     serve("GET", QStringLiteral("/v2/pos/orders"), &Self::listOrders);
     serve("GET", QStringLiteral("/v2/pos/orders/*"), &Self::getOrder);
@@ -521,12 +522,8 @@ FakeReply DemoBackoffice::paymentMethods(const RecordedRequest &, qint64, QStrin
     return FakeReply::json({ { "items", items } });
 }
 
-FakeReply DemoBackoffice::xReport(const RecordedRequest &, qint64 restaurantId, QString &note)
+QJsonObject DemoBackoffice::xReportDocument(qint64 restaurantId) const
 {
-    if (!m_places.value(restaurantId).shift) {
-        note = QStringLiteral("no shift open");
-        return refused(409, "SHIFT_NOT_OPEN", "No shift is open.");
-    }
     const QJsonObject record = shiftRecord(restaurantId);
     const Shift &shift = *m_places.constFind(restaurantId)->shift;
     const qint64 shiftId = record.value("id").toInteger();
@@ -544,15 +541,53 @@ FakeReply DemoBackoffice::xReport(const RecordedRequest &, qint64 restaurantId, 
             { "currency", kCurrency }, { "reconciliation_mode", QLatin1String(method.mode) },
             { "requires_closing_count", cash || method.id == cardMethodId } });
     }
-    note = QStringLiteral("X report of shift %1").arg(record.value("shift_no").toString());
-    return FakeReply::json(
-        { { "shift",
-              QJsonObject { { "id", shiftId }, { "shift_no", record.value("shift_no") },
-                  { "currency", kCurrency },
-                  { "opening_cash_minor", record.value("opening_cash_minor") },
-                  { "expected_cash_minor", record.value("expected_cash_minor") },
-                  { "cash_in_minor", shift.cashIn }, { "cash_out_minor", shift.cashOut } } },
-            { "methods", methods }, { "generated_at", nowText() } });
+    return { { "shift",
+                 QJsonObject { { "id", shiftId }, { "shift_no", record.value("shift_no") },
+                     { "currency", kCurrency },
+                     { "opening_cash_minor", record.value("opening_cash_minor") },
+                     { "expected_cash_minor", record.value("expected_cash_minor") },
+                     { "cash_in_minor", shift.cashIn }, { "cash_out_minor", shift.cashOut } } },
+        { "methods", methods }, { "generated_at", nowText() } };
+}
+
+FakeReply DemoBackoffice::xReport(const RecordedRequest &, qint64 restaurantId, QString &note)
+{
+    if (!m_places.value(restaurantId).shift) {
+        note = QStringLiteral("no shift open");
+        return refused(409, "SHIFT_NOT_OPEN", "No shift is open.");
+    }
+    const QJsonObject document = xReportDocument(restaurantId);
+    note = QStringLiteral("X report of shift %1")
+               .arg(document.value("shift").toObject().value("shift_no").toString());
+    return FakeReply::json(document);
+}
+
+FakeReply DemoBackoffice::profile(const RecordedRequest &request, qint64 restaurantId, QString &note)
+{
+    const DemoRestaurant::Caller who = m_restaurant.caller(request);
+    const QString staffNo = who.staff->staffNo;
+    const QStringList permissions = m_restaurant.auth().staffPermissions(staffNo);
+    const bool manager = permissions.contains(QStringLiteral("cashier.shift.close"));
+    const QJsonObject role = manager
+        ? QJsonObject { { "name", "Shift manager" }, { "role_code", "shift_manager" } }
+        : QJsonObject { { "name", "Cashier" }, { "role_code", "cashier" } };
+    const QJsonObject staff { { "display_name", m_restaurant.auth().staffName(staffNo) },
+        { "staff_no", staffNo }, { "job_title", manager ? "Floor manager" : "Cashier" },
+        { "roles", QJsonArray { role } },
+        { "permissions", QJsonArray::fromStringList(permissions) },
+        { "session_expires_at",
+            QDateTime::currentDateTimeUtc().addSecs(8 * 3600).toString(Qt::ISODate) } };
+    const QJsonObject terminal { { "id", who.terminal->id }, { "name", who.terminal->name },
+        { "restaurant_id", restaurantId },
+        { "restaurant_name", m_restaurant.restaurantName(restaurantId) },
+        { "currency", m_restaurant.restaurantCurrency(restaurantId) } };
+    const bool open = m_places.value(restaurantId).shift.has_value();
+    note = QStringLiteral("profile of %1, %2").arg(staffNo, open ? "shift open" : "no shift");
+    return FakeReply::json({ { "staff", staff }, { "terminal", terminal },
+        { "shift", open ? QJsonValue(shiftRecord(restaurantId)) : QJsonValue(QJsonValue::Null) },
+        { "x_report",
+            open ? QJsonValue(xReportDocument(restaurantId)) : QJsonValue(QJsonValue::Null) },
+        { "device_status", QJsonObject { { "printer_configured", true } } } });
 }
 
 FakeReply DemoBackoffice::openShiftRequest(

@@ -173,6 +173,11 @@ DemoCashier::DemoCashier(
     serve("/v2/pos/orders/*/items/*/gift", &Self::giftItem);
     serve("/v2/pos/orders/*/discounts", &Self::discount);
     serve("/v2/pos/member-coupons/*/redeem", &Self::redeemCoupon);
+    serve("/v2/pos/approval-tokens", &Self::createApproval);
+    serve("/v2/pos/approval-tokens/*/approve", &Self::approveApproval);
+    serve("/v2/pos/orders/*/item-adjustments", &Self::adjustItems);
+    signedInRoute(m_restaurant, "PUT", QStringLiteral("/v2/pos/menu-items/*/availability"),
+        signedInHandler(this, &Self::restoreAvailability));
 }
 
 void DemoCashier::seed()

@@ -3,6 +3,7 @@
 #include "demo/demo_idempotency.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QList>
@@ -20,13 +21,21 @@ class DemoRestaurant;
 struct FakeReply;
 struct RecordedRequest;
 
+// Readers of the dining room's route files: a JSON number as an integer (0 when it is none), and
+// the integer at one segment of the request's path (0 when it is none).
+qint64 demoNumberOf(const QJsonValue &value);
+qint64 demoPathId(const RecordedRequest &request, int segment);
+
 // The dining room of the demo restaurant as the cashier sees it: the tables with their sessions
 // and dining parties, the open orders seated at them (kept in the back office's order list,
 // which serves and lists every order), and the table actions: moving a session to another
 // table, closing an empty session, and completing and closing a paid party. The terminal's new
 // orders and additions are priced from the demo menu and each queues a kitchen ticket; member
 // coupons, gifts and discounts go on them, a price change beyond the staff member's discount
-// policy only with a manager's approval token. Writes honour a repeated "Idempotency-Key": the
+// policy only with a manager's approval token. The manager M200 approves at the terminal with
+// her PIN (never her own request); the cashier voids and reduces submitted items only with such
+// an approval, each adjustment queues a void ticket and may mark the dish sold out, which the
+// menu then shows until the dish is put back on sale. Writes honour a repeated "Idempotency-Key": the
 // same request gets the first answer again, another request under a used key a 422.
 class DemoCashier : public QObject
 {
@@ -76,8 +85,30 @@ public:
     qint64 tableOfSession(qint64 sessionId) const;
     // The orders the terminal created, oldest first.
     QList<qint64> createdOrderIds() const { return m_createdOrderIds; }
-    // The approval tokens price changes were accepted with, in order.
+    // The approval tokens price changes and adjustments were accepted with, in order.
     QStringList approvalTokensUsed() const { return m_approvalTokensUsed; }
+
+    // One approval request as the service keeps it.
+    struct Approval {
+        qint64 id = 0;
+        QString approvalNo;
+        QString approvalType;
+        QString targetType;
+        qint64 targetId = 0;
+        QString requestedBy;
+        QString approvedBy; // empty until a manager approved
+        QString token; // issued on approval
+        bool used = false;
+    };
+    QList<Approval> approvals() const { return m_approvals; }
+    // The sold-out marks set or lifted from the terminal, by menu item id (as text), each as an
+    // availability object.
+    QJsonObject availability(qint64 restaurantId) const;
+    // How often the restaurant's availability changed: the catalog's version moves with it.
+    qint64 availabilityRevision(qint64 restaurantId) const
+    {
+        return m_availabilityRevision.value(restaurantId);
+    }
 
 private:
     struct Party {
@@ -104,6 +135,14 @@ private:
     FakeReply redeemCoupon(const RecordedRequest &request, qint64 restaurantId, QString &note);
     FakeReply giftItem(const RecordedRequest &request, qint64 restaurantId, QString &note);
     FakeReply discount(const RecordedRequest &request, qint64 restaurantId, QString &note);
+    // Approvals, item adjustments and dish availability (demo_cashier_adjustments.cpp).
+    FakeReply createApproval(const RecordedRequest &request, qint64 restaurantId, QString &note);
+    FakeReply approveApproval(const RecordedRequest &request, qint64 restaurantId, QString &note);
+    FakeReply adjustItems(const RecordedRequest &request, qint64 restaurantId, QString &note);
+    FakeReply restoreAvailability(
+        const RecordedRequest &request, qint64 restaurantId, QString &note);
+    // Whether the token is an unused approval of this kind and target; it is used up when so.
+    bool takeApproval(const QString &token, const QString &approvalType, qint64 targetId);
     // A price change beyond the caller's discount policy needs a manager's token: the refusal
     // when none came, none when the change may go ahead.
     std::optional<FakeReply> approvalRefusal(const RecordedRequest &request, qint64 restaurantId,
@@ -135,6 +174,10 @@ private:
     qint64 m_nextPartyId = 9311;
     qint64 m_nextItemId = 71001;
     qint64 m_nextAdjustmentId = 81001;
+    QList<Approval> m_approvals;
+    qint64 m_nextApprovalId = 601;
+    QHash<qint64, QJsonObject> m_availability; // by restaurant: menu item id -> availability
+    QHash<qint64, qint64> m_availabilityRevision;
 };
 
 } // namespace quorvale::test

@@ -13,17 +13,17 @@
 
 namespace quorvale::test {
 
-namespace {
-
-qint64 numberOf(const QJsonValue &value)
+qint64 demoNumberOf(const QJsonValue &value)
 {
     return json::intValue(value).value_or(0);
 }
 
-qint64 pathId(const RecordedRequest &request, int segment)
+qint64 demoPathId(const RecordedRequest &request, int segment)
 {
     return json::intValue(request.path.section(QLatin1Char('/'), segment, segment)).value_or(0);
 }
+
+namespace {
 
 QString nowText()
 {
@@ -52,10 +52,12 @@ struct MenuIndex {
     QHash<qint64, Option> options;
     QHash<qint64, Component> components;
 
-    explicit MenuIndex(qint64 restaurantId)
+    MenuIndex(qint64 restaurantId, const QJsonObject &availability)
     {
-        const QJsonObject menus = DemoCatalog::menus(
-            restaurantId, QStringLiteral("en"), QStringLiteral("dine_in"), 0, QString());
+        const QJsonObject menus = DemoCatalog::withAvailability(
+            DemoCatalog::menus(
+                restaurantId, QStringLiteral("en"), QStringLiteral("dine_in"), 0, QString()),
+            availability);
         for (const QJsonValue &menu : menus.value("items").toArray()) {
             for (const QJsonValue &category : menu["categories"].toArray()) {
                 for (const QJsonValue &dish : category["items"].toArray()) {
@@ -93,8 +95,8 @@ struct MenuIndex {
     {
         QJsonArray out;
         for (const QJsonValue &value : picked) {
-            const qint64 id = numberOf(value["spec_option_id"]);
-            const qint64 quantity = std::max<qint64>(1, numberOf(value["quantity"]));
+            const qint64 id = demoNumberOf(value["spec_option_id"]);
+            const qint64 quantity = std::max<qint64>(1, demoNumberOf(value["quantity"]));
             const Option option = options.value(id);
             deltaMinor += option.deltaMinor * quantity;
             out.append(QJsonObject { { "spec_group_id", option.groupId }, { "spec_option_id", id },
@@ -158,37 +160,37 @@ void append(QJsonObject &order, const char *key, const QJsonObject &entry)
 
 std::optional<QJsonArray> DemoCashier::orderItems(qint64 restaurantId, const QJsonArray &lines)
 {
-    const MenuIndex menu(restaurantId);
+    const MenuIndex menu(restaurantId, availability(restaurantId));
     QJsonArray items;
     for (const QJsonValue &value : lines) {
         const QJsonObject line = value.toObject();
-        const qint64 dishId = numberOf(line["menu_item_id"]);
+        const qint64 dishId = demoNumberOf(line["menu_item_id"]);
         if (!menu.dishes.contains(dishId) || menu.dishes.value(dishId).soldOut)
             return std::nullopt;
         const MenuIndex::Dish dish = menu.dishes.value(dishId);
-        const qint64 quantity = std::max<qint64>(1, numberOf(line["quantity"]));
+        const qint64 quantity = std::max<qint64>(1, demoNumberOf(line["quantity"]));
         qint64 unit = dish.priceMinor;
         const QJsonArray options = menu.chosen(line["options"].toArray(), unit);
         const qint64 itemId = m_nextItemId++;
         QJsonArray components;
         for (const QJsonValue &choiceValue : line["combo_selections"].toArray()) {
             const QJsonObject choice = choiceValue.toObject();
-            const qint64 optionId = numberOf(choice["combo_option_id"]);
+            const qint64 optionId = demoNumberOf(choice["combo_option_id"]);
             const MenuIndex::Component component = menu.components.value(optionId);
             qint64 extra = component.deltaMinor;
             const QJsonArray componentOptions = menu.chosen(choice["options"].toArray(), extra);
             unit += extra;
             components.append(
                 QJsonObject { { "id", m_nextItemId++ }, { "parent_order_item_id", itemId },
-                    { "combo_group_id", numberOf(choice["combo_group_id"]) },
+                    { "combo_group_id", demoNumberOf(choice["combo_group_id"]) },
                     { "combo_option_id", optionId }, { "combo_group_name", component.groupName },
                     { "menu_item_id", component.menuItemId }, { "name", component.name },
-                    { "quantity", std::max<qint64>(1, numberOf(choice["quantity"])) },
+                    { "quantity", std::max<qint64>(1, demoNumberOf(choice["quantity"])) },
                     { "unit_price_minor", 0 }, { "total_minor", 0 },
                     { "options", componentOptions }, { "status", "active" } });
         }
-        items.append(QJsonObject { { "id", itemId }, { "menu_id", numberOf(line["menu_id"]) },
-            { "category_id", numberOf(line["category_id"]) }, { "menu_item_id", dishId },
+        items.append(QJsonObject { { "id", itemId }, { "menu_id", demoNumberOf(line["menu_id"]) },
+            { "category_id", demoNumberOf(line["category_id"]) }, { "menu_item_id", dishId },
             { "name", dish.name }, { "quantity", quantity },
             { "unit_price_minor", dish.priceMinor }, { "total_minor", unit * quantity },
             { "options", options }, { "status", "active" } });
@@ -240,14 +242,14 @@ FakeReply DemoCashier::createOrder(
             { "adjustments", QJsonArray() }, { "price_lines", QJsonArray() },
             { "bill_facts", QJsonArray() }, { "kds_status", "queued" },
             { "effective_kds_pending", true } };
-        if (const qint64 member = numberOf(body.value("membership_id")); member > 0)
+        if (const qint64 member = demoNumberOf(body.value("membership_id")); member > 0)
             order.insert("member", QJsonObject { { "membership_id", member } });
 
         if (type == u"dine_in") {
-            const qint64 tableId = numberOf(body.value("table_id"));
-            const qint64 askedSession = numberOf(body.value("table_session_id"));
-            const qint64 askedParty = numberOf(body.value("table_session_party_id"));
-            const int guests = int(std::max<qint64>(1, numberOf(body.value("guest_count"))));
+            const qint64 tableId = demoNumberOf(body.value("table_id"));
+            const qint64 askedSession = demoNumberOf(body.value("table_session_id"));
+            const qint64 askedParty = demoNumberOf(body.value("table_session_party_id"));
+            const int guests = int(std::max<qint64>(1, demoNumberOf(body.value("guest_count"))));
             const QJsonObject layout = [&] {
                 for (const QJsonValue &table : tables(restaurantId).value("items").toArray()) {
                     if (table["id"].toInteger() == tableId)
@@ -308,7 +310,7 @@ FakeReply DemoCashier::createOrder(
 FakeReply DemoCashier::addItems(const RecordedRequest &request, qint64 restaurantId, QString &note)
 {
     return once(request, note, [&] {
-        QJsonObject *order = orderOf(restaurantId, pathId(request, 4));
+        QJsonObject *order = orderOf(restaurantId, demoPathId(request, 4));
         if (!order) {
             note = QStringLiteral("no such order");
             return demoRefusal(404, "ORDER_NOT_FOUND", "No such order.");
@@ -343,8 +345,8 @@ FakeReply DemoCashier::redeemCoupon(
     const RecordedRequest &request, qint64 restaurantId, QString &note)
 {
     return once(request, note, [&] {
-        const qint64 couponId = pathId(request, 4);
-        const qint64 orderId = numberOf(request.json().value("order_id"));
+        const qint64 couponId = demoPathId(request, 4);
+        const qint64 orderId = demoNumberOf(request.json().value("order_id"));
         QJsonObject *order = orderOf(restaurantId, orderId);
         if (!order) {
             note = QStringLiteral("no order %1").arg(orderId);
@@ -372,12 +374,12 @@ std::optional<FakeReply> DemoCashier::approvalRefusal(const RecordedRequest &req
 {
     const QString token = request.json().value("approval_token").toString().trimmed();
     if (!token.isEmpty()) {
-        // One token, one change.
-        if (m_approvalTokensUsed.contains(token)) {
-            note = QStringLiteral("approval token used before");
-            return demoRefusal(403, "APPROVAL_TOKEN_INVALID", "This approval was used already.");
+        // One approval, one change of the kind and target it was asked for.
+        if (!takeApproval(token, target.value("approval_type").toString(),
+                target.value("target_id").toInteger())) {
+            note = QStringLiteral("approval token not valid for this change");
+            return demoRefusal(403, "APPROVAL_TOKEN_INVALID", "This approval is not valid here.");
         }
-        m_approvalTokensUsed.append(token);
         return std::nullopt;
     }
     const DemoRestaurant::Caller who = m_restaurant.caller(request);
@@ -406,8 +408,8 @@ std::optional<FakeReply> DemoCashier::approvalRefusal(const RecordedRequest &req
 FakeReply DemoCashier::giftItem(const RecordedRequest &request, qint64 restaurantId, QString &note)
 {
     return once(request, note, [&] {
-        QJsonObject *order = orderOf(restaurantId, pathId(request, 4));
-        const qint64 itemId = pathId(request, 6);
+        QJsonObject *order = orderOf(restaurantId, demoPathId(request, 4));
+        const qint64 itemId = demoPathId(request, 6);
         QJsonObject item;
         for (const QJsonValue &value : order ? order->value("items").toArray() : QJsonArray()) {
             if (value["id"].toInteger() == itemId && value["parent_order_item_id"].toInteger() == 0)
@@ -454,15 +456,15 @@ FakeReply DemoCashier::giftItem(const RecordedRequest &request, qint64 restauran
 FakeReply DemoCashier::discount(const RecordedRequest &request, qint64 restaurantId, QString &note)
 {
     return once(request, note, [&] {
-        QJsonObject *order = orderOf(restaurantId, pathId(request, 4));
+        QJsonObject *order = orderOf(restaurantId, demoPathId(request, 4));
         if (!order) {
             note = QStringLiteral("no such order");
             return demoRefusal(404, "ORDER_NOT_FOUND", "No such order.");
         }
         const QJsonObject body = request.json();
         const QString type = body.value("discount_type").toString(QStringLiteral("fixed"));
-        const qint64 itemId = numberOf(body.value("order_item_id"));
-        const qint64 rate = numberOf(body.value("rate_basis_points"));
+        const qint64 itemId = demoNumberOf(body.value("order_item_id"));
+        const qint64 rate = demoNumberOf(body.value("rate_basis_points"));
         qint64 base = order->value("total_minor").toInteger();
         for (const QJsonValue &value : order->value("items").toArray()) {
             if (itemId > 0 && value["id"].toInteger() == itemId)
@@ -470,7 +472,7 @@ FakeReply DemoCashier::discount(const RecordedRequest &request, qint64 restauran
         }
         const bool percentage = type == u"percentage";
         const qint64 amount
-            = percentage ? (base * rate + 5000) / 10000 : numberOf(body.value("amount_minor"));
+            = percentage ? (base * rate + 5000) / 10000 : demoNumberOf(body.value("amount_minor"));
         if ((percentage && (rate < 1 || rate > 10000)) || (!percentage && amount < 1)
             || amount > base || body.value("reason").toString().trimmed().isEmpty()) {
             note = QStringLiteral("discount %1 %2 refused").arg(type).arg(amount);

@@ -1,5 +1,6 @@
 #include "demo/demo_catalog.h"
 
+#include "demo/demo_cashier.h"
 #include "demo/demo_restaurant.h"
 #include "support/fake_cloud.h"
 
@@ -232,7 +233,40 @@ QJsonObject DemoCatalog::menus(qint64 restaurantId, const QString &lang, const Q
                     { "categories", addonCategories } } } } };
 }
 
-void DemoCatalog::install(DemoRestaurant &restaurant, TablesSource tables)
+QJsonObject DemoCatalog::withAvailability(QJsonObject menus, const QJsonObject &availability)
+{
+    if (availability.isEmpty())
+        return menus;
+    QJsonArray menuList = menus.value("items").toArray();
+    for (qsizetype m = 0; m < menuList.size(); ++m) {
+        QJsonObject menu = menuList[m].toObject();
+        QJsonArray categories = menu.value("categories").toArray();
+        for (qsizetype c = 0; c < categories.size(); ++c) {
+            QJsonObject category = categories[c].toObject();
+            QJsonArray dishes = category.value("items").toArray();
+            for (qsizetype d = 0; d < dishes.size(); ++d) {
+                QJsonObject dish = dishes[d].toObject();
+                const QJsonObject mark = availability
+                                             .value(QString::number(
+                                                 dish.value("menu_item_id").toInteger()))
+                                             .toObject();
+                if (mark.isEmpty())
+                    continue;
+                for (const char *key : { "is_sold_out", "sold_out_mode", "sold_out_until" })
+                    dish.insert(QLatin1String(key), mark.value(QLatin1String(key)));
+                dishes[d] = dish;
+            }
+            category.insert("items", dishes);
+            categories[c] = category;
+        }
+        menu.insert("categories", categories);
+        menuList[m] = menu;
+    }
+    menus.insert("items", menuList);
+    return menus;
+}
+
+void DemoCatalog::install(DemoRestaurant &restaurant, const DemoCashier &room)
 {
     // Which catalog a request asks for.
     struct Asked {
@@ -260,26 +294,35 @@ void DemoCatalog::install(DemoRestaurant &restaurant, TablesSource tables)
             });
     };
 
+    // Every sold-out mark set or lifted in the dining room makes a new catalog version.
+    const DemoCashier *dining = &room;
+    const auto versionOf = [dining](qint64 restaurantId) {
+        return catalogVersion + dining->availabilityRevision(restaurantId);
+    };
     catalogRoute("/v2/pos/restaurants/*/catalog-snapshot",
-        [](const Asked &asked, const RecordedRequest &, QString &note) {
-            note = QStringLiteral("catalog version %1").arg(catalogVersion);
-            return FakeReply::json({ { "catalog_version", catalogVersion },
+        [versionOf](const Asked &asked, const RecordedRequest &, QString &note) {
+            const qint64 version = versionOf(asked.restaurantId);
+            note = QStringLiteral("catalog version %1").arg(version);
+            return FakeReply::json({ { "catalog_version", version },
                 { "context_key",
                     contextKey(asked.restaurantId, asked.lang, asked.orderType, asked.areaId) },
                 { "next_revalidate_at", revalidateAt() } });
         });
     catalogRoute("/v2/pos/restaurants/*/menus",
-        [](const Asked &asked, const RecordedRequest &request, QString &note) {
+        [dining, versionOf](const Asked &asked, const RecordedRequest &request, QString &note) {
             // Pictures come from this same loopback server.
             const QString base = QStringLiteral("http://%1/demo/menu/")
                                      .arg(QString::fromLatin1(request.header("Host")));
             note = QStringLiteral("menu in %1").arg(asked.lang);
-            return FakeReply::json(
-                menus(asked.restaurantId, asked.lang, asked.orderType, asked.areaId, base));
+            QJsonObject answer = withAvailability(
+                menus(asked.restaurantId, asked.lang, asked.orderType, asked.areaId, base),
+                dining->availability(asked.restaurantId));
+            answer.insert("catalog_version", versionOf(asked.restaurantId));
+            return FakeReply::json(answer);
         });
     catalogRoute("/v2/pos/restaurants/*/tables",
-        [tables](const Asked &asked, const RecordedRequest &, QString &) {
-            return FakeReply::json(tables(asked.restaurantId));
+        [dining](const Asked &asked, const RecordedRequest &, QString &) {
+            return FakeReply::json(dining->tables(asked.restaurantId));
         });
     restaurant.route(
         "GET", QStringLiteral("/demo/menu/*"), [](const RecordedRequest &request, QString &) {

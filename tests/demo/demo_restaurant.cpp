@@ -7,6 +7,7 @@
 #include "demo/demo_checkout.h"
 #include "demo/demo_settings.h"
 #include "demo/demo_transfers.h"
+#include "demo/demo_workspace.h"
 #include "demo/demo_realtime.h"
 
 #include "core/json_readers.h"
@@ -108,10 +109,10 @@ DemoRestaurant::DemoRestaurant(FakeCloud &cloud, quint16 printerPort, const QStr
                                     });
     new DemoTransfers(this);
     new DemoRealtime(*this, m_cloud); // after the back office: its events name those orders
-    DemoCatalog::install(*this,
-                         [cashier](qint64 restaurantId) { return cashier->tables(restaurantId); });
+    DemoCatalog::install(*this, *cashier);
     new DemoSettings(this);
-    new DemoBenefits(*this);
+    new DemoBenefits(*this, *backoffice);
+    new DemoWorkspace(*this);
 
     // Anything the demo does not serve still leaves its line.
     connect(&m_cloud, &FakeCloud::requestReceived, this, [this](const RecordedRequest &request) {
@@ -245,6 +246,18 @@ const DemoRestaurant::PrintJob *DemoRestaurant::printJob(qint64 id) const
             return &job;
     }
     return nullptr;
+}
+
+QString DemoRestaurant::restaurantName(qint64 id) const
+{
+    const Restaurant *found = restaurant(id);
+    return found ? found->name : QString();
+}
+
+QString DemoRestaurant::restaurantCurrency(qint64 id) const
+{
+    const Restaurant *found = restaurant(id);
+    return found ? found->currency : QString();
 }
 
 const DemoRestaurant::Restaurant *DemoRestaurant::restaurant(qint64 id) const

@@ -1,12 +1,16 @@
 #pragma once
 
 #include "features/auth/domain/pos_session_state.h"
+#include "features/cashier/domain/cashier_discount_policy.h"
 #include "features/cashier/domain/cashier_state.h"
 
 #include <QDateTime>
 #include <QObject>
 
+#include <QCoro/QCoroTask>
+
 #include <memory>
+#include <optional>
 
 namespace quorvale {
 
@@ -20,6 +24,7 @@ class CashierItemAdjustmentState;
 class CashierOrderSubmissionState;
 class CashierOrderContextState;
 class CashierCatalogRefreshState;
+struct POSServerPrintDispatchResult;
 
 // The session record a cashier state was built for, with the REST client of that record (none
 // outside the authenticated phase).
@@ -50,6 +55,11 @@ public:
     // An HTTP 401 of the signed-in terminal.
     virtual void handleUnauthorized() = 0;
     virtual QDateTime now() const = 0;
+    // The signed-in staff member's approval-free limits, when they are known.
+    virtual std::optional<CashierDiscountPolicy> discountPolicy() const = 0;
+    // Claims and prints what the service queued for this terminal; none when no dispatcher is
+    // at hand (no signed-in client). Raises what the dispatch raises.
+    virtual QCoro::Task<std::optional<POSServerPrintDispatchResult>> dispatchQueuedPrintJobs() = 0;
     // Parent of the behaviours' timers; a QPointer to it tells a resumed task that the
     // controller still lives.
     virtual QObject &lifetime() = 0;

@@ -5,6 +5,7 @@
 #include "features/cashier/application/cashier_benefit_submission_state.h"
 #include "features/cashier/application/cashier_benefits_state.h"
 #include "features/cashier/application/cashier_catalog_refresh_state.h"
+#include "features/cashier/application/cashier_discount_policy_controller.h"
 #include "features/cashier/application/cashier_item_adjustment_state.h"
 #include "features/cashier/application/cashier_loaded_order_benefits_state.h"
 #include "features/cashier/application/cashier_member_and_bill_state.h"
@@ -37,12 +38,29 @@ CashierSession cashierSessionOf(Scope &scope)
     return session;
 }
 
+QCoro::Task<POSServerPrintDispatchResult> dispatchQueuedThrough(
+    QPointer<Scope> scope, std::shared_ptr<PosApiClient> client)
+{
+    if (!scope)
+        co_return POSServerPrintDispatchResult {};
+    QCoro::Task<POSServerPrintDispatchResult> dispatch
+        = scope->read(posServerPrintDispatcherProvider).dispatchQueuedJobs(std::move(client));
+    const POSServerPrintDispatchResult result = co_await std::move(dispatch);
+    co_return result;
+}
+
 CashierServices cashierServicesOf(Scope &scope)
 {
     CashierServices services { scope.read(posPreferencesStoreProvider) };
     services.catalogCache = &scope.read(posCatalogCacheRepositoryProvider);
     services.handleUnauthorized
         = [&scope] { scope.read(posSessionControllerProvider).handleUnauthorized(); };
+    services.discountPolicy
+        = [&scope] { return scope.read(cashierDiscountPolicyControllerProvider).state().policy; };
+    const QPointer<Scope> guarded(&scope);
+    services.dispatchQueuedPrintJobs = [guarded](std::shared_ptr<PosApiClient> client) {
+        return dispatchQueuedThrough(guarded, std::move(client));
+    };
     return services;
 }
 
@@ -100,9 +118,25 @@ void CashierController::handleUnauthorized()
         m_services.handleUnauthorized();
 }
 
+std::optional<CashierDiscountPolicy> CashierController::discountPolicy() const
+{
+    return m_services.discountPolicy ? m_services.discountPolicy() : std::nullopt;
+}
+
 QDateTime CashierController::now() const
 {
     return m_services.clock ? m_services.clock() : QDateTime::currentDateTimeUtc();
+}
+
+QCoro::Task<std::optional<POSServerPrintDispatchResult>>
+CashierController::dispatchQueuedPrintJobs()
+{
+    const std::shared_ptr<PosApiClient> client = m_session.client;
+    if (!client || !m_services.dispatchQueuedPrintJobs)
+        co_return std::nullopt;
+    QCoro::Task<POSServerPrintDispatchResult> dispatch = m_services.dispatchQueuedPrintJobs(client);
+    const POSServerPrintDispatchResult result = co_await std::move(dispatch);
+    co_return result;
 }
 
 void CashierController::discardState()
@@ -112,6 +146,7 @@ void CashierController::discardState()
     m_catalogRefresh->disposeCatalogRefresh();
     m_benefits->disposeCashierBenefitsState();
     m_orderSubmission->disposeOrderSubmission();
+    m_itemAdjustment->disposeItemAdjustment();
 }
 
 void CashierController::rebuild(CashierSession session)

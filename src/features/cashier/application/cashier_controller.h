@@ -3,6 +3,7 @@
 #include "core/scope.h"
 #include "features/cashier/application/cashier_behaviour_host.h"
 #include "features/cashier/domain/cashier_state.h"
+#include "shared/printing/dispatch/pos_server_print_dispatcher.h"
 
 #include <QObject>
 #include <QString>
@@ -26,6 +27,11 @@ struct CashierServices {
     std::function<void()> handleUnauthorized = {};
     // The present time; empty: the system clock.
     std::function<QDateTime()> clock = {};
+    // The staff member's discount policy as last fetched; empty: none known.
+    std::function<std::optional<CashierDiscountPolicy>()> discountPolicy = {};
+    // Claims and prints the jobs the service queued for the terminal; empty: nothing prints.
+    std::function<QCoro::Task<POSServerPrintDispatchResult>(std::shared_ptr<PosApiClient>)>
+        dispatchQueuedPrintJobs = {};
 };
 
 // Holds the cashier's one state record: the ticket, the catalog it is built from, the loaded
@@ -109,6 +115,8 @@ public:
     quint64 raiseLoadGeneration() override { return ++m_loadGeneration; }
     void handleUnauthorized() override;
     QDateTime now() const override;
+    std::optional<CashierDiscountPolicy> discountPolicy() const override;
+    QCoro::Task<std::optional<POSServerPrintDispatchResult>> dispatchQueuedPrintJobs() override;
     QObject &lifetime() override { return *this; }
     CashierState catalogState(
         const CashierCatalog &catalog, const CashierState &state) const override;
