@@ -109,6 +109,7 @@ int main(int argc, char **argv)
     DemoPrinter lanPrinter;
     (void)lanPrinter.listen(QHostAddress(QStringLiteral("127.89.251.20")), 9100);
     SettingsCloud cloud;
+    cloud.cloud.on("GET", "/v2/pos/profile", FakeReply::json({{"id", 7}}));
     cloud.cloud.on("GET", "/v2/pos/restaurants/5/print-settings",
                    FakeReply::json({{"can_update", true},
                                     {"footer_enabled", true},
@@ -172,6 +173,8 @@ int main(int argc, char **argv)
                                                    - list->height());
          }},
         {"settings-receipts-signed-out", false, 3},
+        {"settings-sync-signed-out", false, 4},
+        {"settings-sync-manager", false, 4, true},
         {"settings-receipts-manager", false, 3, true},
         {"settings-sync", false, 4},
         {"settings-updates", false, 5},

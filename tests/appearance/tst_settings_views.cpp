@@ -80,6 +80,11 @@ private slots:
         QCOMPARE(textOf(harness, "receipts-error-text"),
                  "This terminal is not signed into a restaurant. Sign in and retry.");
         QVERIFY(!harness.item("receipts-save")->isEnabled());
+        // The Sync status tab checks the terminal each time it opens.
+        QVERIFY(harness.click("appearance-dialog-tab-4"));
+        QTRY_VERIFY(harness.shows("terminal-health-item-4"));
+        QCOMPARE(textOf(harness, "terminal-health-item-0-value"), "Not signed in");
+        QVERIFY(harness.item("terminal-health-recheck")->isEnabled());
         QVERIFY(harness.click("appearance-dialog-tab-5"));
         QTRY_VERIFY(harness.shows("update-settings-pane"));
         QVERIFY(harness.click("pos-dialog-close"));

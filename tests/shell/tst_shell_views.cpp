@@ -434,7 +434,7 @@ private slots:
         QVERIFY(screen.openDialog());
         QVERIFY(harness.click("printer-health-settings"));
         QTRY_VERIFY(harness.isOpen("appearance-dialog"));
-        QVERIFY(!harness.object("printer-health-dialog"));
+        QTRY_VERIFY(!harness.object("printer-health-dialog"));
         QCOMPARE(harness.object("appearance-dialog")->property("currentTab").toInt(), 2);
         QTRY_VERIFY(harness.shows("printing-settings-scroll-view"));
         QVERIFY(harness.click("appearance-dialog-tab-0"));
@@ -548,14 +548,19 @@ private slots:
         POS_VERIFY_NO_WARNINGS();
     }
 
-    void offlineSyncPagePlaceholder()
+    // The sync and updates page in the management frame: its tiles and the update controls.
+    void offlineSyncPage()
     {
         PosQmlHarness harness(QSize(800, 600),
                               QStringLiteral("OfflineSyncPage { anchors.fill: parent }"));
         QTRY_VERIFY(harness.item("offline-sync-page"));
-        QVERIFY(!harness.item("management-page-title")->property("text").toString().isEmpty());
-        QVERIFY(harness.item("offline-sync-page-sync")->isVisible());
-        QVERIFY(harness.item("offline-sync-page-updates")->isVisible());
+        QCOMPARE(harness.item("management-page-title")->property("text").toString(),
+                 QStringLiteral("同步与更新")); // the terminal's first language
+        QTRY_VERIFY(harness.shows("offline-sync-tile-0"));
+        QVERIFY(harness.shows("offline-sync-update-tile-0"));
+        QVERIFY(harness.item("pos-update-controls"));
+        QCOMPARE(harness.item("offline-sync-tile-2-value")->property("text").toString(),
+                 QStringLiteral("正在重连"));
         POS_VERIFY_NO_WARNINGS();
     }
 };

@@ -90,7 +90,7 @@ PosModalDialog {
                 Layout.fillWidth: true
                 Layout.fillHeight: true
                 Layout.margins: 18
-                sourceComponent: [appearancePane, alertsPane, printingPane, receiptsPane, comingPane,
+                sourceComponent: [appearancePane, alertsPane, printingPane, receiptsPane, syncPane,
                                   updatesPane][dialog.currentTab]
             }
         }
@@ -117,20 +117,7 @@ PosModalDialog {
         UpdateSettingsPane {}
     }
     Component {
-        id: comingPane
-        ColumnLayout {
-            objectName: "appearance-dialog-coming"
-            spacing: 14
-            SettingsPaneTitle {
-                Layout.fillWidth: true
-                title: AppearanceDialogs.tabLabel(dialog.currentTab, PosI18n.langCode)
-            }
-            SettingsHintCard {
-                objectName: "appearance-dialog-coming-text"
-                Layout.fillWidth: true
-                text: AppearanceDialogs.comingText(dialog.currentTab, PosI18n.langCode)
-            }
-            Item { Layout.fillHeight: true }
-        }
+        id: syncPane
+        SyncSettingsPane {}
     }
 }

@@ -155,14 +155,4 @@ QVariantList AppearanceDialogs::skinPresets()
     return list;
 }
 
-QString AppearanceDialogs::comingText(int, const QString &langCode)
-{
-    return adhoc(langCode,
-                 "The state of the local job queue and the terminal's health check arrive with "
-                 "the sync status.",
-                 "El estado de la cola local y la comprobación del terminal llegan con el estado "
-                 "de sincronización.",
-                 "本地任务队列状态和终端健康检查将随同步状态一同提供。");
-}
-
 } // namespace quorvale

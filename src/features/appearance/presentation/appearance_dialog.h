@@ -80,8 +80,6 @@ public:
     // The six skin presets in order, each {key, name, primary, button, tint, softBackground,
     // border, text, shadow}.
     Q_INVOKABLE static QVariantList skinPresets();
-    // What a pane still to come says meanwhile.
-    Q_INVOKABLE static QString comingText(int tab, const QString &langCode);
 };
 
 } // namespace quorvale

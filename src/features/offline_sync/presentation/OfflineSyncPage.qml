@@ -1,50 +1,130 @@
+pragma ComponentBehavior: Bound
 import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
 import Quorvale.Pos
 
-// The sync and updates page of the shell. Its frame is in place; the sync state of the local
-// job queue and the updates arrive with the terminal's settings, and the panels say so meanwhile.
+// The sync and updates module of the shell: five metrics, the status of the local queues and the
+// realtime channel, and the update's state with its controls. OfflineSyncPageState decides what
+// each tile says.
 ManagementPage {
     id: page
 
+    readonly property OfflineSyncPageState sync: pageState
+
     objectName: "offline-sync-page"
-    title: PosI18n.t("nav.update")
-    subtitle: PosI18n.adhocText("Job queue and updates", "Cola y actualizaciones", "任务队列与更新",
-                                "任務佇列與更新")
+    title: pageState.title
+    subtitle: pageState.subtitle
+
+    OfflineSyncPageState {
+        id: pageState
+        langCode: PosI18n.langCode
+    }
+
+    metrics: [
+        MetricData {
+            label: pageState.metrics[0].title
+            value: pageState.metrics[0].value
+            icon: pageState.metrics[0].icon
+        },
+        MetricData {
+            label: pageState.metrics[1].title
+            value: pageState.metrics[1].value
+            icon: pageState.metrics[1].icon
+        },
+        MetricData {
+            label: pageState.metrics[2].title
+            value: pageState.metrics[2].value
+            icon: pageState.metrics[2].icon
+        },
+        MetricData {
+            label: pageState.metrics[3].title
+            value: pageState.metrics[3].value
+            icon: pageState.metrics[3].icon
+        },
+        MetricData {
+            label: pageState.metrics[4].title
+            value: pageState.metrics[4].value
+            icon: pageState.metrics[4].icon
+        }
+    ]
 
     mainPanel: ContentPanel {
-        title: PosI18n.adhocText("Sync status", "Sincronización", "同步状态", "同步狀態")
+        objectName: "offline-sync-status-panel"
+        title: pageState.syncPanelTitle
 
-        Text {
-            objectName: "offline-sync-page-sync"
-            padding: 16
-            text: PosI18n.adhocText(
-                      "The state of the local job queue (print jobs, pending actions and acknowledgements) arrives with the terminal's settings.",
-                      "El estado de la cola local (impresiones, acciones pendientes y confirmaciones) llega con los ajustes del terminal.",
-                      "本地任务队列状态（打印任务、待同步操作和确认）将随终端设置一同提供。",
-                      "本機任務佇列狀態（列印任務、待同步操作和確認）將隨終端設定一同提供。")
-            color: PosTheme.ink
-            font.pixelSize: 15
-            wrapMode: Text.Wrap
-            horizontalAlignment: Text.AlignLeft
-            textFormat: Text.PlainText
+        Flickable {
+            contentWidth: width
+            contentHeight: syncColumn.implicitHeight + 24
+            boundsBehavior: Flickable.StopAtBounds
+            clip: true
+            ScrollBar.vertical: ScrollBar {}
+
+            ColumnLayout {
+                id: syncColumn
+                x: 12
+                y: 12
+                width: parent.width - 24
+                spacing: 10
+
+                Repeater {
+                    model: pageState.syncTiles
+                    OfflineSyncStatusTile {
+                        required property var modelData
+                        required property int index
+                        objectName: "offline-sync-tile-" + index
+                        Layout.fillWidth: true
+                        entry: modelData
+                    }
+                }
+                Text {
+                    objectName: "offline-sync-note"
+                    Layout.fillWidth: true
+                    Layout.topMargin: 4
+                    text: pageState.offlineNote
+                    color: PosKit.secondaryInk
+                    font.pixelSize: 12
+                    wrapMode: Text.Wrap
+                    horizontalAlignment: Text.AlignLeft
+                    textFormat: Text.PlainText
+                }
+            }
         }
     }
-    sidePanel: ContentPanel {
-        title: PosI18n.adhocText("Updates", "Actualizaciones", "更新", "更新")
 
-        Text {
-            objectName: "offline-sync-page-updates"
-            padding: 16
-            text: PosI18n.adhocText(
-                      "Update checks and installation arrive with the terminal's settings.",
-                      "La búsqueda e instalación de actualizaciones llegan con los ajustes del terminal.",
-                      "检查和安装更新将随终端设置一同提供。",
-                      "檢查和安裝更新將隨終端設定一同提供。")
-            color: PosTheme.ink
-            font.pixelSize: 15
-            wrapMode: Text.Wrap
-            horizontalAlignment: Text.AlignLeft
-            textFormat: Text.PlainText
+    sidePanel: ContentPanel {
+        objectName: "offline-sync-update-panel"
+        title: pageState.updatePanelTitle
+
+        Flickable {
+            contentWidth: width
+            contentHeight: updateColumn.implicitHeight + 24
+            boundsBehavior: Flickable.StopAtBounds
+            clip: true
+            ScrollBar.vertical: ScrollBar {}
+
+            ColumnLayout {
+                id: updateColumn
+                x: 12
+                y: 12
+                width: parent.width - 24
+                spacing: 10
+
+                Repeater {
+                    model: pageState.updateTiles
+                    OfflineSyncStatusTile {
+                        required property var modelData
+                        required property int index
+                        objectName: "offline-sync-update-tile-" + index
+                        Layout.fillWidth: true
+                        entry: modelData
+                    }
+                }
+                POSUpdateControls {
+                    Layout.fillWidth: true
+                    allowRemindLater: false
+                }
+            }
         }
     }
 }
