@@ -42,7 +42,7 @@ Page {
         anchors { top: parent.top; right: parent.right; bottom: parent.bottom; margins: 10 }
         width: shellState.compact ? parent.width - 20 : 380
         visible: shellState.sidePanelOpen
-        count: shellState.activeNoticeCount
+        shell: shellState
         onCloseRequested: shellState.closeSidePanel()
     }
 
@@ -50,8 +50,9 @@ Page {
         anchors { top: parent.top; right: parent.right; topMargin: 14 }
         anchors.rightMargin: shellState.sidePanelOpen ? 404 : 14
         width: 360
+        maximumHeight: parent.height - 28
         visible: shellState.shelfShown
-        count: shellState.shelfNoticeCount
+        shell: shellState
     }
 
     Component {
