@@ -5,6 +5,7 @@
 #include "demo/demo_cashier.h"
 #include "demo/demo_catalog.h"
 #include "demo/demo_checkout.h"
+#include "demo/demo_notice_actions.h"
 #include "demo/demo_settings.h"
 #include "demo/demo_transfers.h"
 #include "demo/demo_realtime.h"
@@ -107,7 +108,8 @@ DemoRestaurant::DemoRestaurant(FakeCloud &cloud, quint16 printerPort, const QStr
                                         return checkout->completeAndCloseParty(request, note);
                                     });
     new DemoTransfers(this);
-    new DemoRealtime(*this, m_cloud); // after the back office: its events name those orders
+    auto *realtime = new DemoRealtime(*this, m_cloud); // after the back office: its events name those orders
+    new DemoNoticeActions(*this, *realtime);
     DemoCatalog::install(*this,
                          [cashier](qint64 restaurantId) { return cashier->tables(restaurantId); });
     new DemoSettings(this);
@@ -139,6 +141,7 @@ void DemoRestaurant::route(const QByteArray &method, const QString &pattern,
         if (!note.isEmpty())
             line += QStringLiteral("  ") + note;
         emit logLine(line);
+        emit answered(request, reply.status);
         return reply;
     });
 }

@@ -1,4 +1,3 @@
-pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -8,14 +7,14 @@ import Quorvale.Pos
 // with. Everything it shows and does comes from its state; the card takes no tap of its own.
 Rectangle {
     id: card
-    objectName: "realtime-notice-card-" + eventId
+    objectName: "realtime-notice-card-" + eventKey
 
-    required property var eventId
+    required property string eventKey
 
     RealtimeNoticeCardState {
         id: facts
         view: card
-        eventId: card.eventId
+        eventKey: card.eventKey
     }
 
     implicitHeight: body.implicitHeight + 24

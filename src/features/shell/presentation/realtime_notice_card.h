@@ -72,7 +72,8 @@ class RealtimeNoticeCardState : public QObject
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(QQuickItem *view READ view WRITE setView NOTIFY viewChanged)
-    Q_PROPERTY(qint64 eventId READ eventId WRITE setEventId NOTIFY eventIdChanged)
+    // The notice's event id as decimal text (see RealtimeNoticeIdModel).
+    Q_PROPERTY(QString eventKey READ eventKey WRITE setEventKey NOTIFY eventIdChanged)
     Q_PROPERTY(bool present READ present NOTIFY changed)
     Q_PROPERTY(QString title READ title NOTIFY changed)
     Q_PROPERTY(QString message READ message NOTIFY changed)
@@ -106,6 +107,8 @@ public:
     void setView(QQuickItem *view);
     qint64 eventId() const { return m_eventId; }
     void setEventId(qint64 eventId);
+    QString eventKey() const { return QString::number(m_eventId); }
+    void setEventKey(const QString &key) { setEventId(key.toLongLong()); }
 
     bool present() const { return m_present; }
     const PosRealtimeNotice &notice() const { return m_notice; }

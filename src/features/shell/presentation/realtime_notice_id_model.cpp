@@ -13,14 +13,14 @@ int RealtimeNoticeIdModel::rowCount(const QModelIndex &parent) const
 
 QVariant RealtimeNoticeIdModel::data(const QModelIndex &index, int role) const
 {
-    if (!index.isValid() || index.row() >= m_ids.size() || role != EventIdRole)
+    if (!index.isValid() || index.row() >= m_ids.size() || role != EventKeyRole)
         return {};
-    return m_ids.at(index.row());
+    return QString::number(m_ids.at(index.row()));
 }
 
 QHash<int, QByteArray> RealtimeNoticeIdModel::roleNames() const
 {
-    return {{EventIdRole, "eventId"}};
+    return {{EventKeyRole, "eventKey"}};
 }
 
 void RealtimeNoticeIdModel::setIds(const QList<qint64> &ids)

@@ -11,7 +11,8 @@ class RealtimeNoticeIdModel : public QAbstractListModel
 {
     Q_OBJECT
 public:
-    enum Role { EventIdRole = Qt::UserRole + 1 };
+    // The id as decimal text: forged ids of recovered notices do not survive a JavaScript number.
+    enum Role { EventKeyRole = Qt::UserRole + 1 };
 
     explicit RealtimeNoticeIdModel(QObject *parent = nullptr);
 
