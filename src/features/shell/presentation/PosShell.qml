@@ -38,12 +38,15 @@ Page {
         }
     }
 
-    RealtimeMessageSidePanel {
+    // Built only while open: a closed panel keeps no cards.
+    Loader {
         anchors { top: parent.top; right: parent.right; bottom: parent.bottom; margins: 10 }
         width: shellState.compact ? parent.width - 20 : 380
-        visible: shellState.sidePanelOpen
-        shell: shellState
-        onCloseRequested: shellState.closeSidePanel()
+        active: shellState.sidePanelOpen
+        sourceComponent: RealtimeMessageSidePanel {
+            shell: shellState
+            onCloseRequested: shellState.closeSidePanel()
+        }
     }
 
     RealtimeNoticeShelf {

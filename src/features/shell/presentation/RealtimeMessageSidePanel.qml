@@ -90,6 +90,13 @@ Rectangle {
         delegate: RealtimeNoticeCard {
             width: ListView.view.width
         }
+
+        // The newest notices come first: a new one is shown, not left above the view.
+        Connections {
+            target: panel.shell.panelNotices
+            function onRowsInserted() { cards.positionViewAtBeginning() }
+            function onModelReset() { cards.positionViewAtBeginning() }
+        }
     }
 
     Text {

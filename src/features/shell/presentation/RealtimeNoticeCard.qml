@@ -98,160 +98,165 @@ Rectangle {
                     orderConfirmationPrint: facts.printStatus
                 }
             }
-            Loader {
+            // The row of buttons of the notice's kind. Staff decide in the narrow arrangement of the dialog kit's decision
+            // rows: the shelf and the side panel are never wide enough for one row.
+            ColumnLayout {
                 Layout.fillWidth: true
                 Layout.topMargin: 4
-                sourceComponent: {
-                    switch (facts.actionRow) {
-                    case RealtimeNoticeCardState.OrderRow: return orderRow
-                    case RealtimeNoticeCardState.PaymentRow: return paymentRow
-                    case RealtimeNoticeCardState.TransferRow: return transferRow
-                    case RealtimeNoticeCardState.WaiterCallRow: return waiterCallRow
-                    case RealtimeNoticeCardState.ItemBatchRow: return laterRow
-                    default: return acknowledgeRow
+                visible: facts.actionRow === RealtimeNoticeCardState.OrderRow
+                spacing: 8
+                PosDialogButton {
+                    Layout.alignment: Qt.AlignLeft
+                    objectName: "realtime-notice-later"
+                    variant: "text"
+                    enabled: !facts.processing
+                    text: facts.text("later")
+                    onClicked: facts.later()
+                }
+                PosDialogButton {
+                    Layout.fillWidth: true
+                    objectName: "realtime-notice-print"
+                    variant: "outlined"
+                    iconName: "print"
+                    enabled: facts.canPrint
+                    text: facts.printLabel
+                    onClicked: facts.printOrderConfirmation()
+                }
+                RowLayout {
+                    Layout.fillWidth: true
+                    spacing: 8
+                    PosDialogButton {
+                        Layout.fillWidth: true
+                        Layout.preferredWidth: 1
+                        objectName: "realtime-notice-reject"
+                        variant: "text"
+                        accent: PosKit.danger
+                        enabled: !facts.processing
+                        text: facts.text("reject")
+                        onClicked: facts.reject()
+                    }
+                    PosDialogButton {
+                        Layout.fillWidth: true
+                        Layout.preferredWidth: 1
+                        objectName: "realtime-notice-accept"
+                        iconName: facts.processing ? "hourglass_empty" : "check"
+                        enabled: !facts.processing
+                        text: facts.text("accept")
+                        onClicked: facts.accept()
                     }
                 }
             }
-        }
-    }
-
-    Component {
-        id: orderRow
-        PosDecisionActionLayout {
-            breakpoint: 720
-            spacing: 8
-            leading: PosDialogButton {
-                objectName: "realtime-notice-later"
-                variant: "text"
-                enabled: !facts.processing
-                text: facts.text("later")
-                onClicked: facts.later()
-            }
-            first: PosDialogButton {
-                objectName: "realtime-notice-print"
-                variant: "outlined"
-                iconName: "print"
-                enabled: facts.canPrint
-                text: facts.printLabel
-                onClicked: facts.printOrderConfirmation()
-            }
-            second: PosDialogButton {
-                objectName: "realtime-notice-reject"
-                variant: "text"
-                accent: PosKit.danger
-                enabled: !facts.processing
-                text: facts.text("reject")
-                onClicked: facts.reject()
-            }
-            third: PosDialogButton {
-                objectName: "realtime-notice-accept"
-                iconName: facts.processing ? "hourglass_empty" : "check"
-                enabled: !facts.processing
-                text: facts.text("accept")
-                onClicked: facts.accept()
-            }
-        }
-    }
-    Component {
-        id: paymentRow
-        PosDecisionActionLayout {
-            breakpoint: 720
-            spacing: 8
-            leading: PosDialogButton {
-                objectName: "payment-notice-later"
-                variant: "text"
-                enabled: !facts.processing
-                text: PosI18n.t("payment_gate.later")
-                onClicked: facts.later()
-            }
-            first: PosDialogButton {
-                objectName: "payment-notice-print-confirmation"
-                variant: "outlined"
-                iconName: "print"
-                enabled: !facts.processing
-                text: PosI18n.t("payment_gate.print_confirmation")
-                onClicked: facts.printPaymentConfirmation()
-            }
-            second: PosDialogButton {
-                objectName: "payment-notice-cancel-unpaid"
-                variant: "text"
-                accent: PosKit.danger
-                enabled: !facts.processing
-                text: PosI18n.t("payment_gate.cancel_unpaid")
-                onClicked: facts.cancelUnpaid()
-            }
-            third: PosDialogButton {
-                objectName: "payment-notice-collect-payment"
-                iconName: "payments"
-                enabled: !facts.processing
-                text: PosI18n.t("payment_gate.collect_payment")
-                onClicked: facts.collect()
-            }
-        }
-    }
-    Component {
-        id: transferRow
-        RowLayout {
-            spacing: 8
-            Item { Layout.fillWidth: true }
-            PosDialogButton {
-                objectName: "realtime-notice-later"
-                variant: "text"
-                text: facts.text("later")
-                onClicked: facts.later()
-            }
-            PosDialogButton {
-                objectName: "realtime-notice-review"
+            ColumnLayout {
                 Layout.fillWidth: true
-                Layout.maximumWidth: implicitWidth
-                Layout.minimumWidth: 0
-                iconName: "fact_check"
-                text: facts.text("review")
-                onClicked: facts.openTransferReview()
+                Layout.topMargin: 4
+                visible: facts.actionRow === RealtimeNoticeCardState.PaymentRow
+                spacing: 8
+                PosDialogButton {
+                    Layout.alignment: Qt.AlignLeft
+                    objectName: "payment-notice-later"
+                    variant: "text"
+                    enabled: !facts.processing
+                    text: PosI18n.t("payment_gate.later")
+                    onClicked: facts.later()
+                }
+                PosDialogButton {
+                    Layout.fillWidth: true
+                    objectName: "payment-notice-print-confirmation"
+                    variant: "outlined"
+                    iconName: "print"
+                    enabled: !facts.processing
+                    text: PosI18n.t("payment_gate.print_confirmation")
+                    onClicked: facts.printPaymentConfirmation()
+                }
+                RowLayout {
+                    Layout.fillWidth: true
+                    spacing: 8
+                    PosDialogButton {
+                        Layout.fillWidth: true
+                        Layout.preferredWidth: 1
+                        objectName: "payment-notice-cancel-unpaid"
+                        variant: "text"
+                        accent: PosKit.danger
+                        enabled: !facts.processing
+                        text: PosI18n.t("payment_gate.cancel_unpaid")
+                        onClicked: facts.cancelUnpaid()
+                    }
+                    PosDialogButton {
+                        Layout.fillWidth: true
+                        Layout.preferredWidth: 1
+                        objectName: "payment-notice-collect-payment"
+                        iconName: "payments"
+                        enabled: !facts.processing
+                        text: PosI18n.t("payment_gate.collect_payment")
+                        onClicked: facts.collect()
+                    }
+                }
             }
-        }
-    }
-    Component {
-        id: waiterCallRow
-        RowLayout {
-            spacing: 8
-            Item { Layout.fillWidth: true }
-            PosDialogButton {
-                objectName: "realtime-notice-later"
-                variant: "text"
-                text: facts.text("later")
-                onClicked: facts.later()
+            RowLayout {
+                Layout.fillWidth: true
+                Layout.topMargin: 4
+                visible: facts.actionRow === RealtimeNoticeCardState.TransferRow
+                spacing: 8
+                Item { Layout.fillWidth: true }
+                PosDialogButton {
+                    objectName: "realtime-notice-later"
+                    variant: "text"
+                    text: facts.text("later")
+                    onClicked: facts.later()
+                }
+                PosDialogButton {
+                    objectName: "realtime-notice-review"
+                    Layout.fillWidth: true
+                    Layout.maximumWidth: implicitWidth
+                    Layout.minimumWidth: 0
+                    iconName: "fact_check"
+                    text: facts.text("review")
+                    onClicked: facts.openTransferReview()
+                }
             }
-            PosDialogButton {
-                objectName: "realtime-notice-resolve"
-                text: facts.text("resolve")
-                onClicked: facts.resolveWaiterCall()
+            RowLayout {
+                Layout.fillWidth: true
+                Layout.topMargin: 4
+                visible: facts.actionRow === RealtimeNoticeCardState.WaiterCallRow
+                spacing: 8
+                Item { Layout.fillWidth: true }
+                PosDialogButton {
+                    objectName: "realtime-notice-later"
+                    variant: "text"
+                    text: facts.text("later")
+                    onClicked: facts.later()
+                }
+                PosDialogButton {
+                    objectName: "realtime-notice-resolve"
+                    text: facts.text("resolve")
+                    onClicked: facts.resolveWaiterCall()
+                }
             }
-        }
-    }
-    // The additions' decisions come with their own row; until then they can be put aside.
-    Component {
-        id: laterRow
-        RowLayout {
-            Item { Layout.fillWidth: true }
-            PosDialogButton {
-                objectName: "realtime-notice-later"
-                variant: "text"
-                enabled: !facts.processing
-                text: facts.text("later")
-                onClicked: facts.later()
+            // The additions' decisions come with their own row; until then they can be put aside.
+            RowLayout {
+                Layout.fillWidth: true
+                Layout.topMargin: 4
+                visible: facts.actionRow === RealtimeNoticeCardState.ItemBatchRow
+                Item { Layout.fillWidth: true }
+                PosDialogButton {
+                    objectName: "realtime-notice-later"
+                    variant: "text"
+                    enabled: !facts.processing
+                    text: facts.text("later")
+                    onClicked: facts.later()
+                }
             }
-        }
-    }
-    Component {
-        id: acknowledgeRow
-        RowLayout {
-            Item { Layout.fillWidth: true }
-            PosDialogButton {
-                objectName: "realtime-notice-got-it"
-                variant: "text"
-                text: facts.text("gotIt")
-                onClicked: facts.later()
+            RowLayout {
+                Layout.fillWidth: true
+                Layout.topMargin: 4
+                visible: facts.actionRow === RealtimeNoticeCardState.AcknowledgeRow
+                Item { Layout.fillWidth: true }
+                PosDialogButton {
+                    objectName: "realtime-notice-got-it"
+                    variant: "text"
+                    text: facts.text("gotIt")
+                    onClicked: facts.later()
+                }
             }
         }
     }

@@ -60,5 +60,12 @@ Rectangle {
         delegate: RealtimeNoticeCard {
             width: ListView.view.width
         }
+
+        // The newest notices come first: a new one is shown, not left above the view.
+        Connections {
+            target: shelf.shell.shelfNotices
+            function onRowsInserted() { cards.positionViewAtBeginning() }
+            function onModelReset() { cards.positionViewAtBeginning() }
+        }
     }
 }

@@ -313,6 +313,8 @@ void RealtimeNoticeCardState::later()
 
 void RealtimeNoticeCardState::spawn(QCoro::Task<> flow)
 {
+    if (m_view && m_view->window())
+        m_window = m_view->window();
     posSpawn(std::move(flow), [](std::exception_ptr) {
         qWarning("A notice action ended unexpectedly");
     });
@@ -320,8 +322,12 @@ void RealtimeNoticeCardState::spawn(QCoro::Task<> flow)
 
 void RealtimeNoticeCardState::showMessage(const QString &text)
 {
-    if (m_view && !text.isEmpty())
-        showPosSnackBar(m_view, text, QStringLiteral("realtime-notice-message"));
+    // A decision that resolves the notice takes its card off the list before the outcome is
+    // reported; the card still exists then, so the message goes to the window it was shown in.
+    if (m_view && m_view->window())
+        m_window = m_view->window();
+    if (m_window && !text.isEmpty())
+        showPosSnackBar(m_window->contentItem(), text, QStringLiteral("realtime-notice-message"));
 }
 
 void RealtimeNoticeCardState::accept()

@@ -10,6 +10,7 @@
 #include <QPointer>
 #include <QQmlEngine>
 #include <QQuickItem>
+#include <QQuickWindow>
 #include <QTimer>
 #include <QVariantList>
 
@@ -159,6 +160,8 @@ private:
     void spawn(QCoro::Task<> flow);
 
     QPointer<QQuickItem> m_view;
+    // The window the card was last shown in.
+    QPointer<QQuickWindow> m_window;
     qint64 m_eventId = 0;
     QPointer<Scope> m_scope;
     QPointer<PosRealtimeController> m_realtime;
