@@ -5,6 +5,7 @@
 #include "demo/demo_cashier.h"
 #include "demo/demo_catalog.h"
 #include "demo/demo_checkout.h"
+#include "demo/demo_notice_actions.h"
 #include "demo/demo_settings.h"
 #include "demo/demo_tables.h"
 #include "demo/demo_transfers.h"
@@ -109,7 +110,8 @@ DemoRestaurant::DemoRestaurant(FakeCloud &cloud, quint16 printerPort, const QStr
                                         return checkout->completeAndCloseParty(request, note);
                                     });
     new DemoTransfers(this);
-    new DemoRealtime(*this, m_cloud); // after the back office: its events name those orders
+    auto *realtime = new DemoRealtime(*this, m_cloud); // after the back office: its events name those orders
+    new DemoNoticeActions(*this, *realtime);
     DemoTables::seedOrders(*backoffice);
     DemoCatalog::install(*this, *cashier);
     new DemoSettings(this);
@@ -142,6 +144,7 @@ void DemoRestaurant::route(const QByteArray &method, const QString &pattern,
         if (!note.isEmpty())
             line += QStringLiteral("  ") + note;
         emit logLine(line);
+        emit answered(request, reply.status);
         return reply;
     });
 }

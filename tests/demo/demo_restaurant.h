@@ -113,6 +113,8 @@ public:
 
 signals:
     void logLine(const QString &line);
+    // After every answer of a demo route.
+    void answered(const quorvale::test::RecordedRequest &request, int status);
 
 public:
     using Caller = DemoAuth::Caller;

@@ -4,7 +4,6 @@
 
 #include "auth_screens/auth_app_harness.h"
 #include "demo/demo_restaurant.h"
-#include "features/realtime/application/pos_realtime_controller.h"
 #include "features/realtime/data/pos_realtime_platform.h"
 #include "features/shell/application/shell_modules.h"
 #include "features/shifts/application/shift_controller.h"
@@ -34,20 +33,6 @@ void settle(int ms = 400)
     QTest::qWait(ms);
 }
 
-QList<PosRealtimeNotice> sampleNotices()
-{
-    QList<PosRealtimeNotice> notices;
-    for (int i = 1; i <= 3; ++i) {
-        PosRealtimeNotice notice;
-        notice.eventId = 900 + i;
-        notice.eventType = QStringLiteral("waiter_call.created");
-        notice.title = QStringLiteral("Table A%1").arg(i);
-        notice.createdAt = QDateTime::currentDateTimeUtc();
-        notices.append(notice);
-    }
-    return notices;
-}
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -75,9 +60,9 @@ int main(int argc, char **argv)
     };
     const QList<Scene> scenes{
         {"cashier"},
+        // The demo's waiting decisions in the side panel, over the order list.
         {"orders-panel", false,
          [](AuthAppHarness &h, Scope &scope) {
-             scope.read(posRealtimeControllerProvider).replaceNoticeState(sampleNotices());
              scope.read(shellModuleProvider).select(ShellModule::orders);
              settle();
              h.click(QStringLiteral("pos-shell-bell"));

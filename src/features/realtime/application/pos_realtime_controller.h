@@ -114,6 +114,22 @@ public:
     // Re-checks the orders of acceptance notices against the service.
     QCoro::Task<> reconcileOrderAcceptanceNotices(std::shared_ptr<PosApiClient> client);
 
+    // Staff decisions taken on a notice. Each sends one request through the signed-in
+    // session's client and follows its outcome at once, before the service's event arrives. A
+    // 401 signs the staff member out; every error answer becomes a RealtimeActionFailure; no
+    // client is a std::logic_error ("POS client is not ready"). One action per order at a time:
+    // another one on the same order meanwhile sends nothing and returns at once.
+    QCoro::Task<> acceptOrderNotice(PosRealtimeNotice notice);
+    QCoro::Task<> rejectOrderNotice(PosRealtimeNotice notice);
+    QCoro::Task<> cancelPendingPaymentOrderNotice(PosRealtimeNotice notice);
+    // The number of print jobs the service queued; 0 when nothing was sent.
+    QCoro::Task<int> printOrderConfirmationNotice(PosRealtimeNotice notice);
+    QCoro::Task<int> printPaymentConfirmationNotice(PosRealtimeNotice notice);
+    QCoro::Task<> resolveWaiterCallNotice(PosRealtimeNotice notice);
+    // False when the order is unknown or already has an action in flight.
+    bool beginOrderAction(qint64 orderId);
+    void endOrderAction(qint64 orderId);
+
     bool isNoticeAcknowledged(const PosRealtimeNotice &notice) const;
     QCoro::Task<> rememberNoticeAcknowledged(PosRealtimeNotice notice);
     const QStringList &acknowledgedKeys() const { return m_acknowledgedKeys; }
@@ -179,6 +195,14 @@ private:
     QCoro::Task<> enrichManualTransferNotice(std::shared_ptr<PosApiClient> client,
                                              PosRealtimeEnvelope event, PosRealtimeNotice notice,
                                              QString language);
+    std::shared_ptr<PosApiClient> actionClient();
+    void handleActionUnauthorized(int statusCode);
+    // Sends a POST and turns a service error into a RealtimeActionFailure.
+    QCoro::Task<QJsonObject> runNoticeAction(std::shared_ptr<PosApiClient> client, QString path,
+                                             QJsonObject body, QString scope);
+    enum class OrderDecision { accept, reject, cancelUnpaid };
+    QCoro::Task<> decideOrder(PosRealtimeNotice notice, OrderDecision decision);
+    QCoro::Task<int> requestOrderPrint(PosRealtimeNotice notice, bool paymentConfirmation);
     // Resolves (and hides) every notice `match` selects.
     void resolveNotices(const std::function<bool(const PosRealtimeNotice &)> &match);
     // Whether a task that began in `generation` may still touch the state.

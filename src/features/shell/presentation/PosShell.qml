@@ -38,20 +38,24 @@ Page {
         }
     }
 
-    RealtimeMessageSidePanel {
+    // Built only while open: a closed panel keeps no cards.
+    Loader {
         anchors { top: parent.top; right: parent.right; bottom: parent.bottom; margins: 10 }
         width: shellState.compact ? parent.width - 20 : 380
-        visible: shellState.sidePanelOpen
-        count: shellState.activeNoticeCount
-        onCloseRequested: shellState.closeSidePanel()
+        active: shellState.sidePanelOpen
+        sourceComponent: RealtimeMessageSidePanel {
+            shell: shellState
+            onCloseRequested: shellState.closeSidePanel()
+        }
     }
 
     RealtimeNoticeShelf {
         anchors { top: parent.top; right: parent.right; topMargin: 14 }
         anchors.rightMargin: shellState.sidePanelOpen ? 404 : 14
         width: 360
+        maximumHeight: parent.height - 28
         visible: shellState.shelfShown
-        count: shellState.shelfNoticeCount
+        shell: shellState
     }
 
     Component {

@@ -104,8 +104,18 @@ void PosShellState::rebuild()
     m_terminalName = session.terminalName;
     m_authenticated = session.phase == PosSessionPhase::authenticated;
     m_realtimeConnected = realtime.connected;
-    m_activeNoticeCount = int(activeShellNotices(realtime.notices).size());
-    m_shelfNoticeCount = int(shelfShellNotices(realtime.notices).size());
+    const QList<PosRealtimeNotice> active = activeShellNotices(realtime.notices);
+    const QList<PosRealtimeNotice> shelf = shelfShellNotices(realtime.notices);
+    m_activeNoticeCount = int(active.size());
+    m_shelfNoticeCount = int(shelf.size());
+    auto idsOf = [](const QList<PosRealtimeNotice> &notices) {
+        QList<qint64> ids;
+        for (const PosRealtimeNotice &notice : notices)
+            ids.append(notice.eventId);
+        return ids;
+    };
+    m_shelfNotices.setIds(idsOf(shelf));
+    m_panelNotices.setIds(idsOf(active));
     m_popupEnabled = realtime.popupEnabled;
     m_pendingReviewCount = int(summary.pendingReviewCount);
     m_printerAlert = !m_health->state().unreachable().isEmpty();
@@ -146,6 +156,12 @@ void PosShellState::closeSidePanel()
 {
     if (m_sidebar)
         m_sidebar->close();
+}
+
+void PosShellState::snoozeAllNotices()
+{
+    if (m_realtime)
+        m_realtime->snoozeAllNotices();
 }
 
 void PosShellState::lock()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "features/shell/presentation/pos_shell_frame.h"
+#include "features/shell/presentation/realtime_notice_id_model.h"
 
 #include <QGuiApplication>
 #include <QObject>
@@ -48,6 +49,9 @@ class PosShellState : public QObject
     Q_PROPERTY(QString bellTooltip READ bellTooltip NOTIFY changed)
     Q_PROPERTY(bool bellRinging READ bellRinging NOTIFY changed)
     Q_PROPERTY(bool printerAlert READ printerAlert NOTIFY changed)
+    // The event ids of the shelf's cards and of the side panel's cards.
+    Q_PROPERTY(QAbstractItemModel *shelfNotices READ shelfNotices CONSTANT)
+    Q_PROPERTY(QAbstractItemModel *panelNotices READ panelNotices CONSTANT)
 public:
     // The module values QML compares with.
     enum Module {
@@ -83,6 +87,8 @@ public:
     QString bellTooltip() const { return messageBellTooltip(m_activeNoticeCount); }
     bool bellRinging() const { return m_activeNoticeCount > 0 || m_sidePanelOpen; }
     bool printerAlert() const { return m_printerAlert; }
+    QAbstractItemModel *shelfNotices() { return &m_shelfNotices; }
+    QAbstractItemModel *panelNotices() { return &m_panelNotices; }
 
     Q_INVOKABLE QString moduleLabel(int module) const;
     Q_INVOKABLE static QString moduleIcon(int module);
@@ -90,6 +96,8 @@ public:
     Q_INVOKABLE void selectModule(int module);
     Q_INVOKABLE void toggleSidePanel();
     Q_INVOKABLE void closeSidePanel();
+    // Every notice leaves the shelf and the running reminder stops.
+    Q_INVOKABLE void snoozeAllNotices();
     // Asks, then signs the staff member out.
     Q_INVOKABLE void lock();
     // The terminal's settings on their Appearance tab.
@@ -141,6 +149,8 @@ private:
     bool m_popupEnabled = true;
     int m_pendingReviewCount = 0;
     bool m_printerAlert = false;
+    RealtimeNoticeIdModel m_shelfNotices;
+    RealtimeNoticeIdModel m_panelNotices;
 
     // The last values the reactions saw.
     bool m_lastNavigationVisible = false;

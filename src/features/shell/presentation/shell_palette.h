@@ -32,6 +32,12 @@ class ShellPalette : public QObject
     // The shift badge without an open shift.
     Q_PROPERTY(QColor shiftClosedFill READ shiftClosedFill CONSTANT)
     Q_PROPERTY(QColor shiftClosedInk READ shiftClosedInk CONSTANT)
+    // The small fact chips of a notice card: plain, and urgent (a long wait, an amount to check).
+    Q_PROPERTY(QColor chipFill READ chipFill CONSTANT)
+    Q_PROPERTY(QColor chipInk READ chipInk CONSTANT)
+    Q_PROPERTY(QColor urgentChipFill READ urgentChipFill CONSTANT)
+    Q_PROPERTY(QColor urgentChipRim READ urgentChipRim CONSTANT)
+    Q_PROPERTY(QColor urgentChipInk READ urgentChipInk CONSTANT)
 public:
     explicit ShellPalette(QObject *parent = nullptr) : QObject(parent) {}
 
@@ -48,6 +54,11 @@ public:
     static QColor bellBadge() { return QColor::fromRgb(0xFF3B30); }
     static QColor shiftClosedFill() { return QColor::fromRgb(0xFFB020); }
     static QColor shiftClosedInk() { return QColor::fromRgb(0x5C3D00); }
+    static QColor chipFill() { return QColor::fromRgb(0xF1F4FA); }
+    static QColor chipInk() { return QColor::fromRgb(0x31415F); }
+    static QColor urgentChipFill() { return QColor::fromRgb(0xFFEBE8); }
+    static QColor urgentChipRim() { return QColor::fromRgb(0xFFB4AB); }
+    static QColor urgentChipInk() { return QColor::fromRgb(0xD92D20); }
 };
 
 } // namespace quorvale
