@@ -26,7 +26,12 @@ void PosApplication::prepareProcess()
     // Money and dates are always written the English (United States) way; only texts follow
     // the terminal's language.
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
-    QQuickStyle::setStyle(QStringLiteral("Material"));
+    QQuickStyle::setStyle(quickControlsStyle());
+}
+
+QString PosApplication::quickControlsStyle()
+{
+    return QStringLiteral("Material");
 }
 
 QUrl PosApplication::rootUrl()

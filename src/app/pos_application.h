@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <QString>
 #include <QUrl>
 
 #include <memory>
@@ -28,6 +29,8 @@ public:
     static QUrl rootUrl();
     // Process-wide set-up that must precede the first window: style, default locale, names.
     static void prepareProcess();
+    // The Qt Quick Controls style every screen is laid out for.
+    static QString quickControlsStyle();
 
 private:
     Scope &m_scope;

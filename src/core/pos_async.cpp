@@ -1,6 +1,8 @@
 #include "core/pos_async.h"
 
+#include <QCoro/QCoroFuture>
 #include <QCoro/QCoroTimer>
+#include <QPromise>
 
 #include <cmath>
 
@@ -39,6 +41,53 @@ std::chrono::milliseconds PosDelay::scaled(std::chrono::milliseconds duration) c
 QCoro::Task<> PosDelay::sleep(std::chrono::milliseconds duration) const
 {
     co_await QCoro::sleepFor(scaled(duration));
+}
+
+PosAsyncMutex::PosAsyncMutex() : m_state(std::make_shared<State>()) {}
+
+PosAsyncMutex::~PosAsyncMutex() = default;
+
+QCoro::Task<PosAsyncMutex::Lock> PosAsyncMutex::lock()
+{
+    std::shared_ptr<State> state = m_state;
+    if (!state->held) {
+        state->held = true;
+        co_return Lock(std::move(state));
+    }
+    auto turn = std::make_shared<QPromise<void>>();
+    turn->start();
+    state->waiting.push_back(turn);
+    // The one who lets go hands the mutex over, still held, to the first in line.
+    co_await turn->future();
+    co_return Lock(std::move(state));
+}
+
+PosAsyncMutex::Lock &PosAsyncMutex::Lock::operator=(Lock &&other) noexcept
+{
+    if (this != &other) {
+        release();
+        m_state = std::move(other.m_state);
+    }
+    return *this;
+}
+
+PosAsyncMutex::Lock::~Lock()
+{
+    release();
+}
+
+void PosAsyncMutex::Lock::release()
+{
+    std::shared_ptr<State> state = std::move(m_state);
+    if (!state)
+        return;
+    if (state->waiting.empty()) {
+        state->held = false;
+        return;
+    }
+    std::shared_ptr<QPromise<void>> next = std::move(state->waiting.front());
+    state->waiting.pop_front();
+    next->finish();
 }
 
 } // namespace quorvale

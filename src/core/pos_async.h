@@ -3,8 +3,13 @@
 #include <QCoro/QCoroTask>
 
 #include <chrono>
+#include <deque>
 #include <exception>
 #include <functional>
+#include <memory>
+
+template <typename T>
+class QPromise;
 
 namespace quorvale {
 
@@ -26,6 +31,44 @@ public:
 
 private:
     double m_scale;
+};
+
+// Lets coroutines take turns at something that must not interleave (a group of writes that
+// belong together): one holds it at a time, the others wait in the order they asked.
+class PosAsyncMutex
+{
+    struct State;
+
+public:
+    // Held until destroyed (or moved from).
+    class Lock
+    {
+    public:
+        Lock() = default;
+        Lock(Lock &&other) noexcept = default;
+        Lock &operator=(Lock &&other) noexcept;
+        ~Lock();
+
+    private:
+        friend class PosAsyncMutex;
+        explicit Lock(std::shared_ptr<State> state) : m_state(std::move(state)) {}
+        void release();
+        std::shared_ptr<State> m_state;
+    };
+
+    PosAsyncMutex();
+    ~PosAsyncMutex();
+
+    // At once when free; otherwise when every earlier holder has let go.
+    QCoro::Task<Lock> lock();
+
+private:
+    struct State {
+        bool held = false;
+        std::deque<std::shared_ptr<QPromise<void>>> waiting;
+    };
+    // Shared with the locks, which may outlive the mutex.
+    std::shared_ptr<State> m_state;
 };
 
 } // namespace quorvale

@@ -1,6 +1,7 @@
 #include "app/app_localizations.h"
 #include "app/pos_application.h"
 #include "app/pos_install_readiness.h"
+#include "app/pos_instance_lock.h"
 #include "core/scope.h"
 #include "features/auth/application/pos_session_controller.h"
 #include "features/auth/application/pos_session_services.h"
@@ -13,9 +14,11 @@
 #include "support/quick_window_driver.h"
 
 #include <QGuiApplication>
+#include <QProcess>
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QtQml/QQmlExtensionPlugin>
 
@@ -26,6 +29,19 @@ using namespace quorvale::test;
 using Reason = POSUpdateInstallBlockReason;
 
 namespace {
+
+const QString kHoldLockArgument = QStringLiteral("--hold-instance-lock");
+
+// The child side of the instance lock test: another terminal process that holds the folder.
+int holdInstanceLock(const QString &folder)
+{
+    PosInstanceLock lock(folder);
+    if (lock.tryAcquire() != PosInstanceLock::Outcome::acquired)
+        return 2;
+    std::printf("held\n");
+    std::fflush(stdout);
+    return QCoreApplication::exec();
+}
 
 class ScriptedSession : public PosSessionController
 {
@@ -283,6 +299,33 @@ private slots:
                  QStringLiteral("ar"));
     }
 
+    void oneTerminalPerUserAndDataFolder()
+    {
+        using Outcome = PosInstanceLock::Outcome;
+        QTemporaryDir dir;
+        const QString folder = dir.filePath(QStringLiteral("quorvale_pos"));
+        QProcess other;
+        other.start(QCoreApplication::applicationFilePath(), {kHoldLockArgument, folder});
+        QVERIFY(other.waitForStarted());
+        QVERIFY(QTest::qWaitFor([&] { return other.readAllStandardOutput().contains("held"); },
+                                20000));
+
+        PosInstanceLock second(folder);
+        QCOMPARE(second.tryAcquire(), Outcome::heldElsewhere);
+        QCOMPARE(second.refusalMessage(Outcome::heldElsewhere),
+                 QStringLiteral("Quorvale POS is already running for this user and data folder."));
+        // Another data folder is another terminal.
+        PosInstanceLock elsewhere(dir.filePath(QStringLiteral("other")));
+        QCOMPARE(elsewhere.tryAcquire(), Outcome::acquired);
+
+        // A holder that was killed leaves its lock to the next start.
+        other.kill();
+        QVERIFY(other.waitForFinished());
+        QCOMPARE(second.tryAcquire(), Outcome::acquired);
+        PosInstanceLock third(folder);
+        QCOMPARE(third.tryAcquire(), Outcome::heldElsewhere);
+    }
+
     void storedLanguageIsTakenShortlyAfterStart()
     {
         Scope scope;
@@ -297,5 +340,17 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestRootApplication)
+int main(int argc, char *argv[])
+{
+    if (argc == 3 && QString::fromLocal8Bit(argv[1]) == kHoldLockArgument) {
+        // Named as the terminal names itself, which is not its file name.
+        PosApplication::prepareProcess();
+        QCoreApplication app(argc, argv);
+        return holdInstanceLock(QString::fromLocal8Bit(argv[2]));
+    }
+    QGuiApplication app(argc, argv);
+    TestRootApplication test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_root_application.moc"

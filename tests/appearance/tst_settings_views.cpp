@@ -201,7 +201,9 @@ private slots:
                  "Enter the printer fixed IP and port, then save.");
 
         // The default selector asks for the opposite of its flag; the card moves the default.
+        // Scrolled to the end once the new card is laid out.
         QQuickItem *list = harness.item("printer-profile-list");
+        QTRY_VERIFY(harness.isSettled(list));
         list->setProperty("contentY", list->property("contentHeight").toReal() - list->height());
         QVERIFY(harness.click("printer-default-" + id));
         QTRY_VERIFY(network->defaultForUnmatched());

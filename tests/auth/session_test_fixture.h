@@ -134,6 +134,21 @@ public:
         await(prefs->setString(QString::fromLatin1(PosSessionStorage::savedRestaurantsKey),
             QString::fromUtf8(QJsonDocument(entries).toJson())));
     }
+    // Saved bindings "Till N" of the given terminals and restaurants, each with its token "tok-N".
+    void seedSavedTerminals(const QList<std::pair<qint64, qint64>> &terminalAndRestaurant)
+    {
+        QJsonArray entries;
+        for (const auto &[terminalId, restaurantId] : terminalAndRestaurant) {
+            PosRestaurantAccess access;
+            access.terminalId = terminalId;
+            access.restaurantId = restaurantId;
+            access.terminalName = QStringLiteral("Till %1").arg(terminalId);
+            entries.append(access.toJson());
+            seedSecret(PosSessionStorage::secureRestaurantTokenKey(terminalId),
+                QStringLiteral("tok-%1").arg(terminalId));
+        }
+        seedSavedList(entries);
+    }
     void seedStaffSession(const QString &token, const QString &name, const QString &number,
         const std::optional<QString> &expiresAt = std::nullopt)
     {

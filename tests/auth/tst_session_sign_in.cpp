@@ -36,6 +36,38 @@ PosSessionController &boundDevice(SessionDevice &device)
     return device.start();
 }
 
+// A printer list that answers only after the test had time to act meanwhile.
+void slowPrinterSync(SessionDevice &device)
+{
+    FakeReply slow = FakeReply::json({});
+    slow.delayMs = 300;
+    device.cloud.on("GET", "/v2/pos/restaurants/*/printers", slow);
+}
+
+// Memory, stores and the next start agree: locked on `terminalId` with its own token and no
+// staff session anywhere.
+void expectLockedOnlyOn(SessionDevice &device, qint64 terminalId, const QByteArray &token)
+{
+    PosSessionController &session = device.session();
+    QCOMPARE(session.state().phase, PosSessionPhase::locked);
+    QCOMPARE(session.state().terminalId, terminalId);
+    const PosHttpHeaders held = session.buildClient()->headers();
+    QCOMPARE(headerOf(held, "X-Terminal-Token"), token);
+    QVERIFY(headerOf(held, "X-POS-Staff-Session-Token").isEmpty());
+
+    QTRY_VERIFY(!device.secrets().values.contains(PosSessionStorage::staffSessionTokenKey));
+    QCOMPARE(device.storedText("staff_name"), QStringLiteral("<absent>"));
+    QCOMPARE(await(device.prefs->getInt(sessionKey("terminal_id"))),
+        std::optional<qint64>(terminalId));
+    QCOMPARE(device.secrets().values.value(PosSessionStorage::terminalTokenKey).toUtf8(), token);
+
+    const PosSessionState &restarted = device.start().state();
+    QCOMPARE(restarted.phase, PosSessionPhase::locked);
+    QCOMPARE(restarted.terminalId, terminalId);
+    QVERIFY(restarted.staffName.isEmpty());
+    QCOMPARE(headerOf(device.session().buildClient()->headers(), "X-Terminal-Token"), token);
+}
+
 class ProbeCashier : public CashierController
 {
 public:
@@ -442,18 +474,7 @@ private slots:
     void savedBindingsOfOneRestaurantStayApart()
     {
         SessionDevice device;
-        QJsonArray entries;
-        for (qint64 id : { 4, 5 }) {
-            PosRestaurantAccess access;
-            access.terminalId = id;
-            access.restaurantId = 12;
-            access.terminalName = QStringLiteral("Till %1").arg(id);
-            entries.append(access.toJson());
-            if (id == 5)
-                device.seedSecret(PosSessionStorage::secureRestaurantTokenKey(id), "tok-5");
-        }
-        device.seedSavedList(entries);
-        device.seedSecret(PosSessionStorage::secureRestaurantTokenKey(4), "tok-4");
+        device.seedSavedTerminals({ { 4, 12 }, { 5, 12 } });
         device.seedBinding(4, 12, "tok-4");
         device.acceptEveryTerminal();
         PosSessionController &session = device.start();
@@ -472,6 +493,58 @@ private slots:
         QCOMPARE(session.state().error,
             posLoginText("zh-CN", PosLoginText::restaurantCredentialsMissing));
         QCOMPARE(session.state().terminalId, qint64(5));
+    }
+
+    void switchingRestaurantDuringASignInLeavesNoMixedCredentials()
+    {
+        SessionDevice device;
+        device.seedSavedTerminals({ { 7, 3 }, { 9, 5 } });
+        device.seedBinding(7, 3, "tok-7");
+        device.acceptEveryTerminal();
+        slowPrinterSync(device);
+        device.cloud.on("POST", "/v2/pos/login", FakeReply::json(staffAnswer()));
+        PosSessionController &session = device.start();
+        QCOMPARE(session.state().terminalId, qint64(7));
+
+        bool done = false;
+        auto signIn = [&]() -> QCoro::Task<> {
+            co_await session.login("en", "S01", PosLoginMethod::pin, "123456");
+            done = true;
+        };
+        signIn();
+        QTRY_COMPARE(device.cloud.requests("GET", "/v2/pos/restaurants/*/printers").size(), 1);
+        session.chooseSavedRestaurant(9);
+        QTRY_COMPARE(session.state().terminalId, qint64(9));
+        QTRY_VERIFY(done);
+        expectLockedOnlyOn(device, 9, "tok-9");
+    }
+
+    void backWhileEnteringARestaurantLeavesNoMixedCredentials()
+    {
+        SessionDevice device;
+        PosSessionController &session = boundDevice(device);
+        const QJsonArray restaurants { QJsonObject { { "restaurant_id", 3 }, { "terminal_id", 7 } },
+            QJsonObject { { "restaurant_id", 4 }, { "terminal_id", 12 },
+                { "terminal_token", "tok-12" }, { "staff_session_token", "staff-12" } } };
+        device.cloud.on("POST", "/v2/pos/login",
+            FakeReply::json(staffAnswer({ { "restaurants", restaurants } })));
+        await(session.login("en", "S01", PosLoginMethod::pin, "123456"));
+        QCOMPARE(session.state().phase, PosSessionPhase::selectingRestaurant);
+
+        slowPrinterSync(device);
+        bool done = false;
+        auto enter = [&]() -> QCoro::Task<> {
+            co_await session.selectLoginRestaurant(session.state().pendingRestaurants.at(1));
+            done = true;
+        };
+        enter();
+        // The screen disables "Back" while the restaurant is being entered.
+        QVERIFY(session.state().busy);
+        QTRY_COMPARE(device.cloud.requests("GET", "/v2/pos/restaurants/*/printers").size(), 1);
+        session.signOut();
+        QCOMPARE(session.state().terminalId, qint64(7));
+        QTRY_VERIFY(done);
+        expectLockedOnlyOn(device, 7, "tok-7");
     }
 
     void answersOfAnEndedSessionAreDropped_data()

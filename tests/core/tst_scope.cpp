@@ -1,6 +1,9 @@
+#include "core/pos_async.h"
 #include "core/scope.h"
 
 #include <QTest>
+
+#include <QCoro/QCoroTimer>
 
 using namespace quorvale;
 
@@ -158,6 +161,27 @@ private slots:
             scope.read(top);
         }
         QCOMPARE(order, (std::vector<QString>{"top", "base"}));
+    }
+
+    void asyncMutexHandsTurnsOverInOrder()
+    {
+        PosAsyncMutex mutex;
+        QStringList log;
+        auto worker = [&](QString name) -> QCoro::Task<> {
+            const PosAsyncMutex::Lock turn = co_await mutex.lock();
+            log << name + QStringLiteral(" in");
+            co_await QCoro::sleepFor(std::chrono::milliseconds(5));
+            log << name + QStringLiteral(" out");
+        };
+        auto first = worker(QStringLiteral("a"));
+        auto second = worker(QStringLiteral("b"));
+        auto third = worker(QStringLiteral("c"));
+        QTRY_COMPARE(log.size(), 6);
+        QCOMPARE(log, (QStringList{"a in", "a out", "b in", "b out", "c in", "c out"}));
+        // Free again: the next one goes in at once.
+        auto fourth = worker(QStringLiteral("d"));
+        QCOMPARE(log.last(), QStringLiteral("d in"));
+        QTRY_COMPARE(log.last(), QStringLiteral("d out"));
     }
 };
 

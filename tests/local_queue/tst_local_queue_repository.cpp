@@ -3,14 +3,18 @@
 #include "shared/local_queue/pos_local_database.h"
 #include "shared/local_queue/pos_local_queue_providers.h"
 #include "shared/local_queue/sql_pos_local_queue_repository.h"
+#include "support/file_modes.h"
 #include "support/qcoro_test.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -608,6 +612,52 @@ private slots:
             QCOMPARE(error.message(), first);
         }
         QVERIFY(!QFile::exists(filePath(base)));
+    }
+
+    void theQueueIsTheUsersAlone()
+    {
+        // The rows hold the tokens of leased print jobs.
+        const test::WorldReadableUmask umask;
+        const QString base = m_dir->filePath(QStringLiteral("support"));
+        auto fresh = std::make_unique<Queue>(base);
+        test::await(fresh->repository->enqueueRealtimeAck(1));
+        QVERIFY(test::isOwnersAlone(filePath(base)));
+        QVERIFY(test::isOwnersAlone(QFileInfo(filePath(base)).absolutePath()));
+        fresh.reset();
+
+        // A file an earlier version left readable by others is closed on the next start.
+        QVERIFY(QFile::setPermissions(filePath(base),
+            QFile::permissions(filePath(base)) | QFileDevice::ReadGroup | QFileDevice::ReadOther));
+        auto again = std::make_unique<Queue>(base);
+        QCOMPARE(test::await(again->repository->summary()).pendingRealtimeAcks, 1);
+        QVERIFY(test::isOwnersAlone(filePath(base)));
+    }
+
+    void twoOpeningAFreshFileAtOnceBothWork()
+    {
+        // A third connection holds the write lock while both read the new file's version, so
+        // that both find it empty; then both wait for the lock, and only one may create it.
+        const QString base = m_dir->filePath(QStringLiteral("shared"));
+        QVERIFY(QDir().mkpath(QFileInfo(filePath(base)).absolutePath()));
+        const QString holderName = QStringLiteral("holder");
+        {
+            QSqlDatabase holder = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), holderName);
+            holder.setDatabaseName(filePath(base));
+            QVERIFY(holder.open());
+            QVERIFY(QSqlQuery(holder).exec(QStringLiteral("BEGIN IMMEDIATE")));
+            Queue first(base);
+            Queue second(base);
+            auto firstOpen = first.repository->summary();
+            auto secondOpen = second.repository->summary();
+            QTest::qWait(300);
+            QVERIFY(QSqlQuery(holder).exec(QStringLiteral("ROLLBACK")));
+            QCOMPARE(test::await(std::move(firstOpen)), POSLocalQueueSummary {});
+            QCOMPARE(test::await(std::move(secondOpen)), POSLocalQueueSummary {});
+            test::await(second.repository->enqueueRealtimeAck(1));
+            QCOMPARE(test::await(first.repository->summary()).pendingRealtimeAcks, 1);
+            holder.close();
+        }
+        QSqlDatabase::removeDatabase(holderName);
     }
 
     void aFileOfAnotherSchemaVersionIsRefusedUnchanged()

@@ -7,12 +7,12 @@
 #include "support/fake_cloud.h"
 #include "support/qcoro_test.h"
 
-#include <QCoro/QCoroSignal>
+#include <QCoro/QCoroFuture>
 #include <QJsonDocument>
+#include <QPromise>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
 
 using namespace quorvale;
 using namespace quorvale::test;
@@ -251,12 +251,15 @@ private slots:
     {
         const qint64 first
             = enqueue(QStringLiteral("print_job.defer"), QStringLiteral("1"), {}, 95);
-        QTimer gate;
-        gate.setSingleShot(true);
+        // Holds every report until it is opened. (Not a QTimer's timeout: awaiting a private
+        // signal through QCoro binds a null reference.)
+        QPromise<void> gate;
+        gate.start();
         QList<qint64> sent;
         auto held = [&gate, &sent](POSLocalQueueTask task) -> QCoro::Task<> {
             sent.append(task.id);
-            co_await qCoro(&gate, &QTimer::timeout);
+            QFuture<void> opened = gate.future();
+            co_await opened;
         };
         std::optional<POSLocalSyncQueueProcessResult> firstResult;
         auto running = [&]() -> QCoro::Task<> {
@@ -275,7 +278,7 @@ private slots:
         const auto during = await(m_scope->read(posLocalQueueSummaryProvider).value());
         QCOMPARE(during.processing, 1);
 
-        gate.start(0);
+        gate.finish();
         QVERIFY(QTest::qWaitFor([&] { return firstResult.has_value(); }));
         QCOMPARE(*firstResult, POSLocalSyncQueueProcessResult {});
         QVERIFY(!m_processor->isBusy());

@@ -112,6 +112,34 @@ private slots:
         QCOMPARE(Decoder::firstText(payload, {u"n"_s}), text);
     }
 
+    // The lease is written into the payload's own text: nothing else of it changes.
+    void membersAreSetInTheWrittenText_data()
+    {
+        QTest::addColumn<QString>("written");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("new keys at the end, in order")
+            << js("{'qty':2.0, 'n':'x' }") << js("{'qty':2.0, 'n':'x' ,'a':1,'b':'t'}");
+        QTest::newRow("a present key keeps its place")
+            << js("{'b':[1.50],'n':0}") << js("{'b':'t','n':0,'a':1}");
+        QTest::newRow("every time a repeated key is written")
+            << js("{'a':{'deep':1},'a':null}") << js("{'a':1,'a':1,'b':'t'}");
+        QTest::newRow("empty object") << js(" { } ") << js(" { 'a':1,'b':'t'} ");
+        QTest::newRow("escaped key") << js("{'\\u0061':false}") << js("{'\\u0061':1,'b':'t'}");
+        QTest::newRow("a list is not an object") << js("[1]") << QString();
+        QTest::newRow("broken text") << js("{'a':}") << QString();
+    }
+
+    void membersAreSetInTheWrittenText()
+    {
+        QFETCH(QString, written);
+        QFETCH(QString, expected);
+        const auto result = withPrintPayloadJsonMembers(
+            written, {{u"a"_s, u"1"_s}, {u"b"_s, printPayloadJsonText(u"t"_s)}});
+        QCOMPARE(result.value_or(QString()), expected);
+        QCOMPARE(printPayloadJsonMemberText(js("{'a':1,'a':[2.0]}"), u"a"_s),
+                 std::optional<QStringView>(u"[2.0]"));
+    }
+
     void readers()
     {
         const QCborMap payload = Decoder::decodePayload(js("{"

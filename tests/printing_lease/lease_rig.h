@@ -61,6 +61,8 @@ public:
     struct Job {
         qint64 id = 0;
         QJsonObject payload;
+        // The payload's text in the claim answer, when it must be written just so.
+        QByteArray payloadText;
         State state = State::queued;
         qint64 generation = 0;
         QString token;
@@ -101,6 +103,12 @@ public:
         job.payload = payload;
         m_jobs[id] = job;
         m_order.append(id);
+    }
+    // A job whose claim answer carries the payload exactly as `payloadText` writes it.
+    void addJobWrittenAs(qint64 id, const QByteArray &payloadText)
+    {
+        addJob(id, QJsonDocument::fromJson(payloadText).object());
+        m_jobs[id].payloadText = payloadText;
     }
     const Job &job(qint64 id) const { return m_jobs.at(id); }
     // One fault per call, in order; the calls after them go well.
@@ -231,8 +239,15 @@ private:
                                  {QStringLiteral("payload_json"), job.payload},
                                  {QStringLiteral("print_job_no"), QStringLiteral("P-%1").arg(id)},
                                  {QStringLiteral("job_type"), QStringLiteral("kitchen")}};
-                return FakeReply::json(
+                const QJsonObject answer{{QStringLiteral("item"), item},
+                                         {QStringLiteral("claim_token"), job.token}};
+                if (job.payloadText.isEmpty())
+                    return FakeReply::json(answer);
+                item.insert(QStringLiteral("payload_json"), QStringLiteral("@payload@"));
+                FakeReply written = FakeReply::json(
                     {{QStringLiteral("item"), item}, {QStringLiteral("claim_token"), job.token}});
+                written.body.replace("\"@payload@\"", job.payloadText);
+                return written;
             }
             return FakeReply::json({{QStringLiteral("item"), QJsonValue::Null}});
         }

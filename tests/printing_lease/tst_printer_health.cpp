@@ -63,13 +63,21 @@ class ListedPrinters final : public PrinterHostChannel
 {
 public:
     QVariant answer;
+    // The host holds every listing until this is cleared.
     bool neverAnswers = false;
+    int asked = 0;
+    int unanswered = 0;
 
     QCoro::Task<QVariant> systemPrinters() override
     {
-        if (neverAnswers)
-            co_await QCoro::sleepFor(10s);
-        co_return answer;
+        ++asked;
+        ++unanswered;
+        while (neverAnswers)
+            co_await QCoro::sleepFor(5ms);
+        --unanswered;
+        // A copy: a member named in co_return would be moved from.
+        QVariant listed = answer;
+        co_return listed;
     }
     QCoro::Task<> printUsbEscPos(QString, QByteArray, int) override { co_return; }
 };
@@ -498,6 +506,41 @@ private slots:
         host->neverAnswers = true;
         QCOMPARE(probeFailure(probe, usb),
                  QStringLiteral("USB printer is disconnected or unavailable."));
+        // The host answers in the end; nothing is left waiting when the test ends.
+        host->neverAnswers = false;
+        QTRY_COMPARE(host->unanswered, 0);
+    }
+
+    void aHostThatNeverAnswersHoldsOneProbePerPrinter()
+    {
+        auto host = std::make_shared<ListedPrinters>();
+        DefaultPOSPrinterHealthProbe probe(std::make_shared<IOPrinterPrintService>(host),
+                                           std::make_shared<IOPrinterDiscoveryService>(host),
+                                           50ms);
+        auto usb = printer(QStringLiteral("usb"), POSPrinterConnectionType::usb);
+        usb.usbDeviceId = QStringLiteral("usb-1");
+        host->answer = QVariantList{QVariantMap{{QStringLiteral("id"), QStringLiteral("usb-1")},
+                                                {QStringLiteral("name"), QStringLiteral("Bar")},
+                                                {QStringLiteral("connectionType"),
+                                                 QStringLiteral("usb")},
+                                                {QStringLiteral("isAvailable"), true}}};
+        host->neverAnswers = true;
+        // Three passes over a printer whose host call is stuck: one call waits, not three.
+        for (int pass = 0; pass < 3; ++pass) {
+            QCOMPARE(probeFailure(probe, usb), DefaultPOSPrinterHealthProbe::usbUnavailableMessage());
+        }
+        QCOMPARE(host->asked, 1);
+        // Another printer is probed meanwhile.
+        auto other = usb;
+        other.id = QStringLiteral("usb-other");
+        QCOMPARE(probeFailure(probe, other), DefaultPOSPrinterHealthProbe::usbUnavailableMessage());
+        QCOMPARE(host->asked, 2);
+
+        // Once the host has answered, the printer is probed again.
+        host->neverAnswers = false;
+        QTRY_COMPARE(host->unanswered, 0);
+        QCOMPARE(probeFailure(probe, usb), QString());
+        QCOMPARE(host->asked, 3);
     }
 
     void reasonsAreCleaned_data()

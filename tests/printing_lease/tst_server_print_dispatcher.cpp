@@ -66,6 +66,7 @@ private slots:
     void claimRequests();
     void readyIdsWhenTheAdapterCannotTell();
     void storedRowCarriesTheLease();
+    void payloadIsStoredAsWritten();
     void rowsOfAnEarlierProcessAreClosedOnce();
     void attention_data();
     void attention();
@@ -224,6 +225,30 @@ void TestServerPrintDispatcher::storedRowCarriesTheLease()
     QCOMPARE(stored.value(QLatin1String("claim_token")).toString(), QStringLiteral("tok-501-1"));
     QVERIFY(stored.value(QLatin1String("executor_instance_id")).toString().startsWith("pos-"));
     QCOMPARE(stored.value(QLatin1String("order_no")).toString(), QStringLiteral("JOB-501"));
+}
+
+void TestServerPrintDispatcher::payloadIsStoredAsWritten()
+{
+    LeaseRig rig;
+    QVERIFY(rig.setUp());
+    // The service's text of the payload: its own key order, a quantity written 2.0, a key of
+    // the lease with a stale value.
+    rig.service.addJobWrittenAs(501, R"({"title":"Kitchen","job_type":"bar","printer_id":12,)"
+                                     R"("claim_token":"stale","order_no":"JOB-501",)"
+                                     R"("items":[{"name":"Rice","qty":2.0}]})");
+    const auto result = rig.dispatch();
+    QVERIFY(result);
+    QCOMPARE(result->queueResult.printed, 1);
+    QCOMPARE(rig.printedCount(QStringLiteral("2.0x Rice")), 1);
+
+    const QString executor = rig.scope->read(posPrintExecutorInstanceIdProvider);
+    QCOMPARE(rig.rows(QStringLiteral("print_job")).first().payload,
+             QStringLiteral(R"({"title":"Kitchen","job_type":"kitchen","printer_id":12,)"
+                            R"("claim_token":"tok-501-1","order_no":"JOB-501",)"
+                            R"("items":[{"name":"Rice","qty":2.0}],"print_job_id":501,)"
+                            R"("print_job_no":"P-501","ticket_type":"","dispatch_generation":1,)"
+                            R"("claim_generation":1,"executor_instance_id":"%1"})")
+                 .arg(executor));
 }
 
 void TestServerPrintDispatcher::rowsOfAnEarlierProcessAreClosedOnce()

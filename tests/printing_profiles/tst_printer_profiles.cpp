@@ -1,9 +1,11 @@
 #include "shared/printing/profiles/network_escpos_printer_settings.h"
+#include "support/file_modes.h"
 #include "support/qcoro_test.h"
 
 #include <QCoreApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTest>
@@ -39,6 +41,17 @@ QStringList ids(const QList<Profile> &profiles)
     QStringList out;
     for (const auto &p : profiles)
         out.append(p.id);
+    return out;
+}
+
+// Each profile's id, purpose and default mark, readable in a failed comparison.
+QStringList bindings(const Settings &settings)
+{
+    QStringList out;
+    for (const auto &p : settings.profiles) {
+        out.append(p.id + QLatin1Char(' ') + posPrinterPurposeValue(p.purpose)
+                   + (p.defaultForUnmatched ? QStringLiteral(" default") : QString()));
+    }
     return out;
 }
 
@@ -241,6 +254,38 @@ private slots:
         QVERIFY(back.profiles.first().defaultForUnmatched);
     }
 
+    void savedSettingsAreTheUsersAlone()
+    {
+        const WorldReadableUmask umask;
+        QFile::remove(QSettings().fileName());
+        Settings settings;
+        settings.profiles = {network("x", "127.0.0.1", POSPrinterPurpose::frontReceipt)};
+        await(settings.save());
+        QVERIFY(isOwnersAlone(QSettings().fileName()));
+    }
+
+    void aWriteTheStorageLostFailsTheSave()
+    {
+        // Storage that takes every write without complaint and keeps none of its values.
+        const QSettings::Format forgetful = QSettings::registerFormat(
+            QStringLiteral("forgetful"), [](QIODevice &, QSettings::SettingsMap &) { return true; },
+            [](QIODevice &device, const QSettings::SettingsMap &) {
+                return device.write("kept nothing\n") > 0;
+            });
+        const QSettings::Format previous = QSettings::defaultFormat();
+        QSettings::setDefaultFormat(forgetful);
+        const auto restoreFormat = qScopeGuard([previous] { QSettings::setDefaultFormat(previous); });
+
+        Settings settings;
+        settings.profiles = {network("x", "127.0.0.1", POSPrinterPurpose::frontReceipt)};
+        try {
+            await(settings.save());
+            QFAIL("a lost write was reported as saved");
+        } catch (const POSPrinterSettingsPersistenceException &error) {
+            QCOMPARE(error.message(), POSPrinterSettingsPersistenceException::readBackMessage());
+        }
+    }
+
     void merge_data()
     {
         QTest::addColumn<QList<Profile>>("local");
@@ -346,6 +391,22 @@ private slots:
         const Settings merged =
             Settings{}.mergeCloudPrinterConfiguration(QJsonDocument::fromJson(answer).object());
         QCOMPARE(int(merged.profiles.first().purpose), purpose);
+    }
+
+    void repeatedSyncOfPrintersSharingAnEndpointChangesNothing()
+    {
+        store({});
+        // One physical printer set up twice on the service, for the kitchen and for the bar.
+        const QJsonObject answer = object(R"({"items":[
+            {"id":12,"name":"Kitchen","host":"10.0.0.9"},
+            {"id":13,"name":"Bar","host":"10.0.0.9"}]})");
+        const Settings first = await(Settings::syncCloudPrinterConfiguration(answer));
+        QCOMPARE(bindings(first), (QStringList{"12 kitchen", "13 bar default"}));
+        for (int sync = 2; sync <= 3; ++sync) {
+            const Settings again = await(Settings::syncCloudPrinterConfiguration(answer));
+            QCOMPARE(bindings(again), bindings(first));
+            QCOMPARE(again, first);
+        }
     }
 
     void syncStoresTheMergeOverTheSavedProfiles()

@@ -8,6 +8,7 @@
 #include <QQuickWindow>
 #include <QStringList>
 #include <QTest>
+#include <QtQuickTest/quicktest.h>
 
 namespace quorvale::test {
 
@@ -43,11 +44,36 @@ public:
     {
         QTest::mouseClick(m_window, Qt::LeftButton, {}, scenePoint.toPoint());
     }
-    // Clicks the centre of a visible item; false when there is none.
-    bool click(const QString &name)
+    // Whether the item is where a person would see it: shown with a size and its centre inside
+    // the window, every layout of the window done, and any popup it sits in fully open (not
+    // still moving in).
+    bool isSettled(const QQuickItem *target) const
     {
-        QQuickItem *target = item(name);
-        if (!target || !target->isVisible())
+        if (!m_window || !target->isVisible() || target->width() <= 0 || target->height() <= 0)
+            return false;
+        if (QQuickTest::qIsPolishScheduled(m_window))
+            return false;
+        const QPointF centre =
+            target->mapToScene(QPointF(target->width() / 2, target->height() / 2));
+        if (!QRectF(QPointF(0, 0), m_window->size()).contains(centre))
+            return false;
+        for (const QObject *above = target; above; above = above->parent()) {
+            if (above->inherits("QQuickPopup") && !above->property("opened").toBool())
+                return false;
+        }
+        return true;
+    }
+    // Clicks the centre of an item once it has settled; false when none settles in time.
+    bool click(const QString &name, int timeoutMs = 5000)
+    {
+        QQuickItem *target = nullptr;
+        const bool settled = QTest::qWaitFor(
+            [&] {
+                target = item(name);
+                return target && isSettled(target);
+            },
+            timeoutMs);
+        if (!settled)
             return false;
         clickAt(target->mapToScene(QPointF(target->width() / 2, target->height() / 2)));
         return true;

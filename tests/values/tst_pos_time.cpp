@@ -42,6 +42,12 @@ class TestPosTime : public QObject
     Q_OBJECT
 
 private slots:
+    // Rows without a zone are written for a device on UTC, whatever runs the test.
+    void initTestCase()
+    {
+        qputenv("TZ", "UTC");
+        tzset();
+    }
     void location_data();
     void location();
     void restaurantTime();
@@ -206,7 +212,31 @@ void TestPosTime::nextBusinessDayCutover_data()
     QTest::newRow("zone far west of UTC")
         << "04:00" << utc("2026-03-01T13:00:00Z") << "America/Los_Angeles"
         << utc("2026-03-02T12:00:00Z");
-    // The test runs with TZ=UTC.
+    // A cut-over the clock skips falls at the first instant after the gap; one it shows twice
+    // is taken the second time. Madrid: 02:00 -> 03:00 on 29 March, 03:00 -> 02:00 on 25 October.
+    QTest::newRow("Madrid spring, cut-over in the gap later today")
+        << "02:00" << utc("2026-03-29T00:30:00Z") << "Europe/Madrid"
+        << utc("2026-03-29T01:00:00Z");
+    QTest::newRow("Madrid spring, cut-over in the gap tomorrow")
+        << "02:30" << utc("2026-03-28T11:00:00Z") << "Europe/Madrid"
+        << utc("2026-03-29T01:00:00Z");
+    QTest::newRow("Madrid spring, just after the gap")
+        << "02:30" << utc("2026-03-29T01:00:00Z") << "Europe/Madrid"
+        << utc("2026-03-30T00:30:00Z");
+    QTest::newRow("Madrid autumn, repeated hour tomorrow")
+        << "02:30" << utc("2026-10-24T11:00:00Z") << "Europe/Madrid"
+        << utc("2026-10-25T01:30:00Z");
+    QTest::newRow("Madrid autumn, between the two 02:30s")
+        << "02:30" << utc("2026-10-25T00:45:00Z") << "Europe/Madrid"
+        << utc("2026-10-25T01:30:00Z");
+    // New York: 02:00 -> 03:00 on 8 March, 02:00 -> 01:00 on 1 November.
+    QTest::newRow("New York spring, cut-over in the gap")
+        << "02:15" << utc("2026-03-07T17:00:00Z") << "America/New_York"
+        << utc("2026-03-08T07:00:00Z");
+    QTest::newRow("New York autumn, repeated hour")
+        << "01:30" << utc("2026-10-31T16:00:00Z") << "America/New_York"
+        << utc("2026-11-01T06:30:00Z");
+    // The local zone is UTC (set in initTestCase).
     QTest::newRow("no zone, later today")
         << "04:00" << utc("2026-03-01T02:30:00Z") << "" << utc("2026-03-01T04:00:00Z");
     QTest::newRow("no zone, passed")

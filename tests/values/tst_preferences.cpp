@@ -1,5 +1,6 @@
 #include "shared/platform/pos_device_capabilities.h"
 #include "shared/preferences/platform_pos_preferences_store.h"
+#include "support/file_modes.h"
 #include "support/qcoro_test.h"
 
 #include <QDir>
@@ -25,6 +26,10 @@ private slots:
     void roundTripKeepsTypesAfterReopening();
     void laterWritesReplaceAndRemoveForgets();
     void storageFailuresAreReported();
+    void removingAKeyWithoutANameRemovesNothing_data();
+    void removingAKeyWithoutANameRemovesNothing();
+    void settingsAreTheUsersAlone_data();
+    void settingsAreTheUsersAlone();
     void providerGivesOneStore();
 
     void deviceClass_data();
@@ -136,6 +141,53 @@ void TestPreferences::storageFailuresAreReported()
     QVERIFY_THROWS_EXCEPTION(std::runtime_error, test::await(store.setInt("number", 1)));
     QVERIFY_THROWS_EXCEPTION(std::runtime_error, test::await(store.setString("text", "x")));
     QVERIFY_THROWS_EXCEPTION(std::runtime_error, test::await(store.remove("text")));
+}
+
+void TestPreferences::removingAKeyWithoutANameRemovesNothing_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::newRow("empty") << QString();
+    QTest::newRow("slash") << QStringLiteral("/");
+    QTest::newRow("slashes and a backslash") << QStringLiteral("/\\/");
+}
+
+void TestPreferences::removingAKeyWithoutANameRemovesNothing()
+{
+    QFETCH(QString, key);
+    PlatformPOSPreferencesStore store(settingsFile());
+    test::await(store.setString(QStringLiteral("quorvale.pos.session.terminal_name"), "Till"));
+    test::await(store.setInt(QStringLiteral("pos.printer.network.port"), 9100));
+    QVERIFY_THROWS_EXCEPTION(std::invalid_argument, test::await(store.remove(key)));
+    QCOMPARE(test::await(store.getString(QStringLiteral("quorvale.pos.session.terminal_name"))),
+             QStringLiteral("Till"));
+    QCOMPARE(test::await(store.getInt(QStringLiteral("pos.printer.network.port"))), qint64(9100));
+}
+
+void TestPreferences::settingsAreTheUsersAlone_data()
+{
+    QTest::addColumn<bool>("leftOpenBefore");
+    QTest::newRow("new file") << false;
+    QTest::newRow("file an earlier version left readable by others") << true;
+}
+
+void TestPreferences::settingsAreTheUsersAlone()
+{
+    QFETCH(bool, leftOpenBefore);
+    const test::WorldReadableUmask umask;
+    const QString folder = m_dir->filePath(QStringLiteral("config"));
+    const QString file = QDir(folder).filePath(QStringLiteral("prefs.ini"));
+    if (leftOpenBefore) {
+        QVERIFY(QDir().mkpath(folder));
+        QFile open(file);
+        QVERIFY(open.open(QIODevice::WriteOnly));
+        QVERIFY(open.setPermissions(open.permissions() | QFileDevice::ReadOther));
+    }
+    PlatformPOSPreferencesStore store(file);
+    test::await(store.setString(QStringLiteral("quorvale.pos.session.terminal_name"), "Till"));
+    QVERIFY(test::isOwnersAlone(file));
+    QVERIFY(test::isOwnersAlone(folder));
+    test::await(store.remove(QStringLiteral("quorvale.pos.session.terminal_name")));
+    QVERIFY(test::isOwnersAlone(file));
 }
 
 void TestPreferences::providerGivesOneStore()

@@ -1,5 +1,7 @@
 #include "shared/local_queue/pos_local_database.h"
 
+#include "shared/platform/pos_private_files.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QSqlError>
@@ -172,18 +174,22 @@ struct POSLocalQueryExecutor::Worker {
                 QStringLiteral("The application support directory cannot be found."));
         }
         const QString folder = QDir(base).filePath(folderName());
-        if (!QDir().mkpath(folder)) {
+        if (!posEnsurePrivateFolder(folder)) {
             throw POSLocalDatabaseException(QStringLiteral("Cannot create the folder %1.")
                                                 .arg(QDir::toNativeSeparators(folder)));
         }
+        const QString path = QDir(folder).filePath(fileName());
         {
             QSqlDatabase database
                 = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connectionName);
-            database.setDatabaseName(QDir(folder).filePath(fileName()));
+            database.setDatabaseName(path);
             if (!database.open())
                 throw POSLocalDatabaseException::fromSqlError(database.lastError());
             connection = std::make_unique<POSLocalConnection>(database);
         }
+        // Before anything is written: SQLite gives its journal the file's own permissions.
+        posKeepFilePrivate(path);
+        posKeepFilePrivate(path + QStringLiteral("-journal"));
         // Rollback journal (SQLite's default, left as the file has it) with a full sync on
         // every commit: a finished write is on disk, and a process killed mid-write leaves a
         // hot journal that the next open rolls back.
@@ -295,21 +301,34 @@ POSLocalDatabase::~POSLocalDatabase()
     m_executor->close();
 }
 
-void POSLocalDatabase::openStep(POSLocalConnection &connection)
+namespace {
+
+int userVersion(POSLocalConnection &connection)
 {
     const QList<QSqlRecord> rows = connection.select(QStringLiteral("PRAGMA user_version"));
-    const int version = rows.isEmpty() ? 0 : rows.first().value(0).toInt();
-    if (version == schemaVersion)
+    return rows.isEmpty() ? 0 : rows.first().value(0).toInt();
+}
+
+} // namespace
+
+void POSLocalDatabase::openStep(POSLocalConnection &connection)
+{
+    if (userVersion(connection) == schemaVersion)
         return;
-    if (version != 0) {
-        throw POSLocalDatabaseException(
-            QStringLiteral("The local queue database has schema version %1; this app reads "
-                           "version %2 and has no upgrade from it.")
-                .arg(version)
-                .arg(schemaVersion));
-    }
     // All or nothing: a crash while creating leaves a file that is created again next time.
+    // The version is read again inside the write transaction: another connection that was
+    // creating the file meanwhile has finished, and its schema is taken as it is.
     connection.transaction([&] {
+        const int version = userVersion(connection);
+        if (version == schemaVersion)
+            return;
+        if (version != 0) {
+            throw POSLocalDatabaseException(
+                QStringLiteral("The local queue database has schema version %1; this app reads "
+                               "version %2 and has no upgrade from it.")
+                    .arg(version)
+                    .arg(schemaVersion));
+        }
         connection.execute(POSLocalQueueItemsTable::createStatement());
         connection.execute(QStringLiteral("CREATE UNIQUE INDEX idx_pos_local_queue_dedupe_key "
                                           "ON pos_local_queue_items (dedupe_key)"));

@@ -1,5 +1,7 @@
 #include "shared/preferences/platform_pos_preferences_store.h"
 
+#include "shared/platform/pos_private_files.h"
+
 #include <QSettings>
 
 #include <stdexcept>
@@ -20,6 +22,12 @@ std::unique_ptr<QSettings> open(const QString &fileName)
     if (fileName.isEmpty())
         return std::make_unique<QSettings>();
     return std::make_unique<QSettings>(fileName, QSettings::IniFormat);
+}
+
+void syncPrivately(QSettings &settings)
+{
+    settings.sync();
+    posKeepFilePrivate(settings.fileName());
 }
 
 void throwOnFailure(const QSettings &settings, const char *action)
@@ -57,7 +65,7 @@ void writeTagged(const QString &fileName, const QString &key, QLatin1String tag,
 {
     auto settings = open(fileName);
     settings->setValue(key, QString(tag + payload));
-    settings->sync();
+    syncPrivately(*settings);
     throwOnFailure(*settings, "written");
 }
 
@@ -120,9 +128,14 @@ QCoro::Task<> PlatformPOSPreferencesStore::setInt(QString key, qint64 value)
 
 QCoro::Task<> PlatformPOSPreferencesStore::remove(QString key)
 {
+    // QSettings reads a key without a name ("", "/") as the root: removing it would remove every
+    // preference.
+    const QString name = QString(key).remove(QLatin1Char('/')).remove(QLatin1Char('\\'));
+    if (name.isEmpty())
+        throw std::invalid_argument("a preference without a key cannot be removed");
     auto settings = open(m_fileName);
     settings->remove(key);
-    settings->sync();
+    syncPrivately(*settings);
     throwOnFailure(*settings, "written");
     co_return;
 }

@@ -6,7 +6,8 @@ namespace quorvale {
 
 // Over QSettings. No copy in memory: every call reads or writes the settings file, so every
 // reader sees a write at once. `fileName` empty means the application's own settings. A failure
-// of the settings file (not accessible, malformed) fails the operation with std::runtime_error.
+// of the settings file (not accessible, malformed) fails the operation with std::runtime_error;
+// removing a key without a name fails with std::invalid_argument and removes nothing.
 class PlatformPOSPreferencesStore : public POSPreferencesStore
 {
 public:

@@ -49,6 +49,35 @@ int cutoverPart(const QStringList &parts, int index, int maximum)
     return int(std::clamp<qlonglong>(value, 0, maximum));
 }
 
+// The instant at which `zone`'s wall clock shows `time` on `date`. A wall-clock time skipped by a
+// daylight-saving change falls at the first instant after the gap; one that the clock shows
+// twice is taken the second time, in standard time.
+QDateTime wallClockInstant(QDate date, QTime time, const QTimeZone &zone)
+{
+    const QDateTime wall(date, time, Qt::UTC);
+    // The zone's offsets a day either side: at most one change lies between them.
+    const int before = zone.offsetFromUtc(wall.addDays(-1));
+    const int after = zone.offsetFromUtc(wall.addDays(1));
+    const QDateTime early = wall.addSecs(-std::max(before, after));
+    const QDateTime late = wall.addSecs(-std::min(before, after));
+    for (const QDateTime &instant : {late, early}) {
+        if (instant.addSecs(zone.offsetFromUtc(instant)) == wall)
+            return instant.toTimeZone(zone);
+    }
+    // In the gap: find the change between the two readings, to the second.
+    QDateTime lo = late < early ? late : early;
+    QDateTime hi = late < early ? early : late;
+    const int offsetBefore = zone.offsetFromUtc(lo);
+    while (lo.secsTo(hi) > 1) {
+        const QDateTime mid = lo.addSecs(lo.secsTo(hi) / 2);
+        if (zone.offsetFromUtc(mid) == offsetBefore)
+            lo = mid;
+        else
+            hi = mid;
+    }
+    return hi.toTimeZone(zone);
+}
+
 } // namespace
 
 std::optional<QTimeZone> PosTimeFormatter::location(const QString &name)
@@ -104,12 +133,13 @@ QDateTime PosTimeFormatter::nextBusinessDayCutoverUtc(const QString &businessDay
                         cutoverPart(parts, 2, 59));
 
     const QDate today = localNow.date();
-    const QDateTime candidate = zone ? QDateTime(today, cutover, *zone) : QDateTime(today, cutover);
+    const QTimeZone clockZone = zone ? *zone : QTimeZone::systemTimeZone();
+    const QDateTime candidate = wallClockInstant(today, cutover, clockZone);
     if (candidate > now)
         return candidate.toUTC();
     // In a named zone the next day keeps the wall-clock time across a daylight-saving change; in
     // local time the next cut-over is exactly one day of seconds later.
-    const QDateTime next = zone ? QDateTime(today.addDays(1), cutover, *zone)
+    const QDateTime next = zone ? wallClockInstant(today.addDays(1), cutover, *zone)
                                 : candidate.addSecs(86400);
     return next.toUTC();
 }

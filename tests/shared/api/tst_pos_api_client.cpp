@@ -2,6 +2,7 @@
 #include "shared/idempotency/pos_idempotency_key.h"
 #include "support/fake_cloud.h"
 #include "support/qcoro_test.h"
+#include "support/raw_http_server.h"
 #include "support/stalled_listener.h"
 
 #include <QJsonArray>
@@ -285,6 +286,96 @@ private slots:
         QVERIFY(!sent.isEmpty());
         for (const RecordedRequest &request : sent)
             QCOMPARE(request.header("Idempotency-Key"), sent.first().header("Idempotency-Key"));
+    }
+
+    // A status line is not an answer: the body has to arrive whole. A claim or payment whose
+    // answer was cut off may have happened, so it must not read as an empty success.
+    void cutOffAnswersAreTransportFailures_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<qsizetype>("declared");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<RawHttpServer::After>("after");
+        QTest::addColumn<bool>("whole");
+        const QByteArray part = R"({"item":{"id":1)";
+        QTest::newRow("whole answer") << 200 << qsizetype(2) << QByteArray("{}")
+                                      << RawHttpServer::After::close << true;
+        QTest::newRow("2xx body cut by a close")
+            << 200 << qsizetype(100) << part << RawHttpServer::After::close << false;
+        QTest::newRow("2xx body stalled past the receive time-out")
+            << 200 << qsizetype(100) << part << RawHttpServer::After::stall << false;
+        QTest::newRow("headers then a stall")
+            << 200 << qsizetype(100) << QByteArray() << RawHttpServer::After::stall << false;
+        QTest::newRow("error body cut by a close")
+            << 500 << qsizetype(100) << part << RawHttpServer::After::close << false;
+    }
+
+    void cutOffAnswersAreTransportFailures()
+    {
+        QFETCH(int, status);
+        QFETCH(qsizetype, declared);
+        QFETCH(QByteArray, body);
+        QFETCH(RawHttpServer::After, after);
+        QFETCH(bool, whole);
+        RawHttpServer server;
+        QVERIFY(server.listen());
+        server.answer(RawHttpServer::response(status, declared, body), after);
+        auto api = PosApiClient::forBaseUrl(server.baseUrl(), QStringLiteral("17"),
+                                            QStringLiteral("t"), {}, PosHttpTimeouts{2000ms, 300ms});
+        auto claim = api->post(QStringLiteral("/v2/pos/print-jobs/claim"), {},
+                               QStringLiteral("print-job-claim"));
+        if (whole) {
+            QCOMPARE(await(std::move(claim)), QJsonObject());
+            return;
+        }
+        const PosApiException error = failureOf(std::move(claim));
+        QCOMPARE(error.statusCode(), 0);
+        QCOMPARE(error.code(), QStringLiteral("NETWORK_ERROR"));
+        QCOMPARE(error.transportFailure(), PosTransportFailure::requestOutcomeUnknown);
+        QVERIFY(server.requestCount() >= 1);
+    }
+
+    void oversizedAnswersAreTransportFailures_data()
+    {
+        QTest::addColumn<QByteArray>("head");
+        QTest::addColumn<QByteArray>("body");
+        const qsizetype size = PosHttpClient::maxAnswerBytes + 1;
+        const QByteArray padded =
+            "{\"pad\":\"" + QByteArray(size - 10, 'x') + "\"}";
+        QTest::newRow("declared length over the cap")
+            << RawHttpServer::response(200, padded.size(), {}) << padded;
+        QTest::newRow("no length, more than the cap until the close")
+            << QByteArray("HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n") << padded;
+        QTest::newRow("error answer over the cap")
+            << RawHttpServer::response(500, padded.size(), {}) << padded;
+    }
+
+    void oversizedAnswersAreTransportFailures()
+    {
+        QFETCH(QByteArray, head);
+        QFETCH(QByteArray, body);
+        RawHttpServer server;
+        QVERIFY(server.listen());
+        server.answer(head + body, RawHttpServer::After::close);
+        auto api = PosApiClient::forBaseUrl(server.baseUrl(), QStringLiteral("17"),
+                                            QStringLiteral("t"));
+        const PosApiException error = failureOf(api->get(QStringLiteral("/v2/pos/catalog")));
+        QCOMPARE(error.statusCode(), 0);
+        QCOMPARE(error.code(), QStringLiteral("NETWORK_ERROR"));
+        QCOMPARE(error.transportFailure(), PosTransportFailure::requestOutcomeUnknown);
+    }
+
+    void longErrorMessagesAreCut()
+    {
+        // A message ending in a character of two UTF-16 units that the cut would halve.
+        const QString longMessage = QString(PosApiException::maxMessageLength - 1, QLatin1Char('m'))
+            + QString::fromUtf8("\xF0\x9F\x8D\x94") + QString(5000, QLatin1Char('m'));
+        m_cloud.on("GET", "/v2/pos/long",
+                   FakeReply::error(500, QStringLiteral("SERVER_BROKE"), longMessage));
+        const PosApiException error = failureOf(client()->get(QStringLiteral("/v2/pos/long")));
+        QCOMPARE(error.statusCode(), 500);
+        QCOMPARE(error.code(), QStringLiteral("SERVER_BROKE"));
+        QCOMPARE(error.message(), longMessage.left(PosApiException::maxMessageLength - 1));
     }
 
     void slowAnswerWithinTheReceiveTimeoutArrives()

@@ -4,6 +4,7 @@
 // through their real openers, finds items by objectName, clicks and types like a user, and
 // records every warning so that a test fails on any QML warning.
 
+#include "app/pos_application.h"
 #include "core/pos_async.h"
 #include "core/scope.h"
 #include "shared/preferences/pos_preferences_store.h"
@@ -16,6 +17,7 @@
 #include <QQmlApplicationEngine>
 #include <QQmlComponent>
 #include <QQuickItem>
+#include <QQuickStyle>
 #include <QQuickWindow>
 #include <QStandardPaths>
 #include <QTest>
@@ -50,6 +52,13 @@ public:
     // `items` is QML placed in the window (imports QtQuick, Controls and Quorvale.Pos given).
     explicit PosQmlHarness(const QSize &size = QSize(1280, 800), const QString &items = {})
     {
+        // The style the views are laid out for, whatever the environment says; once, before the
+        // first QML of the process loads the controls.
+        static const bool styled = [] {
+            QQuickStyle::setStyle(PosApplication::quickControlsStyle());
+            return true;
+        }();
+        Q_UNUSED(styled);
         m_scope.override(posPreferencesStoreProvider,
                          [](Scope &) { return std::make_unique<InMemoryPreferencesStore>(); });
         // The session restores itself when the cashier first reads it; keep its credentials in

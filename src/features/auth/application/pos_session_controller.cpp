@@ -13,11 +13,6 @@ namespace quorvale {
 
 namespace {
 
-QCoro::Task<> clearStaffSessionOf(std::shared_ptr<PosSessionStorage> storage)
-{
-    co_await storage->clearStaffSession();
-}
-
 const char *const kScopeWatchProperty = "_quorvale_state_watch";
 
 } // namespace
@@ -151,9 +146,29 @@ void PosSessionController::noteServiceOutcome(
     m_services.noteServiceOutcome(baseUrl, answered);
 }
 
-void PosSessionController::clearStaffSessionInBackground()
+QCoro::Task<> PosSessionController::storeShownSession()
 {
-    posSpawn(clearStaffSessionOf(m_storage));
+    auto storage = m_storage;
+    const PosSessionState shown = m_state;
+    const QString terminalToken = m_terminalToken;
+    if (shown.phase != PosSessionPhase::authenticated)
+        co_await storage->clearStaffSession();
+    if (shown.terminalId <= 0 || terminalToken.isEmpty())
+        co_return;
+    const PosSessionStorage::StoredBinding stored = co_await storage->loadBinding();
+    if (stored.terminalId == shown.terminalId && stored.access.terminalToken == terminalToken)
+        co_return;
+    PosRestaurantAccess binding = bindingOf(shown);
+    binding.terminalToken = terminalToken;
+    co_await storage->persistSelectedRestaurant(shown.baseUrl, binding);
+}
+
+QCoro::Task<> PosSessionController::storeShownSessionInTurn()
+{
+    QPointer<PosSessionController> self(this);
+    const PosAsyncMutex::Lock turn = co_await m_storageTurns.lock();
+    if (self)
+        co_await storeShownSession();
 }
 
 std::shared_ptr<PosApiClient> PosSessionController::buildClient() const
@@ -167,7 +182,6 @@ void PosSessionController::signOut()
     beginSessionChange();
     m_staffSessionToken.clear();
     m_pendingExpiry.reset();
-    clearStaffSessionInBackground();
     PosSessionState next = m_state;
     next.phase = m_state.terminalId < 1 ? PosSessionPhase::unpaired : PosSessionPhase::locked;
     next.staffName.clear();
@@ -178,6 +192,8 @@ void PosSessionController::signOut()
     // A request still in flight belongs to the session that just ended and will not clear it.
     next.busy = false;
     setState(std::move(next));
+    // After the record: the stores follow what the screen now shows.
+    posSpawn(storeShownSessionInTurn());
 }
 
 void PosSessionController::handleUnauthorized()
@@ -193,8 +209,6 @@ QCoro::Task<> PosSessionController::unpair()
     auto storage = m_storage;
     auto stale = [&] { return !self || !isCurrent(ticket); };
 
-    m_terminalToken.clear();
-    m_staffSessionToken.clear();
     m_pendingExpiry.reset();
     const PosSessionState record = m_state;
     QList<PosRestaurantAccess> remaining;
@@ -204,6 +218,9 @@ QCoro::Task<> PosSessionController::unpair()
     }
 
     try {
+        const PosAsyncMutex::Lock turn = co_await m_storageTurns.lock();
+        if (stale())
+            co_return;
         co_await storage->clearStaffSession();
         if (record.terminalId > 0)
             co_await storage->deleteCredential(
@@ -211,8 +228,13 @@ QCoro::Task<> PosSessionController::unpair()
         co_await storage->saveSavedRestaurants(remaining);
         if (remaining.isEmpty()) {
             co_await storage->removeBinding();
-            if (stale())
+            if (stale()) {
+                if (self)
+                    co_await storeShownSession();
                 co_return;
+            }
+            m_terminalToken.clear();
+            m_staffSessionToken.clear();
             PosSessionState next;
             next.phase = PosSessionPhase::unpaired;
             next.baseUrl = record.baseUrl;
@@ -224,9 +246,13 @@ QCoro::Task<> PosSessionController::unpair()
         }
         const PosRestaurantAccess next = remaining.first();
         co_await storage->persistSelectedRestaurant(record.baseUrl, next);
-        if (stale())
+        if (stale()) {
+            if (self)
+                co_await storeShownSession();
             co_return;
+        }
         m_terminalToken = next.terminalToken;
+        m_staffSessionToken.clear();
         PosSessionState state = withBinding(m_state, next);
         state.phase = PosSessionPhase::locked;
         state.staffName.clear();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/pos_async.h"
 #include "core/scope.h"
 #include "features/auth/application/pos_session_services.h"
 #include "features/auth/domain/pos_login_text.h"
@@ -25,7 +26,10 @@ class PosSessionStorage;
 //
 // Every change of session (sign-out, unpairing, another restaurant, a new attempt) starts a new
 // generation; an operation that resumes after a wait and finds a newer generation drops its
-// answer without touching the record or the stores.
+// answer without touching the record or the stores. New credentials are held aside until the
+// operation's last check: the held tokens are always those of the binding on screen. The stores
+// are written by one operation at a time; one that finds itself overtaken after writing puts
+// back what the screen shows.
 class PosSessionController : public QObject
 {
     Q_OBJECT
@@ -129,7 +133,8 @@ private:
     // Restore.
     QCoro::Task<> runRestore();
     QCoro::Task<> clearTerminalActivation(QList<PosRestaurantAccess> loaded);
-    QCoro::Task<> syncPrinterConfigurationForAccess(PosRestaurantAccess access, QString baseUrl);
+    QCoro::Task<> syncPrinterConfigurationForAccess(PosRestaurantAccess access, QString baseUrl,
+        QString terminalToken, QString staffSessionToken);
 
     // Pairing and activation.
     QCoro::Task<> bindNewTerminal(Ticket ticket, PosRestaurantAccess access, QString baseUrl);
@@ -148,10 +153,13 @@ private:
     };
     QCoro::Task<> completeLogin(Ticket ticket, CompletedLogin login);
 
+    // With the stores' turn held: no staff session unless one is signed in, and the binding on
+    // screen with its token.
+    QCoro::Task<> storeShownSession();
+    QCoro::Task<> storeShownSessionInTurn();
     // Tells the service status what a request of this session found out: no failure, or one
     // with an answer, means the service answered.
     void noteServiceOutcome(const QString &baseUrl, const PosApiException *failure = nullptr) const;
-    void clearStaffSessionInBackground();
     // A failure of the preferences store ends the operation with a message naming it.
     void failWithStorageError(PosLoginText kind);
     QVariantList describe(const QList<PosRestaurantAccess> &accesses) const;
@@ -173,6 +181,8 @@ private:
     // The expiry of a sign-in that waits for a restaurant choice.
     std::optional<QDateTime> m_pendingExpiry;
     quint64 m_generation = 0;
+    // Groups of writes to the session stores never interleave.
+    PosAsyncMutex m_storageTurns;
 };
 
 // The one session controller; never disposed while the application runs.

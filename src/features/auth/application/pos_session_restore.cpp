@@ -113,7 +113,8 @@ QCoro::Task<> PosSessionController::restore()
             co_return;
         if (staff) {
             m_staffSessionToken = staff->staffSessionToken;
-            co_await syncPrinterConfigurationForAccess(access, baseUrl);
+            co_await syncPrinterConfigurationForAccess(
+                access, baseUrl, m_terminalToken, m_staffSessionToken);
             if (gaveWay())
                 co_return;
         }
@@ -158,14 +159,14 @@ QCoro::Task<> PosSessionController::clearTerminalActivation(QList<PosRestaurantA
 }
 
 QCoro::Task<> PosSessionController::syncPrinterConfigurationForAccess(
-    PosRestaurantAccess access, QString baseUrl)
+    PosRestaurantAccess access, QString baseUrl, QString terminalToken, QString staffSessionToken)
 {
-    if (access.restaurantId <= 0 || access.terminalId <= 0 || m_terminalToken.isEmpty()
-        || m_staffSessionToken.isEmpty())
+    if (access.restaurantId <= 0 || access.terminalId <= 0 || terminalToken.isEmpty()
+        || staffSessionToken.isEmpty())
         co_return;
     const PosPrinterConfigurationSync sync = m_services.syncPrinterConfiguration;
-    PosPrinterConfigurationSyncRequest request { baseUrl, access.terminalId, m_terminalToken,
-        m_staffSessionToken, access.restaurantId };
+    PosPrinterConfigurationSyncRequest request { baseUrl, access.terminalId,
+        std::move(terminalToken), std::move(staffSessionToken), access.restaurantId };
     try {
         co_await sync(std::move(request));
     } catch (...) {

@@ -138,11 +138,11 @@ QCoro::Task<> PosSessionController::login(
             co_return;
         noteServiceOutcome(record.baseUrl);
         const StaffAnswer staff = readStaffAnswer(answer, loginId);
-        m_staffSessionToken = staff.staffSessionToken;
         const QList<PosRestaurantAccess> accesses = parsePOSRestaurantAccesses(
             answer, staff.terminal, staff.permissions, m_terminalToken, staff.staffSessionToken);
 
         if (accesses.size() >= 2) {
+            m_staffSessionToken = staff.staffSessionToken;
             m_pendingExpiry = staff.expiresAt;
             PosSessionState next = m_state;
             next.phase = PosSessionPhase::selectingRestaurant;
@@ -192,10 +192,11 @@ QCoro::Task<> PosSessionController::completeLogin(Ticket ticket, CompletedLogin 
     auto stale = [&] { return !self || !isCurrent(ticket); };
     const PosSessionState record = m_state;
     const PosRestaurantAccess &given = login.access;
-    if (!given.terminalToken.isEmpty())
-        m_terminalToken = given.terminalToken;
-    if (!given.staffSessionToken.isEmpty())
-        m_staffSessionToken = given.staffSessionToken;
+    // Held aside: stored and used only when this sign-in is still current at its end.
+    const QString terminalToken
+        = given.terminalToken.isEmpty() ? m_terminalToken : given.terminalToken;
+    const QString staffSessionToken
+        = given.staffSessionToken.isEmpty() ? m_staffSessionToken : given.staffSessionToken;
 
     PosRestaurantAccess kept = given;
     if (kept.terminalId == 0)
@@ -204,26 +205,32 @@ QCoro::Task<> PosSessionController::completeLogin(Ticket ticket, CompletedLogin 
         kept.terminalName = record.terminalName;
     if (kept.timezone == QLatin1String("UTC"))
         kept.timezone = record.timezone;
-    kept.terminalToken = m_terminalToken;
+    kept.terminalToken = terminalToken;
     kept.staffSessionToken.clear();
     kept.permissions = login.permissions;
 
     const QList<PosRestaurantAccess> saved
         = PosSessionStorage::upsertSavedRestaurant(record.savedRestaurants, kept);
-    co_await storage->persistSelectedRestaurant(record.baseUrl, kept);
-    if (stale())
-        co_return;
-    co_await storage->persistStaffSession(
-        login.expiresAt, login.permissions, login.staffName, login.staffNo, m_staffSessionToken);
-    if (stale())
-        co_return;
-    co_await storage->saveSavedRestaurants(saved);
-    if (stale())
-        co_return;
-    co_await syncPrinterConfigurationForAccess(kept, record.baseUrl);
+    co_await syncPrinterConfigurationForAccess(
+        kept, record.baseUrl, terminalToken, staffSessionToken);
     if (stale())
         co_return;
 
+    const PosAsyncMutex::Lock turn = co_await m_storageTurns.lock();
+    if (stale())
+        co_return;
+    co_await storage->persistSelectedRestaurant(record.baseUrl, kept);
+    co_await storage->persistStaffSession(
+        login.expiresAt, login.permissions, login.staffName, login.staffNo, staffSessionToken);
+    co_await storage->saveSavedRestaurants(saved);
+    if (stale()) {
+        if (self)
+            co_await storeShownSession();
+        co_return;
+    }
+
+    m_terminalToken = terminalToken;
+    m_staffSessionToken = staffSessionToken;
     m_pendingExpiry.reset();
     PosSessionState next = withBinding(m_state, kept);
     next.phase = PosSessionPhase::authenticated;
@@ -269,18 +276,27 @@ QCoro::Task<> PosSessionController::selectSavedRestaurant(PosRestaurantAccess ac
     const Ticket ticket = beginSessionChange();
     QPointer<PosSessionController> self(this);
     auto storage = m_storage;
-    m_terminalToken = access.terminalToken;
-    m_staffSessionToken.clear();
-    m_pendingExpiry.reset();
+    auto stale = [&] { return !self || !isCurrent(ticket); };
     try {
+        const PosAsyncMutex::Lock turn = co_await m_storageTurns.lock();
+        if (stale())
+            co_return;
         co_await storage->persistSelectedRestaurant(m_state.baseUrl, access);
+        // A staff session stored with another binding must never come back with this one.
+        co_await storage->clearStaffSession();
+        if (stale()) {
+            if (self)
+                co_await storeShownSession();
+            co_return;
+        }
     } catch (const std::exception &) {
-        if (self && isCurrent(ticket))
+        if (!stale())
             failWithStorageError(PosLoginText::loginFailed);
         co_return;
     }
-    if (!self || !isCurrent(ticket))
-        co_return;
+    m_terminalToken = access.terminalToken;
+    m_staffSessionToken.clear();
+    m_pendingExpiry.reset();
     PosSessionState next = withBinding(m_state, access);
     next.phase = PosSessionPhase::locked;
     next.staffName.clear();

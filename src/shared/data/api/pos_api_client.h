@@ -261,6 +261,10 @@ public:
     QCoro::Task<QJsonObject> claimPrintJob(QString executorInstanceId,
                                            std::optional<QList<qint64>> readyPrinterIds,
                                            std::optional<QString> idempotencyKey = {});
+    // The same claim, its answer as the service wrote it: a job's payload is kept as written.
+    QCoro::Task<QByteArray> claimPrintJobText(QString executorInstanceId,
+                                              std::optional<QList<qint64>> readyPrinterIds,
+                                              std::optional<QString> idempotencyKey = {});
     QCoro::Task<QJsonObject> startPrintJob(qint64 jobId, QString executorInstanceId,
                                            QString claimToken, qint64 claimGeneration,
                                            std::optional<QString> idempotencyKey = {});

@@ -48,12 +48,23 @@ QCoro::Task<QJsonObject> PosApiClient::claimPrintJob(QString executorInstanceId,
                                                      std::optional<QList<qint64>> readyPrinterIds,
                                                      std::optional<QString> idempotencyKey)
 {
+    auto claiming = claimPrintJobText(std::move(executorInstanceId), std::move(readyPrinterIds),
+                                      std::move(idempotencyKey));
+    co_return asRecord(co_await std::move(claiming));
+}
+
+QCoro::Task<QByteArray> PosApiClient::claimPrintJobText(QString executorInstanceId,
+                                                        std::optional<QList<qint64>> readyPrinterIds,
+                                                        std::optional<QString> idempotencyKey)
+{
     PosRequestFields fields;
     fields.always("executor_instance_id", executorInstanceId);
     if (readyPrinterIds)
         fields.always("ready_printer_ids", posIdList(*readyPrinterIds));
-    return post(QStringLiteral("/v2/pos/print-jobs/claim"), fields.body(),
-                QStringLiteral("print-job-claim"), std::move(idempotencyKey));
+    auto self = shared_from_this();
+    co_return co_await self->sendRaw(
+        "POST", QStringLiteral("/v2/pos/print-jobs/claim"), {},
+        self->writeHeaders(QStringLiteral("print-job-claim"), idempotencyKey), fields.body());
 }
 
 QCoro::Task<QJsonObject> PosApiClient::startPrintJob(qint64 jobId, QString executorInstanceId,

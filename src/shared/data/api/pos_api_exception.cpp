@@ -102,6 +102,12 @@ PosApiException PosApiException::fromResponse(int statusCode, const QByteArray &
         }
     }
 
+    if (message.size() > maxMessageLength) {
+        // Never half of a character written as two UTF-16 units.
+        message.truncate(message.at(maxMessageLength - 1).isHighSurrogate() ? maxMessageLength - 1
+                                                                            : maxMessageLength);
+    }
+
     const QString code = textMember(object, "code").value_or(QStringLiteral("UNKNOWN_ERROR"));
     const auto fixed = fixedMessages().constFind(code);
     if (fixed != fixedMessages().constEnd())

@@ -21,6 +21,10 @@ QString posTransportFailureName(PosTransportFailure failure);
 class PosApiException : public std::exception
 {
 public:
+    // A message composed from an error body is cut to this many characters: it reaches staff
+    // as one line of a dialog.
+    static constexpr qsizetype maxMessageLength = 500;
+
     PosApiException(int statusCode, QString code, QString message,
                     std::optional<QJsonValue> details = std::nullopt,
                     PosTransportFailure transportFailure = PosTransportFailure::none);

@@ -9,6 +9,49 @@
 
 namespace quorvale {
 
+namespace {
+
+// Qt reports an error status (404, 500 ...) as an error of its own, and a redirect it did not
+// follow too; such a reply is still a whole answer. Every other error means the transfer failed,
+// even when a status line had arrived: a body cut short, a stall past the receive time-out.
+bool transferCompleted(QNetworkReply::NetworkError error)
+{
+    switch (error) {
+    case QNetworkReply::NoError:
+    case QNetworkReply::ContentAccessDenied:
+    case QNetworkReply::ContentOperationNotPermittedError:
+    case QNetworkReply::ContentNotFoundError:
+    case QNetworkReply::AuthenticationRequiredError:
+    case QNetworkReply::ContentConflictError:
+    case QNetworkReply::ContentGoneError:
+    case QNetworkReply::UnknownContentError:
+    case QNetworkReply::ProtocolInvalidOperationError:
+    case QNetworkReply::ProxyAuthenticationRequiredError:
+    case QNetworkReply::InternalServerError:
+    case QNetworkReply::OperationNotImplementedError:
+    case QNetworkReply::ServiceUnavailableError:
+    case QNetworkReply::UnknownServerError:
+    case QNetworkReply::InsecureRedirectError:
+    case QNetworkReply::TooManyRedirectsError:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Qt may finish an error status's reply before its body is complete and name only the status.
+// A declared length must be met by a status that has a body. (Qt drops the header of a body it
+// decompresses.)
+bool hasDeclaredLength(const QNetworkReply &reply, int status)
+{
+    if (status == 204 || status == 304)
+        return true;
+    const QVariant declared = reply.header(QNetworkRequest::ContentLengthHeader);
+    return !declared.isValid() || reply.bytesAvailable() == declared.toLongLong();
+}
+
+} // namespace
+
 PosHttpClient::PosHttpClient(QString baseUrl, PosHttpTimeouts timeouts)
     : m_baseUrl(std::move(baseUrl)), m_timeouts(timeouts),
       m_network(std::make_unique<QNetworkAccessManager>())
@@ -79,12 +122,27 @@ QCoro::Task<PosHttpResponse> PosHttpClient::send(QByteArray method, QString path
         if (sent)
             receiveTimer.start(m_timeouts.receive);
     };
+    // An answer beyond the cap is dropped as soon as it shows: by its declared length, or by
+    // what has arrived.
+    bool tooLarge = false;
+    auto dropWhenTooLarge = [&](qint64 bytes) {
+        if (bytes > maxAnswerBytes && !tooLarge) {
+            tooLarge = true;
+            reply->abort();
+        }
+    };
     QObject::connect(reply, &QNetworkReply::uploadProgress, reply, restartReceive);
-    QObject::connect(reply, &QNetworkReply::downloadProgress, reply, restartReceive);
+    QObject::connect(reply, &QNetworkReply::downloadProgress, reply, [&](qint64 received, qint64) {
+        restartReceive();
+        dropWhenTooLarge(received);
+    });
     QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [&] {
         sent = true;
         connectTimer.stop();
         receiveTimer.start(m_timeouts.receive);
+        const QVariant declared = reply->header(QNetworkRequest::ContentLengthHeader);
+        if (declared.isValid())
+            dropWhenTooLarge(declared.toLongLong());
     });
     connectTimer.start(m_timeouts.connect);
 
@@ -94,7 +152,8 @@ QCoro::Task<PosHttpResponse> PosHttpClient::send(QByteArray method, QString path
     receiveTimer.stop();
 
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (status.isValid() && status.toInt() > 0) {
+    if (status.isValid() && status.toInt() > 0 && !tooLarge && transferCompleted(reply->error())
+        && reply->bytesAvailable() <= maxAnswerBytes && hasDeclaredLength(*reply, status.toInt())) {
         PosHttpResponse response;
         response.statusCode = status.toInt();
         response.body = reply->readAll();

@@ -36,11 +36,16 @@ struct PosHttpTransportError {
 };
 
 // A small HTTP client over one QNetworkAccessManager: a base address, time-outs and the default
-// "Accept: application/json". Statuses outside 200..299 come back as answers; only a missing
-// answer throws (PosHttpTransportError).
+// "Accept: application/json". Statuses outside 200..299 come back as answers. A reply is an
+// answer only when its transfer completed and it fits the size cap; anything else throws
+// (PosHttpTransportError), also when a status line had already arrived.
 class PosHttpClient
 {
 public:
+    // Far above any real answer (the largest are payment screenshots), low enough that a
+    // runaway answer cannot take the terminal's memory.
+    static constexpr qint64 maxAnswerBytes = 8 * 1024 * 1024;
+
     PosHttpClient(QString baseUrl, PosHttpTimeouts timeouts);
     ~PosHttpClient();
     PosHttpClient(const PosHttpClient &) = delete;

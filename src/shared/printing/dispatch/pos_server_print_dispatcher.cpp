@@ -6,6 +6,7 @@
 #include "shared/local_queue/pos_local_sync_queue_processor.h"
 #include "shared/printing/adapter/pos_print_adapter_providers.h"
 #include "shared/printing/dispatch/pos_print_executor_identity.h"
+#include "shared/printing/document/print_payload_json.h"
 #include "shared/printing/queue/pos_print_session.h"
 
 #include <QJsonDocument>
@@ -104,18 +105,44 @@ bool POSServerPrintClaim::isComplete() const
     return printJobId > 0 && claimGeneration > 0 && !claimToken.isEmpty() && payloadIsObject;
 }
 
-QJsonObject POSServerPrintClaim::storedPayload(const QString &executorInstanceId) const
+POSServerPrintClaim POSServerPrintClaim::fromAnswer(const QByteArray &answerText,
+                                                    const QJsonObject &answer)
 {
+    POSServerPrintClaim claim = fromItem(answer.value(QLatin1String("item")).toObject(),
+                                         answer.value(QLatin1String("claim_token")));
+    const QString text = QString::fromUtf8(answerText);
+    if (const auto item = printPayloadJsonMemberText(text, QStringLiteral("item"))) {
+        auto payload = printPayloadJsonMemberText(*item, QStringLiteral("payload_json"));
+        if (!payload)
+            payload = printPayloadJsonMemberText(*item, QStringLiteral("payload"));
+        if (payload)
+            claim.payloadText = payload->toString();
+    }
+    return claim;
+}
+
+QString POSServerPrintClaim::storedPayloadText(const QString &executorInstanceId) const
+{
+    const QList<std::pair<QString, QJsonValue>> lease = {
+        {QStringLiteral("print_job_id"), printJobId},
+        {QStringLiteral("print_job_no"), printJobNo},
+        {QStringLiteral("job_type"), jobType},
+        {QStringLiteral("ticket_type"), ticketType},
+        {QStringLiteral("dispatch_generation"), claimGeneration},
+        {QStringLiteral("claim_generation"), claimGeneration},
+        {QStringLiteral("claim_token"), claimToken},
+        {QStringLiteral("executor_instance_id"), executorInstanceId},
+    };
+    QList<std::pair<QString, QString>> leaseText;
+    for (const auto &[key, value] : lease)
+        leaseText.append({key, printPayloadJsonText(value)});
+    if (auto written = withPrintPayloadJsonMembers(payloadText, leaseText))
+        return *written;
+    // Not found as written (it always is when the answer decoded): the decoded payload.
     QJsonObject stored = payload;
-    stored.insert(QLatin1String("print_job_id"), printJobId);
-    stored.insert(QLatin1String("print_job_no"), printJobNo);
-    stored.insert(QLatin1String("job_type"), jobType);
-    stored.insert(QLatin1String("ticket_type"), ticketType);
-    stored.insert(QLatin1String("dispatch_generation"), claimGeneration);
-    stored.insert(QLatin1String("claim_generation"), claimGeneration);
-    stored.insert(QLatin1String("claim_token"), claimToken);
-    stored.insert(QLatin1String("executor_instance_id"), executorInstanceId);
-    return stored;
+    for (const auto &[key, value] : lease)
+        stored.insert(key, value);
+    return QString::fromUtf8(QJsonDocument(stored).toJson(QJsonDocument::Compact));
 }
 
 POSServerPrintDispatcher::POSServerPrintDispatcher(Scope &scope, Clock clock,
@@ -237,8 +264,9 @@ QCoro::Task<POSServerPrintDispatchResult> POSServerPrintDispatcher::claimAndDisp
                 ensureAlive(self);
 
                 auto claiming =
-                    passClient->claimPrintJob(executorId, ready, claimKey(executorId, index));
-                const QJsonObject answer = co_await std::move(claiming);
+                    passClient->claimPrintJobText(executorId, ready, claimKey(executorId, index));
+                const QByteArray answerText = co_await std::move(claiming);
+                const QJsonObject answer = PosApiClient::asRecord(answerText);
                 ensureAlive(self);
                 // Answered for a session that ended meanwhile: the lease runs out unused and
                 // the service offers the job again.
@@ -257,16 +285,15 @@ QCoro::Task<POSServerPrintDispatchResult> POSServerPrintDispatcher::claimAndDisp
                 const QJsonValue item = answer.value(QLatin1String("item"));
                 if (!item.isObject())
                     break;
-                const POSServerPrintClaim claim = POSServerPrintClaim::fromItem(
-                    item.toObject(), answer.value(QLatin1String("claim_token")));
+                const POSServerPrintClaim claim =
+                    POSServerPrintClaim::fromAnswer(answerText, answer);
                 if (!claim.isComplete()) {
                     result.queueResult.message = incompleteClaimMessage();
                     ++result.queueResult.failed;
                     break;
                 }
 
-                const QString payloadText = QString::fromUtf8(
-                    QJsonDocument(claim.storedPayload(executorId)).toJson(QJsonDocument::Compact));
+                const QString payloadText = claim.storedPayloadText(executorId);
                 auto storing = repository.enqueuePrintJob(claim.printJobId,
                                                            claim.claimGeneration, payloadText);
                 co_await std::move(storing);

@@ -39,11 +39,16 @@ struct POSServerPrintClaim {
     QString printJobNo;
     QString jobType;
     QString ticketType;
+    // The payload's text as the service wrote it; empty when it could not be found.
+    QString payloadText;
 
     static POSServerPrintClaim fromItem(const QJsonObject &item, const QJsonValue &claimToken);
+    // From the claim's answer as written, whose "item" is an object.
+    static POSServerPrintClaim fromAnswer(const QByteArray &answerText, const QJsonObject &answer);
     bool isComplete() const;
-    // The payload as stored in the print row, with the lease written into it.
-    QJsonObject storedPayload(const QString &executorInstanceId) const;
+    // The payload as stored in the print row, with the lease written into it: the service's
+    // own members keep their text (a quantity written 2.0 prints as 2.0).
+    QString storedPayloadText(const QString &executorInstanceId) const;
 };
 
 // This terminal's side of the service's print-job lease: claims the next job, stores it as a

@@ -2,8 +2,11 @@
 
 #include <QCborArray>
 #include <QCborMap>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QLocale>
 
+#include <algorithm>
 #include <cmath>
 
 namespace quorvale {
@@ -16,6 +19,37 @@ class PayloadJsonParser
 {
 public:
     explicit PayloadJsonParser(QStringView text) : m_text(text) { }
+
+    // The top level must be an object; its members are noted with their value spans.
+    std::optional<QList<PrintPayloadJsonMember>> parseObjectMembers()
+    {
+        skipSpace();
+        if (peek() != u'{')
+            return std::nullopt;
+        QList<PrintPayloadJsonMember> members;
+        const bool parsed = parseSequence(u'}', [&] {
+            skipSpace();
+            PrintPayloadJsonMember member;
+            if (peek() != u'"' || !parseString(member.key))
+                return false;
+            skipSpace();
+            if (peek() != u':')
+                return false;
+            ++m_pos;
+            skipSpace();
+            member.valueStart = m_pos;
+            QCborValue value;
+            if (!parseValue(value, 1))
+                return false;
+            member.valueLength = m_pos - member.valueStart;
+            members.append(std::move(member));
+            return true;
+        });
+        skipSpace();
+        if (!parsed || m_pos != m_text.size())
+            return std::nullopt;
+        return members;
+    }
 
     std::optional<QCborValue> parseDocument()
     {
@@ -278,6 +312,71 @@ private:
 std::optional<QCborValue> parsePrintPayloadJson(QStringView text)
 {
     return PayloadJsonParser(text).parseDocument();
+}
+
+std::optional<QList<PrintPayloadJsonMember>> printPayloadJsonMembers(QStringView text)
+{
+    return PayloadJsonParser(text).parseObjectMembers();
+}
+
+std::optional<QStringView> printPayloadJsonMemberText(QStringView text, const QString &key)
+{
+    const auto members = printPayloadJsonMembers(text);
+    if (!members)
+        return std::nullopt;
+    for (auto it = members->crbegin(); it != members->crend(); ++it) {
+        if (it->key == key)
+            return text.sliced(it->valueStart, it->valueLength);
+    }
+    return std::nullopt;
+}
+
+QString printPayloadJsonText(const QJsonValue &value)
+{
+    // Qt writes documents only: the value is written as the one element of a list.
+    const QByteArray list = QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact);
+    return QString::fromUtf8(list.sliced(1, list.size() - 2));
+}
+
+std::optional<QString> withPrintPayloadJsonMembers(
+    QStringView text, const QList<std::pair<QString, QString>> &members)
+{
+    const auto written = printPayloadJsonMembers(text);
+    if (!written)
+        return std::nullopt;
+    auto valueFor = [&](const QString &key) -> const QString * {
+        for (const auto &[name, value] : members) {
+            if (name == key)
+                return &value;
+        }
+        return nullptr;
+    };
+    QString out;
+    qsizetype copied = 0;
+    for (const PrintPayloadJsonMember &member : *written) {
+        if (const QString *value = valueFor(member.key)) {
+            out += text.sliced(copied, member.valueStart - copied);
+            out += *value;
+            copied = member.valueStart + member.valueLength;
+        }
+    }
+    // The rest up to the closing brace; new members go in front of it.
+    const qsizetype close = text.lastIndexOf(u'}');
+    out += text.sliced(copied, close - copied);
+    bool first = written->isEmpty();
+    for (const auto &member : members) {
+        const bool present = std::any_of(
+            written->cbegin(), written->cend(),
+            [&member](const PrintPayloadJsonMember &m) { return m.key == member.first; });
+        if (present)
+            continue;
+        if (!first)
+            out += QLatin1Char(',');
+        first = false;
+        out += printPayloadJsonText(member.first) + QLatin1Char(':') + member.second;
+    }
+    out += text.sliced(close);
+    return out;
 }
 
 QString printPayloadNumberText(const QCborValue &number)

@@ -16,6 +16,29 @@ namespace quorvale {
 
 namespace {
 
+// Counts a step of a printer's probe as running until it has ended, whether or not anybody
+// still waits for it.
+class RunningMark
+{
+public:
+    RunningMark(std::shared_ptr<QHash<QString, int>> running, QString printer)
+        : m_running(std::move(running)), m_printer(std::move(printer))
+    {
+        ++(*m_running)[m_printer];
+    }
+    ~RunningMark()
+    {
+        if (--(*m_running)[m_printer] <= 0)
+            m_running->remove(m_printer);
+    }
+    RunningMark(const RunningMark &) = delete;
+    RunningMark &operator=(const RunningMark &) = delete;
+
+private:
+    std::shared_ptr<QHash<QString, int>> m_running;
+    QString m_printer;
+};
+
 // The outcome of a step that may still finish after its caller stopped waiting: what it
 // leaves behind (an open session) is released with this state.
 template <class T>
@@ -37,7 +60,8 @@ struct BoundedStep {
 };
 
 template <class T>
-QCoro::Task<> runStep(std::shared_ptr<BoundedStep<T>> step, QCoro::Task<T> task)
+QCoro::Task<> runStep(std::shared_ptr<BoundedStep<T>> step, QCoro::Task<T> task,
+                      std::shared_ptr<RunningMark> mark)
 {
     try {
         step->value.emplace(co_await std::move(task));
@@ -45,9 +69,11 @@ QCoro::Task<> runStep(std::shared_ptr<BoundedStep<T>> step, QCoro::Task<T> task)
         step->error = std::current_exception();
     }
     step->settle(false);
+    mark.reset();
 }
 
-QCoro::Task<> runVoidStep(std::shared_ptr<BoundedStep<bool>> step, QCoro::Task<> task)
+QCoro::Task<> runVoidStep(std::shared_ptr<BoundedStep<bool>> step, QCoro::Task<> task,
+                          std::shared_ptr<RunningMark> mark)
 {
     try {
         co_await std::move(task);
@@ -56,6 +82,7 @@ QCoro::Task<> runVoidStep(std::shared_ptr<BoundedStep<bool>> step, QCoro::Task<>
         step->error = std::current_exception();
     }
     step->settle(false);
+    mark.reset();
 }
 
 template <class T>
@@ -65,27 +92,29 @@ QCoro::Task<> awaitStep(std::shared_ptr<BoundedStep<T>> step, std::chrono::milli
     QFuture<void> done = step->finished.future();
     co_await done;
     if (step->timedOut)
-        throw std::runtime_error("Printer did not answer in time.");
+        throw std::runtime_error(DefaultPOSPrinterHealthProbe::timeoutMessage().toStdString());
     if (step->error)
         std::rethrow_exception(step->error);
 }
 
 template <class T>
-QCoro::Task<T> within(QCoro::Task<T> task, std::chrono::milliseconds limit)
+QCoro::Task<T> within(QCoro::Task<T> task, std::chrono::milliseconds limit,
+                      std::shared_ptr<RunningMark> mark)
 {
     auto step = std::make_shared<BoundedStep<T>>();
     step->finished.start();
-    posSpawn(runStep<T>(step, std::move(task)));
+    posSpawn(runStep<T>(step, std::move(task), std::move(mark)));
     auto wait = awaitStep<T>(step, limit);
     co_await std::move(wait);
     co_return std::move(*step->value);
 }
 
-QCoro::Task<> within(QCoro::Task<> task, std::chrono::milliseconds limit)
+QCoro::Task<> within(QCoro::Task<> task, std::chrono::milliseconds limit,
+                     std::shared_ptr<RunningMark> mark)
 {
     auto step = std::make_shared<BoundedStep<bool>>();
     step->finished.start();
-    posSpawn(runVoidStep(step, std::move(task)));
+    posSpawn(runVoidStep(step, std::move(task), std::move(mark)));
     auto wait = awaitStep<bool>(step, limit);
     co_await std::move(wait);
 }
@@ -116,17 +145,32 @@ QString DefaultPOSPrinterHealthProbe::usbUnavailableMessage()
     return QStringLiteral("USB printer is disconnected or unavailable.");
 }
 
+QString DefaultPOSPrinterHealthProbe::timeoutMessage()
+{
+    return QStringLiteral("Printer did not answer in time.");
+}
+
 QCoro::Task<> DefaultPOSPrinterHealthProbe::check(NetworkESCPOSPrinterProfile profile)
 {
     // The services outlive this call even when the probe does not.
     auto printService = m_printService;
     auto discovery = m_discoveryService;
+    auto running = m_running;
     const auto stepTimeout = m_stepTimeout;
     if (!discovery->isConnectionTypeSupported(profile.connectionType))
         throw std::runtime_error(unsupportedMessage().toStdString());
+    const bool usb = profile.connectionType == POSPrinterConnectionType::usb;
+    if (running->contains(profile.id)) {
+        // The last probe of this printer still waits for the host: it has not answered in time.
+        throw std::runtime_error((usb ? usbUnavailableMessage() : timeoutMessage()).toStdString());
+    }
+    // Only the steps hold a mark: this call may end, or be dropped, while they still run.
+    auto markStep = [running, id = profile.id] {
+        return std::make_shared<RunningMark>(running, id);
+    };
 
-    if (profile.connectionType == POSPrinterConnectionType::usb) {
-        auto listing = within(discovery->systemPrinters(), stepTimeout);
+    if (usb) {
+        auto listing = within(discovery->systemPrinters(), stepTimeout, markStep());
         QList<SystemPrinterEndpoint> printers;
         try {
             printers = co_await std::move(listing);
@@ -145,11 +189,11 @@ QCoro::Task<> DefaultPOSPrinterHealthProbe::check(NetworkESCPOSPrinterProfile pr
     auto opening = profile.connectionType == POSPrinterConnectionType::bluetooth
         ? printService->openEscPosBluetooth(profile.bluetoothAddress, timeoutMs)
         : printService->openEscPosTcp(profile.host, profile.port, timeoutMs);
-    auto bounded = within(std::move(opening), stepTimeout);
+    auto bounded = within(std::move(opening), stepTimeout, markStep());
     std::unique_ptr<PrinterPrintSession> session = co_await std::move(bounded);
     // The session stays alive until its close has finished, also when the wait gives up.
     auto closing = within(closeSession(std::shared_ptr<PrinterPrintSession>(std::move(session))),
-                          stepTimeout);
+                          stepTimeout, markStep());
     co_await std::move(closing);
 }
 

@@ -2,6 +2,9 @@
 
 #include "shared/printing/profiles/pos_printer_profile.h"
 
+#include <QHash>
+#include <QString>
+
 #include <QCoro/QCoroTask>
 
 #include <chrono>
@@ -22,7 +25,9 @@ public:
 };
 
 // Opens and closes a connection to a network printer, or looks the printer up among the host's
-// printers; sends no byte.
+// printers; sends no byte. A step that outlives its time-out is given up on but keeps running
+// until the host answers; while it does, further checks of that printer fail at once instead of
+// starting another step, so a host call that never returns holds one step, not one per pass.
 class DefaultPOSPrinterHealthProbe final : public POSPrinterHealthProbe
 {
 public:
@@ -37,11 +42,14 @@ public:
 
     static QString unsupportedMessage();
     static QString usbUnavailableMessage();
+    static QString timeoutMessage();
 
 private:
     std::shared_ptr<PrinterPrintService> m_printService;
     std::shared_ptr<PrinterDiscoveryService> m_discoveryService;
     std::chrono::milliseconds m_stepTimeout;
+    // Steps still running per profile id; shared with the steps, which may outlive the probe.
+    std::shared_ptr<QHash<QString, int>> m_running = std::make_shared<QHash<QString, int>>();
 };
 
 } // namespace quorvale

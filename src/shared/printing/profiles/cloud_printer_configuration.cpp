@@ -109,11 +109,16 @@ QList<Profile> mergeCloudProfilesWithLocalBindings(const QList<Profile> &serverP
 {
     QList<Profile> out;
     for (const Profile &server : serverProfiles) {
+        // By id first: two server printers can share one host and port, and an endpoint match
+        // that came first would hand one printer's binding to the other on every sync.
         const QString serverKey = server.endpointKey();
         auto local = std::find_if(localProfiles.begin(), localProfiles.end(), [&](const Profile &p) {
-            return p.id.trimmed() == server.id.trimmed()
-                || (!serverKey.isEmpty() && p.endpointKey() == serverKey);
+            return p.id.trimmed() == server.id.trimmed();
         });
+        if (local == localProfiles.end() && !serverKey.isEmpty()) {
+            local = std::find_if(localProfiles.begin(), localProfiles.end(),
+                                 [&](const Profile &p) { return p.endpointKey() == serverKey; });
+        }
         if (local == localProfiles.end()) {
             Profile merged = server;
             merged.defaultForUnmatched = false;

@@ -1,11 +1,14 @@
 #include "shared/printing/profiles/network_escpos_printer_settings.h"
 
 #include "core/json_readers.h"
+#include "shared/platform/pos_private_files.h"
 
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QSet>
 #include <QSettings>
+#include <QTemporaryDir>
 
 namespace quorvale {
 
@@ -30,6 +33,18 @@ QByteArray profilesText(const QList<NetworkESCPOSPrinterProfile> &profiles)
     for (const auto &profile : profiles)
         array.append(profile.toJson());
     return QJsonDocument(array).toJson(QJsonDocument::Compact);
+}
+
+// What the settings file itself holds under `key`. Qt keeps one cache per settings file per
+// process, so any QSettings on that path would answer from what this process wrote; a copy of
+// the file is read afresh.
+QString valueInFile(const QString &fileName, QSettings::Format format, const QString &key)
+{
+    const QTemporaryDir dir;
+    const QString copy = dir.filePath(QStringLiteral("settings-read-back"));
+    if (!dir.isValid() || !QFile::copy(fileName, copy))
+        return {};
+    return QSettings(copy, format).value(key).toString();
 }
 
 } // namespace
@@ -139,6 +154,8 @@ void NetworkESCPOSPrinterSettings::saveNow() const
     const QByteArray written = profilesText(normalized);
     NetworkESCPOSPrinterSettings normalizedSettings{normalized, timeoutMs};
     const auto fallback = normalizedSettings.defaultProfile();
+    QString fileName;
+    QSettings::Format format = QSettings::defaultFormat();
     {
         QSettings settings;
         settings.setValue(QLatin1String(profilesKey), QString::fromUtf8(written));
@@ -147,13 +164,14 @@ void NetworkESCPOSPrinterSettings::saveNow() const
         settings.setValue(QLatin1String(hostKey), fallback ? fallback->host : QString());
         settings.setValue(QLatin1String(portKey), fallback ? fallback->port : 9100);
         settings.sync();
+        posKeepFilePrivate(settings.fileName());
         if (settings.status() != QSettings::NoError || !settings.isWritable())
             throw POSPrinterSettingsPersistenceException(
                 POSPrinterSettingsPersistenceException::rejectedWriteMessage());
+        fileName = settings.fileName();
+        format = settings.format();
     }
-    QSettings reread;
-    reread.sync();
-    if (reread.value(QLatin1String(profilesKey)).toString() != QString::fromUtf8(written))
+    if (valueInFile(fileName, format, QLatin1String(profilesKey)) != QString::fromUtf8(written))
         throw POSPrinterSettingsPersistenceException(
             POSPrinterSettingsPersistenceException::readBackMessage());
 }

@@ -45,28 +45,6 @@ void showRealSplitDialog(QPointer<QQuickItem> context, qint64 orderId)
         QStringLiteral("当前小票将作为新订单提交，并在此拆分账单。"), QString(), false));
 }
 
-void showSettlementDialog(QPointer<QQuickItem> context, CashierState)
-{
-    openAndForget(showPosPlaceholderDialog(context, QStringLiteral("payments"),
-        QStringLiteral("settlement.title"),
-        QStringLiteral("A preview of settling this ticket will show here. Demo mode sends "
-                       "nothing."),
-        QStringLiteral("Aquí se verá una vista previa del cobro de este ticket. El modo demo "
-                       "no envía nada."),
-        QStringLiteral("此处将显示本小票的结账预览。演示模式不会发送任何内容。")));
-}
-
-void showSplitCheckoutDialog(QPointer<QQuickItem> context, CashierState)
-{
-    openAndForget(showPosPlaceholderDialog(context, QStringLiteral("call_split"),
-        QStringLiteral("split.title"),
-        QStringLiteral("A preview of splitting this ticket will show here. Demo mode sends "
-                       "nothing."),
-        QStringLiteral("Aquí se verá una vista previa de la división de este ticket. El modo "
-                       "demo no envía nada."),
-        QStringLiteral("此处将显示本小票的拆单预览。演示模式不会发送任何内容。")));
-}
-
 QCoro::Task<> showCashierBenefitsDialog(QPointer<QQuickItem> context)
 {
     auto opening = showPosPlaceholderDialog(context, QStringLiteral("local_offer"),

@@ -2,6 +2,8 @@
 
 #include "features/cashier/domain/cashier_state.h"
 #include "features/cashier/presentation/dialogs/settlement_dialog_state.h"
+#include "features/cashier/presentation/dialogs/settlement_preview_dialog.h"
+#include "features/cashier/presentation/dialogs/split_checkout_preview_dialog.h"
 
 #include <QCoro/QCoroTask>
 #include <QPointer>
@@ -17,10 +19,8 @@ namespace quorvale {
 // The split bill of an order; order 0 first submits the current ticket. A tap outside does not
 // close it. Returns at once.
 void showRealSplitDialog(QPointer<QQuickItem> context, qint64 orderId);
-// The demo phase's previews of settling and splitting the ticket; they send nothing. A tap
-// outside closes them. Return at once.
-void showSettlementDialog(QPointer<QQuickItem> context, CashierState state);
-void showSplitCheckoutDialog(QPointer<QQuickItem> context, CashierState state);
+// The demo phase's previews of settling and splitting the ticket (showSettlementDialog,
+// showSplitCheckoutDialog) live with their states.
 // The benefits of the ticket (line gift or discount, order discount, promotion code); completes
 // when it is closed.
 QCoro::Task<> showCashierBenefitsDialog(QPointer<QQuickItem> context);
