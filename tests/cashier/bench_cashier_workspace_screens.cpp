@@ -1,11 +1,16 @@
 // Renders the cashier screen and its small dialogs in several languages and sizes into PNG
-// files, to look at them: bench_cashier_workspace_screens [folder] [languages, comma separated].
+// files, to look at them: bench_cashier_workspace_screens [folder] [languages, comma separated]
+// [scene names, comma separated]. The screen shows the demo restaurant's menu, its pictures
+// served on 127.0.0.1.
 
 #include "core/pos_async.h"
 #include "core/scope.h"
 #include "features/auth/application/pos_session_controller.h"
 #include "features/auth/data/pos_secret_store.h"
+#include "demo/demo_catalog.h"
+#include "demo/demo_restaurant.h"
 #include "features/cashier/application/cashier_controller.h"
+#include "features/cashier/data/catalog_mapping.h"
 #include "features/cashier/presentation/cashier_workspace_services.h"
 #include "features/cashier/presentation/order_context_resolution_dialog.h"
 #include "features/cashier/presentation/order_continuation_dialog.h"
@@ -14,6 +19,7 @@
 #include "shared/platform/pos_device_class_source.h"
 #include "shared/preferences/pos_preferences_store.h"
 #include "shared/presentation/pos_snack_bar.h"
+#include "support/fake_cloud.h"
 #include "support/in_memory_preferences_store.h"
 #include "support/in_memory_secret_store.h"
 #include "support/qcoro_test.h"
@@ -78,11 +84,66 @@ struct Scene {
 // Three dishes of the demo menu on the ticket, one of them twice.
 void fillTicket(CashierController &cashier)
 {
-    const QList<MenuItem> items = cashier.state().items;
+    QList<MenuItem> items;
+    for (const MenuItem &item : cashier.state().items) {
+        if (!item.soldOut && !item.hasConfiguration())
+            items.append(item);
+    }
     for (qsizetype i = 0; i < qMin<qsizetype>(3, items.size()); ++i)
         cashier.addItemWithConfiguration(items.at(i), {});
     if (!items.isEmpty())
         cashier.addItemWithConfiguration(items.constFirst(), {});
+}
+
+// The demo restaurant's menu in the ticket's language, as the service sends it.
+void useDemoMenu(CashierController &cashier, const QString &pictures)
+{
+    const CashierState &state = cashier.state();
+    const CashierCatalog catalog = buildCatalogFromApi(state.currency,
+        DemoCatalog::menus(DemoRestaurant::harbourRestaurantId, state.langCode,
+            QStringLiteral("dine_in"), 0, pictures),
+        {}, QDateTime::currentDateTimeUtc());
+    cashier.replaceState(cashier.catalogState(catalog, state));
+}
+
+TicketLine submittedLine(const MenuItem &item, int quantity, qint64 orderItemId)
+{
+    TicketLine line;
+    line.id = QStringLiteral("%1|s%2").arg(item.id).arg(orderItemId);
+    line.name = item.name;
+    line.quantity = quantity;
+    line.unitPriceMinor = item.unitPriceMinor;
+    line.menuItemId = item.menuItemId;
+    line.orderItemId = orderItemId;
+    line.submitted = true;
+    line.serverTotalMinor = item.unitPriceMinor * quantity;
+    return line;
+}
+
+// A loaded dine-in order of table A1 with two submitted lines, in the given state.
+void loadOrder(CashierController &cashier, const QString &status, const QString &payment,
+    bool appending)
+{
+    const QList<MenuItem> items = cashier.state().items;
+    if (items.size() < 3)
+        return;
+    const QList<TicketLine> lines { submittedLine(items.at(0), 2, 501), submittedLine(items.at(2), 1, 502) };
+    qint64 total = 0;
+    for (const TicketLine &line : lines)
+        total += *line.serverTotalMinor;
+    cashier.replaceState(cashier.state().copyWith({ .ticketNo = QStringLiteral("A-102"),
+        .tableName = QStringLiteral("A1"),
+        .lines = lines,
+        .selectedTableId = 1,
+        .appendOrderId = 102,
+        .appendOrderLabel = QStringLiteral("A-102"),
+        .appendModeActive = appending,
+        .loadedTableSessionPartyId = 7,
+        .loadedOrderStatus = status,
+        .loadedOrderPaymentStatus = payment,
+        .loadedBillId = 88,
+        .loadedBillTotalMinor = total,
+        .loadedBillPaidMinor = payment == u"paid" ? total : 0 }));
 }
 
 } // namespace
@@ -97,8 +158,39 @@ int main(int argc, char **argv)
     const QStringList langs = argc > 2 ? QString::fromLocal8Bit(argv[2]).split(',')
                                        : QStringList{"en", "zh-CN", "ar"};
 
+    const QStringList only = argc > 3 ? QString::fromLocal8Bit(argv[3]).split(',') : QStringList();
+
+    FakeCloud cloud;
+    if (!cloud.listen())
+        return 1;
+    DemoRestaurant demo(cloud, 9);
+    const QString pictures = cloud.baseUrl() + QStringLiteral("/demo/menu/");
+
     const QList<Scene> scenes{
         {"workspace", [](ShotWindow &, CashierController &cashier) { fillTicket(cashier); }},
+        {"empty-ticket", [](ShotWindow &, CashierController &) {}},
+        {"menu-search",
+         [](ShotWindow &, CashierController &cashier) {
+             fillTicket(cashier);
+             cashier.selectCategory(cashier.state().categories.value(2).id);
+             cashier.setSearchQuery(QStringLiteral("r"));
+         }},
+        {"loaded-order",
+         [](ShotWindow &, CashierController &cashier) {
+             loadOrder(cashier, QStringLiteral("accepted"), QStringLiteral("unpaid"), false);
+         }},
+        {"awaiting-acceptance",
+         [](ShotWindow &, CashierController &cashier) {
+             loadOrder(cashier, QStringLiteral("submitted"), QStringLiteral("unpaid"), false);
+         }},
+        {"append-mode",
+         [](ShotWindow &, CashierController &cashier) {
+             loadOrder(cashier, QStringLiteral("accepted"), QStringLiteral("unpaid"), true);
+         }},
+        {"paid-order",
+         [](ShotWindow &, CashierController &cashier) {
+             loadOrder(cashier, QStringLiteral("served"), QStringLiteral("paid"), false);
+         }},
         {"workspace-tables",
          [](ShotWindow &, CashierController &cashier) {
              fillTicket(cashier);
@@ -144,6 +236,8 @@ int main(int argc, char **argv)
     };
     const QList<QSize> sizes{QSize(1280, 800), QSize(800, 600)};
     for (const Scene &scene : scenes) {
+        if (!only.isEmpty() && !only.contains(QLatin1String(scene.name)))
+            continue;
         for (const QString &lang : langs) {
             for (const QSize &size : scene.phone ? QList<QSize>{QSize(390, 780)} : sizes) {
                 Scope scope;
@@ -169,7 +263,10 @@ int main(int argc, char **argv)
                 ShotWindow shot(scope, size, rightToLeft);
                 if (!shot.window())
                     return 1;
+                useDemoMenu(cashier, pictures);
                 QTest::qWait(300);
+                // The pointer away from the screen: no hover tooltip in the shot.
+                QTest::mouseMove(shot.window(), QPoint(shot.window()->width() - 1, 0));
                 if (scene.steps)
                     scene.steps(shot, cashier);
                 QTest::qWait(600);

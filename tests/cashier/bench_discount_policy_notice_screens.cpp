@@ -85,15 +85,15 @@ int main(int argc, char **argv)
                 cloud.on("GET", "/v2/pos/terminals/discount-policy", scene.reply);
                 auto client = PosApiClient::forBaseUrl(cloud.baseUrl(), "7", "t", "s");
                 PosQmlHarness harness(size);
-                harness.scope().override(cashierDiscountPolicyControllerProvider,
-                    [client](Scope &) {
+                harness.scope().override(
+                    cashierDiscountPolicyControllerProvider, [client](Scope &) {
                         auto controller = std::make_unique<CashierDiscountPolicyController>();
                         PosSessionState session;
                         session.phase = PosSessionPhase::authenticated;
                         session.restaurantId = 101;
                         session.currency = QStringLiteral("EUR");
-                        controller->rebuild(session,
-                            std::make_shared<ApiCashierDiscountPolicyRepository>(client));
+                        controller->rebuild(
+                            session, std::make_shared<ApiCashierDiscountPolicyRepository>(client));
                         return controller;
                     });
                 QQmlComponent component(&harness.engine());
@@ -108,9 +108,8 @@ int main(int argc, char **argv)
                 column->setProperty("rtl", lang == u"ar");
                 QuickWindowDriver::item(column, "notice")->setProperty("langCode", lang);
                 auto &policies = harness.scope().read(cashierDiscountPolicyControllerProvider);
-                (void)QTest::qWaitFor([&] {
-                    return cloud.requests().size() > 0 && !policies.state().loading;
-                });
+                (void)QTest::qWaitFor(
+                    [&] { return cloud.requests().size() > 0 && !policies.state().loading; });
                 QSignalSpy frame(harness.window(), &QQuickWindow::frameSwapped);
                 harness.window()->requestUpdate();
                 (void)frame.wait(500);

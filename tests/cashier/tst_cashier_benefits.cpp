@@ -7,8 +7,8 @@
 #include "features/cashier/application/cashier_discount_policy_controller.h"
 #include "features/cashier/application/cashier_discount_policy_text.h"
 #include "features/cashier/presentation/discount_policy_notice_state.h"
-#include "shared/presentation/pos_qml_harness.h"
 #include "shared/i18n/pos_i18n.h"
+#include "shared/presentation/pos_qml_harness.h"
 #include "support/in_memory_preferences_store.h"
 
 #include "core/json_strict_readers.h"
@@ -255,14 +255,12 @@ void TestCashierBenefits::previewRequest_data()
         << StatePatch([](CashierState state) { return state; }) << QString()
         << QByteArray(R"({"order_type":"dine_in","lang_code":"en","guest_count":1,
             "items":[{"menu_id":1,"category_id":10,"menu_item_id":55,"quantity":2}]})");
-    QTest::newRow("takeaway sends no table and no guests")
-        << StatePatch([withTable](CashierState state) {
-               state = withTable(state);
-               state.orderType = QStringLiteral("takeaway");
-               return state;
-           })
-        << QString()
-        << QByteArray(R"({"order_type":"takeaway","lang_code":"en",
+    QTest::newRow("takeaway sends no table and no guests") << StatePatch(
+        [withTable](CashierState state) {
+            state = withTable(state);
+            state.orderType = QStringLiteral("takeaway");
+            return state;
+        }) << QString() << QByteArray(R"({"order_type":"takeaway","lang_code":"en",
             "items":[{"menu_id":1,"category_id":10,"menu_item_id":55,"quantity":2}]})");
     QTest::newRow("member, coupon and a code typed in lower case")
         << StatePatch([](CashierState state) {
@@ -275,17 +273,15 @@ void TestCashierBenefits::previewRequest_data()
         << QByteArray(R"({"order_type":"takeaway","lang_code":"en","membership_id":42,
             "member_coupon_id":8801,"promotion_code":"WELCOME10",
             "items":[{"menu_id":1,"category_id":10,"menu_item_id":55,"quantity":2}]})");
-    QTest::newRow("a line without category and submitted lines stay out")
-        << StatePatch([](CashierState state) {
-               state.orderType = QStringLiteral("takeaway");
-               state.lines.append(line(56, 1, 0));
-               TicketLine submitted = line(57, 1);
-               submitted.submitted = true;
-               state.lines.append(submitted);
-               return state;
-           })
-        << QString()
-        << QByteArray(R"({"order_type":"takeaway","lang_code":"en",
+    QTest::newRow("a line without category and submitted lines stay out") << StatePatch(
+        [](CashierState state) {
+            state.orderType = QStringLiteral("takeaway");
+            state.lines.append(line(56, 1, 0));
+            TicketLine submitted = line(57, 1);
+            submitted.submitted = true;
+            state.lines.append(submitted);
+            return state;
+        }) << QString() << QByteArray(R"({"order_type":"takeaway","lang_code":"en",
             "items":[{"menu_id":1,"category_id":10,"menu_item_id":55,"quantity":2}]})");
 }
 
@@ -355,13 +351,15 @@ void TestCashierBenefits::previewAnswer()
     QCOMPARE(preview.promotionCount, count);
     QCOMPARE(preview.promotionCode, code);
     QCOMPARE(preview.requiresCouponVoid, couponVoid);
-    if (QTest::currentDataTag() == QByteArrayLiteral("repeated and nameless promotions count but show once"))
+    if (QTest::currentDataTag()
+        == QByteArrayLiteral("repeated and nameless promotions count but show once"))
         QCOMPARE(preview.benefitDiscountMinor, 250);
 
     // A value of the wrong kind makes the whole answer malformed.
     for (const char *malformed : { R"({"promotion_results":{"default_name":"x"}})",
              R"({"discount_minor":"250"})", R"({"total_minor":true})" })
-        QVERIFY_THROWS_EXCEPTION(json::TypeError, CashierBenefitsPreview::fromJson(parse(malformed)));
+        QVERIFY_THROWS_EXCEPTION(
+            json::TypeError, CashierBenefitsPreview::fromJson(parse(malformed)));
 }
 
 void TestCashierBenefits::summaryLabel_data()
@@ -414,8 +412,7 @@ void TestCashierBenefits::summaryLabel()
 void TestCashierBenefits::quickEditsSendOnePreviewOfTheLastTicket()
 {
     Rig rig;
-    rig.cloud.on("POST", previewRoute,
-        FakeReply::json(answer(0, { promo("Lunch deal", "auto") })));
+    rig.cloud.on("POST", previewRoute, FakeReply::json(answer(0, { promo("Lunch deal", "auto") })));
     rig.signIn();
     rig.add(55);
     rig.add(55);
@@ -481,10 +478,9 @@ void TestCashierBenefits::previewFollowsTheTicket()
     QCOMPARE(changes.size(), 0);
 
     // A loaded order carries its own benefits, in append mode too.
-    rig.controller->replaceState(
-        rig.state().copyWith({ .lines = QList<TicketLine> { line(55, 1) },
-            .appendOrderId = 7001,
-            .appendModeActive = true }));
+    rig.controller->replaceState(rig.state().copyWith({ .lines = QList<TicketLine> { line(55, 1) },
+        .appendOrderId = 7001,
+        .appendModeActive = true }));
     rig.benefits().invalidateCashierBenefits();
     QVERIFY(!rig.benefits().previewScheduled());
     QCOMPARE(rig.state().promotionPreviewStatus, CashierPromotionPreviewStatus::idle);
@@ -533,16 +529,14 @@ void TestCashierBenefits::typedCode_data()
         << false << qint64(0) << QStringLiteral("Code expired on 1 May.");
     QTest::newRow("a refused member coupon")
         << "" << qint64(8801) << 422
-        << QByteArray(R"({"code":"PROMOTION_NOT_APPLICABLE","message":"no"})") << false
-        << qint64(0)
+        << QByteArray(R"({"code":"PROMOTION_NOT_APPLICABLE","message":"no"})") << false << qint64(0)
         << QStringLiteral("This member coupon does not apply to the current ticket. Check the "
                           "minimum spend, order type, and eligible items.");
     QTest::newRow("a used-up member coupon")
         << "" << qint64(8802) << 422
         << QByteArray(R"({"code":"PROMOTION_NOT_APPLICABLE","message":"no",
                "details":[{"reason":"promotion_redemption_limit_reached"}]})")
-        << false << qint64(0)
-        << posApiErrorText("en", "PROMOTION_REDEMPTION_LIMIT_REACHED", "no");
+        << false << qint64(0) << posApiErrorText("en", "PROMOTION_REDEMPTION_LIMIT_REACHED", "no");
     QTest::newRow("not applicable without a coupon")
         << "save3" << qint64(0) << 422
         << QByteArray(R"({"code":"PROMOTION_NOT_APPLICABLE","message":"Not today."})") << false
@@ -552,8 +546,8 @@ void TestCashierBenefits::typedCode_data()
         << qint64(0) << unavailable;
     QTest::newRow("signed out meanwhile")
         << "save3" << qint64(0) << 401
-        << QByteArray(R"({"code":"UNAUTHORIZED","message":"Sign in again."})") << false
-        << qint64(0) << QStringLiteral("Sign in again.");
+        << QByteArray(R"({"code":"UNAUTHORIZED","message":"Sign in again."})") << false << qint64(0)
+        << QStringLiteral("Sign in again.");
 }
 
 void TestCashierBenefits::typedCode()
@@ -572,10 +566,9 @@ void TestCashierBenefits::typedCode()
     answer.body = reply;
     rig.cloud.on("POST", previewRoute, answer);
     rig.signIn();
-    rig.controller->replaceState(
-        rig.state().copyWith({ .lines = QList<TicketLine> { line(55, 1) },
-            .submitError = QStringLiteral("earlier failure"),
-            .memberCouponId = couponId }));
+    rig.controller->replaceState(rig.state().copyWith({ .lines = QList<TicketLine> { line(55, 1) },
+        .submitError = QStringLiteral("earlier failure"),
+        .memberCouponId = couponId }));
 
     QCOMPARE(await(rig.benefits().refreshCashierBenefitsPreview(code)), valid);
     const CashierState &state = rig.state();
@@ -682,7 +675,8 @@ void TestCashierBenefits::demoRestaurantPreviewsTheDraft()
     QVERIFY(await(cashier.benefits().refreshCashierBenefitsPreview(QStringLiteral("welcome10"))));
     QCOMPARE(cashier.state().promotionPreviewDiscountMinor, 300 + 444);
     QCOMPARE(cashier.state().promotionPreviewLabel,
-        QStringLiteral("Automatic promotion · Spend 30, save 3 + Promotion code · Welcome 10% off"));
+        QStringLiteral(
+            "Automatic promotion · Spend 30, save 3 + Promotion code · Welcome 10% off"));
     QVERIFY(cashier.state().hasValidatedPromotionCode());
 
     // The used-up coupon turns the preview invalid and keeps the code for another try.
@@ -702,11 +696,9 @@ void TestCashierBenefits::policyReading_data()
 
     const QJsonObject good = policyJson();
     QTest::newRow("complete") << QJsonValue(good) << true;
-    QTest::newRow("limits of 0 and a currency without decimals")
-        << QJsonValue(with(with(with(good, "currency_minor_unit", 0),
-                               "max_discount_rate_basis_points", 0),
-               "max_rounding_amount_minor", 0))
-        << true;
+    QTest::newRow("limits of 0 and a currency without decimals") << QJsonValue(
+        with(with(with(good, "currency_minor_unit", 0), "max_discount_rate_basis_points", 0),
+            "max_rounding_amount_minor", 0)) << true;
     QTest::newRow("the whole amount may be waived")
         << QJsonValue(with(good, "max_discount_rate_basis_points", 10000)) << true;
     QTest::newRow("minor unit 4") << QJsonValue(with(good, "currency_minor_unit", 4)) << false;
@@ -719,8 +711,8 @@ void TestCashierBenefits::policyReading_data()
         << QJsonValue(with(good, "max_discount_amount_minor", "500")) << false;
     QTest::newRow("beyond 64 bits")
         << QJsonValue(with(good, "max_discount_amount_minor", 1e19)) << false;
-    QTest::newRow("null limit")
-        << QJsonValue(with(good, "max_discount_amount_minor", QJsonValue::Null)) << false;
+    QTest::newRow("null limit") << QJsonValue(with(good, "max_discount_amount_minor",
+        QJsonValue::Null)) << false;
     QTest::newRow("small letters") << QJsonValue(with(good, "currency", "eur")) << false;
     QTest::newRow("four letters") << QJsonValue(with(good, "currency", "EURO")) << false;
     QTest::newRow("can_discount as 1") << QJsonValue(with(good, "can_discount", 1)) << false;
@@ -797,26 +789,32 @@ void TestCashierBenefits::limitMessages_data()
     // Non-breaking spaces where the language puts them between a number and its sign.
     const QString nbsp(QChar(0x00A0));
     QTest::newRow("en percentage")
-        << "en" << "discount_percentage"
+        << "en"
+        << "discount_percentage"
         << "This percentage discount of €800 requires approval: at most 12.50% and no more than "
            "€500 off.";
     QTest::newRow("en rounding names the rounding limit")
-        << "en" << "rounding_amount"
+        << "en"
+        << "rounding_amount"
         << "Rounding €800 exceeds the approval-free limit of €20. Manager approval is required.";
     QTest::newRow("es percentage")
-        << "es" << "discount_percentage"
+        << "es"
+        << "discount_percentage"
         << "Este descuento porcentual de 800" + nbsp + "€ requiere aprobación: como máximo 12,50"
             + nbsp + "% y no más de 500" + nbsp + "€ de descuento.";
-    QTest::newRow("de amount") << "de" << "discount_amount"
+    QTest::newRow("de amount") << "de"
+                               << "discount_amount"
                                << "Der Rabatt von 800" + nbsp
             + "€ überschreitet die freigabefreie Grenze von 500" + nbsp
             + "€. Eine Freigabe durch den Manager ist erforderlich.";
     QTest::newRow("de percentage")
-        << "de" << "discount_percentage"
+        << "de"
+        << "discount_percentage"
         << "Dieser prozentuale Rabatt von 800" + nbsp + "€ muss freigegeben werden: höchstens 12,50"
             + nbsp + "% und nicht mehr als 500" + nbsp + "€ Nachlass.";
     QTest::newRow("zh-CN percentage")
-        << "zh-CN" << "discount_percentage"
+        << "zh-CN"
+        << "discount_percentage"
         << "该折扣 €800 需要审批：免审批上限为 12.50%，且减免不超过 €500。";
 }
 
@@ -855,8 +853,8 @@ void TestCashierBenefits::policyRefresh()
     QCOMPARE(rig.fetches(), 1);
 
     // While a refresh runs the earlier policy stays, and a second refresh does nothing.
-    rig.cloud.on("GET", policyRoute,
-        FakeReply::json(with(policyJson(), "max_discount_amount_minor", 700)));
+    rig.cloud.on(
+        "GET", policyRoute, FakeReply::json(with(policyJson(), "max_discount_amount_minor", 700)));
     rig.cloud.hold("GET", policyRoute);
     auto first = startTask([&rig]() -> QCoro::Task<bool> {
         co_await rig.controller.refresh();
@@ -1017,18 +1015,17 @@ void TestCashierBenefits::noticeOnScreen()
     PosQmlHarness harness(QSize(800, 600));
     QVERIFY(harness.isReady());
     PolicyRig rig;
-    harness.scope().override(cashierDiscountPolicyControllerProvider,
-        [&rig](Scope &) {
-            // The scope owns what it is handed; hand it a controller that follows the rig's.
-            auto controller = std::make_unique<CashierDiscountPolicyController>();
-            PosSessionState session;
-            session.phase = PosSessionPhase::authenticated;
-            session.restaurantId = 101;
-            session.currency = QStringLiteral("EUR");
-            controller->rebuild(
-                session, std::make_shared<ApiCashierDiscountPolicyRepository>(rig.client));
-            return controller;
-        });
+    harness.scope().override(cashierDiscountPolicyControllerProvider, [&rig](Scope &) {
+        // The scope owns what it is handed; hand it a controller that follows the rig's.
+        auto controller = std::make_unique<CashierDiscountPolicyController>();
+        PosSessionState session;
+        session.phase = PosSessionPhase::authenticated;
+        session.restaurantId = 101;
+        session.currency = QStringLiteral("EUR");
+        controller->rebuild(
+            session, std::make_shared<ApiCashierDiscountPolicyRepository>(rig.client));
+        return controller;
+    });
     rig.cloud.on("GET", policyRoute,
         FakeReply::error(404, QStringLiteral("NOT_FOUND"), QStringLiteral("None.")));
 

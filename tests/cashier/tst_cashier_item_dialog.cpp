@@ -16,17 +16,17 @@ using namespace quorvale::test;
 
 namespace {
 
-SpecOption specOption(qint64 id, const char *name, qint64 delta = 0, bool isDefault = false,
-    qint64 maxQuantity = 0)
+SpecOption specOption(
+    qint64 id, const char *name, qint64 delta = 0, bool isDefault = false, qint64 maxQuantity = 0)
 {
     return { id, QString::fromUtf8(name), delta, isDefault, maxQuantity };
 }
 
-SpecGroup specGroup(qint64 id, const char *name, const char *type, bool required,
-    qint64 minSelect, qint64 maxSelect, QList<SpecOption> options)
+SpecGroup specGroup(qint64 id, const char *name, const char *type, bool required, qint64 minSelect,
+    qint64 maxSelect, QList<SpecOption> options)
 {
-    return { id, QString::fromUtf8(name), QString::fromLatin1(type), required, minSelect,
-        maxSelect, options };
+    return { id, QString::fromUtf8(name), QString::fromLatin1(type), required, minSelect, maxSelect,
+        options };
 }
 
 ComboOption comboOption(qint64 id, const char *name, qint64 delta = 0, bool isDefault = false,
@@ -47,8 +47,8 @@ ComboOption comboOption(qint64 id, const char *name, qint64 delta = 0, bool isDe
 ComboGroup comboGroup(qint64 id, const char *name, const char *type, bool required,
     qint64 minSelect, qint64 maxSelect, QList<ComboOption> options)
 {
-    return { id, QString::fromUtf8(name), QString(), QString::fromLatin1(type), required,
-        minSelect, maxSelect, options };
+    return { id, QString::fromUtf8(name), QString(), QString::fromLatin1(type), required, minSelect,
+        maxSelect, options };
 }
 
 // A set of 10.00: a size (Large by default), up to two toppings (one flagged default but not
@@ -153,26 +153,29 @@ void TestCashierItemDialog::selection_data()
     const Taps none = [](ItemSpecSelection &) {};
 
     QTest::newRow("defaults: required groups only, default options first")
-        << asIs << none << "12x1 | 101[51x1]x1 103x1" << "" << qint64(1150);
+        << asIs << none << "12x1 | 101[51x1]x1 103x1"
+        << "" << qint64(1150);
     QTest::newRow("a required group without options never lets the dish through")
         << ItemPatch([](MenuItem &item) {
                item.specGroups.append(specGroup(4, "Sauce", "single", true, 0, 1, {}));
            })
-        << none << "12x1 | 101[51x1]x1 103x1" << "Sauce" << qint64(1150);
+        << none << "12x1 | 101[51x1]x1 103x1"
+        << "Sauce" << qint64(1150);
     QTest::newRow("a required set group whose components are all sold out")
         << ItemPatch([](MenuItem &item) {
                item.comboGroups.append(comboGroup(300, "Side", "single", true, 0, 1,
                    { comboOption(301, "Fries", 0, true, {}, true),
                        comboOption(302, "Salad", 0, false, {}, true) }));
            })
-        << Taps([](ItemSpecSelection &s) { s.selectCombo(300, 302); })
-        << "12x1 | 101[51x1]x1 103x1" << "Side" << qint64(1150);
+        << Taps([](ItemSpecSelection &s) { s.selectCombo(300, 302); }) << "12x1 | 101[51x1]x1 103x1"
+        << "Side" << qint64(1150);
     QTest::newRow("single replaces, tapping the chosen one keeps it")
         << asIs << Taps([](ItemSpecSelection &s) {
                s.tapSpecOption(1, 11);
                s.tapSpecOption(1, 11);
            })
-        << "11x1 | 101[51x1]x1 103x1" << "" << qint64(1000);
+        << "11x1 | 101[51x1]x1 103x1"
+        << "" << qint64(1000);
     QTest::newRow("a third topping does not fit, deselecting frees a place")
         << asIs << Taps([](ItemSpecSelection &s) {
                s.tapSpecOption(2, 21);
@@ -181,20 +184,21 @@ void TestCashierItemDialog::selection_data()
                s.tapSpecOption(2, 21);
                s.tapSpecOption(2, 23);
            })
-        << "12x1 22x1 23x1 | 101[51x1]x1 103x1" << "" << qint64(1500);
+        << "12x1 22x1 23x1 | 101[51x1]x1 103x1"
+        << "" << qint64(1500);
     QTest::newRow("chili stops at 3, minus at 1 removes it")
         << asIs << Taps([](ItemSpecSelection &s) {
                for (int i = 0; i < 4; ++i)
                    s.tapSpecOption(3, 31);
                s.stepSpecOption(3, 31, -1);
            })
-        << "12x1 31x2 | 101[51x1]x1 103x1" << "" << qint64(1450);
-    QTest::newRow("chili taken away entirely")
-        << asIs << Taps([](ItemSpecSelection &s) {
-               s.stepSpecOption(3, 31, 1);
-               s.stepSpecOption(3, 31, -1);
-           })
-        << "12x1 | 101[51x1]x1 103x1" << "" << qint64(1150);
+        << "12x1 31x2 | 101[51x1]x1 103x1"
+        << "" << qint64(1450);
+    QTest::newRow("chili taken away entirely") << asIs << Taps([](ItemSpecSelection &s) {
+        s.stepSpecOption(3, 31, 1);
+        s.stepSpecOption(3, 31, -1);
+    }) << "12x1 | 101[51x1]x1 103x1"
+                                               << "" << qint64(1150);
     QTest::newRow("three drinks in all, by taps and by the stepper")
         << asIs << Taps([](ItemSpecSelection &s) {
                s.selectCombo(200, 201);
@@ -205,7 +209,8 @@ void TestCashierItemDialog::selection_data()
                s.stepCombo(200, 201, -1);
                s.stepCombo(200, 202, 1);
            })
-        << "12x1 | 101[51x1]x1 103x1 201x1 202x2" << "" << qint64(1350);
+        << "12x1 | 101[51x1]x1 103x1 201x1 202x2"
+        << "" << qint64(1350);
     QTest::newRow("a component keeps its choices while deselected")
         << asIs << Taps([](ItemSpecSelection &s) {
                s.selectComponentSpec(101, 5, 52);
@@ -214,7 +219,8 @@ void TestCashierItemDialog::selection_data()
                QCOMPARE(s.componentSpecQuantity(101, 5, 52), 1);
                s.selectCombo(100, 101);
            })
-        << "12x1 | 101[52x1]x1 103x1" << "" << qint64(1150);
+        << "12x1 | 101[52x1]x1 103x1"
+        << "" << qint64(1150);
     QTest::newRow("a chosen component's empty required group is named with it")
         << ItemPatch([](MenuItem &item) {
                item.comboGroups[0].options[1].specGroups = { specGroup(6, "Sauces", "multiple",
@@ -224,7 +230,8 @@ void TestCashierItemDialog::selection_data()
                s.selectCombo(100, 101);
                s.selectCombo(100, 102);
            })
-        << "12x1 | 102[61x1]x1 103x1" << "Fish · Sauces" << qint64(1150);
+        << "12x1 | 102[61x1]x1 103x1"
+        << "Fish · Sauces" << qint64(1150);
     QTest::newRow("component options count in the price, a quantity option with its limit")
         << ItemPatch([](MenuItem &item) {
                item.comboGroups[0].options[0].specGroups.append(specGroup(7, "Extra", "quantity",
@@ -235,38 +242,35 @@ void TestCashierItemDialog::selection_data()
                s.stepComponentSpec(101, 7, 71, 1);
                s.stepComponentSpec(101, 7, 71, 1);
            })
-        << "12x1 | 101[51x1 71x2]x1 103x1" << "" << qint64(1200);
-    QTest::newRow("dish at 10.00, +1.50 twice and a +2.00 component: 15.00")
-        << ItemPatch([](MenuItem &item) { item.specGroups.removeFirst(); })
-        << Taps([](ItemSpecSelection &s) {
-               s.stepSpecOption(3, 31, 1);
-               s.stepSpecOption(3, 31, 1);
-               s.selectCombo(200, 201);
-           })
-        << "31x2 | 101[51x1]x1 103x1 201x1" << "" << qint64(1500);
-    QTest::newRow("+3.01 at half a unit per set adds 1.51")
-        << ItemPatch([](MenuItem &item) {
-               item.specGroups.clear();
-               item.comboGroups = { comboGroup(
-                   400, "Half", "single", true, 0, 1, { comboOption(401, "Half", 301, false, {},
-                                                            false, 0.5) }) };
-           })
-        << none << "| 401x1" << "" << qint64(1151);
-    QTest::newRow("unknown types: one choice in the dish, toggles in a set")
-        << ItemPatch([](MenuItem &item) {
-               item.specGroups = { specGroup(8, "Plate", "bowl", false, 0, 0,
-                   { specOption(81, "Round"), specOption(82, "Square") }) };
-               item.comboGroups = { comboGroup(500, "Dips", "bowl", false, 0, 0,
-                   { comboOption(501, "Mayo"), comboOption(502, "Ketchup") }) };
-           })
-        << Taps([](ItemSpecSelection &s) {
-               s.tapSpecOption(8, 81);
-               s.tapSpecOption(8, 82);
-               s.selectCombo(500, 501);
-               s.selectCombo(500, 502);
-               s.selectCombo(500, 501);
-           })
-        << "82x1 | 502x1" << "" << qint64(1000);
+        << "12x1 | 101[51x1 71x2]x1 103x1"
+        << "" << qint64(1200);
+    QTest::newRow("dish at 10.00, +1.50 twice and a +2.00 component: 15.00") << ItemPatch(
+        [](MenuItem &item) { item.specGroups.removeFirst(); }) << Taps([](ItemSpecSelection &s) {
+        s.stepSpecOption(3, 31, 1);
+        s.stepSpecOption(3, 31, 1);
+        s.selectCombo(200, 201);
+    }) << "31x2 | 101[51x1]x1 103x1 201x1"
+                                                                             << "" << qint64(1500);
+    QTest::newRow("+3.01 at half a unit per set adds 1.51") << ItemPatch([](MenuItem &item) {
+        item.specGroups.clear();
+        item.comboGroups = { comboGroup(400, "Half", "single", true, 0, 1,
+            { comboOption(401, "Half", 301, false, {}, false, 0.5) }) };
+    }) << none << "| 401x1"
+                                                            << "" << qint64(1151);
+    QTest::newRow("unknown types: one choice in the dish, toggles in a set") << ItemPatch(
+        [](MenuItem &item) {
+            item.specGroups = { specGroup(8, "Plate", "bowl", false, 0, 0,
+                { specOption(81, "Round"), specOption(82, "Square") }) };
+            item.comboGroups = { comboGroup(500, "Dips", "bowl", false, 0, 0,
+                { comboOption(501, "Mayo"), comboOption(502, "Ketchup") }) };
+        }) << Taps([](ItemSpecSelection &s) {
+        s.tapSpecOption(8, 81);
+        s.tapSpecOption(8, 82);
+        s.selectCombo(500, 501);
+        s.selectCombo(500, 502);
+        s.selectCombo(500, 501);
+    }) << "82x1 | 502x1"
+                                                                             << "" << qint64(1000);
     QTest::newRow("a sold-out component is never chosen, ids the dish lacks change nothing")
         << ItemPatch([](MenuItem &item) { item.comboGroups[1].options[0].soldOut = true; })
         << Taps([](ItemSpecSelection &s) {
@@ -276,7 +280,8 @@ void TestCashierItemDialog::selection_data()
                s.selectCombo(100, 999);
                s.selectComponentSpec(102, 5, 51);
            })
-        << "12x1 | 101[51x1]x1 103x1" << "" << qint64(1150);
+        << "12x1 | 101[51x1]x1 103x1"
+        << "" << qint64(1150);
 }
 
 void TestCashierItemDialog::selection()
@@ -314,25 +319,55 @@ void TestCashierItemDialog::badgeLooks_data()
     QColor custom("#1A2B3C");
     QColor customFill = custom;
     customFill.setAlphaF(0.10f);
-    QTest::newRow("milk with blanks around") << "allergen" << " milk " << "" << "🥛"
-                                             << QColor("#2563EB") << QColor("#EFF6FF");
-    QTest::newRow("Milk is not milk")
-        << "allergen" << "Milk" << "" << "⚠️" << QColor("#F97316") << QColor("#FFF7ED");
-    QTest::newRow("soybeans") << "allergen" << "soybeans" << "" << "\U0001FAD8"
-                              << QColor("#16A34A") << QColor("#ECFDF5");
-    QTest::newRow("fire in its own colours") << "tag" << "fire" << "" << "🔥" << fire << fireFill;
-    QTest::newRow("fire in a custom colour")
-        << "tag" << " fire " << " #1a2B3c " << "🔥" << custom << customFill;
-    QTest::newRow("no hash") << "tag" << "fire" << "1A2B3C" << "🔥" << fire << fireFill;
-    QTest::newRow("three digits") << "tag" << "fire" << "#123" << "🔥" << fire << fireFill;
-    QTest::newRow("eight digits") << "tag" << "fire" << "#1A2B3C4D" << "🔥" << fire << fireFill;
-    QTest::newRow("a colour name") << "tag" << "fire" << "red" << "🔥" << fire << fireFill;
-    QTest::newRow("very spicy") << "tag" << "very_spicy" << "" << "🌶️🔥" << QColor("#B91C1C")
-                                << QColor("#FEF2F2");
+    QTest::newRow("milk with blanks around") << "allergen"
+                                             << " milk "
+                                             << ""
+                                             << "🥛" << QColor("#2563EB") << QColor("#EFF6FF");
+    QTest::newRow("Milk is not milk") << "allergen"
+                                      << "Milk"
+                                      << ""
+                                      << "⚠️" << QColor("#F97316") << QColor("#FFF7ED");
+    QTest::newRow("soybeans") << "allergen"
+                              << "soybeans"
+                              << ""
+                              << "\U0001FAD8" << QColor("#16A34A") << QColor("#ECFDF5");
+    QTest::newRow("fire in its own colours") << "tag"
+                                             << "fire"
+                                             << ""
+                                             << "🔥" << fire << fireFill;
+    QTest::newRow("fire in a custom colour") << "tag"
+                                             << " fire "
+                                             << " #1a2B3c "
+                                             << "🔥" << custom << customFill;
+    QTest::newRow("no hash") << "tag"
+                             << "fire"
+                             << "1A2B3C"
+                             << "🔥" << fire << fireFill;
+    QTest::newRow("three digits") << "tag"
+                                  << "fire"
+                                  << "#123"
+                                  << "🔥" << fire << fireFill;
+    QTest::newRow("eight digits") << "tag"
+                                  << "fire"
+                                  << "#1A2B3C4D"
+                                  << "🔥" << fire << fireFill;
+    QTest::newRow("a colour name") << "tag"
+                                   << "fire"
+                                   << "red"
+                                   << "🔥" << fire << fireFill;
+    QTest::newRow("very spicy") << "tag"
+                                << "very_spicy"
+                                << ""
+                                << "🌶️🔥" << QColor("#B91C1C") << QColor("#FEF2F2");
     QTest::newRow("unknown key looks like a tag")
-        << "tag" << "sparkles" << "" << "🏷️" << QColor("#4080FF") << QColor("#ECF5FF");
-    QTest::newRow("unknown key in a custom colour")
-        << "tag" << "" << "#1A2B3C" << "🏷️" << custom << customFill;
+        << "tag"
+        << "sparkles"
+        << ""
+        << "🏷️" << QColor("#4080FF") << QColor("#ECF5FF");
+    QTest::newRow("unknown key in a custom colour") << "tag"
+                                                    << ""
+                                                    << "#1A2B3C"
+                                                    << "🏷️" << custom << customFill;
 }
 
 void TestCashierItemDialog::badgeLooks()
@@ -398,14 +433,22 @@ void TestCashierItemDialog::pictureAddress_data()
                           << "http://127.0.0.1:8080/demo/menu/rice.png";
     QTest::newRow("https, any case") << " HTTPS://cdn.example/a.png "
                                      << "https://cdn.example/a.png";
-    QTest::newRow("protocol-relative") << "//cdn.example/a.png" << "https://cdn.example/a.png";
-    QTest::newRow("a file of the terminal") << "file:///etc/passwd" << "";
-    QTest::newRow("the program's own resources") << "qrc:/assets/menu/rice.png" << "";
-    QTest::newRow("inline data") << "data:image/png;base64,iVBORw0KGgo=" << "";
-    QTest::newRow("a bare path") << "/var/lib/pos/pictures/a.png" << "";
-    QTest::newRow("no host") << "http:///a.png" << "";
-    QTest::newRow("another scheme") << "ftp://cdn.example/a.png" << "";
-    QTest::newRow("empty") << "" << "";
+    QTest::newRow("protocol-relative") << "//cdn.example/a.png"
+                                       << "https://cdn.example/a.png";
+    QTest::newRow("a file of the terminal") << "file:///etc/passwd"
+                                            << "";
+    QTest::newRow("the program's own resources") << "qrc:/assets/menu/rice.png"
+                                                 << "";
+    QTest::newRow("inline data") << "data:image/png;base64,iVBORw0KGgo="
+                                 << "";
+    QTest::newRow("a bare path") << "/var/lib/pos/pictures/a.png"
+                                 << "";
+    QTest::newRow("no host") << "http:///a.png"
+                             << "";
+    QTest::newRow("another scheme") << "ftp://cdn.example/a.png"
+                                    << "";
+    QTest::newRow("empty") << ""
+                           << "";
 }
 
 void TestCashierItemDialog::pictureAddress()
@@ -429,8 +472,7 @@ void TestCashierItemDialog::dialogStateTexts()
     QCOMPARE(sizes.at(0).toMap().value("label").toString(), QStringLiteral("Regular"));
     QCOMPARE(sizes.at(1).toMap().value("label").toString(), QStringLiteral("Large +€1.50"));
 
-    const QVariantList tiles
-        = state.comboGroups().at(0).toMap().value("tiles").toList();
+    const QVariantList tiles = state.comboGroups().at(0).toMap().value("tiles").toList();
     const QVariantMap steak = tiles.at(0).toMap();
     QCOMPARE(steak.value("picture").toUrl(), QUrl());
     QCOMPARE(steak.value("placeholder").toString(), QStringLiteral("S"));
@@ -443,16 +485,30 @@ void TestCashierItemDialog::dialogStateTexts()
 
     // A stepper only for a chosen option of a quantity group.
     state.selectCombo(200, 201);
-    QVERIFY(state.comboGroups().at(1).toMap().value("tiles").toList().at(0).toMap().value(
-        "showStepper").toBool());
+    QVERIFY(state.comboGroups()
+                .at(1)
+                .toMap()
+                .value("tiles")
+                .toList()
+                .at(0)
+                .toMap()
+                .value("showStepper")
+                .toBool());
     QVERIFY(!tiles.at(0).toMap().value("showStepper").toBool());
     QCOMPARE(state.priceText(), QStringLiteral("€13.50"));
 
     // A negative difference keeps its own sign.
     item.comboGroups[1].options[0].priceDeltaMinor = -50;
     ItemSpecDialogState cheaper(item, QStringLiteral("EUR"), QStringLiteral("en"));
-    QCOMPARE(cheaper.comboGroups().at(1).toMap().value("tiles").toList().at(0).toMap().value(
-                 "priceText").toString(),
+    QCOMPARE(cheaper.comboGroups()
+                 .at(1)
+                 .toMap()
+                 .value("tiles")
+                 .toList()
+                 .at(0)
+                 .toMap()
+                 .value("priceText")
+                 .toString(),
         QStringLiteral("-€0.50"));
 }
 
@@ -463,8 +519,8 @@ void TestCashierItemDialog::dialogOnScreen()
     MenuItem item = lunchSet();
     // Fish joins Chicken as a default main, with a sauce of its own chosen by default.
     item.comboGroups[0].options[1].isDefault = true;
-    item.comboGroups[0].options[1].specGroups = { specGroup(6, "Sauce", "single", true, 0, 1,
-        { specOption(61, "Lemon"), specOption(62, "Garlic") }) };
+    item.comboGroups[0].options[1].specGroups = { specGroup(
+        6, "Sauce", "single", true, 0, 1, { specOption(61, "Lemon"), specOption(62, "Garlic") }) };
     item.tags = { { QStringLiteral("Chef's pick"), QStringLiteral("#2F6FDE"), "star" } };
     item.allergens = { { QStringLiteral("Gluten"), QStringLiteral("contains"),
         QStringLiteral("gluten"), QString() } };
@@ -472,11 +528,11 @@ void TestCashierItemDialog::dialogOnScreen()
     item.specGroups.append(specGroup(4, "Spice level", "multiple", true, 2, 0,
         { specOption(41, "Mild"), specOption(42, "Hot") }));
 
-    auto pending = startTask(showItemSpecDialog(
-        harness.anchor(), item, QStringLiteral("EUR"), QStringLiteral("en")));
+    auto pending = startTask(
+        showItemSpecDialog(harness.anchor(), item, QStringLiteral("EUR"), QStringLiteral("en")));
     QTRY_VERIFY(harness.isOpen("item-spec-dialog"));
-    QCOMPARE(harness.item("item-spec-price")->property("text").toString(),
-        QStringLiteral("€11.50"));
+    QCOMPARE(
+        harness.item("item-spec-price")->property("text").toString(), QStringLiteral("€11.50"));
     QQuickItem *confirm = harness.item("item-spec-confirm");
     QVERIFY(!confirm->isEnabled());
     QCOMPARE(confirm->property("text").toString(), QStringLiteral("Choose \"Spice level\""));
@@ -485,8 +541,8 @@ void TestCashierItemDialog::dialogOnScreen()
     QTRY_VERIFY(confirm->isEnabled());
     QCOMPARE(confirm->property("text").toString(), QStringLiteral("Add to ticket"));
     QVERIFY(revealAndClick(harness, "item-spec-option-3-31"));
-    QTRY_COMPARE(harness.item("item-spec-price")->property("text").toString(),
-        QStringLiteral("€13.00"));
+    QTRY_COMPARE(
+        harness.item("item-spec-price")->property("text").toString(), QStringLiteral("€13.00"));
     QVERIFY(harness.click("item-spec-confirm"));
     QTRY_VERIFY(pending->done());
     QVERIFY(pending->value->has_value());
@@ -500,8 +556,8 @@ void TestCashierItemDialog::dialogOnScreen()
     QCOMPARE(configuration.comboSelections.at(0).options.first().specOptionId, 61);
 
     // A tap outside the dialog gives nothing.
-    auto dismissed = startTask(showItemSpecDialog(
-        harness.anchor(), item, QStringLiteral("EUR"), QStringLiteral("en")));
+    auto dismissed = startTask(
+        showItemSpecDialog(harness.anchor(), item, QStringLiteral("EUR"), QStringLiteral("en")));
     QTRY_VERIFY(harness.isOpen("item-spec-dialog"));
     harness.clickAt(QPointF(4, 4));
     QTRY_VERIFY(dismissed->done());

@@ -2,15 +2,20 @@
 #include "features/cashier/application/cashier_controller.h"
 #include "features/cashier/application/cashier_member_and_bill_state.h"
 #include "features/cashier/presentation/cashier_workspace.h"
+#include "features/cashier/presentation/menu_area_state.h"
+#include "features/cashier/presentation/right_work_panel_state.h"
 #include "features/cashier/presentation/order_context_resolution_dialog.h"
 #include "features/cashier/presentation/order_continuation_dialog.h"
 #include "shared/i18n/pos_i18n.h"
 #include "shared/platform/pos_device_class_source.h"
 #include "shared/presentation/pos_qml_harness.h"
 #include "shared/data/api/pos_api_client.h"
+#include "cashier/cashier_loopback_session.h"
 #include "support/fake_cloud.h"
 #include "support/qcoro_test.h"
 
+#include <QAbstractItemModelTester>
+#include <QSignalSpy>
 #include <QTest>
 #include <QtQml/QQmlExtensionPlugin>
 
@@ -21,6 +26,8 @@ using namespace quorvale::test;
 
 Q_DECLARE_METATYPE(quorvale::POSDeviceClass)
 Q_DECLARE_METATYPE(std::optional<quorvale::OrderContextResolution>)
+Q_DECLARE_METATYPE(quorvale::CatalogStatus)
+Q_DECLARE_METATYPE(quorvale::CashierRightMode)
 
 namespace {
 
@@ -38,6 +45,44 @@ TicketLine pendingLine(const QString &name, int quantity)
     line.name = name;
     line.quantity = quantity;
     return line;
+}
+
+TicketLine dishLine(const QString &id, qint64 menuItemId, int quantity, bool submitted)
+{
+    TicketLine line = pendingLine(id, quantity);
+    line.menuItemId = menuItemId;
+    line.submitted = submitted;
+    return line;
+}
+
+MenuItem dish(const QString &id, qint64 menuItemId, const QString &name)
+{
+    MenuItem item;
+    item.id = id;
+    item.categoryId = QStringLiteral("c1");
+    item.name = name;
+    item.unitPriceMinor = 450;
+    item.menuItemId = menuItemId;
+    return item;
+}
+
+// A ready catalog of one category: a plain dish and one with a size to choose.
+CashierState menuState(const CashierState &from)
+{
+    MenuItem sized = dish("i1-1-2", 2, "Noodles");
+    SpecGroup size;
+    size.id = 7;
+    size.name = QStringLiteral("Size");
+    size.selectionType = QStringLiteral("single");
+    SpecOption large;
+    large.id = 71;
+    large.name = QStringLiteral("Large");
+    size.options = { large };
+    sized.specGroups = { size };
+    return from.copyWith({ .categories = QList<MenuCategory> { { "c1", "Mains" } },
+        .items = QList<MenuItem> { dish("i1-1-1", 1, "Tea"), sized },
+        .selectedCategoryId = QStringLiteral("__all__"),
+        .catalogStatus = CatalogStatus::ready });
 }
 
 // The harness's cashier once the session has restored itself: a session change rebuilds the
@@ -73,28 +118,7 @@ struct SignedInScreen {
     {
         if (!cloud.listen())
             return;
-        auto client = PosApiClient::forBaseUrl(cloud.baseUrl(), "7", "terminal-token", "staff-token");
-        harness.scope().override(posApiClientProvider, [client](Scope &) {
-            return std::make_unique<std::shared_ptr<PosApiClient>>(client);
-        });
-        harness.scope().override(posSessionStateProvider, [](Scope &) {
-            auto state = std::make_unique<PosSessionState>();
-            state->phase = PosSessionPhase::authenticated;
-            state->restaurantId = 101;
-            state->terminalId = 7;
-            state->permissions = { "order.add_items", "order.create" };
-            return state;
-        });
-        cloud.on("GET", QStringLiteral("/v2/pos/restaurants/*/catalog-snapshot"),
-            FakeReply::json({ { "catalog_version", 1 } }));
-        cloud.on("GET", QStringLiteral("/v2/pos/restaurants/*/menus"),
-            FakeReply::json({ { "items",
-                QJsonArray { QJsonObject { { "menu_id", 1 },
-                    { "categories",
-                        QJsonArray { QJsonObject { { "category_id", 2 }, { "name", "All" },
-                            { "items",
-                                QJsonArray { QJsonObject { { "menu_item_id", 56 },
-                                    { "name", "Tea" }, { "unit_price_minor", 300 } } } } } } } } } } }));
+        signInToLoopback(harness, cloud, { "order.add_items", "order.create" });
         cloud.on("GET", QStringLiteral("/v2/pos/restaurants/*/tables"),
             FakeReply::json({ { "items",
                 QJsonArray { QJsonObject { { "id", 12 }, { "name", "H2" }, { "area_id", 1 },
@@ -319,7 +343,7 @@ private slots:
         CashierController &cashier = screen.cashier();
         cashier.replaceState(cashier.state().copyWith(
             { .ticketNo = QStringLiteral("A-12"),
-                .lines = QList<TicketLine> { pendingLine("Noodles", 2), pendingLine("Tea", 1) },
+                .lines = QList<TicketLine> { dishLine("Noodles", 0, 2, true), dishLine("Tea", 0, 1, true) },
                 .appendOrderId = 812 }));
         QTRY_VERIFY(screen.harness.item("ticket-line-Tea"));
         QVERIFY(screen.harness.item("ticket-line-Noodles"));
@@ -506,6 +530,361 @@ private slots:
         cashier.replaceState(before.copyWith({ .submitting = true }));
         await(cancelCurrentAppend(harness.anchor(), &cashier));
         QVERIFY(!harness.object("order-continuation-alert"));
+        POS_VERIFY_NO_WARNINGS();
+    }
+    void ticketQuantitiesOfADish_data()
+    {
+        QTest::addColumn<QList<TicketLine>>("lines");
+        QTest::addColumn<bool>("loadedOrder");
+        QTest::addColumn<QString>("existing");
+        QTest::addColumn<QString>("added");
+        QTest::addColumn<QString>("spoken");
+        QTest::addColumn<int>("localAdded");
+        QTest::newRow("a thousand pending, capped on the badge only")
+            << QList<TicketLine> { dishLine("i1-1-1", 1, 1000, false) } << false << ""
+            << "Selected ×999+" << "Tea, Selected ×1000" << 0;
+        QTest::newRow("submitted and pending, existing first")
+            << QList<TicketLine> { dishLine("i1-1-1|a", 1, 2, true), dishLine("i1-1-1|b", 1, 1, false) }
+            << true << "Existing ×2" << "Added ×1" << "Tea, Existing ×2, Added ×1" << 0;
+        QTest::newRow("the same dish listed in another category")
+            << QList<TicketLine> { dishLine("i9-9-1", 1, 3, false) } << false << ""
+            << "Selected ×3" << "Tea, Selected ×3" << 0;
+        QTest::newRow("quantity 0 counts nowhere")
+            << QList<TicketLine> { dishLine("i1-1-1", 1, 0, false) } << false << "" << "" << "Tea" << 0;
+        QTest::newRow("a local dish by its id before the options")
+            << QList<TicketLine> { dishLine("local-tea|opt=1", 0, 2, false) } << false << ""
+            << "" << "Tea" << 2;
+    }
+
+    // The badges and the accessibility label of the "Tea" card (menu item 1) in English.
+    void ticketQuantitiesOfADish()
+    {
+        QFETCH(QList<TicketLine>, lines);
+        QFETCH(bool, loadedOrder);
+        QFETCH(QString, existing);
+        QFETCH(QString, added);
+        QFETCH(QString, spoken);
+        CashierState state = CashierState::initial("en");
+        state.lines = lines;
+        state.appendOrderId = loadedOrder ? 812 : 0;
+        const MenuItem tea = dish("i1-1-1", 1, "Tea");
+        MenuCardContext context = menuCardContext(state, PosSessionState());
+        const MenuItemCardFacts card = menuItemCardFacts(
+            tea, menuItemTicketQuantities(state).value(menuItemQuantityKey(tea)), context);
+        QCOMPARE(card.existingText, existing);
+        QCOMPARE(card.addedText, added);
+        QCOMPARE(card.accessibleLabel, spoken);
+        QCOMPARE(card.highlighted, !added.isEmpty());
+        QFETCH(int, localAdded);
+        const MenuItem local = dish("local-tea", 0, "Tea");
+        QCOMPARE(menuItemTicketQuantities(state).value(menuItemQuantityKey(local)).added, localAdded);
+    }
+
+    void salesLabel_data()
+    {
+        QTest::addColumn<double>("quantity");
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<QString>("label");
+        QTest::newRow("9.99") << 9.99 << "exact" << "";
+        QTest::newRow("10") << 10.0 << "exact" << "10 sold in 30 days";
+        QTest::newRow("12.50") << 12.50 << "exact" << "12.5 sold in 30 days";
+        QTest::newRow("10.25") << 10.25 << "exact" << "10.25 sold in 30 days";
+        QTest::newRow("approximate") << 12.50 << "approximate" << "12.5+ sold in 30 days";
+    }
+
+    void salesLabel()
+    {
+        QFETCH(double, quantity);
+        QFETCH(QString, mode);
+        QFETCH(QString, label);
+        MenuItem item = dish("i1-1-1", 1, "Tea");
+        item.salesProofQuantity = quantity;
+        item.salesProofMode = mode;
+        QCOMPARE(menuItemSalesLabel(item, "en"), label);
+    }
+
+    void soldOutCard_data()
+    {
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<bool>("withEnd");
+        QTest::addColumn<QStringList>("permissions");
+        QTest::addColumn<bool>("submitting");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("canRestore");
+        const QStringList voider { "order.void_item" };
+        QTest::newRow("manual with an end time") << "manual" << true << voider << false
+                                                 << "Until manually restored" << true;
+        QTest::newRow("business day with an end time")
+            << "business_day" << true << voider << false << "Sold out until 14/03/2026 23:30" << true;
+        QTest::newRow("no end time") << "business_day" << false << QStringList() << false
+                                     << "Until manually restored" << false;
+        QTest::newRow("submitting") << "manual" << false << voider << true
+                                    << "Until manually restored" << false;
+    }
+
+    // A sold-out card says until when, never offers to add, and offers the restore only to staff
+    // who may void items while nothing is being submitted.
+    void soldOutCard()
+    {
+        QFETCH(QString, mode);
+        QFETCH(bool, withEnd);
+        QFETCH(QStringList, permissions);
+        QFETCH(bool, submitting);
+        QFETCH(QString, text);
+        QFETCH(bool, canRestore);
+        MenuItem item = dish("i1-1-1", 1, "Tea");
+        item.soldOut = true;
+        item.soldOutMode = mode;
+        if (withEnd)
+            item.soldOutUntil = QDateTime(QDate(2026, 3, 14), QTime(22, 30), Qt::UTC);
+        PosSessionState session;
+        session.timezone = QStringLiteral("Europe/Madrid");
+        session.effectiveDateFormat = QStringLiteral("dd_mm_yyyy");
+        session.permissions = permissions;
+        CashierState state = CashierState::initial("en");
+        state.submitting = submitting;
+        const MenuItemCardFacts card = menuItemCardFacts(item, {}, menuCardContext(state, session));
+        QCOMPARE(card.soldOutText, text);
+        QCOMPARE(card.canRestore, canRestore);
+        QVERIFY(!card.canAdd);
+        QCOMPARE(card.soldOutLabel, QStringLiteral("Sold out"));
+    }
+
+    // One more line on the ticket changes one row of the grid; another list of dishes resets it.
+    void gridChangesOnlyTheRowsThatChanged()
+    {
+        MenuItemGridModel model;
+        QAbstractItemModelTester tester(&model);
+        CashierState state = menuState(CashierState::initial("en"));
+        const MenuCardContext context = menuCardContext(state, PosSessionState());
+        const auto cards = [&](const CashierState &from) {
+            QList<MenuItemCardFacts> out;
+            const auto quantities = menuItemTicketQuantities(from);
+            for (const MenuItem &item : from.visibleItems())
+                out.append(menuItemCardFacts(item, quantities.value(menuItemQuantityKey(item)), context));
+            return out;
+        };
+        model.setCards(cards(state));
+        QCOMPARE(model.rowCount(), 2);
+        QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+        QSignalSpy reset(&model, &QAbstractItemModel::modelReset);
+        state.lines = { dishLine("i1-1-2", 2, 1, false) };
+        model.setCards(cards(state));
+        QCOMPARE(changed.size(), 1);
+        QCOMPARE(changed.at(0).at(0).toModelIndex().row(), 1);
+        QCOMPARE(model.data(model.index(1), MenuItemGridModel::AddedTextRole).toString(),
+            QStringLiteral("Selected ×1"));
+        model.setCards(cards(state));
+        QCOMPARE(changed.size(), 1);
+        state.menuSearchQuery = QStringLiteral("tea");
+        model.setCards(cards(state));
+        QCOMPARE(reset.size(), 1);
+        QCOMPARE(model.rowCount(), 1);
+    }
+
+    // The area makes again only the cards whose quantities changed, and all of them when the
+    // dishes shown change.
+    void menuAreaFollowsTheTicket()
+    {
+        PosQmlHarness harness;
+        CashierController &cashier = settledCashier(harness);
+        cashier.replaceState(menuState(cashier.state()).copyWith({ .langCode = QStringLiteral("en"),
+            .orderType = QStringLiteral("takeaway") }));
+        MenuAreaState area;
+        area.setCashier(&cashier);
+        MenuItemGridModel &cards = *area.cards();
+        QCOMPARE(cards.rowCount(), 2);
+        QSignalSpy changed(&cards, &QAbstractItemModel::dataChanged);
+        cashier.addItemWithConfiguration(cashier.state().items.at(0), {});
+        QCOMPARE(changed.size(), 1);
+        QCOMPARE(cards.rows().at(0).addedText, QStringLiteral("Selected ×1"));
+        QCOMPARE(cards.rows().at(1).addedText, QString());
+        cashier.incrementLine(cashier.state().lines.at(0).id);
+        QCOMPARE(cards.rows().at(0).addedText, QStringLiteral("Selected ×2"));
+        cashier.setSearchQuery(QStringLiteral("NOOD"));
+        QCOMPARE(cards.rowCount(), 1);
+        QCOMPARE(cards.rows().at(0).name, QStringLiteral("Noodles"));
+        cashier.setSearchQuery(QStringLiteral("   "));
+        QCOMPARE(cards.rowCount(), 2);
+        QCOMPARE(cards.rows().at(0).addedText, QStringLiteral("Selected ×2"));
+    }
+
+    void gridColumns_data()
+    {
+        QTest::addColumn<qreal>("width");
+        QTest::addColumn<int>("columns");
+        QTest::newRow("one card") << 224.0 << 1;
+        QTest::newRow("just over one card") << 225.0 << 2;
+        QTest::newRow("two cards and the gap") << 460.0 << 2;
+        QTest::newRow("wide panel") << 686.0 << 3;
+    }
+
+    void gridColumns()
+    {
+        QFETCH(qreal, width);
+        QFETCH(int, columns);
+        QCOMPARE(MenuAreaState::columnsFor(width), columns);
+        QVERIFY((width - (columns - 1) * 12) / columns <= 224);
+    }
+
+    void refreshNotices_data()
+    {
+        QTest::addColumn<CatalogStatus>("status");
+        QTest::addColumn<CashierRightMode>("mode");
+        QTest::addColumn<bool>("catalogNotice");
+        QTest::newRow("ready") << CatalogStatus::ready << CashierRightMode::menu << true;
+        QTest::newRow("loading") << CatalogStatus::loading << CashierRightMode::menu << false;
+        QTest::newRow("error") << CatalogStatus::error << CashierRightMode::menu << false;
+        QTest::newRow("tables pane") << CatalogStatus::ready << CashierRightMode::tables << true;
+    }
+
+    // The catalog notice only while a catalog is shown; the table notice in either pane.
+    void refreshNotices()
+    {
+        QFETCH(CatalogStatus, status);
+        QFETCH(CashierRightMode, mode);
+        QFETCH(bool, catalogNotice);
+        PosQmlHarness harness;
+        CashierController &cashier = settledCashier(harness);
+        cashier.replaceState(cashier.state().copyWith({ .rightMode = mode,
+            .catalogStatus = status,
+            .catalogError = QStringLiteral("Sync failed"),
+            .tableRefreshError = QStringLiteral("Tables failed") }));
+        RightWorkPanelState panel;
+        panel.setCashier(&cashier);
+        QCOMPARE(panel.catalogNotice(), catalogNotice ? QStringLiteral("Sync failed") : QString());
+        QCOMPARE(panel.tableNotice(), QStringLiteral("Tables failed"));
+    }
+
+    // Each pane keeps its own query; a query cleared by the controller empties the field.
+    void searchFieldFollowsThePaneQuery()
+    {
+        PosQmlHarness harness;
+        CashierController &cashier = settledCashier(harness);
+        ContextSearchFieldState field;
+        field.setCashier(&cashier);
+        QCOMPARE(field.fieldKey(), QStringLiteral("pos-search-menu"));
+        field.buffer()->setText(QStringLiteral("noo "));
+        QCOMPARE(cashier.state().menuSearchQuery, QStringLiteral("noo "));
+        QVERIFY(field.showsClear());
+
+        cashier.setRightMode(CashierRightMode::tables);
+        QCOMPARE(field.fieldKey(), QStringLiteral("pos-search-tables"));
+        QCOMPARE(field.buffer()->text(), QString());
+        QVERIFY(!field.showsClear());
+        field.buffer()->setText(QStringLiteral("H2"));
+        QCOMPARE(cashier.state().tableSearchQuery, QStringLiteral("H2"));
+        QCOMPARE(cashier.state().menuSearchQuery, QStringLiteral("noo "));
+
+        cashier.setRightMode(CashierRightMode::menu);
+        QCOMPARE(field.buffer()->text(), QStringLiteral("noo "));
+        cashier.setSearchQuery(QString());
+        QCOMPARE(field.buffer()->text(), QString());
+        QVERIFY(!field.showsClear());
+        QCOMPARE(cashier.state().tableSearchQuery, QStringLiteral("H2"));
+    }
+
+    void panelHeaderByWidth_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("wide");
+        QTest::newRow("620") << 620 << true;
+        QTest::newRow("619") << 619 << false;
+    }
+
+    // From 620 the wide header with the mode switch; below it the compact strip without.
+    void panelHeaderByWidth()
+    {
+        QFETCH(int, width);
+        QFETCH(bool, wide);
+        PosQmlHarness harness(QSize(900, 700),
+            QStringLiteral("RightWorkPanel { width: %1; height: 600; cashier: Cashier }").arg(width));
+        QTRY_VERIFY(harness.item("right-work-panel"));
+        QCOMPARE(harness.shows("right-work-panel-header"), wide);
+        QCOMPARE(harness.shows("right-mode-switch"), wide);
+        QCOMPARE(harness.shows("right-work-panel-compact-header"), !wide);
+        QTRY_VERIFY(harness.shows("pos-search-menu"));
+        POS_VERIFY_NO_WARNINGS();
+    }
+
+    // An order being viewed never takes a dish: the cashier is told how to go on, with the
+    // action only when the staff member may continue.
+    void tapOnAViewedOrderAddsNothing_data()
+    {
+        QTest::addColumn<QStringList>("permissions");
+        QTest::addColumn<bool>("action");
+        QTest::newRow("may add items") << QStringList { "order.add_items" } << true;
+        QTest::newRow("may not") << QStringList() << false;
+    }
+
+    void tapOnAViewedOrderAddsNothing()
+    {
+        QFETCH(QStringList, permissions);
+        QFETCH(bool, action);
+        PosQmlHarness harness;
+        harness.scope().override(posSessionStateProvider, [permissions](Scope &) {
+            auto state = std::make_unique<PosSessionState>();
+            state->phase = PosSessionPhase::authenticated;
+            state->permissions = permissions;
+            return state;
+        });
+        CashierController &cashier = settledCashier(harness);
+        cashier.replaceState(menuState(cashier.state()).copyWith({
+            .lines = QList<TicketLine> { dishLine("i1-1-1|s", 1, 1, true) },
+            .langCode = QStringLiteral("en"),
+            .appendOrderId = 812,
+            .loadedOrderStatus = QStringLiteral("accepted"),
+            .loadedOrderPaymentStatus = QStringLiteral("unpaid") }));
+        const CashierState before = cashier.state();
+        await(handleMenuItemTap(harness.anchor(), &cashier, before, before.items.at(0)));
+        QCOMPARE(cashier.state().lines, before.lines);
+        QTRY_VERIFY(harness.object("menu-existing-ticket-notice"));
+        QCOMPARE(harness.shows("pos-snack-bar-action"), action);
+        POS_VERIFY_NO_WARNINGS();
+    }
+
+    void tapOnADineInTicketWithoutATable_data()
+    {
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<QString>("configure");
+        QTest::addColumn<int>("lines");
+        QTest::addColumn<bool>("waitsForTable");
+        QTest::newRow("table, then configured") << "order-context-select-table" << "item-spec-confirm" << 0 << true;
+        QTest::newRow("question dismissed") << "outside" << "" << 0 << false;
+        QTest::newRow("configuration cancelled") << "order-context-select-table" << "item-spec-cancel" << 0 << false;
+    }
+
+    // The table question comes first, then the configuration; cancelling either adds nothing.
+    void tapOnADineInTicketWithoutATable()
+    {
+        QFETCH(QString, answer);
+        QFETCH(QString, configure);
+        QFETCH(int, lines);
+        QFETCH(bool, waitsForTable);
+        PosQmlHarness harness;
+        CashierController &cashier = settledCashier(harness);
+        cashier.replaceState(menuState(cashier.state()));
+        QVERIFY(cashier.state().needsTable());
+        const CashierState before = cashier.state();
+        auto pending = startTask(finished(
+            handleMenuItemTap(harness.anchor(), &cashier, before, before.items.at(1))));
+        QTRY_VERIFY(harness.isOpen("order-context-dialog"));
+        QVERIFY(!harness.object("item-spec-dialog"));
+        if (answer == u"outside")
+            harness.clickAt(QPointF(4, 4));
+        else
+            QVERIFY(harness.click(answer));
+        if (!configure.isEmpty()) {
+            QTRY_VERIFY(harness.isOpen("item-spec-dialog"));
+            QVERIFY(harness.click(configure));
+        }
+        QTRY_VERIFY(pending->done());
+        QCOMPARE(cashier.state().lines.size(), lines);
+        QCOMPARE(cashier.state().pendingMenuItemIntent.has_value(), waitsForTable);
+        if (waitsForTable) {
+            QCOMPARE(cashier.state().rightMode, CashierRightMode::tables);
+            QCOMPARE(cashier.state().pendingMenuItemIntent->menuItemId, QStringLiteral("i1-1-2"));
+        }
         POS_VERIFY_NO_WARNINGS();
     }
 };

@@ -882,7 +882,7 @@ void TestSettlement::demoOrderSettledInCashDespiteALostAnswer()
 
     QCOMPARE(checkout->settlementPayments().size(), 1);
     QCOMPARE(checkout->settlementPayments().first().amountMinor, qint64(2350));
-    QCOMPARE(checkout->bills().first().status, QString("paid"));
+    QCOMPARE(checkout->bills().last().status, QString("paid"));
     qint64 receiptJob = 0;
     for (const DemoRestaurant::PrintJob &job : restaurant.printJobs()) {
         if (job.jobType == "receipt" && job.payload.value("display_number_text") == "C01")

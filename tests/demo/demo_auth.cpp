@@ -394,4 +394,22 @@ void DemoAuth::save()
         emit problem(QStringLiteral("state file %1 cannot be written").arg(m_stateFile));
 }
 
+QString DemoAuth::staffName(const QString &staffNo) const
+{
+    for (const Staff &staff : m_staff) {
+        if (staff.staffNo == staffNo)
+            return staff.name;
+    }
+    return {};
+}
+
+QStringList DemoAuth::staffPermissions(const QString &staffNo) const
+{
+    for (const Staff &staff : m_staff) {
+        if (staff.staffNo == staffNo)
+            return staff.permissions;
+    }
+    return {};
+}
+
 } // namespace quorvale::test

@@ -83,6 +83,9 @@ public:
     int activations() const { return m_activations; }
     QStringList signIns() const { return m_signIns; }
     QList<Terminal> terminals() const { return m_terminals; }
+    // The name and permissions of a staff member, by number; empty texts for a stranger.
+    QString staffName(const QString &staffNo) const;
+    QStringList staffPermissions(const QString &staffNo) const;
 
 signals:
     // A line for the demo's log (a state file that cannot be read or written).

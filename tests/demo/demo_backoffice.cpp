@@ -60,6 +60,15 @@ bool closesTheOrder(const QString &status)
     return final.contains(status);
 }
 
+// As the demo's printed documents write amounts.
+QString money(qint64 minor)
+{
+    return QStringLiteral("%1 %2.%3")
+        .arg(kCurrency)
+        .arg(minor / 100)
+        .arg(minor % 100, 2, 10, QLatin1Char('0'));
+}
+
 bool itemCounts(const QJsonObject &item)
 {
     static const QSet<QString> gone { QStringLiteral("cancelled"), QStringLiteral("rejected"),
@@ -122,6 +131,7 @@ DemoBackoffice::DemoBackoffice(DemoRestaurant *restaurant)
     serve("POST", QStringLiteral("/v2/pos/shifts"), &Self::openShiftRequest);
     serve("POST", QStringLiteral("/v2/pos/shifts/*/close"), &Self::closeShift);
     serve("POST", QStringLiteral("/v2/pos/cash-drawer-events"), &Self::drawerEvent);
+    serve("GET", QStringLiteral("/v2/pos/profile"), &Self::profile);
 
     serve("GET", QStringLiteral("/v2/pos/orders"), &Self::listOrders);
     serve("GET", QStringLiteral("/v2/pos/orders/*"), &Self::getOrder);
@@ -144,6 +154,28 @@ DemoBackoffice::DemoBackoffice(DemoRestaurant *restaurant)
                        .arg(record.value("id").toInteger());
             return FakeReply::json({ { "order", summaryOf(record) } }, 201);
         });
+}
+
+void DemoBackoffice::queueReceipt(const Order &order)
+{
+    const QJsonObject &record = order.record;
+    QList<QPair<QString, QString>> rows;
+    for (const QJsonValue &value : record.value("items").toArray()) {
+        const QJsonObject item = value.toObject();
+        if (item.value("parent_order_item_id").toInteger() > 0 || !itemCounts(item))
+            continue;
+        rows.append({ QStringLiteral("%1x %2")
+                          .arg(item.value("quantity").toInteger())
+                          .arg(item.value("name").toString()),
+            money(item.value("total_minor").toInteger()) });
+    }
+    const qint64 job = m_restaurant.queueReceipt(order.restaurantId,
+        record.value("display_number_text").toString(), rows,
+        money(record.value("total_minor").toInteger()));
+    // The terminal hears that print work waits, as for every queued job.
+    if (auto *realtime = m_restaurant.findChild<DemoRealtime *>())
+        realtime->service().raise(DemoRealtime::terminalOf(order.restaurantId),
+            QStringLiteral("print.task.created"), { { "print_job_id", job } }, true);
 }
 
 QJsonObject DemoBackoffice::addGuestOrder(qint64 restaurantId)
@@ -289,6 +321,18 @@ QJsonObject DemoBackoffice::addOrder(const OrderSeed &seed)
         batches.append(QJsonObject { { "batch_no", batchNo }, { "batch_sequence", 2 },
             { "status", waiting ? "submitted" : "accepted" },
             { "submitted_at", now.addSecs(waiting ? -120 : -1500).toString(Qt::ISODate) } });
+        if (waiting) {
+            // A second round from the same table, so that one can be accepted and the other
+            // rejected.
+            const QString laterNo = QLatin1String(laterAdditionBatchNo);
+            items.append(QJsonObject { { "id", ++itemId },
+                { "name", QLatin1String(kIcedTea.name) }, { "quantity", 2 },
+                { "total_minor", kIcedTea.price * 2 }, { "add_batch_no", laterNo },
+                { "status", "pending" } });
+            batches.append(QJsonObject { { "batch_no", laterNo }, { "batch_sequence", 3 },
+                { "status", "submitted" },
+                { "submitted_at", now.addSecs(-60).toString(Qt::ISODate) } });
+        }
     }
     record.insert("items", items);
     record.insert("item_batches", batches);
@@ -478,12 +522,8 @@ FakeReply DemoBackoffice::paymentMethods(const RecordedRequest &, qint64, QStrin
     return FakeReply::json({ { "items", items } });
 }
 
-FakeReply DemoBackoffice::xReport(const RecordedRequest &, qint64 restaurantId, QString &note)
+QJsonObject DemoBackoffice::xReportDocument(qint64 restaurantId) const
 {
-    if (!m_places.value(restaurantId).shift) {
-        note = QStringLiteral("no shift open");
-        return refused(409, "SHIFT_NOT_OPEN", "No shift is open.");
-    }
     const QJsonObject record = shiftRecord(restaurantId);
     const Shift &shift = *m_places.constFind(restaurantId)->shift;
     const qint64 shiftId = record.value("id").toInteger();
@@ -501,15 +541,53 @@ FakeReply DemoBackoffice::xReport(const RecordedRequest &, qint64 restaurantId, 
             { "currency", kCurrency }, { "reconciliation_mode", QLatin1String(method.mode) },
             { "requires_closing_count", cash || method.id == cardMethodId } });
     }
-    note = QStringLiteral("X report of shift %1").arg(record.value("shift_no").toString());
-    return FakeReply::json(
-        { { "shift",
-              QJsonObject { { "id", shiftId }, { "shift_no", record.value("shift_no") },
-                  { "currency", kCurrency },
-                  { "opening_cash_minor", record.value("opening_cash_minor") },
-                  { "expected_cash_minor", record.value("expected_cash_minor") },
-                  { "cash_in_minor", shift.cashIn }, { "cash_out_minor", shift.cashOut } } },
-            { "methods", methods }, { "generated_at", nowText() } });
+    return { { "shift",
+                 QJsonObject { { "id", shiftId }, { "shift_no", record.value("shift_no") },
+                     { "currency", kCurrency },
+                     { "opening_cash_minor", record.value("opening_cash_minor") },
+                     { "expected_cash_minor", record.value("expected_cash_minor") },
+                     { "cash_in_minor", shift.cashIn }, { "cash_out_minor", shift.cashOut } } },
+        { "methods", methods }, { "generated_at", nowText() } };
+}
+
+FakeReply DemoBackoffice::xReport(const RecordedRequest &, qint64 restaurantId, QString &note)
+{
+    if (!m_places.value(restaurantId).shift) {
+        note = QStringLiteral("no shift open");
+        return refused(409, "SHIFT_NOT_OPEN", "No shift is open.");
+    }
+    const QJsonObject document = xReportDocument(restaurantId);
+    note = QStringLiteral("X report of shift %1")
+               .arg(document.value("shift").toObject().value("shift_no").toString());
+    return FakeReply::json(document);
+}
+
+FakeReply DemoBackoffice::profile(const RecordedRequest &request, qint64 restaurantId, QString &note)
+{
+    const DemoRestaurant::Caller who = m_restaurant.caller(request);
+    const QString staffNo = who.staff->staffNo;
+    const QStringList permissions = m_restaurant.auth().staffPermissions(staffNo);
+    const bool manager = permissions.contains(QStringLiteral("cashier.shift.close"));
+    const QJsonObject role = manager
+        ? QJsonObject { { "name", "Shift manager" }, { "role_code", "shift_manager" } }
+        : QJsonObject { { "name", "Cashier" }, { "role_code", "cashier" } };
+    const QJsonObject staff { { "display_name", m_restaurant.auth().staffName(staffNo) },
+        { "staff_no", staffNo }, { "job_title", manager ? "Floor manager" : "Cashier" },
+        { "roles", QJsonArray { role } },
+        { "permissions", QJsonArray::fromStringList(permissions) },
+        { "session_expires_at",
+            QDateTime::currentDateTimeUtc().addSecs(8 * 3600).toString(Qt::ISODate) } };
+    const QJsonObject terminal { { "id", who.terminal->id }, { "name", who.terminal->name },
+        { "restaurant_id", restaurantId },
+        { "restaurant_name", m_restaurant.restaurantName(restaurantId) },
+        { "currency", m_restaurant.restaurantCurrency(restaurantId) } };
+    const bool open = m_places.value(restaurantId).shift.has_value();
+    note = QStringLiteral("profile of %1, %2").arg(staffNo, open ? "shift open" : "no shift");
+    return FakeReply::json({ { "staff", staff }, { "terminal", terminal },
+        { "shift", open ? QJsonValue(shiftRecord(restaurantId)) : QJsonValue(QJsonValue::Null) },
+        { "x_report",
+            open ? QJsonValue(xReportDocument(restaurantId)) : QJsonValue(QJsonValue::Null) },
+        { "device_status", QJsonObject { { "printer_configured", true } } } });
 }
 
 FakeReply DemoBackoffice::openShiftRequest(
@@ -782,6 +860,8 @@ FakeReply DemoBackoffice::orderAction(
             return refused(409, "RECEIPT_NOT_AVAILABLE", "The order has no receipt yet.");
         }
     }
+    if (action == QLatin1String("receipt-reprints"))
+        queueReceipt(*order);
     const bool prints = action == QLatin1String("confirmation-prints")
         || action == QLatin1String("receipt-reprints");
     note = prints

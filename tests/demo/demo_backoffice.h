@@ -16,7 +16,8 @@ struct FakeReply;
 struct RecordedRequest;
 
 // The back office of the demo restaurant: cash shifts with their payment methods, X and Z
-// reports and cash-drawer events, and the day's orders with the actions staff take on them.
+// reports and cash-drawer events, the signed-in staff member's profile, and the day's orders
+// with the actions staff take on them.
 // No shift is open at first; the day's payments count for the first shift that opens.
 class DemoBackoffice : public QObject
 {
@@ -30,6 +31,8 @@ public:
     // The dine-in order with an addition that waits for the restaurant's decision.
     static constexpr qint64 orderWithAdditionId = 9011;
     static constexpr const char *pendingAdditionBatchNo = "B2";
+    // The same order's second addition, waiting too.
+    static constexpr const char *laterAdditionBatchNo = "B3";
     // The paid takeaway order waiting at the counter.
     static constexpr qint64 takeawayReadyId = 9006;
 
@@ -93,6 +96,9 @@ private:
     FakeReply currentShift(const RecordedRequest &request, qint64 restaurantId, QString &note);
     FakeReply openingPreview(const RecordedRequest &request, qint64 restaurantId, QString &note);
     FakeReply xReport(const RecordedRequest &request, qint64 restaurantId, QString &note);
+    // The signed-in staff member, the terminal, its shift and the shift's X report.
+    FakeReply profile(const RecordedRequest &request, qint64 restaurantId, QString &note);
+    QJsonObject xReportDocument(qint64 restaurantId) const;
     FakeReply paymentMethods(const RecordedRequest &request, qint64 restaurantId, QString &note);
     FakeReply openShiftRequest(const RecordedRequest &request, qint64 restaurantId, QString &note);
     FakeReply closeShift(const RecordedRequest &request, qint64 restaurantId, QString &note);
@@ -110,6 +116,8 @@ private:
     Order *findOrder(
         const RecordedRequest &request, qint64 restaurantId, QString &note, FakeReply &refusal);
     static QJsonObject summaryOf(const QJsonObject &record);
+    // Queues the order's receipt on its restaurant's printer and tells the terminal.
+    void queueReceipt(const Order &order);
     static void recount(QJsonObject &record);
 
     DemoRestaurant &m_restaurant;

@@ -1,5 +1,6 @@
 #include "demo/demo_benefits.h"
 
+#include "demo/demo_backoffice.h"
 #include "demo/demo_catalog.h"
 #include "demo/demo_restaurant.h"
 #include "demo/demo_signed_in_route.h"
@@ -97,16 +98,322 @@ QJsonObject promotion(const QString &name, const char *type, qint64 discount)
     return { { "default_name", name }, { "promotion_type", type }, { "discount_minor", discount } };
 }
 
+// The members an order can be moved to.
+QJsonObject memberJson(qint64 membershipId)
+{
+    if (membershipId == DemoBenefits::regularMemberId)
+        return { { "membership_id", membershipId }, { "membership_no", "M-000501" },
+            { "display_name", "Lena Fischer" }, { "tier_code", "gold" },
+            { "points_balance", 320 } };
+    if (membershipId == DemoBenefits::otherMemberId)
+        return { { "membership_id", membershipId }, { "membership_no", "M-000502" },
+            { "display_name", "Omar Haddad" }, { "tier_code", "silver" },
+            { "points_balance", 85 } };
+    return {};
+}
+
+qint64 itemsSubtotal(const QJsonObject &order)
+{
+    qint64 subtotal = 0;
+    for (const QJsonValue &item : order["items"].toArray()) {
+        if (item["parent_order_item_id"].toInteger() == 0 && item["status"].toString() != u"voided")
+            subtotal += item["total_minor"].toInteger();
+    }
+    return subtotal;
+}
+
+// The total follows the items and every price line (discounts are negative, corrections
+// positive).
+void refreshTotal(QJsonObject &order)
+{
+    qint64 total = itemsSubtotal(order);
+    for (const QJsonValue &line : order["price_lines"].toArray())
+        total += line["amount_minor"].toInteger();
+    order.insert("total_minor", total);
+}
+
+// The coupons still taking money off the order, in order of their first line.
+QList<qint64> redeemedCoupons(const QJsonObject &order)
+{
+    QList<qint64> ids;
+    QHash<qint64, qint64> totals;
+    for (const QJsonValue &line : order["price_lines"].toArray()) {
+        const qint64 coupon = line["metadata"]["member_coupon_id"].toInteger();
+        if (coupon < 1)
+            continue;
+        if (!totals.contains(coupon))
+            ids.append(coupon);
+        totals[coupon] -= line["amount_minor"].toInteger();
+    }
+    QList<qint64> live;
+    for (const qint64 id : ids) {
+        if (totals.value(id) > 0)
+            live.append(id);
+    }
+    return live;
+}
+
+qint64 currentMember(const QJsonObject &order)
+{
+    return order["member"]["membership_id"].toInteger();
+}
+
+// The promotion lines of a code, none for an empty code; false for a code the demo does not
+// know.
+bool codeLines(const QJsonObject &order, const QString &code, QJsonArray &lines)
+{
+    if (code.isEmpty())
+        return true;
+    if (code != QLatin1String(DemoBenefits::welcomeCode))
+        return false;
+    const qint64 off = (itemsSubtotal(order) * 10 + 50) / 100;
+    lines.append(QJsonObject { { "line_type", "promotion" }, { "amount_minor", -off },
+        { "label", "Welcome 10% off" },
+        { "metadata", QJsonObject { { "promotion_id", 9101 }, { "promotion_type", "code" } } } });
+    return true;
+}
+
+FakeReply priceLocked()
+{
+    return FakeReply::error(409, QStringLiteral("ORDER_PRICE_LOCKED"),
+        QStringLiteral("This order has payments; its price is locked."));
+}
+
 } // namespace
 
-DemoBenefits::DemoBenefits(DemoRestaurant &restaurant)
+DemoBenefits::DemoBenefits(DemoRestaurant &restaurant, DemoBackoffice &backoffice)
     : QObject(&restaurant)
     , m_restaurant(restaurant)
+    , m_backoffice(backoffice)
 {
-    signedInRoute(m_restaurant, "POST", QStringLiteral("/v2/pos/order-previews"),
-        signedInHandler(this, &DemoBenefits::orderPreview));
-    signedInRoute(m_restaurant, "GET", QStringLiteral("/v2/pos/terminals/discount-policy"),
-        signedInHandler(this, &DemoBenefits::discountPolicyRequest));
+    using Self = DemoBenefits;
+    const auto serve = [this](const char *method, const char *pattern,
+                           FakeReply (Self::*handler)(const RecordedRequest &, qint64, QString &)) {
+        signedInRoute(m_restaurant, method, QLatin1String(pattern), signedInHandler(this, handler));
+    };
+    serve("POST", "/v2/pos/order-previews", &Self::orderPreview);
+    serve("GET", "/v2/pos/terminals/discount-policy", &Self::discountPolicyRequest);
+    serve("POST", "/v2/pos/orders/*/benefit-previews", &Self::orderBenefitPreview);
+    serve("PUT", "/v2/pos/orders/*/membership", &Self::updateMembership);
+    serve("PUT", "/v2/pos/orders/*/promotion-code", &Self::updatePromotionCode);
+    serve("POST", "/v2/pos/orders/*/adjustments/*/void", &Self::voidAdjustment);
+    serve("POST", "/v2/pos/member-coupons/*/redemption/void", &Self::voidCouponRedemption);
+}
+
+FakeReply DemoBenefits::orderWrite(const RecordedRequest &request, qint64 restaurantId,
+    QString &note, const std::function<std::optional<FakeReply>(QJsonObject &)> &change)
+{
+    if (const std::optional<FakeReply> again = m_answers.replay(request, note))
+        return *again;
+    FakeReply refusal;
+    QJsonObject *order = orderOf(request, restaurantId, refusal);
+    if (!order)
+        return refusal;
+    if (order->value("payment_status").toString() != u"unpaid")
+        return priceLocked();
+    if (const std::optional<FakeReply> refused = change(*order))
+        return *refused;
+    const FakeReply reply = FakeReply::json(*order);
+    m_answers.remember(request, reply);
+    return reply;
+}
+
+QJsonObject *DemoBenefits::orderOf(
+    const RecordedRequest &request, qint64 restaurantId, FakeReply &refusal)
+{
+    const qint64 id = request.path.section(u'/', 4, 4).toLongLong();
+    for (const QJsonObject &order : m_backoffice.orders(restaurantId)) {
+        if (order["id"].toInteger() == id)
+            return m_backoffice.orderRecord(id);
+    }
+    refusal = FakeReply::error(
+        404, QStringLiteral("ORDER_NOT_FOUND"), QStringLiteral("No such order."));
+    return nullptr;
+}
+
+FakeReply DemoBenefits::orderBenefitPreview(
+    const RecordedRequest &request, qint64 restaurantId, QString &note)
+{
+    FakeReply refusal;
+    const QJsonObject *order = orderOf(request, restaurantId, refusal);
+    if (!order)
+        return refusal;
+    const QJsonObject body = request.json();
+    const QString code = body["promotion_code"].toString().trimmed().toUpper();
+    QJsonArray lines;
+    QJsonArray promotions;
+    qint64 discount = 0;
+    if (codeLines(*order, code, lines)) {
+        for (const QJsonValue &line : lines) {
+            promotions.append(
+                promotion(line["label"].toString(), "code", -line["amount_minor"].toInteger()));
+            discount -= line["amount_minor"].toInteger();
+        }
+    }
+    const bool memberChanges = body["membership_id"].toInteger() != currentMember(*order);
+    const bool couponVoid = memberChanges && !redeemedCoupons(*order).isEmpty();
+    note = QStringLiteral("preview of order %1%2")
+               .arg(order->value("id").toInteger())
+               .arg(couponVoid ? QStringLiteral(", coupon to void") : QString());
+    const qint64 subtotal = itemsSubtotal(*order);
+    return FakeReply::json(
+        { { "currency", "EUR" }, { "promotion_code", promotions.isEmpty() ? QString() : code },
+            { "subtotal_minor", subtotal }, { "discount_minor", discount },
+            { "total_minor", subtotal - discount }, { "tax_price_mode", "inclusive" },
+            { "tax_minor", 0 }, { "promotion_results", promotions },
+            { "requires_coupon_void", couponVoid } });
+}
+
+FakeReply DemoBenefits::updateMembership(
+    const RecordedRequest &request, qint64 restaurantId, QString &note)
+{
+    return orderWrite(
+        request, restaurantId, note, [&](QJsonObject &order) -> std::optional<FakeReply> {
+            const QJsonObject body = request.json();
+            const qint64 membershipId = body["membership_id"].toInteger();
+            const qint64 previous = currentMember(order);
+            const QJsonObject member = memberJson(membershipId);
+            if (membershipId > 0 && member.isEmpty())
+                return FakeReply::error(
+                    404, QStringLiteral("MEMBERSHIP_NOT_FOUND"), QStringLiteral("No such member."));
+            // Another member's coupon cannot stay on the order; taking a member away or replacing
+            // one is the manager's decision.
+            if (membershipId != previous) {
+                const QList<qint64> coupons = redeemedCoupons(order);
+                if (!coupons.isEmpty()) {
+                    QJsonArray ids;
+                    for (const qint64 id : coupons)
+                        ids.append(id);
+                    note = QStringLiteral("coupon to void first");
+                    return FakeReply::error(409, QStringLiteral("MEMBER_COUPON_VOID_REQUIRED"),
+                        QStringLiteral("Void the member coupon first."),
+                        QJsonObject { { "coupon_ids", ids } });
+                }
+                if (previous > 0 && body["approval_token"].toString().trimmed().isEmpty()) {
+                    note = QStringLiteral("member change needs approval");
+                    return FakeReply::error(403, QStringLiteral("APPROVAL_TOKEN_REQUIRED"),
+                        QStringLiteral("A manager must approve the member change."),
+                        QJsonObject { { "approval_type", "membership_change" },
+                            { "target_type", "order" }, { "target_id", order.value("id") } });
+                }
+            }
+            if (membershipId > 0) {
+                order.insert("member", member);
+                order.insert("membership_binding_source", "pos_staff");
+            } else {
+                order.remove("member");
+                order.remove("membership_binding_source");
+            }
+            note = QStringLiteral("order %1 member %2")
+                       .arg(order.value("id").toInteger())
+                       .arg(membershipId);
+            return std::nullopt;
+        });
+}
+
+FakeReply DemoBenefits::updatePromotionCode(
+    const RecordedRequest &request, qint64 restaurantId, QString &note)
+{
+    return orderWrite(
+        request, restaurantId, note, [&](QJsonObject &order) -> std::optional<FakeReply> {
+            const QString code = request.json()["promotion_code"].toString().trimmed().toUpper();
+            QJsonArray codeLinesOfOrder;
+            if (!codeLines(order, code, codeLinesOfOrder))
+                return FakeReply::error(422, QStringLiteral("PROMOTION_NOT_APPLICABLE"),
+                    QStringLiteral("This code does not apply to the order."));
+            // The lines of an earlier code give way to the new code's.
+            QJsonArray lines;
+            for (const QJsonValue &line : order.value("price_lines").toArray()) {
+                if (line["metadata"]["promotion_type"].toString() != u"code")
+                    lines.append(line);
+            }
+            for (const QJsonValue &line : std::as_const(codeLinesOfOrder))
+                lines.append(line);
+            order.insert("price_lines", lines);
+            QJsonArray adjustments = order.value("adjustments").toArray();
+            adjustments.append(QJsonObject { { "id", nextAdjustmentId() },
+                { "adjustment_type", "promotion_code_update" }, { "amount_minor", 0 },
+                { "reason", "promotion code" },
+                { "metadata", QJsonObject { { "promotion_code", code } } } });
+            order.insert("adjustments", adjustments);
+            refreshTotal(order);
+            note = QStringLiteral("order %1 code \"%2\"")
+                       .arg(order.value("id").toInteger())
+                       .arg(code);
+            return std::nullopt;
+        });
+}
+
+FakeReply DemoBenefits::voidAdjustment(
+    const RecordedRequest &request, qint64 restaurantId, QString &note)
+{
+    return orderWrite(
+        request, restaurantId, note, [&](QJsonObject &order) -> std::optional<FakeReply> {
+            const qint64 adjustmentId = request.path.section(u'/', 6, 6).toLongLong();
+            QJsonArray adjustments = order.value("adjustments").toArray();
+            bool live = false;
+            for (const QJsonValue &entry : std::as_const(adjustments)) {
+                if (entry["id"].toInteger() == adjustmentId
+                    && entry["amount_minor"].toInteger() < 0)
+                    live = true;
+                if (entry["adjustment_type"].toString() == u"adjustment_void"
+                    && entry["metadata"]["voids_adjustment_id"].toInteger() == adjustmentId)
+                    live = false;
+            }
+            if (!live)
+                return FakeReply::error(409, QStringLiteral("ADJUSTMENT_NOT_ACTIVE"),
+                    QStringLiteral("This adjustment is not on the order."));
+            adjustments.append(QJsonObject { { "id", nextAdjustmentId() },
+                { "adjustment_type", "adjustment_void" }, { "amount_minor", 0 },
+                { "reason", request.json()["reason"].toString() },
+                { "metadata", QJsonObject { { "voids_adjustment_id", adjustmentId } } } });
+            order.insert("adjustments", adjustments);
+            QJsonArray lines;
+            for (const QJsonValue &line : order.value("price_lines").toArray()) {
+                if (line["metadata"]["order_adjustment_id"].toInteger() != adjustmentId)
+                    lines.append(line);
+            }
+            order.insert("price_lines", lines);
+            refreshTotal(order);
+            note = QStringLiteral("adjustment %1 voided").arg(adjustmentId);
+            return std::nullopt;
+        });
+}
+
+FakeReply DemoBenefits::voidCouponRedemption(
+    const RecordedRequest &request, qint64 restaurantId, QString &note)
+{
+    if (const std::optional<FakeReply> again = m_answers.replay(request, note))
+        return *again;
+    const qint64 couponId = request.path.section(u'/', 4, 4).toLongLong();
+    for (const QJsonObject &listed : m_backoffice.orders(restaurantId)) {
+        if (!redeemedCoupons(listed).contains(couponId))
+            continue;
+        QJsonObject *order = m_backoffice.orderRecord(listed["id"].toInteger());
+        // A correction line takes the coupon's discount back.
+        QJsonArray lines = order->value("price_lines").toArray();
+        qint64 taken = 0;
+        QJsonObject metadata;
+        for (const QJsonValue &line : std::as_const(lines)) {
+            if (line["metadata"]["member_coupon_id"].toInteger() == couponId) {
+                taken -= line["amount_minor"].toInteger();
+                metadata = line["metadata"].toObject();
+            }
+        }
+        lines.append(QJsonObject { { "line_type", "member_coupon" }, { "amount_minor", taken },
+            { "label", "Coupon voided" }, { "metadata", metadata } });
+        order->insert("price_lines", lines);
+        refreshTotal(*order);
+        note = QStringLiteral("coupon %1 voided on order %2")
+                   .arg(couponId)
+                   .arg(listed["id"].toInteger());
+        const FakeReply reply
+            = FakeReply::json({ { "member_coupon_id", couponId }, { "status", "voided" } });
+        m_answers.remember(request, reply);
+        return reply;
+    }
+    return FakeReply::error(404, QStringLiteral("COUPON_NOT_REDEEMED"),
+        QStringLiteral("This coupon is not redeemed on an open order."));
 }
 
 FakeReply DemoBenefits::orderPreview(
@@ -135,8 +442,9 @@ FakeReply DemoBenefits::orderPreview(
     QString appliedCode;
     if (code == QLatin1String(welcomeCode) && subtotal > 0) {
         const qint64 off = (subtotal * 10 + 50) / 100;
-        promotions.append(promotion(
-            say(lang, "Welcome 10% off", "Bienvenida: 10 % de descuento", "新客九折"), "code", off));
+        promotions.append(
+            promotion(say(lang, "Welcome 10% off", "Bienvenida: 10 % de descuento", "新客九折"),
+                "code", off));
         discount += off;
         appliedCode = code;
     }
@@ -159,8 +467,8 @@ FakeReply DemoBenefits::orderPreview(
             say(lang, "5.00 off over 20.00", "5,00 menos desde 20,00", "满20减5"), "code", 500));
         discount += couponDiscount;
     } else if (couponId > 0) {
-        return FakeReply::error(422, QStringLiteral("PROMOTION_NOT_APPLICABLE"),
-            QStringLiteral("Unknown coupon."));
+        return FakeReply::error(
+            422, QStringLiteral("PROMOTION_NOT_APPLICABLE"), QStringLiteral("Unknown coupon."));
     }
     discount = std::min(discount, subtotal);
     const qint64 total = subtotal - discount;
@@ -168,19 +476,19 @@ FakeReply DemoBenefits::orderPreview(
     // VAT is included in the prices: its share of the total, rounded half up.
     const qint64 tax = (total * vat * 2 + (100 + vat)) / (2 * (100 + vat));
     note = QStringLiteral("subtotal %1, discount %2").arg(subtotal).arg(discount);
-    return FakeReply::json({ { "currency", "EUR" }, { "promotion_code", appliedCode },
-        { "subtotal_minor", subtotal }, { "discount_minor", discount },
-        { "member_coupon_discount_minor", couponDiscount }, { "total_minor", total },
-        { "tax_price_mode", "inclusive" }, { "tax_minor", tax },
-        { "tax_disclaimer",
-            say(lang, "Prices include VAT", "Precios con IVA incluido", "价格已含增值税") },
-        { "promotion_results", promotions } });
+    return FakeReply::json(
+        { { "currency", "EUR" }, { "promotion_code", appliedCode }, { "subtotal_minor", subtotal },
+            { "discount_minor", discount }, { "member_coupon_discount_minor", couponDiscount },
+            { "total_minor", total }, { "tax_price_mode", "inclusive" }, { "tax_minor", tax },
+            { "tax_disclaimer",
+                say(lang, "Prices include VAT", "Precios con IVA incluido", "价格已含增值税") },
+            { "promotion_results", promotions } });
 }
 
 QJsonObject DemoBenefits::discountPolicy(qint64 restaurantId, const QString &staffNo)
 {
-    const auto policy = [restaurantId](qint64 staffId, qint64 rate, qint64 amount,
-                            qint64 rounding) {
+    const auto policy = [restaurantId](
+                            qint64 staffId, qint64 rate, qint64 amount, qint64 rounding) {
         return QJsonObject { { "restaurant_id", restaurantId }, { "staff_id", staffId },
             { "currency", "EUR" }, { "currency_minor_unit", 2 },
             { "max_discount_rate_basis_points", rate }, { "max_discount_amount_minor", amount },

@@ -38,6 +38,7 @@ DemoCheckout::DemoCheckout(DemoRestaurant &restaurant)
          {{7004, QStringLiteral("PAY-7004"), QStringLiteral("card"), 900, 900, 900}}},
     };
     seedOpenOrders();
+    seedSplitBills();
     const auto bind = [this](FakeReply (DemoCheckout::*handler)(const RecordedRequest &, QString &)) {
         return [this, handler](const RecordedRequest &request, QString &note) {
             if (!signedIn(request))
@@ -67,6 +68,10 @@ DemoCheckout::DemoCheckout(DemoRestaurant &restaurant)
                        bind(&DemoCheckout::completeAndCloseParty));
     m_restaurant.route("POST", QStringLiteral("/v2/pos/payment-refunds"),
                    bind(&DemoCheckout::createRefund));
+    m_restaurant.route("PUT", QStringLiteral("/v2/pos/settlement-bills/*/payers"),
+                       bind(&DemoCheckout::replacePayers));
+    m_restaurant.route("POST", QStringLiteral("/v2/pos/settlement-bills/*/merge"),
+                       bind(&DemoCheckout::mergeBills));
     m_restaurant.route("POST", QStringLiteral("/v2/pos/payment-refunds/*/complete"),
                    bind(&DemoCheckout::completeRefund));
 }
@@ -351,6 +356,13 @@ QJsonObject DemoCheckout::openOrderJson(const OpenOrder &order) const
 
 QJsonObject DemoCheckout::billJson(const Bill &bill) const
 {
+    QJsonArray payers;
+    for (const Payer &payer : bill.payers) {
+        payers.append(QJsonObject{{"id", payer.id},
+                                  {"payer_label", payer.label},
+                                  {"payer_amount_minor", payer.amountMinor},
+                                  {"payment_transaction_id", payer.paymentTransactionId}});
+    }
     QJsonArray items;
     for (const qint64 orderId : bill.orderIds) {
         const auto found = std::find_if(m_openOrders.begin(), m_openOrders.end(),
@@ -369,11 +381,11 @@ QJsonObject DemoCheckout::billJson(const Bill &bill) const
             {"bill_no", bill.billNo},
             {"currency", "EUR"},
             {"status", bill.status},
-            {"split_mode", "none"},
+            {"split_mode", bill.splitMode},
             {"total_minor", bill.totalMinor},
             {"paid_minor", bill.paidMinor},
             {"items", items},
-            {"payers", QJsonArray{}}};
+            {"payers", payers}};
 }
 
 FakeReply DemoCheckout::getOpenOrder(const RecordedRequest &request, QString &note)
@@ -564,10 +576,19 @@ FakeReply DemoCheckout::createPayment(const RecordedRequest &request, QString &n
                 answer.insert("change_due_minor", payment.changeMinor);
             }
         }
+        if (m_holdPaymentsPending && payment.status == QLatin1String("succeeded")) {
+            // The provider has not answered yet: nothing is credited.
+            payment.status = QStringLiteral("pending");
+            answer.remove("received_amount_minor");
+            answer.remove("change_due_minor");
+        }
         answer.insert("status", payment.status);
         m_settlementPayments.append(payment);
-        if (payment.status == QLatin1String("succeeded"))
+        if (payment.status == QLatin1String("succeeded")) {
+            allocateToPayer(*target, payment.id,
+                            json::intValue(allocation.value("settlement_bill_payer_id")).value_or(0));
             credit(*target, payment);
+        }
         note = QStringLiteral("payment %1 of %2 on %3: %4")
                    .arg(payment.id)
                    .arg(amount)

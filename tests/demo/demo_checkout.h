@@ -26,14 +26,15 @@ class DemoCheckout : public QObject
 {
     Q_OBJECT
 public:
+    // Apart from the back office's day of orders (9001 on), whose ids they must not take.
     // A paid order: a card payment of 24.50 and a cash payment of 12.00.
-    static constexpr qint64 paidOrderId = 9001;
+    static constexpr qint64 paidOrderId = 9401;
     static constexpr qint64 cardPaymentId = 7001;
     static constexpr qint64 cashPaymentId = 7002;
     // A paid order with one card payment of 12.50, of which 2.50 is held by a refund in progress.
-    static constexpr qint64 reservedOrderId = 9002;
+    static constexpr qint64 reservedOrderId = 9402;
     // A paid order refunded in full.
-    static constexpr qint64 refundedOrderId = 9003;
+    static constexpr qint64 refundedOrderId = 9403;
 
     // Open orders of the first restaurant. A dine-in order at Table 12 in party 3301 (23.50),
     // a takeaway order (18.90), and two orders of the party 3302 at Table 14 that one bill covers.
@@ -49,6 +50,16 @@ public:
     // Adds its routes to the restaurant and lives as long as it does.
     explicit DemoCheckout(DemoRestaurant &restaurant);
 
+    // A takeaway order (18.00) whose bill is split by amount: P1 10.00 paid in cash, P2 8.00 due.
+    static constexpr qint64 partlyPaidOrderId = 9305;
+    static constexpr qint64 partlyPaidBillId = 8790;
+
+    struct Payer {
+        qint64 id = 0;
+        QString label;
+        qint64 amountMinor = 0;
+        qint64 paymentTransactionId = 0;
+    };
     struct Bill {
         qint64 id = 0;
         QString billNo;
@@ -56,7 +67,9 @@ public:
         QList<qint64> orderIds;
         qint64 totalMinor = 0;
         qint64 paidMinor = 0;
-        QString status; // "open", "paid"
+        QString status; // "open", "paid", "voided" (merged away)
+        QString splitMode = QStringLiteral("none");
+        QList<Payer> payers;
     };
     struct SettlementPayment {
         qint64 id = 0;
@@ -75,6 +88,8 @@ public:
     QList<qint64> closedParties() const { return m_closedParties; }
     // While on, each payment is recorded but its answer never reaches the terminal.
     void setDropPaymentAnswers(bool drop) { m_dropPaymentAnswers = drop; }
+    // While on, a payment by any method is answered "pending" and credits nothing.
+    void setHoldPaymentsPending(bool hold) { m_holdPaymentsPending = hold; }
     // How long the QR guest takes to pay; 15 s unless a test is in a hurry.
     void setQrGuestDelayMs(int ms) { m_qrGuestDelayMs = ms; }
 
@@ -119,6 +134,13 @@ private:
     };
 
     void seedOpenOrders();
+    // An order whose bill is split by amount and partly paid. The split routes replace the
+    // payers of one bill and merge bills back into one.
+    void seedSplitBills();
+    FakeReply replacePayers(const RecordedRequest &request, QString &note);
+    FakeReply mergeBills(const RecordedRequest &request, QString &note);
+    // A payment for one payer of a split bill is recorded on that payer.
+    void allocateToPayer(Bill &bill, qint64 paymentId, qint64 payerId);
     FakeReply getOpenOrder(const RecordedRequest &request, QString &note);
     FakeReply fiscalPolicy(const RecordedRequest &request, QString &note);
     FakeReply createBill(const RecordedRequest &request, QString &note);
@@ -154,8 +176,10 @@ private:
     QList<SettlementPayment> m_settlementPayments;
     QList<qint64> m_closedParties;
     qint64 m_nextBillId = 8801;
+    qint64 m_nextPayerId = 6601;
     qint64 m_nextPaymentId = 7101;
     bool m_dropPaymentAnswers = false;
+    bool m_holdPaymentsPending = false;
     int m_qrGuestDelayMs = 15000;
     struct Answer {
         QByteArray request; // method, path and body the key was first used with

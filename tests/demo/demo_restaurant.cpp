@@ -8,6 +8,7 @@
 #include "demo/demo_checkout.h"
 #include "demo/demo_settings.h"
 #include "demo/demo_transfers.h"
+#include "demo/demo_workspace.h"
 #include "demo/demo_realtime.h"
 
 #include "core/json_readers.h"
@@ -111,7 +112,8 @@ DemoRestaurant::DemoRestaurant(FakeCloud &cloud, quint16 printerPort, const QStr
     new DemoRealtime(*this, m_cloud); // after the back office: its events name those orders
     DemoCatalog::install(*this, *cashier);
     new DemoSettings(this);
-    new DemoBenefits(*this);
+    new DemoBenefits(*this, *backoffice);
+    new DemoWorkspace(*this);
     new DemoMembers(*this);
 
     // Anything the demo does not serve still leaves its line.
@@ -221,6 +223,24 @@ qint64 DemoRestaurant::queueKitchenTicket(qint64 restaurantId, const QString &or
                    {"lines", QJsonArray::fromStringList(items)}});
 }
 
+qint64 DemoRestaurant::queueReceipt(qint64 restaurantId, const QString &orderNumber,
+                                    const QList<QPair<QString, QString>> &items,
+                                    const QString &total)
+{
+    const Restaurant *place = restaurant(restaurantId);
+    QJsonArray blocks{textBlock(place ? place->name : QString(), "large", true),
+                      textBlock(QStringLiteral("Receipt")),
+                      keyValue(QStringLiteral("Store order no.:"), orderNumber),
+                      QJsonObject{{"type", "separator"}, {"text", "dashed"}}};
+    for (const auto &[name, amount] : items)
+        blocks.append(itemRow(name, amount));
+    blocks.append(QJsonObject{{"type", "separator"}, {"text", "solid"}});
+    blocks.append(keyValue(QStringLiteral("Total"), total, true));
+    return addJob(restaurantId, QStringLiteral("receipt"),
+                  {{"display_number_text", orderNumber},
+                   {"document", QJsonObject{{"blocks", blocks}}}});
+}
+
 const DemoRestaurant::PrintJob *DemoRestaurant::printJob(qint64 id) const
 {
     for (const PrintJob &job : m_jobs) {
@@ -228,6 +248,18 @@ const DemoRestaurant::PrintJob *DemoRestaurant::printJob(qint64 id) const
             return &job;
     }
     return nullptr;
+}
+
+QString DemoRestaurant::restaurantName(qint64 id) const
+{
+    const Restaurant *found = restaurant(id);
+    return found ? found->name : QString();
+}
+
+QString DemoRestaurant::restaurantCurrency(qint64 id) const
+{
+    const Restaurant *found = restaurant(id);
+    return found ? found->currency : QString();
 }
 
 const DemoRestaurant::Restaurant *DemoRestaurant::restaurant(qint64 id) const

@@ -8,6 +8,7 @@
 #include <QJsonObject>
 #include <QList>
 #include <QObject>
+#include <QPair>
 #include <QString>
 #include <QStringList>
 
@@ -77,6 +78,11 @@ public:
     qint64 queueKitchenTicket(qint64 restaurantId, const QString &orderNumber,
                               const QStringList &items);
 
+    // Queues a receipt for a restaurant's printer: the restaurant's name, the order number, one
+    // row per item with its amount, and the total; gives its job id.
+    qint64 queueReceipt(qint64 restaurantId, const QString &orderNumber,
+                        const QList<QPair<QString, QString>> &items, const QString &total);
+
     // Queues a print job of any type for a restaurant; gives its id.
     qint64 addJob(qint64 restaurantId, const QString &jobType, const QJsonObject &payload);
 
@@ -101,6 +107,9 @@ public:
     // Staff numbers of the successful sign-ins, in order.
     QStringList signIns() const { return m_auth.signIns(); }
     const DemoAuth &auth() const { return m_auth; }
+    // The name and currency of a restaurant of the demo; empty for another id.
+    QString restaurantName(qint64 id) const;
+    QString restaurantCurrency(qint64 id) const;
 
 signals:
     void logLine(const QString &line);

@@ -52,6 +52,15 @@ int main(int argc, char **argv)
                                        : QStringList { "en", "zh-CN", "ar" };
     const QStringList only = argc > 3 ? QString::fromLocal8Bit(argv[3]).split(',') : QStringList();
 
+    // Shows one of the demo's orders by searching its label and tapping its row.
+    const auto select = [](PosQmlHarness &h, OrdersPageState &page, const char *label, qint64 id) {
+        page.searchController()->setText(QLatin1String(label));
+        const QString row = QStringLiteral("orders-row-%1").arg(id);
+        (void)QTest::qWaitFor([&] { return h.shows(row); }, 3000);
+        settle(h, 100);
+        h.click(row);
+        (void)QTest::qWaitFor([&] { return !page.state().detailLoading; }, 5000);
+    };
     const QList<Scene> scenes {
         { "list", [](PosQmlHarness &, OrdersPageState &) {} },
         { "pickup-search",
@@ -60,6 +69,18 @@ int main(int argc, char **argv)
                 page.searchController()->setText(QStringLiteral("a0"));
             } },
         { "not-connected", [](PosQmlHarness &, OrdersPageState &) {}, false },
+        { "addition",
+            [&](PosQmlHarness &h, OrdersPageState &page) {
+                select(h, page, "A11", DemoBackoffice::orderWithAdditionId);
+            } },
+        { "set-menu",
+            [&](PosQmlHarness &h, OrdersPageState &page) { select(h, page, "A01", 9001); } },
+        { "pickup",
+            [&](PosQmlHarness &h, OrdersPageState &page) {
+                select(h, page, "A06", DemoBackoffice::takeawayReadyId);
+            } },
+        { "kitchen",
+            [&](PosQmlHarness &h, OrdersPageState &page) { select(h, page, "A07", 9007); } },
         { "open-bills",
             // The header scrolls the button out of a narrow window: opened as its tap does.
             [](PosQmlHarness &h, OrdersPageState &page) {

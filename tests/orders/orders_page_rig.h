@@ -19,9 +19,11 @@
 #include "support/in_memory_preferences_store.h"
 #include "support/in_memory_secret_store.h"
 #include "support/qcoro_test.h"
+#include "shared/presentation/pos_qml_harness.h"
 #include "support/recording_realtime_platform.h"
 
 #include <QJsonArray>
+#include <QSignalSpy>
 #include <QTest>
 
 #include <memory>
@@ -53,16 +55,29 @@ inline FakeReply listReply(const QList<QJsonObject> &rows)
 
 struct OrdersPageRig {
     FakeCloud cloud;
-    Scope scope;
+    std::unique_ptr<PosQmlHarness> harness; // when the page works on screen
+    std::unique_ptr<Scope> ownScope;
+    Scope *scopeOf = nullptr;
     InMemoryPreferencesStore *prefs = nullptr;
     int unauthorized = 0;
     bool signedIn = true;
 
-    explicit OrdersPageRig(bool withClient = true)
+    Scope &scope() { return *scopeOf; }
+
+    // `onScreen`: dialogs and snack bars open over a window of their own.
+    explicit OrdersPageRig(bool withClient = true, bool onScreen = false)
         : signedIn(withClient)
     {
         if (!cloud.listen())
             qFatal("the fake cloud cannot listen");
+        if (onScreen) {
+            harness = std::make_unique<PosQmlHarness>(QSize(1280, 800));
+            scopeOf = &harness->scope();
+        } else {
+            ownScope = std::make_unique<Scope>();
+            scopeOf = ownScope.get();
+        }
+        Scope &scope = *scopeOf;
         const QString base = cloud.baseUrl();
         scope.override(posApiClientProvider, [this, base](Scope &) {
             std::shared_ptr<PosApiClient> client;
@@ -101,9 +116,11 @@ struct OrdersPageRig {
     std::unique_ptr<OrdersPageState> open()
     {
         auto page = std::make_unique<OrdersPageState>();
-        OrdersPageState::Services services = OrdersPageState::services(scope);
+        if (harness)
+            page->setContext(harness->anchor());
+        OrdersPageState::Services services = OrdersPageState::services(scope());
         services.handleUnauthorized = [this] { ++unauthorized; };
-        page->attach(scope, std::move(services));
+        page->attach(scope(), std::move(services));
         return page;
     }
 
@@ -133,10 +150,20 @@ struct OrdersPageRig {
     }
     RecordingDelay &delay()
     {
-        return static_cast<RecordingDelay &>(scope.read(posDelayProvider));
+        return static_cast<RecordingDelay &>(scope().read(posDelayProvider));
     }
-    PosRealtimeController &realtime() { return scope.read(posRealtimeControllerProvider); }
+    PosRealtimeController &realtime() { return scope().read(posRealtimeControllerProvider); }
 };
+
+// Clicks once the window has drawn what it shows now: a view that just changed lays its
+// controls out on the next frame.
+inline bool clickSettled(PosQmlHarness &harness, const QString &name)
+{
+    QSignalSpy frame(harness.window(), &QQuickWindow::frameSwapped);
+    harness.window()->requestUpdate();
+    (void)frame.wait(500);
+    return harness.click(name);
+}
 
 // The ids of rows, in order.
 inline QList<qint64> idsOf(const QList<OrderSummary> &rows)

@@ -9,7 +9,6 @@
 #include "features/orders/presentation/order_labels.h"
 #include "quorvale_core/money_format.h"
 #include "shared/i18n/pos_i18n.h"
-#include "shared/presentation/pos_qml_harness.h"
 
 #include <QAbstractItemModelTester>
 #include <QQmlComponent>
@@ -410,7 +409,7 @@ private slots:
         rig.answerList({ orderRow(71, "A71", "dine_in", "accepted", "paid"),
             orderRow(72, "A72", "takeaway", "accepted", "paid") });
         rig.cloud.on("GET", "/v2/pos/orders/*", FakeReply::json({ { "items", QJsonArray() } }));
-        OrderFocusController &focus = rig.scope.read(orderFocusControllerProvider);
+        OrderFocusController &focus = rig.scope().read(orderFocusControllerProvider);
         focus.setState(99);
         auto page = rig.openLoaded();
         QCOMPARE(focus.state(), 99);
@@ -500,11 +499,11 @@ private slots:
         QCOMPARE(harness.item("management-page-title")->property("text").toString(),
                  posT("en", "nav.orders"));
 
-        QVERIFY(harness.click("orders-filter-takeaway-chip"));
+        QVERIFY(clickSettled(harness, "orders-filter-takeaway-chip"));
         QTRY_VERIFY(!harness.item("orders-row-81"));
         QCOMPARE(pageState->selectedOrderId(), 82);
 
-        QVERIFY(harness.click("orders-search"));
+        QVERIFY(clickSettled(harness, "orders-search"));
         QTRY_VERIFY(harness.isOpen("pos-system-text-input-dialog"));
         QTRY_VERIFY(harness.item("pos-system-text-input-field")->hasActiveFocus());
         harness.type("p83");
@@ -516,16 +515,16 @@ private slots:
 
         pageState->searchController()->setText(QString());
         QTRY_VERIFY(harness.shows("orders-row-82"));
-        QVERIFY(harness.click("orders-row-82"));
+        QVERIFY(clickSettled(harness, "orders-row-82"));
         QTRY_COMPARE(pageState->selectedOrderId(), 82);
         QCOMPARE(harness.item("orders-detail-label")->property("text").toString(),
                  QStringLiteral("A82"));
         QTRY_COMPARE(cloud.requests("GET", "/v2/pos/orders/82").size(), 1);
 
         // The open bills come with the cashier workspace; meanwhile a stand-in says so.
-        QVERIFY(harness.click("orders-open-bills"));
+        QVERIFY(clickSettled(harness, "orders-open-bills"));
         QTRY_VERIFY(harness.isOpen("cashier-placeholder-dialog"));
-        QVERIFY(harness.click("cashier-placeholder-dialog-close"));
+        QVERIFY(clickSettled(harness, "cashier-placeholder-dialog-close"));
         QTRY_VERIFY(!harness.object("cashier-placeholder-dialog"));
         POS_VERIFY_NO_WARNINGS();
     }

@@ -50,7 +50,7 @@ public:
         });
         scope().override(posSessionStateProvider, [this, currency](Scope &) {
             auto state = std::make_unique<PosSessionState>();
-            state->phase = PosSessionPhase::authenticated;
+            state->phase = phase;
             state->currency = currency;
             state->staffName = QStringLiteral("Mia Chen");
             state->staffNo = QStringLiteral("1001");
@@ -150,6 +150,7 @@ public:
         QStringLiteral("cashier.shift.close"), QStringLiteral("cashier.shift.read"),
         QStringLiteral("cash_drawer.update"), QStringLiteral("payment.read"),
         QStringLiteral("payment.create") };
+    PosSessionPhase phase = PosSessionPhase::authenticated;
     FakeCloud cloud;
     std::shared_ptr<PosApiClient> client;
 };

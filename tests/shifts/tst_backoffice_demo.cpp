@@ -5,6 +5,8 @@
 #include "demo/demo_restaurant.h"
 #include "features/orders/data/orders_repository.h"
 #include "features/orders/domain/order_records.h"
+#include "features/profile/application/pos_profile_controller.h"
+#include "features/profile/presentation/profile_page_state.h"
 #include "features/shifts/application/shift_controller.h"
 
 #include <QSet>
@@ -33,6 +35,7 @@ private slots:
     void shiftFromOpeningToZReport();
     void ordersOfTheDay();
     void signingOutEmptiesBoth();
+    void profileFollowsWhoIsSignedIn();
 
 private:
     std::unique_ptr<SessionDevice> m_device;
@@ -191,6 +194,41 @@ void TestBackofficeDemo::signingOutEmptiesBoth()
     QTRY_VERIFY(shift.state().shift.has_value());
     QCOMPARE(shift.state().shiftId(),
         m_backoffice->openShift(DemoRestaurant::harbourRestaurantId)->value("id").toInteger());
+}
+
+void TestBackofficeDemo::profileFollowsWhoIsSignedIn()
+{
+    POSProfileController &profile = m_device->scope->read(posProfileControllerProvider);
+    QTRY_VERIFY(profile.state().profile.has_value());
+    QCOMPARE(profile.state().staff().value("staff_no").toString(),
+        QLatin1String(DemoRestaurant::cashierStaffNo));
+    QVERIFY(!profile.state().shift());
+    QVERIFY(!profile.state().xReport());
+    ShiftController &shift = m_device->scope->read(shiftControllerProvider);
+    QTRY_VERIFY(!shift.state().loading);
+    QVERIFY(await(shift.openShift(10000, {})));
+
+    m_device->session().signOut();
+    QCOMPARE(profile.state(), POSProfileState::idle);
+    await(m_device->session().login(QStringLiteral("en"),
+        QLatin1String(DemoRestaurant::managerStaffNo), PosLoginMethod::pin,
+        QLatin1String(DemoRestaurant::managerPin)));
+    // The manager works in more than one restaurant: this one.
+    PosSessionController &session = m_device->session();
+    for (const PosRestaurantAccess &access : session.state().pendingRestaurants) {
+        if (access.restaurantId == DemoRestaurant::harbourRestaurantId) {
+            QCoro::Task<> choosing = session.selectLoginRestaurant(access);
+            await(std::move(choosing));
+        }
+    }
+    QCOMPARE(session.state().phase, PosSessionPhase::authenticated);
+    QTRY_VERIFY(profile.state().profile.has_value());
+    QCOMPARE(profile.state().staff().value("staff_no").toString(),
+        QLatin1String(DemoRestaurant::managerStaffNo));
+    QVERIFY(profilePermissions(profile.state().staff())
+                .contains(QStringLiteral("cashier.shift.close")));
+    QCOMPARE(profile.state().shift()->value("id").toInteger(), shift.state().shiftId());
+    QVERIFY(!profile.state().xReport()->value("methods").toArray().isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestBackofficeDemo)

@@ -5,6 +5,8 @@
 #include "features/shifts/presentation/shift_payment_balance_input_card_state.h"
 #include "features/shifts/presentation/shift_reconciliation_dialog.h"
 #include "features/shifts/presentation/shift_texts.h"
+#include "features/shifts/presentation/cash_management_dialog.h"
+#include "features/shifts/presentation/x_report_dialog.h"
 #include "features/shifts/presentation/z_report_dialog.h"
 #include "shifts/backoffice_rig.h"
 
@@ -95,6 +97,21 @@ private slots:
     void failedLoadShowsThePanel_data();
     void failedLoadShowsThePanel();
     void refusedCloseThenReloadRestoresTheSystemFigures();
+
+    // Cash in and out.
+    void cashAmounts_data();
+    void cashAmounts();
+    void cashRefusedThenSwitchedThenRecorded();
+    void cashAfterTheShiftClosedElsewhere();
+    void cashAnswerAfterTheDialogClosed_data();
+    void cashAnswerAfterTheDialogClosed();
+
+    // The X report.
+    void xReportDocument_data();
+    void xReportDocument();
+    void xReportDialogLoadsAndRefreshes();
+    void xReportDialogFailures_data();
+    void xReportDialogFailures();
 };
 
 // ---- The rules -------------------------------------------------------------------------------
@@ -580,6 +597,348 @@ void TestShiftDialogs::refusedCloseThenReloadRestoresTheSystemFigures()
     QCOMPARE(rig.cloud.requests("GET", kXReportPath).size(), 2);
     rig.settle();
     QVERIFY(rig.click("shift-reconciliation-cancel"));
+    QTRY_VERIFY(dialog->done());
+    POS_VERIFY_NO_WARNINGS();
+}
+
+// ---- Cash in and out -------------------------------------------------------------------------
+
+namespace {
+
+const QString kDrawerPath = QStringLiteral("/v2/pos/cash-drawer-events");
+const QString kAmountMessage = QStringLiteral("Amount must be greater than 0.");
+
+QList<RecordedRequest> requestsTo(const FakeCloud &cloud, const QString &path)
+{
+    QList<RecordedRequest> out;
+    for (const RecordedRequest &request : cloud.requests()) {
+        if (request.path == path)
+            out.append(request);
+    }
+    return out;
+}
+
+} // namespace
+
+void TestShiftDialogs::cashAmounts_data()
+{
+    // What was typed, the cloud's answer, then what was sent (empty: nothing), the message and
+    // the confirmation.
+    QTest::addColumn<QString>("amount");
+    QTest::addColumn<QString>("reason");
+    QTest::addColumn<bool>("cashIn");
+    QTest::addColumn<FakeReply>("answer");
+    QTest::addColumn<QByteArray>("sent");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("success");
+
+    const FakeReply ok = FakeReply::json({}, 201);
+    QTest::newRow("zero") << "0" << "" << true << ok << QByteArray() << kAmountMessage << "";
+    QTest::newRow("negative") << "-5" << "" << true << ok << QByteArray() << kAmountMessage << "";
+    QTest::newRow("letters") << "ten" << "" << true << ok << QByteArray() << kAmountMessage << "";
+    QTest::newRow("empty") << "" << "" << false << ok << QByteArray() << kAmountMessage << "";
+    QTest::newRow("three decimals in a two-place currency")
+        << "12.345" << "" << true << ok << QByteArray() << kAmountMessage << "";
+    QTest::newRow("a comma decimal, the reason trimmed")
+        << "12,5" << "  float top-up " << true << ok
+        << QByteArray(R"({"amount_minor":1250,"event_type":"cash_in","reason":"float top-up"})")
+        << "" << "Cash in €12.50 recorded for audit";
+    QTest::newRow("a blank reason is sent as none")
+        << "7" << "   " << false << ok
+        << QByteArray(R"({"amount_minor":700,"event_type":"cash_out"})") << ""
+        << "Cash out €7.00 recorded for audit";
+    QTest::newRow("refused")
+        << "7" << "" << false << FakeReply::error(409, "SHIFT_CLOSED", "The shift is closed")
+        << QByteArray(R"({"amount_minor":700,"event_type":"cash_out"})")
+        << "The shift is closed" << "";
+    // The controller hands a 401 to the session and reports nothing itself.
+    QTest::newRow("signed out: no message")
+        << "7" << "" << true << FakeReply::error(401, "UNAUTHORIZED", "Sign in")
+        << QByteArray(R"({"amount_minor":700,"event_type":"cash_in"})") << "" << "";
+}
+
+void TestShiftDialogs::cashAmounts()
+{
+    QFETCH(QString, amount);
+    QFETCH(QString, reason);
+    QFETCH(bool, cashIn);
+    QFETCH(FakeReply, answer);
+    QFETCH(QByteArray, sent);
+    QFETCH(QString, message);
+    QFETCH(QString, success);
+
+    BackofficeRig rig;
+    QVERIFY(rig.loadShift(jsonOf(kOpenShift)));
+    rig.cloud.on("POST", kDrawerPath, answer);
+    CashManagementDialogState cash(rig.scope());
+    cash.setCashIn(cashIn);
+    cash.amountField()->setText(amount);
+    cash.reasonField()->setText(reason);
+    await(cash.submitMovement());
+
+    const QList<RecordedRequest> writes = rig.writes();
+    QCOMPARE(writes.isEmpty(), sent.isEmpty());
+    if (!sent.isEmpty()) {
+        QCOMPARE(writes.size(), 1);
+        QCOMPARE(writes.first().path, kDrawerPath);
+        QCOMPARE(compactJson(writes.first().json()), sent);
+    }
+    QCOMPARE(cash.errorText(), message);
+    QCOMPARE(cash.successText(), success);
+    QVERIFY(!cash.submitting());
+}
+
+void TestShiftDialogs::cashRefusedThenSwitchedThenRecorded()
+{
+    BackofficeRig rig;
+    QVERIFY(rig.isReady());
+    QVERIFY(rig.loadShift(jsonOf(kOpenShift)));
+    rig.cloud.onSequence("POST", kDrawerPath,
+        { FakeReply::error(409, "DRAWER_LOCKED", "The drawer is locked"),
+            FakeReply::json({}, 201) });
+
+    auto dialog = BackofficeRig::follow(showCashManagementDialog(rig.anchor()));
+    QTRY_VERIFY(rig.isOpen("cash-management-dialog"));
+    auto *cash = rig.stateOf<CashManagementDialogState>("cash-management-dialog");
+    QVERIFY(cash);
+    QCOMPARE(cash->subtitle(), QStringLiteral("Current shift S-0041 · saved to audit log"));
+    QCOMPARE(cash->expectedCash(), QStringLiteral("€125.00"));
+    cash->amountField()->setText(QStringLiteral("12.50"));
+    cash->reasonField()->setText(QStringLiteral("cash drop"));
+    rig.settle();
+    QVERIFY(rig.shows("cash-expected"));
+    QVERIFY(rig.click("cash-submit"));
+    QTRY_COMPARE(cash->errorText(), QStringLiteral("The drawer is locked"));
+    QVERIFY(!cash->submitting());
+    rig.settle();
+    QVERIFY(rig.shows("cash-error"));
+
+    // The other mode clears the message and keeps what was typed.
+    QVERIFY(rig.click("cash-mode-out"));
+    QTRY_VERIFY(!cash->cashIn());
+    QCOMPARE(cash->errorText(), QString());
+    QCOMPARE(cash->amountField()->text(), QStringLiteral("12.50"));
+    QCOMPARE(cash->reasonField()->text(), QStringLiteral("cash drop"));
+    QCOMPARE(cash->submitLabel(), QStringLiteral("Confirm cash out"));
+    rig.settle();
+    QVERIFY(!rig.shows("cash-error"));
+
+    QVERIFY(rig.click("cash-submit"));
+    QTRY_VERIFY(cash->recorded());
+    QCOMPARE(cash->successText(), QStringLiteral("Cash out €12.50 recorded for audit"));
+    const QList<RecordedRequest> writes = rig.writes();
+    QCOMPARE(writes.size(), 2);
+    QCOMPARE(writes.at(0).json().value("event_type").toString(), QStringLiteral("cash_in"));
+    QCOMPARE(writes.at(1).json().value("event_type").toString(), QStringLiteral("cash_out"));
+    // Each attempt is a request of its own.
+    QVERIFY(!writes.at(0).header("Idempotency-Key").isEmpty());
+    QVERIFY(writes.at(0).header("Idempotency-Key") != writes.at(1).header("Idempotency-Key"));
+    rig.settle();
+    QVERIFY(rig.shows("cash-success"));
+    QVERIFY(!rig.shows("cash-amount"));
+    QVERIFY(rig.click("cash-done"));
+    QTRY_VERIFY(dialog->done());
+    POS_VERIFY_NO_WARNINGS();
+}
+
+void TestShiftDialogs::cashAfterTheShiftClosedElsewhere()
+{
+    BackofficeRig rig;
+    QVERIFY(rig.isReady());
+    QVERIFY(rig.loadShift(jsonOf(kOpenShift)));
+    auto dialog = BackofficeRig::follow(showCashManagementDialog(rig.anchor()));
+    QTRY_VERIFY(rig.isOpen("cash-management-dialog"));
+    auto *cash = rig.stateOf<CashManagementDialogState>("cash-management-dialog");
+    QVERIFY(cash);
+    rig.settle();
+    QVERIFY(rig.shows("cash-expected"));
+
+    QVERIFY(rig.loadShift(jsonOf(R"({"shift": null})")));
+    QTRY_COMPARE(cash->subtitle(), QStringLiteral("Open a shift before cash movements"));
+    rig.settle();
+    QVERIFY(!rig.shows("cash-expected"));
+    cash->amountField()->setText(QStringLiteral("5"));
+    QVERIFY(rig.click("cash-submit"));
+    QTRY_COMPARE(cash->errorText(), QStringLiteral("Open a shift before cash in/out."));
+    QVERIFY(rig.writes().isEmpty());
+    QVERIFY(rig.click("cash-cancel"));
+    QTRY_VERIFY(dialog->done());
+    POS_VERIFY_NO_WARNINGS();
+}
+
+void TestShiftDialogs::cashAnswerAfterTheDialogClosed_data()
+{
+    QTest::addColumn<FakeReply>("answer");
+    QTest::newRow("recorded") << FakeReply::json({}, 201);
+    QTest::newRow("refused") << FakeReply::error(409, "SHIFT_CLOSED", "The shift is closed");
+}
+
+void TestShiftDialogs::cashAnswerAfterTheDialogClosed()
+{
+    QFETCH(FakeReply, answer);
+    BackofficeRig rig;
+    QVERIFY(rig.isReady());
+    QVERIFY(rig.loadShift(jsonOf(kOpenShift)));
+    rig.cloud.on("POST", kDrawerPath, answer);
+    rig.cloud.hold("POST", kDrawerPath);
+
+    auto dialog = BackofficeRig::follow(showCashManagementDialog(rig.anchor()));
+    QTRY_VERIFY(rig.isOpen("cash-management-dialog"));
+    QPointer<CashManagementDialogState> cash
+        = rig.stateOf<CashManagementDialogState>("cash-management-dialog");
+    QVERIFY(cash);
+    cash->amountField()->setText(QStringLiteral("3"));
+    rig.settle();
+    QVERIFY(rig.click("cash-submit"));
+    QTRY_COMPARE(requestsTo(rig.cloud, kDrawerPath).size(), 1);
+    QVERIFY(cash->submitting());
+    // The header's close control: the request already sent is not withdrawn.
+    cash->dismiss();
+    QTRY_VERIFY(dialog->done());
+    QCOMPARE(rig.cloud.releaseAll("POST", kDrawerPath), 1);
+    QTest::qWait(200);
+    if (cash) {
+        QVERIFY(cash->successText().isEmpty());
+        QVERIFY(cash->errorText().isEmpty());
+    }
+    QTRY_VERIFY(!rig.object("cash-management-dialog"));
+    POS_VERIFY_NO_WARNINGS();
+}
+
+// ---- The X report ----------------------------------------------------------------------------
+
+void TestShiftDialogs::xReportDocument_data()
+{
+    // The document, the screen language, then the title's suffix and the rows as "label=value".
+    QTest::addColumn<QString>("report");
+    QTest::addColumn<QString>("lang");
+    QTest::addColumn<QString>("suffix");
+    QTest::addColumn<QStringList>("cashRows");
+    QTest::addColumn<QStringList>("methodRows");
+
+    QTest::newRow("no shift: no cash rows, no suffix, the restaurant's currency")
+        << R"({"methods": [{"payment_method_code": "card", "transaction_count": 2,
+              "net_amount_minor": 500}]})"
+        << "en" << "" << QStringList()
+        << QStringList { "card · 2 tx=Opening $0.00 · Net $5.00 · Expected $0.00" };
+    QTest::newRow("a long number ends in six; the cash row in capitals gives expected cash")
+        << R"({"shift": {"shift_no": "2026-00041", "currency": "EUR",
+              "opening_cash_minor": 8000, "expected_cash_minor": 9000},
+              "methods": [{"payment_method_code": "CASH", "payment_method_display_name": "Cash",
+              "transaction_count": 3, "refund_count": 1, "opening_counted_amount_minor": 8000,
+              "net_amount_minor": 4500, "expected_amount_minor": 12500}]})"
+        << "en" << " · -00041" << QStringList { "Opening cash=€80.00", "Expected cash=€125.00" }
+        << QStringList { "Cash · 3 tx · refunds 1=Opening €80.00 · Net €45.00 · Expected €125.00" };
+    QTest::newRow("six characters whole; no cash row; no name; no refunds")
+        << R"({"shift": {"shift_no": "S-0041", "currency": "EUR",
+              "opening_cash_minor": 8000, "expected_cash_minor": 9000},
+              "methods": [{"transaction_count": 1, "refund_count": 0, "net_amount_minor": 250},
+              {"payment_method_code": "card", "payment_method_display_name": null}]})"
+        << "en" << " · S-0041" << QStringList { "Opening cash=€80.00", "Expected cash=€90.00" }
+        << QStringList { "Method · 1 tx=Opening €0.00 · Net €2.50 · Expected €0.00",
+               "card · 0 tx=Opening €0.00 · Net €0.00 · Expected €0.00" };
+    QTest::newRow("methods that hold no objects")
+        << R"({"shift": {"shift_no": ""}, "methods": [1, "cash", null]})"
+        << "en" << "" << QStringList { "Opening cash=$0.00", "Expected cash=$0.00" }
+        << QStringList();
+    QTest::newRow("methods that are not a list") << R"({"methods": {"cash": 1}})"
+                                                 << "en" << "" << QStringList() << QStringList();
+    QTest::newRow("a nameless method in Chinese")
+        << R"({"methods": [{"transaction_count": 1, "refund_count": 2}]})"
+        << "zh" << "" << QStringList()
+        << QStringList { "方式 · 1 笔 · 退2=期初 $0.00 · 净收款 $0.00 · 系统应有 $0.00" };
+}
+
+void TestShiftDialogs::xReportDocument()
+{
+    QFETCH(QString, report);
+    QFETCH(QString, lang);
+    QFETCH(QString, suffix);
+    QFETCH(QStringList, cashRows);
+    QFETCH(QStringList, methodRows);
+
+    const XReportDocument document(jsonOf(report.toUtf8().constData()), QStringLiteral("USD"));
+    QCOMPARE(document.shiftSuffix(), suffix);
+    auto texts = [](const QList<ShiftReportRow> &rows) {
+        QStringList out;
+        for (const ShiftReportRow &row : rows)
+            out.append(row.label + QLatin1Char('=') + row.value);
+        return out;
+    };
+    QCOMPARE(texts(document.cashRows(lang)), cashRows);
+    QCOMPARE(texts(document.methodRows(lang)), methodRows);
+    // Expected cash is the figure that matters.
+    const QList<ShiftReportRow> rows = document.cashRows(lang);
+    if (!rows.isEmpty())
+        QVERIFY(rows.last().heavy && !rows.first().heavy);
+}
+
+void TestShiftDialogs::xReportDialogLoadsAndRefreshes()
+{
+    BackofficeRig rig;
+    QVERIFY(rig.isReady());
+    QVERIFY(rig.loadShift(jsonOf(kOpenShift)));
+    rig.cloud.onSequence("GET", kXReportPath,
+        { FakeReply::json(jsonOf(kXReport)),
+            FakeReply::json(jsonOf(R"({"shift": {"shift_no": "S-0041", "currency": "EUR"},
+                "methods": []})")) });
+
+    auto dialog = BackofficeRig::follow(showXReportDialog(rig.anchor()));
+    QTRY_VERIFY(rig.isOpen("x-report-dialog"));
+    auto *report = rig.stateOf<XReportDialogState>("x-report-dialog");
+    QVERIFY(report);
+    QTRY_VERIFY(!report->loading());
+    QCOMPARE(report->title(), QStringLiteral("X report preview · S-0041"));
+    QCOMPARE(report->methodRows().size(), 2);
+    rig.settle();
+    QVERIFY(rig.shows("x-report-body"));
+    QVERIFY(!rig.shows("x-report-empty"));
+    QVERIFY(rig.click("x-report-refresh"));
+    QTRY_COMPARE(requestsTo(rig.cloud, kXReportPath).size(), 2);
+    QTRY_VERIFY(!report->loading());
+    QVERIFY(report->methodRows().isEmpty());
+    rig.settle();
+    QVERIFY(rig.shows("x-report-empty"));
+    // Reading the report changes nothing.
+    QVERIFY(rig.writes().isEmpty());
+    QVERIFY(rig.click("x-report-done"));
+    QTRY_VERIFY(dialog->done());
+    POS_VERIFY_NO_WARNINGS();
+}
+
+void TestShiftDialogs::xReportDialogFailures_data()
+{
+    QTest::addColumn<QString>("shift");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<int>("requests");
+    QTest::newRow("no open shift: nothing asked")
+        << R"({"shift": null})" << "Login expired. Please log in again." << 0;
+    QTest::newRow("the service refuses") << kOpenShift << "X report is resting" << 1;
+}
+
+void TestShiftDialogs::xReportDialogFailures()
+{
+    QFETCH(QString, shift);
+    QFETCH(QString, message);
+    QFETCH(int, requests);
+    BackofficeRig rig;
+    QVERIFY(rig.isReady());
+    QVERIFY(rig.loadShift(jsonOf(shift.toUtf8().constData())));
+    rig.cloud.on("GET", kXReportPath, FakeReply::error(503, "UNAVAILABLE", "X report is resting"));
+
+    auto dialog = BackofficeRig::follow(showXReportDialog(rig.anchor()));
+    QTRY_VERIFY(rig.isOpen("x-report-dialog"));
+    auto *report = rig.stateOf<XReportDialogState>("x-report-dialog");
+    QVERIFY(report);
+    QTRY_VERIFY(!report->loading());
+    QCOMPARE(report->errorText(), message);
+    QCOMPARE(requestsTo(rig.cloud, kXReportPath).size(), requests);
+    rig.settle();
+    QVERIFY(rig.shows("x-report-error"));
+    // A failed report can only be closed.
+    QVERIFY(!rig.shows("x-report-refresh"));
+    QCOMPARE(report->title(), QStringLiteral("X report preview"));
+    QVERIFY(rig.click("x-report-done"));
     QTRY_VERIFY(dialog->done());
     POS_VERIFY_NO_WARNINGS();
 }

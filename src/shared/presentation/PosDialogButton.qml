@@ -9,6 +9,8 @@ Button {
 
     property string variant: "filled"
     property color accent: PosTheme.primary
+    // The text and icon of an outlined button (red for a destructive one).
+    property color outlinedInk: PosTheme.ink
     property string iconName
     property real iconSize: 18
 
@@ -17,7 +19,7 @@ Button {
             return PosKit.disabledLabel
         if (variant === "filled")
             return "white"
-        return variant === "text" ? accent : PosTheme.ink
+        return variant === "text" ? accent : outlinedInk
     }
 
     implicitHeight: PosKit.actionButtonHeight

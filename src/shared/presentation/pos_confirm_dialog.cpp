@@ -11,9 +11,9 @@ QCoro::Task<bool> showPosConfirmDialog(QPointer<QQuickItem> context, QString tit
                                        QString subtitle, QString message, QString icon,
                                        QString confirmLabel, QString cancelLabel,
                                        QString confirmIcon, bool destructive,
-                                       QPointer<QQmlComponent> extraContent)
+                                       QPointer<QQmlComponent> extraContent, QString objectName)
 {
-    const QVariantMap properties = {
+    QVariantMap properties = {
         {QStringLiteral("icon"), icon},
         {QStringLiteral("title"), title},
         {QStringLiteral("subtitle"), subtitle},
@@ -24,6 +24,9 @@ QCoro::Task<bool> showPosConfirmDialog(QPointer<QQuickItem> context, QString tit
         {QStringLiteral("destructive"), destructive},
         {QStringLiteral("extraContent"), QVariant::fromValue<QQmlComponent *>(extraContent.data())},
     };
+    // The dialog's own name unless the caller names this use of it.
+    if (!objectName.isEmpty())
+        properties.insert(QStringLiteral("objectName"), objectName);
     const QUrl url = PosDialogHost::dialogUrl(QStringLiteral("shared/presentation/PosConfirmDialog.qml"));
     auto session = std::make_unique<PosDialogSession>();
     const auto result = co_await PosDialogHost::open(context, url, std::move(session), properties);

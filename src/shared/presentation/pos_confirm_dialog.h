@@ -11,8 +11,9 @@ namespace quorvale {
 
 // The standard confirmation. The texts are translated by the caller; `icon` and `confirmIcon`
 // are PosIcon names; `destructive` turns the accent red; `extraContent` is shown under the
-// message when given. True only when the confirm button was pressed: cancel, the header's close
-// button, a tap outside and Escape all give false.
+// message when given; `objectName` names the dialog instead of "pos-confirm-dialog". True only
+// when the confirm button was pressed: cancel, the header's close button, a tap outside and
+// Escape all give false.
 //
 // The arguments are positional on purpose: g++ 12 destroys an aggregate temporary twice when it
 // is built inside a co_await expression (`co_await f({.title = ...})`).
@@ -21,6 +22,7 @@ QCoro::Task<bool> showPosConfirmDialog(QPointer<QQuickItem> context, QString tit
                                        QString confirmLabel, QString cancelLabel,
                                        QString confirmIcon = QStringLiteral("check_circle"),
                                        bool destructive = false,
-                                       QPointer<QQmlComponent> extraContent = nullptr);
+                                       QPointer<QQmlComponent> extraContent = nullptr,
+                                       QString objectName = {});
 
 } // namespace quorvale

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "features/auth/domain/pos_session_state.h"
+#include "features/cashier/domain/cashier_discount_policy.h"
 #include "features/cashier/domain/cashier_state.h"
 
 #include <QDateTime>
@@ -54,6 +55,8 @@ public:
     // An HTTP 401 of the signed-in terminal.
     virtual void handleUnauthorized() = 0;
     virtual QDateTime now() const = 0;
+    // The signed-in staff member's approval-free limits, when they are known.
+    virtual std::optional<CashierDiscountPolicy> discountPolicy() const = 0;
     // Claims and prints what the service queued for this terminal; none when no dispatcher is
     // at hand (no signed-in client). Raises what the dispatch raises.
     virtual QCoro::Task<std::optional<POSServerPrintDispatchResult>> dispatchQueuedPrintJobs() = 0;

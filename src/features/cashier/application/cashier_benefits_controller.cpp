@@ -7,25 +7,25 @@
 namespace quorvale {
 
 const Provider<std::shared_ptr<CashierBenefitsRepository>> cashierBenefitsRepositoryProvider {
-    { "cashierBenefitsRepositoryProvider" }, [](Scope &scope) {
+    { "cashierBenefitsRepositoryProvider" },
+    [](Scope &scope) {
         std::shared_ptr<PosApiClient> client = scope.read(posApiClientProvider);
         std::shared_ptr<CashierBenefitsRepository> repository;
         if (client)
             repository = std::make_shared<ApiCashierBenefitsRepository>(std::move(client));
-        return std::make_unique<std::shared_ptr<CashierBenefitsRepository>>(
-            std::move(repository));
+        return std::make_unique<std::shared_ptr<CashierBenefitsRepository>>(std::move(repository));
     }
 };
 
 const Provider<std::shared_ptr<CashierBenefitsController>> cashierBenefitsControllerProvider {
-    { "cashierBenefitsControllerProvider" }, [](Scope &scope) {
+    { "cashierBenefitsControllerProvider" },
+    [](Scope &scope) {
         std::shared_ptr<CashierBenefitsRepository> repository
             = scope.read(cashierBenefitsRepositoryProvider);
         std::shared_ptr<CashierBenefitsController> controller;
         if (repository)
             controller = std::make_shared<CashierBenefitsController>(std::move(repository));
-        return std::make_unique<std::shared_ptr<CashierBenefitsController>>(
-            std::move(controller));
+        return std::make_unique<std::shared_ptr<CashierBenefitsController>>(std::move(controller));
     }
 };
 
@@ -108,7 +108,8 @@ QCoro::Task<QJsonObject> CashierBenefitsController::updateOrderMembership(
 QCoro::Task<QJsonObject> CashierBenefitsController::updateOrderPromotionCode(
     qint64 orderId, QString promotionCode, QString key) const
 {
-    return m_repository->updateOrderPromotionCode(orderId, std::move(promotionCode), std::move(key));
+    return m_repository->updateOrderPromotionCode(
+        orderId, std::move(promotionCode), std::move(key));
 }
 
 QCoro::Task<QJsonObject> CashierBenefitsController::voidAdjustment(

@@ -53,10 +53,8 @@ private:
 QString normalizedPromotionCode(const QString &code);
 
 // None while there is no REST client (not signed in); a new one with every new client.
-extern const Provider<std::shared_ptr<CashierBenefitsRepository>>
-    cashierBenefitsRepositoryProvider;
+extern const Provider<std::shared_ptr<CashierBenefitsRepository>> cashierBenefitsRepositoryProvider;
 // None while there is no repository.
-extern const Provider<std::shared_ptr<CashierBenefitsController>>
-    cashierBenefitsControllerProvider;
+extern const Provider<std::shared_ptr<CashierBenefitsController>> cashierBenefitsControllerProvider;
 
 } // namespace quorvale

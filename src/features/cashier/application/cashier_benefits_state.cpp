@@ -2,6 +2,7 @@
 
 #include "core/pos_async.h"
 #include "features/cashier/application/cashier_benefits_controller.h"
+#include "features/cashier/application/cashier_loaded_order_benefits_state.h"
 #include "shared/data/api/pos_api_exception.h"
 #include "shared/i18n/pos_i18n.h"
 
@@ -41,8 +42,8 @@ QString couponNotApplicableText(const QString &lang)
         QStringLiteral("此會員券不適用於目前單據，請檢查最低消費、訂單類型或適用菜品。"));
 }
 
-QString promotionPrefix(const QString &type, const CashierBenefitsPreview &preview,
-    const QString &lang)
+QString promotionPrefix(
+    const QString &type, const CashierBenefitsPreview &preview, const QString &lang)
 {
     if (type == u"auto")
         return posAdhocTextForLang(lang, QStringLiteral("Automatic promotion"),
@@ -87,8 +88,8 @@ CashierBenefitsState::CashierBenefitsState(CashierBehaviourHost &host)
 {
     m_timer.setSingleShot(true);
     m_timer.setInterval(previewDelay);
-    QObject::connect(&m_timer, &QTimer::timeout, &m_timer,
-        [this] { posSpawn(runScheduledPreview()); });
+    QObject::connect(
+        &m_timer, &QTimer::timeout, &m_timer, [this] { posSpawn(runScheduledPreview()); });
 }
 
 CashierBenefitsState::~CashierBenefitsState() = default;
@@ -99,7 +100,7 @@ std::shared_ptr<CashierBenefitsController> CashierBenefitsState::benefitsControl
     if (client != m_controllerClient) {
         m_controllerClient = client;
         m_controller = client ? std::make_shared<CashierBenefitsController>(
-                                    std::make_shared<ApiCashierBenefitsRepository>(client))
+                           std::make_shared<ApiCashierBenefitsRepository>(client))
                               : nullptr;
     }
     return m_controller;
@@ -257,15 +258,61 @@ QString CashierBenefitsState::promotionPreviewSummary(
     return entries.join(QStringLiteral(" + "));
 }
 
-// The promotion code of the draft is typed in the checkout's benefits dialog.
-
-QCoro::Task<bool> CashierBenefitsState::validateAndApplyPromotionCode(QString)
+QCoro::Task<bool> CashierBenefitsState::validateAndApplyPromotionCode(QString code)
 {
-    co_return false;
+    // A submitted order keeps its code on the service.
+    if (host().state().appendOrderId >= 1) {
+        QCoro::Task<bool> loaded
+            = host().loadedOrderBenefits().validateAndApplyLoadedOrderPromotionCode(code);
+        const bool applied = co_await std::move(loaded);
+        co_return applied;
+    }
+    const QString normalized = normalizedPromotionCode(code);
+    if (normalized.isEmpty()) {
+        clearPromotionCode();
+        co_return true;
+    }
+    const CashierState &state = host().state();
+    if (!state.hasPendingLines()) {
+        host().replaceState(state.copyWith({ .submitError = QString(),
+            .promotionCode = normalized,
+            .promotionPreviewStatus = CashierPromotionPreviewStatus::invalid,
+            .promotionPreviewDiscountMinor = 0,
+            .promotionPreviewLabel = QString(),
+            .promotionPreviewError = posAdhocTextForLang(state.langCode,
+                QStringLiteral("Add items before validating a promotion code."),
+                QStringLiteral("Añade productos antes de validar el código."),
+                QStringLiteral("请先添加菜品，再验证促销码。"),
+                QStringLiteral("請先新增菜品，再驗證促銷碼。")),
+            .promotionPreviewCount = 0 }));
+        co_return false;
+    }
+    QCoro::Task<bool> refresh = refreshCashierBenefitsPreview(normalized);
+    const bool valid = co_await std::move(refresh);
+    co_return valid;
+}
+
+QCoro::Task<> CashierBenefitsState::runLoadedPromotionCodeClear()
+{
+    try {
+        QCoro::Task<> clear = host().loadedOrderBenefits().clearLoadedOrderPromotionCode();
+        co_await std::move(clear);
+    } catch (...) {
+        // The change wrote its own outcome; nobody waits for this one.
+    }
 }
 
 void CashierBenefitsState::clearPromotionCode()
 {
+    if (host().state().appendOrderId >= 1) {
+        posSpawn(runLoadedPromotionCodeClear());
+        return;
+    }
+    // A preview of the old code still out is dropped.
+    ++m_generation;
+    host().replaceState(host().state().copyWith(
+        { .submitError = QString(), .clearPromotionCode = true, .clearPromotionPreview = true }));
+    invalidateCashierBenefits();
 }
 
 } // namespace quorvale

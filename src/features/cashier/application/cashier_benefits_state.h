@@ -52,6 +52,8 @@ public:
 private:
     // What the debounce timer starts; nobody awaits it.
     QCoro::Task<> runScheduledPreview();
+    // The loaded order's code cleared without anyone waiting.
+    QCoro::Task<> runLoadedPromotionCodeClear();
     bool isCurrent(quint64 generation) const;
     void showUnavailable(const QString &code);
 

@@ -5,6 +5,7 @@
 #include "features/cashier/application/cashier_benefit_submission_state.h"
 #include "features/cashier/application/cashier_benefits_state.h"
 #include "features/cashier/application/cashier_catalog_refresh_state.h"
+#include "features/cashier/application/cashier_discount_policy_controller.h"
 #include "features/cashier/application/cashier_item_adjustment_state.h"
 #include "features/cashier/application/cashier_loaded_order_benefits_state.h"
 #include "features/cashier/application/cashier_member_and_bill_state.h"
@@ -54,6 +55,8 @@ CashierServices cashierServicesOf(Scope &scope)
     services.catalogCache = &scope.read(posCatalogCacheRepositoryProvider);
     services.handleUnauthorized
         = [&scope] { scope.read(posSessionControllerProvider).handleUnauthorized(); };
+    services.discountPolicy
+        = [&scope] { return scope.read(cashierDiscountPolicyControllerProvider).state().policy; };
     const QPointer<Scope> guarded(&scope);
     services.dispatchQueuedPrintJobs = [guarded](std::shared_ptr<PosApiClient> client) {
         return dispatchQueuedThrough(guarded, std::move(client));
@@ -113,6 +116,11 @@ void CashierController::handleUnauthorized()
 {
     if (m_services.handleUnauthorized)
         m_services.handleUnauthorized();
+}
+
+std::optional<CashierDiscountPolicy> CashierController::discountPolicy() const
+{
+    return m_services.discountPolicy ? m_services.discountPolicy() : std::nullopt;
 }
 
 QDateTime CashierController::now() const

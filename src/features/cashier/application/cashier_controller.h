@@ -27,6 +27,8 @@ struct CashierServices {
     std::function<void()> handleUnauthorized = {};
     // The present time; empty: the system clock.
     std::function<QDateTime()> clock = {};
+    // The staff member's discount policy as last fetched; empty: none known.
+    std::function<std::optional<CashierDiscountPolicy>()> discountPolicy = {};
     // Claims and prints the jobs the service queued for the terminal; empty: nothing prints.
     std::function<QCoro::Task<POSServerPrintDispatchResult>(std::shared_ptr<PosApiClient>)>
         dispatchQueuedPrintJobs = {};
@@ -113,6 +115,7 @@ public:
     quint64 raiseLoadGeneration() override { return ++m_loadGeneration; }
     void handleUnauthorized() override;
     QDateTime now() const override;
+    std::optional<CashierDiscountPolicy> discountPolicy() const override;
     QCoro::Task<std::optional<POSServerPrintDispatchResult>> dispatchQueuedPrintJobs() override;
     QObject &lifetime() override { return *this; }
     CashierState catalogState(

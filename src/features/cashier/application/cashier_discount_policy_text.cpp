@@ -27,16 +27,14 @@ std::optional<QString> icuPercent(const QLocale &locale, double fraction, int de
     UErrorCode status = U_ZERO_ERROR;
     const QByteArray localeId = locale.name().toLatin1();
     const std::unique_ptr<UNumberFormat, decltype(&unum_close)> format(
-        unum_open(UNUM_PERCENT, nullptr, 0, localeId.constData(), nullptr, &status),
-        &unum_close);
+        unum_open(UNUM_PERCENT, nullptr, 0, localeId.constData(), nullptr, &status), &unum_close);
     if (U_FAILURE(status) || !format)
         return std::nullopt;
     unum_setAttribute(format.get(), UNUM_MIN_FRACTION_DIGITS, decimals);
     unum_setAttribute(format.get(), UNUM_MAX_FRACTION_DIGITS, decimals);
     UChar buffer[64];
-    const int32_t length
-        = unum_formatDouble(format.get(), fraction, buffer, int32_t(std::size(buffer)), nullptr,
-            &status);
+    const int32_t length = unum_formatDouble(
+        format.get(), fraction, buffer, int32_t(std::size(buffer)), nullptr, &status);
     if (U_FAILURE(status) || length < 0 || length >= int32_t(std::size(buffer)))
         return std::nullopt;
     return QString::fromUtf16(reinterpret_cast<const char16_t *>(buffer), length);
@@ -72,13 +70,14 @@ QString discountPolicyRate(const CashierDiscountPolicy &policy, const QString &l
     return locale.toString(fraction * 100.0, 'f', decimals) + locale.percent();
 }
 
-QString discountPolicyLimitMessage(const QString &langCode, const CashierDiscountLimitExceeded &limit)
+QString discountPolicyLimitMessage(
+    const QString &langCode, const CashierDiscountLimitExceeded &limit)
 {
     const CashierDiscountPolicy &policy = limit.policy;
     const bool rounding = limit.limitKind == u"rounding_amount";
     const QString requested = discountPolicyMoney(policy, limit.amountMinor, langCode);
-    const QString amount = discountPolicyMoney(policy,
-        rounding ? policy.maxRoundingAmountMinor : policy.maxDiscountAmountMinor, langCode);
+    const QString amount = discountPolicyMoney(
+        policy, rounding ? policy.maxRoundingAmountMinor : policy.maxDiscountAmountMinor, langCode);
     const QString rate = discountPolicyRate(policy, langCode);
     QString key = QStringLiteral("discount_policy.approval_amount");
     if (limit.limitKind == u"discount_percentage")

@@ -24,7 +24,8 @@ QString discountPolicyMoney(
 QString discountPolicyRate(const CashierDiscountPolicy &policy, const QString &langCode);
 
 // Which limit a refusal ran into, worded from the limit's own policy.
-QString discountPolicyLimitMessage(const QString &langCode, const CashierDiscountLimitExceeded &limit);
+QString discountPolicyLimitMessage(
+    const QString &langCode, const CashierDiscountLimitExceeded &limit);
 // The text for a refused price change: the limit message when the refusal names one, else the
 // service error's own text.
 QString cashierDiscountPolicyErrorText(const QString &langCode, const PosApiException &error);

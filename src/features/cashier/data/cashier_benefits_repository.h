@@ -82,9 +82,8 @@ public:
         qint64 orderId, qint64 adjustmentId, QString reason, QString idempotencyKey) override;
     QCoro::Task<QJsonObject> applyDiscount(
         qint64 orderId, PosApiClient::OrderDiscount discount, QString idempotencyKey) override;
-    QCoro::Task<QJsonObject> applyItemGift(qint64 orderId, qint64 orderItemId,
-        QString reasonCode, QString reason, QString approvalToken,
-        QString idempotencyKey) override;
+    QCoro::Task<QJsonObject> applyItemGift(qint64 orderId, qint64 orderItemId, QString reasonCode,
+        QString reason, QString approvalToken, QString idempotencyKey) override;
 
 private:
     std::shared_ptr<PosApiClient> m_client;

@@ -58,8 +58,8 @@ std::optional<CashierDiscountPolicy> CashierDiscountPolicy::tryParse(const QJson
     const auto canDiscount = flag(object, "can_discount");
     const auto canRounding = flag(object, "can_rounding");
     if (!restaurant || !staff || !currency.isString()
-        || !currencyPattern.match(currency.toString()).hasMatch() || !minorUnit || !rate
-        || !amount || !rounding || !canDiscount || !canRounding)
+        || !currencyPattern.match(currency.toString()).hasMatch() || !minorUnit || !rate || !amount
+        || !rounding || !canDiscount || !canRounding)
         return std::nullopt;
     CashierDiscountPolicy policy;
     policy.restaurantId = *restaurant;

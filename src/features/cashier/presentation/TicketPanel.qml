@@ -4,7 +4,9 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Quorvale.Pos
 
-// The ticket on the left of the cashier screen: its label and its lines with their quantities.
+// The ticket on the left of the cashier screen, top to bottom: its label, the context block
+// (order, table, type, guests, benefits), the column header, the lines, the totals, the command
+// bar and the submit bar.
 CashierPanel {
     id: panel
     objectName: "ticket-panel"
@@ -17,6 +19,7 @@ CashierPanel {
     resources: [
         TicketPanelState {
             id: view
+            font: PosTheme.bodyFont
         }
     ]
 
@@ -30,50 +33,136 @@ CashierPanel {
             subtitle: view.ticketLabel
         }
 
-        ListView {
-            objectName: "ticket-panel-lines"
+        // The context block.
+        Rectangle {
+            objectName: "ticket-context-block"
             Layout.fillWidth: true
-            Layout.fillHeight: true
-            clip: true
-            model: view.lines
-            boundsBehavior: Flickable.StopAtBounds
-            ScrollBar.vertical: ScrollBar {}
-
-            delegate: Rectangle {
-                id: line
-                required property var modelData
-                objectName: "ticket-line-" + modelData.lineId
-                width: ListView.view.width
-                implicitHeight: 44
-                color: "white"
-
-                RowLayout {
-                    anchors { fill: parent; leftMargin: 14; rightMargin: 14 }
-                    spacing: 8
-                    Text {
-                        Layout.fillWidth: true
-                        text: line.modelData.name
-                        color: PosTheme.ink
-                        font.pixelSize: 15
-                        font.weight: 700
-                        elide: Text.ElideRight
-                        horizontalAlignment: Text.AlignLeft
-                        textFormat: Text.PlainText
-                    }
-                    Text {
-                        text: "×" + line.modelData.quantity
-                        color: PosTheme.ink
-                        font.pixelSize: 15
-                        font.weight: 800
-                        textFormat: Text.PlainText
-                    }
+            implicitHeight: Math.max(38, contextColumn.implicitHeight + 12)
+            color: PosTheme.surfaceTint
+            ColumnLayout {
+                id: contextColumn
+                anchors { left: parent.left; right: parent.right; top: parent.top; margins: 6; leftMargin: 10; rightMargin: 10 }
+                spacing: 6
+                TicketContextHeader {
+                    Layout.fillWidth: true
+                    facts: view.context
+                    onTypeTapped: view.tapOrderType()
+                    onAddItemsTapped: view.continueTicket(panel)
+                    onExitTapped: view.exitAppend(panel)
                 }
-                Rectangle {
-                    anchors { left: parent.left; right: parent.right; bottom: parent.bottom }
-                    height: 1
-                    color: PosTheme.border
+                TicketGuestCount {
+                    objectName: "ticket-guest-count"
+                    visible: view.context.guestShown
+                    label: view.context.guestLabel
+                    count: view.context.guestCount
+                    canDecrease: view.context.guestCanDecrease
+                    onChanged: count => view.setGuestCount(count)
+                }
+                TicketBenefitsSummary {
+                    Layout.fillWidth: true
+                    visible: view.context.benefitsShown
+                    facts: view.benefits
+                    onMemberTapped: view.openMember(panel)
+                    onBenefitsTapped: view.openBenefits(panel)
+                    onClearTapped: view.clearMember()
                 }
             }
+            Rectangle {
+                anchors { left: parent.left; right: parent.right; bottom: parent.bottom }
+                height: 1
+                color: PosTheme.border
+            }
+        }
+
+        // The column header.
+        Rectangle {
+            objectName: "ticket-table-head"
+            Layout.fillWidth: true
+            implicitHeight: 32
+            color: "white"
+            RowLayout {
+                anchors { fill: parent; leftMargin: 12; rightMargin: 12 }
+                spacing: 0
+                Text {
+                    Layout.fillWidth: true
+                    text: view.head.item
+                    color: PosTheme.ink
+                    font.pixelSize: 12
+                    font.weight: 700
+                    elide: Text.ElideRight
+                    horizontalAlignment: Text.AlignLeft
+                    textFormat: Text.PlainText
+                }
+                Text {
+                    Layout.preferredWidth: 104
+                    text: view.head.quantity
+                    color: PosTheme.ink
+                    font.pixelSize: 12
+                    font.weight: 700
+                    horizontalAlignment: Text.AlignHCenter
+                    textFormat: Text.PlainText
+                }
+                Text {
+                    objectName: "ticket-amount-head"
+                    Layout.preferredWidth: view.amountWidth
+                    text: view.head.amount
+                    color: PosTheme.ink
+                    font.pixelSize: 12
+                    font.weight: 700
+                    horizontalAlignment: Text.AlignRight
+                    textFormat: Text.PlainText
+                }
+            }
+            Rectangle {
+                anchors { left: parent.left; right: parent.right; bottom: parent.bottom }
+                height: 1
+                color: PosTheme.border
+            }
+        }
+
+        Item {
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+
+            ListView {
+                objectName: "ticket-panel-lines"
+                anchors.fill: parent
+                visible: !view.emptyState.shown
+                clip: true
+                model: view.lines
+                boundsBehavior: Flickable.StopAtBounds
+                ScrollBar.vertical: ScrollBar {}
+                delegate: TicketLineRow {
+                    width: ListView.view.width
+                    amountWidth: view.amountWidth
+                    onTapped: lineId => view.selectLine(lineId)
+                    onIncremented: lineId => view.increment(lineId)
+                    onDecremented: lineId => view.decrement(panel, lineId)
+                }
+            }
+            TicketEmptyState {
+                anchors.fill: parent
+                visible: view.emptyState.shown
+                facts: view.emptyState
+                onOrderTapped: view.showMenu()
+                onClearTapped: view.clearTable(panel)
+            }
+        }
+
+        TicketTotalsBlock {
+            Layout.fillWidth: true
+            facts: view.totals
+        }
+
+        TicketActionBar {
+            Layout.fillWidth: true
+            cashier: panel.cashier
+            compact: panel.compact
+        }
+
+        SubmitOrderBar {
+            Layout.fillWidth: true
+            cashier: panel.cashier
         }
     }
 }

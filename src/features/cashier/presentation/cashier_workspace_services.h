@@ -7,6 +7,7 @@
 
 #include "features/cashier/presentation/dialogs/checkout_dialog_placeholders.h"
 #include "features/cashier/presentation/dialogs/refund_dialog_state.h"
+#include "features/cashier/presentation/dialogs/split_dialog_state.h"
 #include "features/checkout/application/guest_check_print_service.h"
 #include "features/checkout/data/checkout_repository.h"
 #include "features/checkout/domain/checkout_result.h"

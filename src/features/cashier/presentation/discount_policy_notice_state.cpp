@@ -81,9 +81,8 @@ QStringList DiscountPolicyNoticeState::limitLines() const
     const std::optional<CashierDiscountPolicy> &policy = policyState().policy;
     if (!policy)
         return {};
-    const auto money = [&](qint64 minor) {
-        return discountPolicyMoney(*policy, minor, m_langCode);
-    };
+    const auto money
+        = [&](qint64 minor) { return discountPolicyMoney(*policy, minor, m_langCode); };
     QStringList lines;
     if (!policy->canDiscount && !policy->canRounding)
         lines.append(posT(m_langCode, QStringLiteral("error.permission")));

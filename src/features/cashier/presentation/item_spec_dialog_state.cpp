@@ -108,10 +108,8 @@ QVariantList ItemSpecDialogState::comboGroups() const
                 { QStringLiteral("picture"), menuPictureUrl(option.imageUrl) },
                 { QStringLiteral("placeholder"), placeholderOf(option.name) },
                 { QStringLiteral("soldOut"), option.soldOut },
-                { QStringLiteral("selected"), selected },
-                { QStringLiteral("quantity"), quantity },
-                { QStringLiteral("showStepper"),
-                    selected && isQuantityType(group.selectionType) },
+                { QStringLiteral("selected"), selected }, { QStringLiteral("quantity"), quantity },
+                { QStringLiteral("showStepper"), selected && isQuantityType(group.selectionType) },
                 { QStringLiteral("componentGroups"), componentGroups } });
         }
         out.append(QVariantMap { { QStringLiteral("id"), group.id },
@@ -200,8 +198,7 @@ void ItemSpecDialogState::stepCombo(qint64 groupId, qint64 optionId, int delta)
     emit viewChanged();
 }
 
-void ItemSpecDialogState::selectComponentSpec(
-    qint64 comboOptionId, qint64 groupId, qint64 optionId)
+void ItemSpecDialogState::selectComponentSpec(qint64 comboOptionId, qint64 groupId, qint64 optionId)
 {
     m_selection.selectComponentSpec(comboOptionId, groupId, optionId);
     emit viewChanged();

@@ -40,8 +40,8 @@ class ItemSpecDialogState : public PosDialogSession
     Q_PROPERTY(QString confirmLabel READ confirmLabel NOTIFY viewChanged)
     Q_PROPERTY(QString cancelLabel READ cancelLabel CONSTANT)
 public:
-    ItemSpecDialogState(MenuItem item, QString currency, QString langCode,
-        QObject *parent = nullptr);
+    ItemSpecDialogState(
+        MenuItem item, QString currency, QString langCode, QObject *parent = nullptr);
 
     const ItemSpecSelection &selection() const { return m_selection; }
     QString langCode() const { return m_langCode; }

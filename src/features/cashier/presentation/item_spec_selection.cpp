@@ -97,7 +97,8 @@ ItemSpecSelection::GroupChoices ItemSpecSelection::defaultSpecSelections(
             continue;
         const auto flagged = std::find_if(group.options.cbegin(), group.options.cend(),
             [](const SpecOption &option) { return option.isDefault; });
-        const SpecOption &chosen = flagged != group.options.cend() ? *flagged : group.options.first();
+        const SpecOption &chosen
+            = flagged != group.options.cend() ? *flagged : group.options.first();
         out[group.id].insert(chosen.id, 1);
     }
     return out;
@@ -248,8 +249,7 @@ void ItemSpecSelection::stepCombo(qint64 groupId, qint64 optionId, int delta)
         m_combo.remove(groupId);
 }
 
-void ItemSpecSelection::selectComponentSpec(
-    qint64 comboOptionId, qint64 groupId, qint64 optionId)
+void ItemSpecSelection::selectComponentSpec(qint64 comboOptionId, qint64 groupId, qint64 optionId)
 {
     const ComboOption *combo = comboOption(comboOptionId);
     const SpecGroup *group = combo ? groupIn(combo->specGroups, groupId) : nullptr;

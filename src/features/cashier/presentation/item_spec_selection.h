@@ -68,10 +68,10 @@ private:
     void ensureComponentDefaults(const ComboOption &option);
     static void setQuantity(Quantities &choices, qint64 optionId, int quantity);
     // Old quantity plus delta, with the group's option limit and the option's own limit.
-    static void stepWithLimits(Quantities &choices, const SpecGroup &group,
-        const SpecOption &option, int delta);
-    static QList<TicketLineOption> optionsOf(const QList<SpecGroup> &groups,
-        const GroupChoices &choices);
+    static void stepWithLimits(
+        Quantities &choices, const SpecGroup &group, const SpecOption &option, int delta);
+    static QList<TicketLineOption> optionsOf(
+        const QList<SpecGroup> &groups, const GroupChoices &choices);
 
     MenuItem m_item;
     GroupChoices m_spec;

@@ -1,6 +1,7 @@
 #include "features/checkout/application/guest_check_print_service.h"
 #include "features/checkout/application/refund_controller.h"
 #include "features/checkout/application/settlement_controller.h"
+#include "features/checkout/application/split_controller.h"
 #include "features/auth/application/pos_session_controller.h"
 #include "features/checkout/application/checkout_cashier_operations.h"
 #include "features/checkout/data/checkout_repository.h"
@@ -72,6 +73,21 @@ const AutoDisposeProvider<RefundController> refundControllerProvider{
     {"refundControllerProvider"}, [](Scope &scope) {
         return std::make_shared<RefundController>(repositorySource(scope),
                                                   unauthorizedHandler(scope));
+    }};
+
+const Provider<SplitServices> splitServicesProvider{
+    {"splitServicesProvider"}, [](Scope &scope) {
+        QPointer<Scope> guarded(&scope);
+        auto services = std::make_unique<SplitServices>();
+        services->repository = repositorySource(scope);
+        services->cashier = scope.read(checkoutCashierOperationsProvider);
+        services->shift = [guarded] {
+            return guarded ? guarded->read(shiftControllerProvider).state() : ShiftState{};
+        };
+        services->sessionCurrency = [guarded] {
+            return guarded ? guarded->read(posSessionStateProvider).currency : QString();
+        };
+        return services;
     }};
 
 const Provider<GuestCheckPrintService> guestCheckPrintServiceProvider{

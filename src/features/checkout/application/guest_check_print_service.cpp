@@ -11,12 +11,14 @@ QCoro::Task<std::optional<CheckoutBill>> openBillOf(std::shared_ptr<CheckoutRepo
                                                     CheckoutOrder order, qint64 preferredBillId)
 {
     if (preferredBillId > 0 && order.activeBillIds.contains(preferredBillId)) {
-        const CheckoutResult<CheckoutBill> preferred = co_await repository->getBill(preferredBillId);
+        QCoro::Task<CheckoutResult<CheckoutBill>> reading = repository->getBill(preferredBillId);
+        const CheckoutResult<CheckoutBill> preferred = co_await std::move(reading);
         if (preferred.isSuccess() && preferred.value().canContinue())
             co_return preferred.value();
     }
     for (const qint64 billId : order.activeBillIds) {
-        const CheckoutResult<CheckoutBill> bill = co_await repository->getBill(billId);
+        QCoro::Task<CheckoutResult<CheckoutBill>> reading = repository->getBill(billId);
+        const CheckoutResult<CheckoutBill> bill = co_await std::move(reading);
         if (bill.isSuccess() && bill.value().canContinue())
             co_return bill.value();
     }
@@ -39,25 +41,34 @@ QCoro::Task<CheckoutResult<qint64>> GuestCheckPrintService::printForOrder(qint64
     if (!repository || orderId < 1)
         co_return Result::failed(checkoutLocalFailure(CheckoutLocalFailure::guestCheckAuthRequired));
 
-    const CheckoutResult<CheckoutOrder> order = co_await repository->getOrder(orderId);
+    QCoro::Task<CheckoutResult<CheckoutOrder>> orderRead = repository->getOrder(orderId);
+    const CheckoutResult<CheckoutOrder> order = co_await std::move(orderRead);
     if (order.isFailure())
         co_return order.passFailure<qint64>();
     if (!order.value().isPayable())
         co_return Result::failed(checkoutLocalFailure(CheckoutLocalFailure::guestCheckOrderClosed));
 
-    std::optional<CheckoutBill> bill = co_await openBillOf(repository, order.value(), preferredBillId);
+    QCoro::Task<std::optional<CheckoutBill>> search =
+        openBillOf(repository, order.value(), preferredBillId);
+    std::optional<CheckoutBill> bill = co_await std::move(search);
     if (!bill) {
         const qint64 party = order.value().tableSessionPartyId;
-        const CheckoutResult<CheckoutBill> created = co_await repository->createBill(
-            createPosIdempotencyKey(QStringLiteral("guest-check-bill-%1").arg(orderId)), orderId,
-            party >= 1 ? std::optional<qint64>(party) : std::nullopt);
+        const QString key =
+            createPosIdempotencyKey(QStringLiteral("guest-check-bill-%1").arg(orderId));
+        const std::optional<qint64> forParty =
+            party >= 1 ? std::optional<qint64>(party) : std::nullopt;
+        QCoro::Task<CheckoutResult<CheckoutBill>> creation =
+            repository->createBill(key, orderId, forParty);
+        const CheckoutResult<CheckoutBill> created = co_await std::move(creation);
         if (created.isFailure())
             co_return created.passFailure<qint64>();
         bill = created.value();
     }
     if (bill->dueMinor() <= 0)
         co_return Result::failed(checkoutLocalFailure(CheckoutLocalFailure::guestCheckBillPaid));
-    co_return co_await repository->printGuestCheck(bill->id);
+    QCoro::Task<CheckoutResult<qint64>> printing = repository->printGuestCheck(bill->id);
+    const CheckoutResult<qint64> printed = co_await std::move(printing);
+    co_return printed;
 }
 
 } // namespace quorvale

@@ -69,7 +69,8 @@ QCoro::Task<> RefundController::load(qint64 orderId)
     setState(loading);
 
     QPointer<RefundController> self(this);
-    const CheckoutResult<CheckoutOrder> order = co_await source->getOrder(orderId);
+    QCoro::Task<CheckoutResult<CheckoutOrder>> reading = source->getOrder(orderId);
+    const CheckoutResult<CheckoutOrder> order = co_await std::move(reading);
     if (!self || generation != m_generation)
         co_return;
     if (order.isFailure()) {
@@ -123,8 +124,9 @@ QCoro::Task<> RefundController::submit(qint64 amountMinor, QString reason)
     setState(m_state.copyWith({.phase = RefundPhase::submitting}));
 
     QPointer<RefundController> self(this);
-    const CheckoutResult<CheckoutRefundResult> refund =
-        co_await source->createRefund(amountMinor, key, payment.id, trimmedReason);
+    QCoro::Task<CheckoutResult<CheckoutRefundResult>> request =
+        source->createRefund(amountMinor, key, payment.id, trimmedReason);
+    const CheckoutResult<CheckoutRefundResult> refund = co_await std::move(request);
     if (!self || generation != m_generation)
         co_return;
     if (refund.isSuccess()) {
@@ -135,7 +137,8 @@ QCoro::Task<> RefundController::submit(qint64 amountMinor, QString reason)
     }
     if (refund.failure().kind == CheckoutFailureKind::reconciliationRequired) {
         // The key stays: whatever is posted next for this refund is the same write.
-        co_await settleUncertainRefund(refund.failure());
+        QCoro::Task<> settle = settleUncertainRefund(refund.failure());
+        co_await std::move(settle);
         co_return;
     }
     m_refundKey.reset();
@@ -157,7 +160,8 @@ QCoro::Task<> RefundController::settleUncertainRefund(CheckoutFailure failure)
     const quint64 generation = m_generation;
 
     QPointer<RefundController> self(this);
-    const CheckoutResult<CheckoutOrder> order = co_await source->getOrder(orderId);
+    QCoro::Task<CheckoutResult<CheckoutOrder>> reading = source->getOrder(orderId);
+    const CheckoutResult<CheckoutOrder> order = co_await std::move(reading);
     if (!self || generation != m_generation)
         co_return;
     if (order.isSuccess()) {
@@ -183,14 +187,16 @@ QCoro::Task<> RefundController::reconcile()
     if (m_reconciling)
         co_return;
     if (m_completionKey && m_state.result && m_state.result->manualActionRequired) {
-        co_await completeManualRefund();
+        QCoro::Task<> completing = completeManualRefund();
+        co_await std::move(completing);
         co_return;
     }
     const CheckoutFailure failure =
         m_state.error.value_or(checkoutLocalFailure(CheckoutLocalFailure::refundStatusUnknown));
     m_reconciling = true;
     QPointer<RefundController> self(this);
-    co_await settleUncertainRefund(failure);
+    QCoro::Task<> settle = settleUncertainRefund(failure);
+    co_await std::move(settle);
     if (self)
         m_reconciling = false;
 }
@@ -209,8 +215,9 @@ QCoro::Task<> RefundController::completeManualRefund()
     setState(m_state.copyWith({.phase = RefundPhase::submitting}));
 
     QPointer<RefundController> self(this);
-    const CheckoutResult<CheckoutRefundResult> completion =
-        co_await source->completeManualRefund(key, refundId);
+    QCoro::Task<CheckoutResult<CheckoutRefundResult>> request =
+        source->completeManualRefund(key, refundId);
+    const CheckoutResult<CheckoutRefundResult> completion = co_await std::move(request);
     if (!self || generation != m_generation)
         co_return;
     if (completion.isSuccess()) {

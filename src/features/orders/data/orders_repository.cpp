@@ -52,7 +52,9 @@ QCoro::Task<QJsonObject> ApiOrdersRepository::run(Call call)
     // The client is held by the task, so a repository dropped mid-call does not end it.
     const std::shared_ptr<PosApiClient> client = m_client;
     try {
-        co_return co_await call(*client);
+        auto request = call(*client);
+        const QJsonObject answer = co_await std::move(request);
+        co_return answer;
     } catch (const PosApiException &error) {
         throw OrdersFailure(error.message(), error.code(), error.statusCode() == 401);
     }

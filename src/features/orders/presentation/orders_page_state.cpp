@@ -3,6 +3,9 @@
 #include "core/pos_async.h"
 #include "features/auth/application/pos_session_controller.h"
 #include "features/auth/application/pos_session_services.h"
+#include "features/cashier/presentation/dialogs/refund_dialog_state.h"
+#include "features/cashier/presentation/dialogs/checkout_dialog_placeholders.h"
+#include "features/cashier/presentation/dialogs/settlement_dialog_state.h"
 #include "features/cashier/presentation/open_orders_dialog.h"
 #include "features/orders/application/order_focus_controller.h"
 #include "features/orders/data/orders_repository.h"
@@ -11,6 +14,9 @@
 #include "quorvale_core/money_format.h"
 #include "shared/i18n/pos_i18n.h"
 #include "shared/preferences/pos_preferences_store.h"
+#include "shared/presentation/keyboard/pos_virtual_keyboard_dialog_state.h"
+#include "shared/presentation/pos_confirm_dialog.h"
+#include "shared/presentation/pos_snack_bar.h"
 #include "shared/time/pos_time_formatter.h"
 
 #include <QTimer>
@@ -22,20 +28,31 @@ namespace quorvale {
 
 namespace {
 
-// What a failed load shows: the service's text, or the network text for anything else (an
-// answer that does not read among it). A 401 shows nothing and goes to the session, whether the
-// page is still shown or not; the shell then leaves the page.
-std::optional<QString> loadFailureText(
-    std::exception_ptr failure, const std::function<void()> &unauthorized, const QString &langCode)
+// A 401 ends the staff session: it goes to the session, whether the page is still shown or
+// not, and shows nothing; the shell then leaves the page.
+bool endsSession(std::exception_ptr failure, const std::function<void()> &unauthorized)
 {
     try {
         std::rethrow_exception(failure);
     } catch (const OrdersFailure &ordersFailure) {
         if (!ordersFailure.unauthorized())
-            return ordersFailure.message();
+            return false;
         if (unauthorized)
             unauthorized();
-        return std::nullopt;
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+// What a failed load shows: the service's text, or the network text for anything else (an
+// answer that does not read among it).
+QString loadFailureText(std::exception_ptr failure, const QString &langCode)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const OrdersFailure &ordersFailure) {
+        return ordersFailure.message();
     } catch (...) {
         return posT(langCode, QStringLiteral("error.network"));
     }
@@ -129,6 +146,26 @@ const OrderDetailData *OrdersPageData::selectedDetail() const
                                                                               : nullptr;
 }
 
+OrderActionOffer OrdersPageData::offer() const
+{
+    OrderActionOffer offer;
+    const std::optional<OrderSummary> order = selectedOrder();
+    if (!order)
+        return offer;
+    const OrderDetailData *own = selectedDetail();
+    offer.retry = true;
+    offer.pickupBusy = confirmingPickup.contains(order->id);
+    offer.confirmPickup = own && own->fulfillment.stage == TakeawayFulfillmentStage::readyForPickup
+        && !offer.pickupBusy;
+    offer.settle = order->canSettle();
+    offer.split = order->canSettle();
+    offer.refund = order->canRefund();
+    offer.cancelUnpaid = order->paymentGated() && !cancelling.contains(order->id);
+    offer.reprint = reprintEnabled && order->canReprint() && !reprinting.contains(order->id);
+    offer.decideBatches = true;
+    return offer;
+}
+
 OrdersPageState::Services OrdersPageState::services(Scope &scope)
 {
     QPointer<Scope> guarded(&scope);
@@ -150,6 +187,7 @@ OrdersPageState::OrdersPageState(QObject *parent)
     , m_rows(new OrderListModel(this))
 {
     connect(m_search, &PosTextController::textChanged, this, &OrdersPageState::onSearchChanged);
+    rebuildView();
 }
 
 OrdersPageState::~OrdersPageState()
@@ -190,7 +228,7 @@ void OrdersPageState::attach(Scope &scope, Services services)
     if (scope.exists(posSessionControllerProvider)) {
         connect(&scope.read(posSessionControllerProvider), &PosSessionController::stateChanged,
             this, [this] {
-                rebuildRows();
+                rebuildView();
                 emit changed();
             });
     }
@@ -214,7 +252,7 @@ void OrdersPageState::setState(OrdersPageData next)
     if (next == m_state)
         return;
     m_state = std::move(next);
-    rebuildRows();
+    rebuildView();
     emit changed();
 }
 
@@ -223,7 +261,7 @@ void OrdersPageState::setLangCode(const QString &code)
     if (code.isEmpty() || code == m_langCode)
         return;
     m_langCode = code;
-    rebuildRows();
+    rebuildView();
     emit textsChanged();
     emit changed();
 }
@@ -257,7 +295,7 @@ PosDateTimePreferences OrdersPageState::dateTimePreferences() const
     return preferences;
 }
 
-void OrdersPageState::rebuildRows()
+void OrdersPageState::rebuildView()
 {
     const PosDateTimePreferences preferences = dateTimePreferences();
     QList<OrderRowView> rows;
@@ -273,6 +311,18 @@ void OrdersPageState::rebuildRows()
         rows.append(row);
     }
     m_rows->setRows(std::move(rows));
+
+    auto keep = [this](auto &kept, auto fresh, void (OrdersPageState::*announce)()) {
+        if (fresh == kept)
+            return;
+        kept = std::move(fresh);
+        emit(this->*announce)();
+    };
+    keep(m_view.filters, buildFilters(), &OrdersPageState::filtersChanged);
+    keep(m_view.metrics, buildMetrics(), &OrdersPageState::metricsChanged);
+    keep(m_view.sections, buildSections(), &OrdersPageState::sectionsChanged);
+    keep(m_view.pickupCard, buildPickupCard(), &OrdersPageState::pickupCardChanged);
+    keep(m_view.actions, buildActions(), &OrdersPageState::actionsChanged);
 }
 
 // ---- Texts ----------------------------------------------------------------------------------
@@ -330,7 +380,7 @@ QString OrdersPageState::subtitle() const
         : text("Dine-in / delivery / pickup", "Mesa / entrega / recogida", "堂食 / 外卖 / 自取");
 }
 
-QVariantList OrdersPageState::filters() const
+QVariantList OrdersPageState::buildFilters() const
 {
     QStringList values { QStringLiteral("all"), QStringLiteral("dine_in"),
         QStringLiteral("delivery"), QStringLiteral("takeaway") };
@@ -345,7 +395,7 @@ QVariantList OrdersPageState::filters() const
     return chips;
 }
 
-QVariantList OrdersPageState::metrics() const
+QVariantList OrdersPageState::buildMetrics() const
 {
     const OrderCounters counters = countOrders(m_state.orders);
     auto metric = [](const QString &label, int value, const char *icon) {
@@ -383,6 +433,144 @@ QString OrdersPageState::selectedSubtitle() const
     const std::optional<OrderSummary> order = m_state.selectedOrder();
     return order ? typeLabel(m_langCode, *order) + QStringLiteral(" / ") + order->context
                  : QString();
+}
+
+// ---- The detail panel -----------------------------------------------------------------------
+
+QString OrdersPageState::rejectAdditionLabel() const
+{
+    return text("Reject addition", "Rechazar adición", "拒绝本次加菜");
+}
+
+QString OrdersPageState::acceptAdditionLabel() const
+{
+    return text("Accept and send", "Aceptar y enviar", "接收并发送厨房");
+}
+
+QString OrdersPageState::cancelledLabel() const
+{
+    return text("Cancelled", "Cancelado", "已取消");
+}
+
+QString OrdersPageState::detailRetryLabel() const
+{
+    return text("Retry", "Reintentar", "重试");
+}
+
+QString OrdersPageState::noDetailsText() const
+{
+    return text("No item details", "Sin líneas", "暂无菜品明细");
+}
+
+QString OrdersPageState::detailBody() const
+{
+    if (!m_state.selectedOrder())
+        return QStringLiteral("none");
+    const OrderDetailData *own = m_state.selectedDetail();
+    if (m_state.detailLoading && !own)
+        return QStringLiteral("progress");
+    // An error takes the place of the lines, also of older ones.
+    if (!m_state.detailError.isEmpty())
+        return QStringLiteral("error");
+    return own && !own->lines.isEmpty() ? QStringLiteral("sections") : QStringLiteral("empty");
+}
+
+QString OrdersPageState::noteText() const
+{
+    const OrderDetailData *own = m_state.selectedDetail();
+    if (!own || own->customerNote.isEmpty())
+        return QString();
+    return text("Order note", "Nota del pedido", "整单备注") + QStringLiteral(": ")
+        + own->customerNote;
+}
+
+QList<BatchSectionView> OrdersPageState::sectionViews() const
+{
+    const std::optional<OrderSummary> order = m_state.selectedOrder();
+    const OrderDetailData *own = m_state.selectedDetail();
+    if (!order || !own)
+        return {};
+    return orderDetailSections(*own, order->currency, m_state.decidingBatchNo,
+        m_state.offer().decideBatches, m_langCode);
+}
+
+QVariantList OrdersPageState::buildSections() const
+{
+    QVariantList out;
+    for (const BatchSectionView &section : sectionViews())
+        out.append(toVariant(section));
+    return out;
+}
+
+QString OrdersPageState::amountLabel() const
+{
+    const std::optional<OrderSummary> order = m_state.selectedOrder();
+    if (!order)
+        return QString();
+    return order->canRefund() ? text("Paid", "Cobrado", "已收") : text("Due", "Pendiente", "待收");
+}
+
+QString OrdersPageState::amountText() const
+{
+    const std::optional<OrderSummary> order = m_state.selectedOrder();
+    return order ? formatMoneyMinor(order->totalMinor, order->currency) : QString();
+}
+
+QVariantMap OrdersPageState::buildPickupCard() const
+{
+    const OrderDetailData *own = m_state.selectedDetail();
+    const TakeawayFulfillmentStage stage
+        = own ? own->fulfillment.stage : TakeawayFulfillmentStage::notApplicable;
+    const OrderActionOffer offer = m_state.offer();
+    QVariantMap card { { QStringLiteral("stage"), QString() }, { QStringLiteral("title"), QString() },
+        { QStringLiteral("text"), QString() }, { QStringLiteral("buttonLabel"), QString() },
+        { QStringLiteral("busy"), offer.pickupBusy },
+        { QStringLiteral("canConfirm"), offer.confirmPickup } };
+    if (stage == TakeawayFulfillmentStage::readyForPickup) {
+        card[QStringLiteral("stage")] = QStringLiteral("ready");
+        card[QStringLiteral("title")] = text("Ready for pickup", "Listo para recoger", "餐品可交付");
+        card[QStringLiteral("text")]
+            = text("Hand over the food, then confirm pickup to complete the order.",
+                "Entrega la comida y confirma la recogida para completar el pedido.",
+                "将餐品交给顾客后，确认取餐以完成订单。");
+        card[QStringLiteral("buttonLabel")]
+            = text("Confirm pickup and complete", "Confirmar recogida y completar", "确认取餐并完成");
+    } else if (stage == TakeawayFulfillmentStage::waitingForKitchen) {
+        card[QStringLiteral("stage")] = QStringLiteral("waiting");
+        card[QStringLiteral("title")]
+            = text("Waiting for kitchen", "Esperando a cocina", "等待厨房完成出品");
+        card[QStringLiteral("text")]
+            = text("Active KDS work is still pending, so pickup cannot be confirmed yet.",
+                "Aún hay tareas KDS pendientes; todavía no se puede confirmar la recogida.",
+                "仍有有效 KDS 任务未完成，暂不能确认取餐。");
+    }
+    return card;
+}
+
+QVariantList OrdersPageState::buildActions() const
+{
+    const OrderActionOffer offer = m_state.offer();
+    auto button = [](const char *kind, const QString &label, const char *icon, const char *variant) {
+        return QVariantMap { { QStringLiteral("kind"), QLatin1String(kind) },
+            { QStringLiteral("label"), label }, { QStringLiteral("icon"), QLatin1String(icon) },
+            { QStringLiteral("variant"), QLatin1String(variant) } };
+    };
+    QVariantList out;
+    if (offer.reprint)
+        out.append(button("reprint", text("Reprint receipt", "Reimprimir recibo", "补打小票"),
+            "print", "outlined"));
+    if (offer.cancelUnpaid)
+        out.append(button("cancelUnpaid", posT(m_langCode, QStringLiteral("payment_gate.cancel_unpaid")),
+            "cancel", "danger"));
+    if (offer.refund)
+        out.append(button("refund", text("Refund", "Devolver", "退款"), "", "outlined"));
+    if (offer.split)
+        out.append(button("split", posT(m_langCode, QStringLiteral("cashier.split_checkout")),
+            "call_split", "outlined"));
+    if (offer.settle)
+        out.append(button("settle", posT(m_langCode, QStringLiteral("cashier.settlement")),
+            "payments", "filled"));
+    return out;
 }
 
 // ---- Operations -----------------------------------------------------------------------------
@@ -507,9 +695,8 @@ QCoro::Task<> OrdersPageState::loadOrders(bool keepSelection)
         failure = std::current_exception();
     }
     if (failure) {
-        const std::optional<QString> message = loadFailureText(failure, unauthorized, langCode);
-        if (message && current())
-            fail(*message);
+        if (!endsSession(failure, unauthorized) && current())
+            fail(loadFailureText(failure, langCode));
         co_return;
     }
     if (!current())
@@ -598,9 +785,8 @@ QCoro::Task<> OrdersPageState::loadDetail(qint64 orderId)
         failure = std::current_exception();
     }
     if (failure) {
-        const std::optional<QString> message = loadFailureText(failure, unauthorized, langCode);
-        if (message && current())
-            fail(*message);
+        if (!endsSession(failure, unauthorized) && current())
+            fail(loadFailureText(failure, langCode));
         co_return;
     }
     if (!current())
@@ -617,6 +803,289 @@ QCoro::Task<> OrdersPageState::loadDetail(qint64 orderId)
             : QString();
     }
     setState(std::move(next));
+}
+
+// ---- Actions on the selected order ----------------------------------------------------------
+
+void OrdersPageState::runAction(const QString &kind)
+{
+    const std::optional<OrderSummary> order = m_state.selectedOrder();
+    if (!order)
+        return;
+    const OrderActionOffer offer = m_state.offer();
+    if (kind == QLatin1String("reprint") && offer.reprint)
+        spawn(reprintReceipt(*order));
+    else if (kind == QLatin1String("cancelUnpaid") && offer.cancelUnpaid)
+        spawn(cancelPendingPaymentOrder(*order));
+    else if (kind == QLatin1String("refund") && offer.refund)
+        spawn(refundOrder(*order));
+    else if (kind == QLatin1String("split") && offer.split)
+        showRealSplitDialog(m_context, order->id);
+    else if (kind == QLatin1String("settle") && offer.settle)
+        showRealSettlementDialog(m_context, order->id);
+}
+
+void OrdersPageState::confirmPickup()
+{
+    const std::optional<OrderSummary> order = m_state.selectedOrder();
+    if (order && m_state.offer().confirmPickup)
+        spawn(confirmTakeawayPickup(*order));
+}
+
+void OrdersPageState::retryDetail()
+{
+    const std::optional<OrderSummary> order = m_state.selectedOrder();
+    if (order)
+        spawn(loadDetail(order->id));
+}
+
+void OrdersPageState::acceptBatch(const QString &batchNo)
+{
+    const std::optional<OrderSummary> order = m_state.selectedOrder();
+    if (order && m_state.offer().decideBatches)
+        spawn(decideItemBatch(*order, batchNo, true));
+}
+
+void OrdersPageState::rejectBatch(const QString &batchNo)
+{
+    const std::optional<OrderSummary> order = m_state.selectedOrder();
+    if (order && m_state.offer().decideBatches)
+        spawn(decideItemBatch(*order, batchNo, false));
+}
+
+void OrdersPageState::showMessage(const QString &message)
+{
+    if (m_context && m_context->window())
+        showPosSnackBar(m_context, message, QStringLiteral("orders-message"));
+}
+
+void OrdersPageState::mark(QSet<qint64> OrdersPageData::*markers, qint64 orderId, bool running)
+{
+    OrdersPageData next = m_state;
+    if (running)
+        (next.*markers).insert(orderId);
+    else
+        (next.*markers).remove(orderId);
+    setState(std::move(next));
+}
+
+void OrdersPageState::setDecidingBatchNo(const QString &batchNo)
+{
+    OrdersPageData next = m_state;
+    next.decidingBatchNo = batchNo;
+    setState(std::move(next));
+}
+
+QString OrdersPageState::actionFailureText(std::exception_ptr failure) const
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const OrdersFailure &ordersFailure) {
+        return posApiErrorText(m_langCode, ordersFailure.code(), ordersFailure.message());
+    } catch (...) {
+        return posT(m_langCode, QStringLiteral("error.network"));
+    }
+}
+
+// The repository actions share one frame: nothing without a REST client; the order's marker is
+// set before the request and, while the page is shown, cleared after it whatever happened; a
+// page gone meanwhile changes nothing more; a 401 only signs the staff member out.
+
+QCoro::Task<> OrdersPageState::reprintReceipt(OrderSummary order)
+{
+    const std::shared_ptr<OrdersRepository> repository
+        = m_services.repository ? m_services.repository() : nullptr;
+    if (!repository)
+        co_return;
+    QPointer<OrdersPageState> self(this);
+    const std::function<void()> unauthorized = m_services.handleUnauthorized;
+    mark(&OrdersPageData::reprinting, order.id, true);
+    qint64 jobs = 0;
+    std::exception_ptr failure;
+    try {
+        auto request = repository->reprintReceipt(order.id);
+        jobs = co_await std::move(request);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    const bool sessionEnded = failure && endsSession(failure, unauthorized);
+    if (!shown(self))
+        co_return;
+    if (!failure) {
+        const QString count = QString::number(jobs);
+        showMessage(posAdhocTextForLang(m_langCode,
+            QStringLiteral("Receipt reprint queued (") + count + QStringLiteral(" copies)"),
+            QStringLiteral("Reimpresión en cola (") + count + QStringLiteral(" copias)"),
+            QStringLiteral("已提交补打任务（") + count + QStringLiteral(" 张）")));
+    } else if (!sessionEnded) {
+        showMessage(actionFailureText(failure));
+    }
+    mark(&OrdersPageData::reprinting, order.id, false);
+}
+
+QCoro::Task<> OrdersPageState::cancelPendingPaymentOrder(OrderSummary order)
+{
+    QPointer<OrdersPageState> self(this);
+    auto t = [this](const char *key) { return posT(m_langCode, QString::fromLatin1(key)); };
+    auto asking = showPosConfirmDialog(m_context, t("payment_gate.cancel_title"),
+        t("payment_gate.notice_title"), t("payment_gate.cancel_message"), QStringLiteral("cancel"),
+        t("payment_gate.cancel_confirm"), t("common.cancel"), QStringLiteral("cancel"), true);
+    const bool confirmed = co_await std::move(asking);
+    if (!confirmed || !shown(self))
+        co_return;
+    const std::shared_ptr<OrdersRepository> repository
+        = m_services.repository ? m_services.repository() : nullptr;
+    if (!repository)
+        co_return;
+    const std::function<void()> unauthorized = m_services.handleUnauthorized;
+    mark(&OrdersPageData::cancelling, order.id, true);
+    std::exception_ptr failure;
+    try {
+        auto request
+            = repository->cancelPendingPayment(order.id, QStringLiteral("customer_left_without_payment"));
+        co_await std::move(request);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    const bool sessionEnded = failure && endsSession(failure, unauthorized);
+    if (!shown(self))
+        co_return;
+    if (!failure) {
+        showMessage(t("payment_gate.cancel_success"));
+        // The cancelled order may leave the list: the first row is selected again.
+        auto reload = loadOrders(false);
+        co_await std::move(reload);
+        if (!shown(self))
+            co_return;
+    } else if (!sessionEnded) {
+        showMessage(actionFailureText(failure));
+    }
+    mark(&OrdersPageData::cancelling, order.id, false);
+}
+
+QCoro::Task<> OrdersPageState::confirmTakeawayPickup(OrderSummary order)
+{
+    QPointer<OrdersPageState> self(this);
+    auto asking = showPosConfirmDialog(m_context,
+        text("Confirm customer pickup?", "¿Confirmar la recogida?", "确认顾客已取餐？"), order.label,
+        text("The order will be completed. Confirm only after handing the food to the customer.",
+            "El pedido se completará. Confirma solo después de entregar la comida al cliente.",
+            "确认后订单将标记为已完成。请仅在餐品已交给顾客后操作。"),
+        QStringLiteral("shopping_bag"),
+        text("Confirm pickup", "Confirmar recogida", "确认取餐并完成"),
+        posT(m_langCode, QStringLiteral("common.cancel")), QStringLiteral("check"), false);
+    const bool confirmed = co_await std::move(asking);
+    if (!confirmed || !shown(self))
+        co_return;
+    const std::shared_ptr<OrdersRepository> repository
+        = m_services.repository ? m_services.repository() : nullptr;
+    if (!repository)
+        co_return;
+    const std::function<void()> unauthorized = m_services.handleUnauthorized;
+    mark(&OrdersPageData::confirmingPickup, order.id, true);
+    std::exception_ptr failure;
+    try {
+        auto request = repository->confirmPickup(order.id);
+        co_await std::move(request);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    const bool sessionEnded = failure && endsSession(failure, unauthorized);
+    if (!shown(self))
+        co_return;
+    if (sessionEnded) {
+        mark(&OrdersPageData::confirmingPickup, order.id, false);
+        co_return;
+    }
+    if (!failure) {
+        showMessage(text("Pickup confirmed. The order is complete.",
+            "Recogida confirmada. El pedido está completado.", "已确认取餐，订单已完成。"));
+        auto reload = loadOrders(true);
+        co_await std::move(reload);
+    } else {
+        // Shows where the order stands now.
+        showMessage(actionFailureText(failure));
+        auto reload = loadDetail(order.id);
+        co_await std::move(reload);
+    }
+    if (shown(self))
+        mark(&OrdersPageData::confirmingPickup, order.id, false);
+}
+
+QCoro::Task<> OrdersPageState::decideItemBatch(OrderSummary order, QString batchNo, bool accept)
+{
+    if (!m_state.decidingBatchNo.isEmpty())
+        co_return;
+    // Only an addition of the selected order's own detail that still waits.
+    const OrderDetailData *own = m_state.selectedOrderId == order.id ? m_state.selectedDetail() : nullptr;
+    const bool waiting = own
+        && std::any_of(own->itemBatches.cbegin(), own->itemBatches.cend(),
+            [&batchNo](const OrderItemBatch &batch) {
+                return batch.batchNo == batchNo && batch.status == QLatin1String("submitted");
+            });
+    if (!waiting)
+        co_return;
+    QPointer<OrdersPageState> self(this);
+    QString reason;
+    if (!accept) {
+        auto asking = showPosVirtualKeyboard(m_context, QString(),
+            text("Reason for rejecting this addition", "Motivo para rechazar esta adición",
+                "拒绝本次加菜的原因"),
+            200, 3, PosVirtualKeyboardType::text);
+        const std::optional<QString> typed = co_await std::move(asking);
+        if (!typed || typed->trimmed().isEmpty() || !shown(self))
+            co_return;
+        reason = typed->trimmed();
+        // Another decision may have started while the keyboard was open.
+        if (!m_state.decidingBatchNo.isEmpty())
+            co_return;
+    }
+    const std::shared_ptr<OrdersRepository> repository
+        = m_services.repository ? m_services.repository() : nullptr;
+    if (!repository)
+        co_return;
+    const std::function<void()> unauthorized = m_services.handleUnauthorized;
+    setDecidingBatchNo(batchNo);
+    std::exception_ptr failure;
+    try {
+        auto request = accept ? repository->acceptItemBatch(order.id, batchNo)
+                              : repository->rejectItemBatch(order.id, batchNo, reason);
+        co_await std::move(request);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    const bool sessionEnded = failure && endsSession(failure, unauthorized);
+    if (!shown(self))
+        co_return;
+    if (sessionEnded) {
+        setDecidingBatchNo(QString());
+        co_return;
+    }
+    if (!failure) {
+        showMessage(accept ? text("Addition accepted. Only the new items were sent to the kitchen.",
+                                 "Adición aceptada. Solo los platos nuevos se enviaron a cocina.",
+                                 "已接收本次加菜，仅新增菜品进入厨房。")
+                           : text("Addition rejected.", "Adición rechazada.", "已拒绝本次加菜。"));
+        auto reload = loadOrders(true);
+        co_await std::move(reload);
+    } else {
+        showMessage(actionFailureText(failure));
+        auto reload = loadDetail(order.id);
+        co_await std::move(reload);
+    }
+    if (shown(self))
+        setDecidingBatchNo(QString());
+}
+
+QCoro::Task<> OrdersPageState::refundOrder(OrderSummary order)
+{
+    QPointer<OrdersPageState> self(this);
+    auto refunding = showRefundDialog(m_context, order.id);
+    const std::optional<bool> refunded = co_await std::move(refunding);
+    if (refunded.value_or(false) && shown(self)) {
+        auto reload = loadOrders(true);
+        co_await std::move(reload);
+    }
 }
 
 } // namespace quorvale

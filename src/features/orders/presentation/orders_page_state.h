@@ -2,6 +2,7 @@
 
 #include "core/scope.h"
 #include "features/orders/domain/order_records.h"
+#include "features/orders/presentation/order_detail_view.h"
 #include "features/orders/presentation/order_list_model.h"
 #include "shared/presentation/pos_text_controller.h"
 
@@ -11,7 +12,9 @@
 #include <QQmlEngine>
 #include <QQmlParserStatus>
 #include <QQuickItem>
+#include <QSet>
 #include <QVariantList>
+#include <QVariantMap>
 
 #include <exception>
 #include <functional>
@@ -41,6 +44,21 @@ struct OrderCounters {
 };
 OrderCounters countOrders(const QList<OrderSummary> &orders);
 
+// The actions the detail panel offers for the selected order.
+struct OrderActionOffer {
+    bool retry = false;
+    bool pickupBusy = false;
+    bool confirmPickup = false; // only from the selected order's own detail
+    bool settle = false;
+    bool split = false;
+    bool refund = false;
+    bool cancelUnpaid = false;
+    bool reprint = false;
+    bool decideBatches = false;
+
+    bool operator==(const OrderActionOffer &) const = default;
+};
+
 // An order's detail with the id of the order it was read for, so that it is never shown for
 // another one.
 struct LoadedOrderDetail {
@@ -62,6 +80,13 @@ struct OrdersPageData {
     bool detailLoading = false;
     QString detailError;
     bool reprintEnabled = true;
+    // The orders whose reprint, unpaid cancellation or pickup confirmation runs: each order's
+    // own button stays away until its own run ends.
+    QSet<qint64> reprinting;
+    QSet<qint64> cancelling;
+    QSet<qint64> confirmingPickup;
+    // The addition whose decision runs; one at a time on the page.
+    QString decidingBatchNo;
 
     QList<OrderSummary> filteredOrders() const
     {
@@ -73,6 +98,9 @@ struct OrdersPageData {
     void selectFirstFiltered();
     // The detail on screen when it was read for the selected order.
     const OrderDetailData *selectedDetail() const;
+
+    // Nothing without a selected order.
+    OrderActionOffer offer() const;
 
     bool operator==(const OrdersPageData &) const = default;
 };
@@ -104,9 +132,9 @@ class OrdersPageState : public QObject, public QQmlParserStatus
 
     Q_PROPERTY(QString subtitle READ subtitle NOTIFY changed)
     // One {value, label, selected} per chip, in order.
-    Q_PROPERTY(QVariantList filters READ filters NOTIFY changed)
+    Q_PROPERTY(QVariantList filters READ filters NOTIFY filtersChanged)
     // One {label, value, icon} per counter, in order.
-    Q_PROPERTY(QVariantList metrics READ metrics NOTIFY changed)
+    Q_PROPERTY(QVariantList metrics READ metrics NOTIFY metricsChanged)
     Q_PROPERTY(QString typeFilter READ typeFilter NOTIFY changed)
     Q_PROPERTY(qint64 selectedOrderId READ selectedOrderId NOTIFY changed)
     Q_PROPERTY(bool loading READ loading NOTIFY changed)
@@ -117,6 +145,27 @@ class OrdersPageState : public QObject, public QQmlParserStatus
     Q_PROPERTY(bool hasSelection READ hasSelection NOTIFY changed)
     Q_PROPERTY(QString selectedLabel READ selectedLabel NOTIFY changed)
     Q_PROPERTY(QString selectedSubtitle READ selectedSubtitle NOTIFY changed)
+
+    // The detail panel.
+    Q_PROPERTY(QString rejectAdditionLabel READ rejectAdditionLabel NOTIFY textsChanged)
+    Q_PROPERTY(QString acceptAdditionLabel READ acceptAdditionLabel NOTIFY textsChanged)
+    Q_PROPERTY(QString cancelledLabel READ cancelledLabel NOTIFY textsChanged)
+    Q_PROPERTY(QString detailRetryLabel READ detailRetryLabel NOTIFY textsChanged)
+    Q_PROPERTY(QString noDetailsText READ noDetailsText NOTIFY textsChanged)
+    // "progress", "error", "empty" or "sections".
+    Q_PROPERTY(QString detailBody READ detailBody NOTIFY changed)
+    Q_PROPERTY(QString detailError READ detailError NOTIFY changed)
+    // "Order note: ..."; empty without a note.
+    Q_PROPERTY(QString noteText READ noteText NOTIFY changed)
+    // One section map per BatchSectionView.
+    Q_PROPERTY(QVariantList sections READ sections NOTIFY sectionsChanged)
+    Q_PROPERTY(QString amountLabel READ amountLabel NOTIFY changed)
+    Q_PROPERTY(QString amountText READ amountText NOTIFY changed)
+    // {stage, title, text, buttonLabel, busy, canConfirm}; the stage is "ready", "waiting", or
+    // empty when the order has no pickup stage.
+    Q_PROPERTY(QVariantMap pickupCard READ pickupCard NOTIFY pickupCardChanged)
+    // One {kind, label, icon, variant} per offered button, in order.
+    Q_PROPERTY(QVariantList actions READ actions NOTIFY actionsChanged)
 public:
     static constexpr const char *reprintEnabledKey = "pos.receipt.reprint_enabled";
     static constexpr int pageSize = 100;
@@ -157,8 +206,10 @@ public:
     QString selectOrderText() const;
 
     QString subtitle() const;
-    QVariantList filters() const;
-    QVariantList metrics() const;
+    // The lists and maps that views repeat over are kept and announced only when they change,
+    // so that a reload with the same result rebuilds no chip, section or button under a finger.
+    QVariantList filters() const { return m_view.filters; }
+    QVariantList metrics() const { return m_view.metrics; }
     QString typeFilter() const { return m_state.typeFilter; }
     qint64 selectedOrderId() const { return m_state.selectedOrderId; }
     bool loading() const { return m_state.loading; }
@@ -168,11 +219,41 @@ public:
     QString selectedLabel() const;
     QString selectedSubtitle() const;
 
+    QString rejectAdditionLabel() const;
+    QString acceptAdditionLabel() const;
+    QString cancelledLabel() const;
+    QString detailRetryLabel() const;
+    QString noDetailsText() const;
+    QString detailBody() const;
+    QString detailError() const { return m_state.detailError; }
+    QString noteText() const;
+    QList<BatchSectionView> sectionViews() const;
+    QVariantList sections() const { return m_view.sections; }
+    QString amountLabel() const;
+    QString amountText() const;
+    QVariantMap pickupCard() const { return m_view.pickupCard; }
+    QVariantList actions() const { return m_view.actions; }
+
     // Loads the first page of orders. With `keepSelection`, a selected order that is still
     // among the loaded rows (whatever the filter) stays selected.
     QCoro::Task<> loadOrders(bool keepSelection = false);
     QCoro::Task<> loadReceiptReprintPreference();
     QCoro::Task<> loadDetail(qint64 orderId);
+
+    // The actions on an order; each ends quietly when the page goes meanwhile.
+    QCoro::Task<> reprintReceipt(OrderSummary order);
+    QCoro::Task<> cancelPendingPaymentOrder(OrderSummary order);
+    QCoro::Task<> confirmTakeawayPickup(OrderSummary order);
+    QCoro::Task<> decideItemBatch(OrderSummary order, QString batchNo, bool accept);
+    QCoro::Task<> refundOrder(OrderSummary order);
+
+    // The panel's buttons, on the selected order and only while offered: "reprint",
+    // "cancelUnpaid", "refund", "split", "settle".
+    Q_INVOKABLE void runAction(const QString &kind);
+    Q_INVOKABLE void confirmPickup();
+    Q_INVOKABLE void retryDetail();
+    Q_INVOKABLE void acceptBatch(const QString &batchNo);
+    Q_INVOKABLE void rejectBatch(const QString &batchNo);
 
     Q_INVOKABLE void setTypeFilter(const QString &value);
     Q_INVOKABLE void selectOrder(qint64 orderId);
@@ -189,6 +270,11 @@ signals:
     void contextChanged();
     void changed();
     void textsChanged();
+    void filtersChanged();
+    void metricsChanged();
+    void sectionsChanged();
+    void pickupCardChanged();
+    void actionsChanged();
     // Staff started appending items to an order from the open bills: the shell shows the
     // cashier.
     void appendStarted();
@@ -198,13 +284,35 @@ private:
     void setLangCode(const QString &code);
     void onSearchChanged();
     void onRefreshTick(qint64 tick);
-    void rebuildRows();
+    // After every change of the state or the language: the rows and the kept view values.
+    void rebuildView();
+    QVariantList buildFilters() const;
+    QVariantList buildMetrics() const;
+    QVariantList buildSections() const;
+    QVariantMap buildPickupCard() const;
+    QVariantList buildActions() const;
     QString text(const char *en, const char *es, const char *zhCN) const;
     QString restaurantCurrency() const;
     PosDateTimePreferences dateTimePreferences() const;
     void spawn(QCoro::Task<> task);
+    bool shown(const QPointer<OrdersPageState> &self) const { return self && m_shown; }
+    void showMessage(const QString &message);
+    // Sets or clears an order's progress marker of one kind.
+    void mark(QSet<qint64> OrdersPageData::*markers, qint64 orderId, bool running);
+    void setDecidingBatchNo(const QString &batchNo);
+    // The text of a failed action: the service's error text, else the network text.
+    QString actionFailureText(std::exception_ptr failure) const;
+
+    struct KeptView {
+        QVariantList filters;
+        QVariantList metrics;
+        QVariantList sections;
+        QVariantMap pickupCard;
+        QVariantList actions;
+    };
 
     Scope *m_scope = nullptr;
+    KeptView m_view;
     Services m_services;
     OrdersPageData m_state;
     qint64 m_listRevision = 0;

@@ -1,98 +1,79 @@
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Layouts
 import Quorvale.Pos
 
-// The main screen after sign-in: the top bar (who is signed in where, the language, and locking
-// the terminal for the next staff member) over the cashier workspace.
+// The main screen of a signed-in terminal: the top bar over the page of the shown module, with
+// the message side panel and the notice shelf floating above it.
 Page {
     id: shellPage
     objectName: "pos-shell"
 
     signal languageChosen(string code)
 
-    // Reading the realtime controller here brings the link into being at the first sign-in;
-    // from then on it follows the session by itself.
-    readonly property bool realtimeConnected: PosRealtime.connected
-
-    function confirmLock() {
-        PosDialogs.confirm(shellPage, {
-            title: PosI18n.t("lock.title"),
-            subtitle: PosI18n.t("lock.subtitle"),
-            message: PosI18n.t("lock.body"),
-            icon: "lock",
-            confirmLabel: PosI18n.t("lock.confirm"),
-            cancelLabel: PosI18n.t("common.cancel")
-        }, confirmed => {
-            if (confirmed)
-                PosSession.signOut()
-        })
-    }
-
-    header: ToolBar {
-        objectName: "pos-shell-top-bar"
-        implicitHeight: 56
-        background: Rectangle {
-            color: PosTheme.primary
-        }
-
-        RowLayout {
-            anchors.fill: parent
-            anchors.leftMargin: 16
-            anchors.rightMargin: 12
-            spacing: 12
-
-            Label {
-                objectName: "pos-shell-place"
-                Layout.fillWidth: true
-                text: PosSession.restaurantName
-                      + (PosSession.staffName !== "" ? "  ·  " + PosSession.staffName : "")
-                color: "white"
-                font.pixelSize: 17
-                font.weight: Font.Bold
-                elide: Text.ElideRight
-                horizontalAlignment: Text.AlignLeft
-                textFormat: Text.PlainText
-            }
-            POSLanguageSelector {
-                objectName: "pos-shell-language-selector"
-                variant: "onPrimary"
-                currentCode: Cashier.langCode
-                onSelected: code => shellPage.languageChosen(code)
-            }
-            AbstractButton {
-                id: lockButton
-                objectName: "pos-shell-lock"
-                implicitHeight: 40
-                implicitWidth: lockLabel.implicitWidth + 32
-                focusPolicy: Qt.NoFocus
-                Accessible.name: lockLabel.text
-                onClicked: shellPage.confirmLock()
-
-                background: Rectangle {
-                    radius: height / 2
-                    color: Qt.rgba(1, 1, 1, lockButton.down ? 0.24 : 0.14)
-                    border.color: Qt.rgba(1, 1, 1, 0.5)
-                }
-                contentItem: Text {
-                    id: lockLabel
-                    text: PosI18n.t("top.lock")
-                    color: "white"
-                    font.pixelSize: 15
-                    font.weight: Font.Bold
-                    horizontalAlignment: Text.AlignHCenter
-                    verticalAlignment: Text.AlignVCenter
-                    textFormat: Text.PlainText
-                }
-            }
-        }
+    PosShellState {
+        id: shellState
+        view: shellPage
     }
 
     background: Rectangle {
         color: PosTheme.background
     }
 
-    CashierWorkspace {
+    header: ShellTopNavigation {
+        shell: shellState
+        onLanguageChosen: code => shellPage.languageChosen(code)
+    }
+
+    Loader {
+        objectName: "pos-shell-body"
         anchors.fill: parent
+        sourceComponent: {
+            switch (shellState.shownModule) {
+            case PosShellState.UpdateModule: return updatePage
+            case PosShellState.OrdersModule: return ordersPage
+            case PosShellState.ManualTransferModule: return transferPage
+            case PosShellState.ProfileModule: return profilePage
+            default: return cashierPage
+            }
+        }
+    }
+
+    RealtimeMessageSidePanel {
+        anchors { top: parent.top; right: parent.right; bottom: parent.bottom; margins: 10 }
+        width: shellState.compact ? parent.width - 20 : 380
+        visible: shellState.sidePanelOpen
+        count: shellState.activeNoticeCount
+        onCloseRequested: shellState.closeSidePanel()
+    }
+
+    RealtimeNoticeShelf {
+        anchors { top: parent.top; right: parent.right; topMargin: 14 }
+        anchors.rightMargin: shellState.sidePanelOpen ? 404 : 14
+        width: 360
+        visible: shellState.shelfShown
+        count: shellState.shelfNoticeCount
+    }
+
+    Component {
+        id: cashierPage
+        CashierWorkspace {}
+    }
+    Component {
+        id: updatePage
+        OfflineSyncPage {}
+    }
+    Component {
+        id: ordersPage
+        OrdersPage {
+            onAppendStarted: shellState.selectModule(PosShellState.CashierModule)
+        }
+    }
+    Component {
+        id: transferPage
+        ManualTransferPage {}
+    }
+    Component {
+        id: profilePage
+        ProfilePage {}
     }
 }

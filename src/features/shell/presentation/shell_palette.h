@@ -27,6 +27,11 @@ class ShellPalette : public QObject
     // The card of an unreachable printer.
     Q_PROPERTY(QColor printerCardFill READ printerCardFill CONSTANT)
     Q_PROPERTY(QColor printerCardRim READ printerCardRim CONSTANT)
+    // The count on the message bell.
+    Q_PROPERTY(QColor bellBadge READ bellBadge CONSTANT)
+    // The shift badge without an open shift.
+    Q_PROPERTY(QColor shiftClosedFill READ shiftClosedFill CONSTANT)
+    Q_PROPERTY(QColor shiftClosedInk READ shiftClosedInk CONSTANT)
 public:
     explicit ShellPalette(QObject *parent = nullptr) : QObject(parent) {}
 
@@ -40,6 +45,9 @@ public:
     static QColor printerUnavailable() { return QColor::fromRgb(0xD92D20); }
     static QColor printerCardFill() { return QColor::fromRgb(0xFFF4E5); }
     static QColor printerCardRim() { return QColor::fromRgb(0xFDBA74); }
+    static QColor bellBadge() { return QColor::fromRgb(0xFF3B30); }
+    static QColor shiftClosedFill() { return QColor::fromRgb(0xFFB020); }
+    static QColor shiftClosedInk() { return QColor::fromRgb(0x5C3D00); }
 };
 
 } // namespace quorvale

@@ -217,16 +217,20 @@ QCoro::Task<bool> ShiftController::recordCashMovement(
     QPointer<ShiftController> self(this);
     const std::shared_ptr<PosApiClient> client = m_client;
     const quint64 generation = m_generation;
+    const QString eventType = cashIn ? QStringLiteral("cash_in") : QStringLiteral("cash_out");
     try {
-        co_await client->createCashDrawerEvent(
-            cashIn ? QStringLiteral("cash_in") : QStringLiteral("cash_out"), reason, amountMinor);
+        QCoro::Task<QJsonObject> recording
+            = client->createCashDrawerEvent(eventType, reason, amountMinor);
+        co_await std::move(recording);
     } catch (const PosApiException &error) {
         if (self)
             handleError(error, std::nullopt, generation);
         co_return false;
     }
-    if (self && generation == m_generation)
-        co_await refresh();
+    if (self && generation == m_generation) {
+        QCoro::Task<> reloading = refresh();
+        co_await std::move(reloading);
+    }
     co_return true;
 }
 

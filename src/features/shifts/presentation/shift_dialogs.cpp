@@ -1,7 +1,9 @@
 #include "features/shifts/presentation/shift_dialogs.h"
 
 #include "core/pos_async.h"
+#include "features/shifts/presentation/cash_management_dialog.h"
 #include "features/shifts/presentation/shift_reconciliation_dialog.h"
+#include "features/shifts/presentation/x_report_dialog.h"
 
 namespace quorvale {
 
@@ -41,6 +43,16 @@ void ShiftDialogs::openShift(QQuickItem *context, const QJSValue &callback)
 void ShiftDialogs::closeShift(QQuickItem *context, const QJSValue &callback)
 {
     answerWhenDone(showCloseShiftDialog(context), callback);
+}
+
+void ShiftDialogs::cashManagement(QQuickItem *context, const QJSValue &callback)
+{
+    answerWhenDone(showCashManagementDialog(context), callback);
+}
+
+void ShiftDialogs::xReport(QQuickItem *context, const QJSValue &callback)
+{
+    answerWhenDone(showXReportDialog(context), callback);
 }
 
 } // namespace quorvale

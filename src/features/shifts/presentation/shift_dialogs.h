@@ -8,7 +8,8 @@ namespace quorvale {
 
 // The shift dialog openers for QML; each calls `callback` once, with no value, when its dialog
 // has closed (whether a shift is open then is read from the Shift singleton):
-//   openShift(context, callback)   closeShift(context, callback)
+//   openShift(context, callback)        closeShift(context, callback)
+//   cashManagement(context, callback)   xReport(context, callback)
 class ShiftDialogs : public PosDialogs
 {
     Q_OBJECT
@@ -20,6 +21,8 @@ public:
 
     Q_INVOKABLE void openShift(QQuickItem *context, const QJSValue &callback = QJSValue());
     Q_INVOKABLE void closeShift(QQuickItem *context, const QJSValue &callback = QJSValue());
+    Q_INVOKABLE void cashManagement(QQuickItem *context, const QJSValue &callback = QJSValue());
+    Q_INVOKABLE void xReport(QQuickItem *context, const QJSValue &callback = QJSValue());
 
 private:
     void answerWhenDone(QCoro::Task<> dialog, QJSValue callback);

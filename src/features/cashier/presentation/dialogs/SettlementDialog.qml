@@ -277,6 +277,7 @@ PosStyledDialog {
             visible: dialog.view === "methods" && billId >= 1
             billId: dialog.settle.billId
             language: PosI18n.langCode
+            onCloseRequested: dialog.settle.close()
         },
         PosDialogButton {
             objectName: "settlement-confirm-payment"

@@ -11,7 +11,8 @@ namespace {
 QCoro::Task<> answerRefund(QPointer<CheckoutDialogs> dialogs, QPointer<QQuickItem> context,
                            qint64 orderId, QJSValue callback)
 {
-    const std::optional<bool> refunded = co_await showRefundDialog(context, orderId);
+    QCoro::Task<std::optional<bool>> showing = showRefundDialog(context, orderId);
+    const std::optional<bool> refunded = co_await std::move(showing);
     if (dialogs)
         dialogs->answer(callback, refunded ? QVariant(*refunded) : QVariant::fromValue(nullptr));
 }

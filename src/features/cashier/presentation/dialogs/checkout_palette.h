@@ -30,6 +30,10 @@ class CheckoutPalette : public QObject
     Q_PROPERTY(QColor recipientMissingFill READ recipientMissingFill CONSTANT)
     Q_PROPERTY(QColor recipientBorder READ recipientBorder CONSTANT)
     Q_PROPERTY(QColor recipientFill READ recipientFill CONSTANT)
+    Q_PROPERTY(QColor paidShareFill READ paidShareFill CONSTANT)
+    Q_PROPERTY(QColor partialFill READ partialFill CONSTANT)
+    Q_PROPERTY(QColor partialBorder READ partialBorder CONSTANT)
+    Q_PROPERTY(QColor partialInk READ partialInk CONSTANT)
 public:
     explicit CheckoutPalette(QObject *parent = nullptr) : QObject(parent) {}
 
@@ -48,6 +52,11 @@ public:
     static QColor recipientMissingFill() { return QColor::fromRgb(0xFFF7ED); }
     static QColor recipientBorder() { return QColor::fromRgb(0xCBD5E1); }
     static QColor recipientFill() { return QColor::fromRgb(0xF8FAFC); }
+    // A split's collected shares, and the note of what is still to collect.
+    static QColor paidShareFill() { return QColor::fromRgb(0xDCFCE7); }
+    static QColor partialFill() { return QColor::fromRgb(0xFFF7ED); }
+    static QColor partialBorder() { return QColor::fromRgb(0xFED7AA); }
+    static QColor partialInk() { return QColor::fromRgb(0x9A3412); }
 };
 
 } // namespace quorvale

@@ -228,7 +228,8 @@ QCoro::Task<> RefundDialogState::load()
         co_return;
     m_started = true;
     // The controller lives as long as this state; it drops answers once it is gone.
-    co_await m_controller->load(m_orderId);
+    QCoro::Task<> loading = m_controller->load(m_orderId);
+    co_await std::move(loading);
 }
 
 void RefundDialogState::start()
@@ -253,7 +254,8 @@ QCoro::Task<> RefundDialogState::submit()
     // An amount that cannot be read is no amount: the controller refuses it with its own text.
     const qint64 amount = tryParseMajorToMinor(m_amount.text(), currency()).value_or(0);
     const std::shared_ptr<RefundController> controller = m_controller;
-    co_await controller->submit(amount, m_reason.text());
+    QCoro::Task<> submitting = controller->submit(amount, m_reason.text());
+    co_await std::move(submitting);
 }
 
 void RefundDialogState::confirm()

@@ -54,6 +54,21 @@ QString checkoutPaymentMethodIcon(const CheckoutPaymentMethod &method)
     return QStringLiteral("wallet");
 }
 
+QVariantList checkoutPaymentMethodCards(const QList<CheckoutPaymentMethod> &methods,
+                                        const std::optional<CheckoutPaymentMethod> &selected)
+{
+    QVariantList cards;
+    for (const CheckoutPaymentMethod &method : methods) {
+        cards.append(QVariantMap{
+            {QStringLiteral("id"), method.id},
+            {QStringLiteral("name"), method.displayName},
+            {QStringLiteral("icon"), checkoutPaymentMethodIcon(method)},
+            {QStringLiteral("selected"), selected && selected->id == method.id},
+        });
+    }
+    return cards;
+}
+
 QString settlementFailureText(const QString &langCode, const std::optional<CheckoutFailure> &failure,
                               const std::optional<CheckoutBill> &bill, const QString &currency)
 {
@@ -194,17 +209,7 @@ QString SettlementDialogState::dueText() const
 QVariantList SettlementDialogState::methods() const
 {
     const SettlementState &state = m_controller->state();
-    QVariantList cards;
-    for (const CheckoutPaymentMethod &method : state.methods) {
-        cards.append(QVariantMap{
-            {QStringLiteral("id"), method.id},
-            {QStringLiteral("name"), method.displayName},
-            {QStringLiteral("icon"), checkoutPaymentMethodIcon(method)},
-            {QStringLiteral("selected"),
-             state.selectedMethod && state.selectedMethod->id == method.id},
-        });
-    }
-    return cards;
+    return checkoutPaymentMethodCards(state.methods, state.selectedMethod);
 }
 
 bool SettlementDialogState::cashSelected() const

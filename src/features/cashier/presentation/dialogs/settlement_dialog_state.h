@@ -23,6 +23,9 @@ struct CashierState;
 
 // The icon of a payment method by how it is paid.
 QString checkoutPaymentMethodIcon(const CheckoutPaymentMethod &method);
+// {id, name, icon, selected} per method, for the method cards.
+QVariantList checkoutPaymentMethodCards(const QList<CheckoutPaymentMethod> &methods,
+                                        const std::optional<CheckoutPaymentMethod> &selected);
 
 // What staff read for a settlement failure: checkout's own failures by their text key, the
 // service's by its code and message.

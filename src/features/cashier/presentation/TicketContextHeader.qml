@@ -1,0 +1,90 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Quorvale.Pos
+
+// The chips above the lines (order, table, order type) and at the end the add-items button,
+// the exit of append mode, or the number of lines.
+RowLayout {
+    id: header
+    objectName: "ticket-context-header"
+
+    property var facts: ({})
+
+    signal typeTapped()
+    signal addItemsTapped()
+    signal exitTapped()
+
+    spacing: 6
+
+    Flow {
+        Layout.fillWidth: true
+        // A Flow in a layout reports no height of its own.
+        Layout.preferredHeight: childrenRect.height
+        spacing: 6
+        CashierInfoChip {
+            objectName: "ticket-order-chip"
+            visible: header.facts.orderChipShown === true
+            width: Math.min(implicitWidth, parent.width)
+            wrap: true
+            icon: "receipt"
+            label: header.facts.orderChipText || ""
+        }
+        CashierInfoChip {
+            objectName: "ticket-table-chip"
+            visible: header.facts.tableChipShown === true
+            width: Math.min(implicitWidth, parent.width)
+            icon: "table_restaurant"
+            label: header.facts.tableChipText || ""
+        }
+        CashierInfoChip {
+            objectName: "ticket-order-type-chip"
+            visible: header.facts.typeChipShown === true
+            width: Math.min(implicitWidth, parent.width)
+            icon: header.facts.typeChipIcon || ""
+            label: header.facts.typeChipText || ""
+            opacity: header.facts.typeChipEnabled ? 1 : 0.6
+            MouseArea {
+                anchors.fill: parent
+                enabled: header.facts.typeChipEnabled === true
+                onClicked: header.typeTapped()
+            }
+        }
+    }
+
+    PosDialogButton {
+        objectName: "ticket-header-add-items"
+        visible: header.facts.endElement === "addItems"
+        Layout.maximumWidth: header.width * 0.58
+        implicitHeight: 34
+        variant: "outlined"
+        iconName: "playlist_add"
+        text: header.facts.addItemsLabel || ""
+        enabled: header.facts.addItemsEnabled === true
+        ToolTip.text: header.facts.addItemsTooltip || ""
+        ToolTip.visible: hovered
+        ToolTip.delay: 500
+        hoverEnabled: true
+        onClicked: header.addItemsTapped()
+    }
+    PosDialogButton {
+        objectName: "ticket-header-exit-append"
+        visible: header.facts.endElement === "exitAppend"
+        Layout.maximumWidth: header.width * 0.58
+        implicitHeight: 34
+        variant: "text"
+        iconName: "close"
+        text: header.facts.exitLabel || ""
+        enabled: header.facts.exitEnabled === true
+        onClicked: header.exitTapped()
+    }
+    Text {
+        objectName: "ticket-item-count"
+        visible: header.facts.endElement === "count"
+        text: header.facts.itemCountText || ""
+        color: PosTheme.ink
+        font.pixelSize: 13
+        font.weight: 700
+        textFormat: Text.PlainText
+    }
+}

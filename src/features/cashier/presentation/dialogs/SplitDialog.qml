@@ -1,0 +1,656 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Quorvale.Pos
+
+// The split of one order's bill, opened by showRealSplitDialog. Its state decides each view,
+// every text and every amount; this file only lays them out.
+PosStyledDialog {
+    id: dialog
+
+    readonly property SplitDialogState split: session
+    readonly property string view: split.view
+    readonly property string mode: split.mode
+    readonly property bool payerMode: mode === "equal" || mode === "amount"
+
+    objectName: "split-dialog"
+    icon: "call_split"
+    title: PosI18n.t("split.title")
+    subtitle: split.subtitle
+    maxWidth: 820
+    maxHeight: parent ? parent.height * 0.94 : 0
+    scrollable: true
+    closesOnOutsideTap: false
+
+    onOpened: dialog.split.start()
+
+    ColumnLayout {
+        spacing: 14
+
+        Binding {
+            target: dialog.split
+            property: "langCode"
+            value: PosI18n.langCode
+        }
+
+        // Preparing.
+        ColumnLayout {
+            objectName: "split-progress"
+            Layout.fillWidth: true
+            visible: dialog.view === "preparing"
+            spacing: 12
+            BusyIndicator {
+                Layout.alignment: Qt.AlignHCenter
+                Layout.topMargin: 20
+                running: parent.visible
+            }
+            Text {
+                objectName: "split-progress-text"
+                Layout.fillWidth: true
+                Layout.bottomMargin: 20
+                text: dialog.split.progressText
+                color: PosTheme.ink
+                font.pixelSize: 15
+                wrapMode: Text.Wrap
+                horizontalAlignment: Text.AlignHCenter
+                textFormat: Text.PlainText
+            }
+        }
+
+        // Configuration.
+        ColumnLayout {
+            objectName: "split-configure"
+            Layout.fillWidth: true
+            visible: dialog.view === "configure"
+            spacing: 12
+
+            GridLayout {
+                objectName: "split-mode-pills"
+                Layout.fillWidth: true
+                columns: dialog.width >= 660 ? 4 : 2
+                columnSpacing: 8
+                rowSpacing: 8
+                Repeater {
+                    model: dialog.split.modePills
+                    DialogModePill {
+                        required property var modelData
+                        required property int index
+                        objectName: "split-mode-" + modelData.key
+                        Layout.fillWidth: true
+                        Layout.preferredWidth: 1
+                        label: modelData.label
+                        selected: modelData.selected
+                        action: modelData.enabled ? (() => dialog.split.selectMode(index)) : null
+                    }
+                }
+            }
+
+            Text {
+                objectName: "split-orderer-unavailable"
+                Layout.fillWidth: true
+                visible: text !== ""
+                text: dialog.split.ordererUnavailableText
+                color: PosKit.secondaryInk
+                font.pixelSize: 12
+                wrapMode: Text.Wrap
+                horizontalAlignment: Text.AlignLeft
+                textFormat: Text.PlainText
+            }
+
+            // Equal split: the guest count.
+            RowLayout {
+                objectName: "split-guests"
+                Layout.fillWidth: true
+                visible: dialog.mode === "equal"
+                spacing: 10
+                Text {
+                    Layout.fillWidth: true
+                    text: PosI18n.t("split.guests")
+                    color: PosTheme.ink
+                    font.pixelSize: 15
+                    font.weight: 700
+                    horizontalAlignment: Text.AlignLeft
+                    textFormat: Text.PlainText
+                }
+                PosIconButton {
+                    objectName: "split-guests-minus"
+                    iconName: "remove_circle_outline"
+                    enabled: dialog.split.canRemoveGuest
+                    iconColor: enabled ? PosTheme.primaryDeep : PosKit.disabledIcon
+                    onClicked: dialog.split.changeGuests(-1)
+                }
+                Text {
+                    objectName: "split-guest-count"
+                    text: dialog.split.guestCount
+                    color: PosTheme.ink
+                    font.pixelSize: 18
+                    font.weight: 800
+                    textFormat: Text.PlainText
+                }
+                PosIconButton {
+                    objectName: "split-guests-plus"
+                    iconName: "add_circle_outline"
+                    enabled: dialog.split.canAddGuest
+                    iconColor: enabled ? PosTheme.primaryDeep : PosKit.disabledIcon
+                    onClicked: dialog.split.changeGuests(1)
+                }
+            }
+
+            // Equal and amount split: one row per share.
+            ColumnLayout {
+                objectName: "split-share-rows"
+                Layout.fillWidth: true
+                visible: dialog.payerMode
+                spacing: 6
+                Repeater {
+                    model: dialog.payerMode ? dialog.split.shareRows : []
+                    RowLayout {
+                        id: shareRow
+                        required property var modelData
+                        required property int index
+                        objectName: "split-share-" + index
+                        Layout.fillWidth: true
+                        spacing: 10
+                        Text {
+                            Layout.preferredWidth: 90
+                            text: shareRow.modelData.label
+                            color: PosTheme.ink
+                            font.pixelSize: 15
+                            font.weight: 700
+                            elide: Text.ElideRight
+                            horizontalAlignment: Text.AlignLeft
+                            textFormat: Text.PlainText
+                        }
+                        Text {
+                            Layout.fillWidth: true
+                            visible: dialog.mode === "equal"
+                            text: shareRow.modelData.amountText
+                            color: PosKit.valueInk
+                            font.pixelSize: 15
+                            font.weight: 800
+                            horizontalAlignment: Text.AlignRight
+                            textFormat: Text.PlainText
+                        }
+                        PosVirtualInputField {
+                            objectName: "split-share-amount-" + shareRow.index
+                            Layout.fillWidth: true
+                            visible: dialog.mode === "amount"
+                            controller: dialog.split.amountFields[shareRow.index] ?? null
+                            keyboardType: "decimal"
+                            suffix: dialog.split.currency
+                            maxLength: 200
+                            maxLines: 1
+                        }
+                        PosIconButton {
+                            objectName: "split-share-remove-" + shareRow.index
+                            visible: shareRow.modelData.removable
+                            iconName: "delete_outline"
+                            iconColor: PosKit.danger
+                            onClicked: dialog.split.removePayer(shareRow.index)
+                        }
+                    }
+                }
+            }
+
+            PosDialogButton {
+                objectName: "split-add-payer"
+                Layout.fillWidth: true
+                visible: dialog.mode === "amount"
+                enabled: dialog.split.canAddPayer
+                variant: "outlined"
+                iconName: "person_add"
+                text: PosI18n.t("split.add_payer")
+                onClicked: dialog.split.addPayer()
+            }
+
+            DialogCheckoutRow {
+                objectName: "split-share-total"
+                Layout.fillWidth: true
+                visible: dialog.payerMode
+                label: PosI18n.t("split.share_total")
+                valueText: dialog.split.shareTotalText
+            }
+
+            // By item: the items picker.
+            ColumnLayout {
+                objectName: "split-items-picker"
+                Layout.fillWidth: true
+                visible: dialog.mode === "byItem"
+                spacing: 8
+                Text {
+                    Layout.fillWidth: true
+                    text: PosI18n.t("split.item_picker_hint")
+                    color: PosKit.secondaryInk
+                    font.pixelSize: 13
+                    wrapMode: Text.Wrap
+                    horizontalAlignment: Text.AlignLeft
+                    textFormat: Text.PlainText
+                }
+                Repeater {
+                    model: dialog.mode === "byItem" ? dialog.split.itemLines : []
+                    RowLayout {
+                        id: lineRow
+                        required property var modelData
+                        required property int index
+                        objectName: "split-item-" + index
+                        Layout.fillWidth: true
+                        spacing: 8
+                        ColumnLayout {
+                            Layout.fillWidth: true
+                            spacing: 2
+                            Text {
+                                Layout.fillWidth: true
+                                text: lineRow.modelData.name
+                                color: PosTheme.ink
+                                font.pixelSize: 15
+                                font.weight: 700
+                                elide: Text.ElideRight
+                                horizontalAlignment: Text.AlignLeft
+                                textFormat: Text.PlainText
+                            }
+                            Text {
+                                Layout.fillWidth: true
+                                text: lineRow.modelData.totalText
+                                color: PosKit.secondaryInk
+                                font.pixelSize: 13
+                                horizontalAlignment: Text.AlignLeft
+                                textFormat: Text.PlainText
+                            }
+                        }
+                        CheckBox {
+                            objectName: "split-item-check-" + lineRow.index
+                            visible: !lineRow.modelData.whole
+                            checked: lineRow.modelData.checked
+                            onToggled: dialog.split.setLinePicked(lineRow.index, checked)
+                        }
+                        PosIconButton {
+                            objectName: "split-item-minus-" + lineRow.index
+                            visible: lineRow.modelData.whole
+                            enabled: lineRow.modelData.canLower
+                            iconName: "remove_circle_outline"
+                            iconColor: enabled ? PosTheme.primaryDeep : PosKit.disabledIcon
+                            onClicked: dialog.split.lowerPick(lineRow.index)
+                        }
+                        Text {
+                            visible: lineRow.modelData.whole
+                            text: lineRow.modelData.pickedText
+                            color: lineRow.modelData.picking ? PosTheme.primaryDeep : PosKit.secondaryInk
+                            font.pixelSize: 15
+                            font.weight: 800
+                            textFormat: Text.PlainText
+                        }
+                        PosIconButton {
+                            objectName: "split-item-plus-" + lineRow.index
+                            visible: lineRow.modelData.whole
+                            enabled: lineRow.modelData.canRaise
+                            iconName: "add_circle_outline"
+                            iconColor: enabled ? PosTheme.primaryDeep : PosKit.disabledIcon
+                            onClicked: dialog.split.raisePick(lineRow.index)
+                        }
+                    }
+                }
+                PosDialogButton {
+                    objectName: "split-add-item-group"
+                    Layout.fillWidth: true
+                    enabled: dialog.split.canAddItemGroup
+                    variant: "outlined"
+                    iconName: "playlist_add"
+                    text: PosI18n.t("split.add_item_group")
+                }
+                DialogCheckoutRow {
+                    objectName: "split-estimate-total"
+                    Layout.fillWidth: true
+                    label: PosI18n.t("split.estimate_total")
+                    valueText: dialog.split.estimateText
+                }
+            }
+
+            // By orderer: the guests' bills.
+            Text {
+                objectName: "split-orderer-picker"
+                Layout.fillWidth: true
+                visible: dialog.mode === "byOrderer"
+                text: PosI18n.t("split.orderer_hint")
+                color: PosKit.secondaryInk
+                font.pixelSize: 13
+                wrapMode: Text.Wrap
+                horizontalAlignment: Text.AlignLeft
+                textFormat: Text.PlainText
+            }
+
+            Text {
+                objectName: "split-error"
+                Layout.fillWidth: true
+                visible: text !== ""
+                text: dialog.view === "configure" ? dialog.split.errorText : ""
+                color: PosKit.danger
+                font.pixelSize: 14
+                font.weight: 800
+                wrapMode: Text.Wrap
+                horizontalAlignment: Text.AlignLeft
+                textFormat: Text.PlainText
+            }
+        }
+
+        // A failed preparation.
+        ColumnLayout {
+            Layout.fillWidth: true
+            visible: dialog.view === "error"
+            spacing: 10
+            PosIcon {
+                Layout.alignment: Qt.AlignHCenter
+                Layout.topMargin: 8
+                name: "error"
+                size: 48
+                color: PosKit.danger
+            }
+            Text {
+                objectName: "split-error-text"
+                Layout.fillWidth: true
+                text: dialog.view === "error" ? dialog.split.errorText : ""
+                color: PosKit.danger
+                font.pixelSize: 15
+                font.weight: 800
+                wrapMode: Text.Wrap
+                horizontalAlignment: Text.AlignHCenter
+                textFormat: Text.PlainText
+            }
+        }
+
+        // Collecting the current share.
+        ColumnLayout {
+            objectName: "split-collecting"
+            Layout.fillWidth: true
+            visible: dialog.view === "collecting"
+            spacing: 12
+
+            Flow {
+                objectName: "split-share-chips"
+                Layout.fillWidth: true
+                spacing: 8
+                Repeater {
+                    model: dialog.view === "collecting" ? dialog.split.shareChips : []
+                    Rectangle {
+                        id: chip
+                        required property var modelData
+                        required property int index
+                        objectName: "split-chip-" + index
+                        implicitWidth: chipText.implicitWidth + 24
+                        implicitHeight: 32
+                        radius: 16
+                        color: modelData.paid ? CheckoutPalette.paidShareFill
+                             : modelData.current ? Qt.rgba(PosTheme.primary.r, PosTheme.primary.g, PosTheme.primary.b, 0.12)
+                             : PosKit.disabledFill
+                        border.color: modelData.paid ? CheckoutPalette.success
+                                    : modelData.current ? PosTheme.primary : PosKit.disabledOutline
+                        Text {
+                            id: chipText
+                            anchors.centerIn: parent
+                            text: chip.modelData.text
+                            color: PosKit.valueInk
+                            font.pixelSize: 13
+                            font.weight: 700
+                            textFormat: Text.PlainText
+                        }
+                    }
+                }
+            }
+
+            Rectangle {
+                objectName: "split-partial"
+                Layout.fillWidth: true
+                visible: dialog.split.partialText !== ""
+                implicitHeight: partialLine.implicitHeight + 20
+                radius: 8
+                color: CheckoutPalette.partialFill
+                border.color: CheckoutPalette.partialBorder
+                Text {
+                    id: partialLine
+                    anchors { left: parent.left; right: parent.right; verticalCenter: parent.verticalCenter; margins: 12 }
+                    text: dialog.split.partialText
+                    color: CheckoutPalette.partialInk
+                    font.pixelSize: 14
+                    font.weight: 700
+                    wrapMode: Text.Wrap
+                    horizontalAlignment: Text.AlignLeft
+                    textFormat: Text.PlainText
+                }
+            }
+
+            DialogPreviewAmountCard {
+                objectName: "split-share-due"
+                Layout.fillWidth: true
+                label: dialog.split.shareDueLabel
+                amountText: dialog.split.shareDueAmount
+                color: PosTheme.primaryDeep
+            }
+
+            FiscalRecipientCard {
+                Layout.fillWidth: true
+                visible: dialog.split.showsInvoice
+                line: dialog.split.invoiceLine
+                highlighted: dialog.split.invoiceHighlighted
+                enabled: !dialog.split.collecting
+                onEditRequested: dialog.split.editInvoice()
+            }
+
+            Flow {
+                objectName: "split-methods"
+                Layout.fillWidth: true
+                spacing: 8
+                Repeater {
+                    model: dialog.split.methods
+                    CheckoutPaymentMethodCard {
+                        required property var modelData
+                        required property int index
+                        methodId: modelData.id
+                        name: modelData.name
+                        iconName: modelData.icon
+                        selected: modelData.selected
+                        enabled: !dialog.split.collecting
+                        onClicked: dialog.split.chooseMethod(index)
+                    }
+                }
+            }
+
+            CashTenderPanel {
+                Layout.fillWidth: true
+                visible: dialog.view === "collecting" && dialog.split.cashSelected
+                tender: dialog.split.cashPanel
+            }
+
+            Text {
+                objectName: "split-collect-error"
+                Layout.fillWidth: true
+                visible: text !== ""
+                text: dialog.view === "collecting" ? dialog.split.errorText : ""
+                color: PosKit.danger
+                font.pixelSize: 14
+                font.weight: 800
+                wrapMode: Text.Wrap
+                horizontalAlignment: Text.AlignLeft
+                textFormat: Text.PlainText
+            }
+        }
+
+        // A share paid.
+        ColumnLayout {
+            objectName: "split-payment-complete"
+            Layout.fillWidth: true
+            visible: dialog.view === "paymentComplete"
+            spacing: 12
+            PosIcon {
+                Layout.alignment: Qt.AlignHCenter
+                Layout.topMargin: 8
+                name: "check_circle"
+                size: 52
+                color: CheckoutPalette.success
+            }
+            Text {
+                objectName: "split-paid-with"
+                Layout.fillWidth: true
+                text: dialog.split.paidWithText
+                color: PosKit.valueInk
+                font.pixelSize: 17
+                font.weight: 800
+                wrapMode: Text.Wrap
+                horizontalAlignment: Text.AlignHCenter
+                textFormat: Text.PlainText
+            }
+            Text {
+                objectName: "split-all-paid"
+                Layout.fillWidth: true
+                visible: dialog.split.allPaid
+                text: PosI18n.t("split.done")
+                color: PosKit.secondaryInk
+                font.pixelSize: 15
+                font.weight: 800
+                wrapMode: Text.Wrap
+                horizontalAlignment: Text.AlignHCenter
+                textFormat: Text.PlainText
+            }
+            Rectangle {
+                objectName: "split-final-change"
+                Layout.fillWidth: true
+                visible: dialog.split.changeText !== ""
+                implicitHeight: changeRow.implicitHeight + 24
+                radius: 10
+                color: CheckoutPalette.noticeFill
+                border.color: CheckoutPalette.noticeBorder
+                RowLayout {
+                    id: changeRow
+                    anchors { left: parent.left; right: parent.right; verticalCenter: parent.verticalCenter; margins: 14 }
+                    spacing: 10
+                    PosIcon {
+                        name: "payments"
+                        size: 28
+                        color: CheckoutPalette.noticeInk
+                    }
+                    Text {
+                        Layout.fillWidth: true
+                        text: PosI18n.t("settlement.change")
+                        color: CheckoutPalette.noticeInk
+                        font.pixelSize: 16
+                        font.weight: 800
+                        horizontalAlignment: Text.AlignLeft
+                        textFormat: Text.PlainText
+                    }
+                    Text {
+                        objectName: "split-change-amount"
+                        text: dialog.split.changeText
+                        color: CheckoutPalette.noticeInk
+                        font.pixelSize: 32
+                        font.weight: 900
+                        textFormat: Text.PlainText
+                    }
+                }
+            }
+            PosDialogButton {
+                objectName: "split-acknowledge-payment"
+                Layout.fillWidth: true
+                implicitHeight: Math.max(46, PosKit.actionButtonHeight)
+                variant: "filled"
+                iconName: "check_circle"
+                text: dialog.split.acknowledgeText
+                onClicked: dialog.split.acknowledge()
+            }
+        }
+
+        // Everything collected.
+        ColumnLayout {
+            objectName: "split-done"
+            Layout.fillWidth: true
+            visible: dialog.view === "done"
+            spacing: 10
+            PosIcon {
+                Layout.alignment: Qt.AlignHCenter
+                Layout.topMargin: 8
+                name: "check_circle"
+                size: 52
+                color: CheckoutPalette.success
+            }
+            Text {
+                Layout.fillWidth: true
+                text: PosI18n.t("split.done")
+                color: PosKit.valueInk
+                font.pixelSize: 17
+                font.weight: 800
+                wrapMode: Text.Wrap
+                horizontalAlignment: Text.AlignHCenter
+                textFormat: Text.PlainText
+            }
+            Repeater {
+                model: dialog.view === "done" ? dialog.split.doneRows : []
+                DialogCheckoutRow {
+                    required property var modelData
+                    Layout.fillWidth: true
+                    label: modelData.label
+                    valueText: modelData.value
+                }
+            }
+            PosDialogButton {
+                objectName: "split-done-close"
+                Layout.fillWidth: true
+                implicitHeight: Math.max(44, PosKit.actionButtonHeight)
+                variant: "filled"
+                text: PosI18n.t("common.done")
+                onClicked: dialog.split.close()
+            }
+        }
+    }
+
+    actions: [
+        PosDialogButton {
+            objectName: "split-cancel"
+            visible: dialog.view === "configure"
+            variant: "text"
+            text: PosI18n.t("split.cancel_keep_bill")
+            onClicked: dialog.split.close()
+        },
+        PosDialogButton {
+            objectName: "split-start"
+            visible: dialog.view === "configure"
+            enabled: dialog.split.canStart
+            implicitHeight: Math.max(46, PosKit.actionButtonHeight)
+            variant: "filled"
+            iconName: "check_circle"
+            text: dialog.split.startText
+            onClicked: dialog.split.startCollection()
+        },
+        PosDialogButton {
+            objectName: "split-return-to-edit"
+            visible: dialog.view === "collecting" && dialog.split.showsReturnToEdit
+            enabled: dialog.split.canReturnToEdit
+            variant: "outlined"
+            iconName: "undo"
+            text: PosI18n.t("split.return_to_edit")
+            onClicked: dialog.split.returnToEdit()
+        },
+        PosDialogButton {
+            objectName: "split-pause"
+            visible: dialog.view === "collecting"
+            enabled: !dialog.split.collecting
+            variant: "text"
+            text: PosI18n.t("split.pause")
+            onClicked: dialog.split.close()
+        },
+        PosDialogButton {
+            objectName: "split-confirm-payment"
+            visible: dialog.view === "collecting"
+            enabled: dialog.split.canConfirm
+            implicitHeight: Math.max(46, PosKit.actionButtonHeight)
+            variant: "filled"
+            iconName: "check_circle"
+            text: dialog.split.confirmText
+            onClicked: dialog.split.confirmShare()
+        },
+        PosDialogButton {
+            objectName: "split-close"
+            visible: dialog.view === "error" || dialog.view === "preparing"
+            variant: "text"
+            text: PosI18n.t("common.close")
+            onClicked: dialog.split.close()
+        }
+    ]
+}

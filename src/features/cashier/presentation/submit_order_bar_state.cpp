@@ -1,0 +1,192 @@
+#include "features/cashier/presentation/submit_order_bar_state.h"
+
+#include "core/pos_async.h"
+#include "core/scope.h"
+#include "features/cashier/application/cashier_order_context_state.h"
+#include "features/cashier/application/cashier_order_submission_state.h"
+#include "features/cashier/presentation/cashier_workspace_services.h"
+#include "features/cashier/presentation/order_context_resolution_dialog.h"
+#include "features/cashier/presentation/order_continuation_dialog.h"
+#include "features/cashier/presentation/cashier_view_texts.h"
+#include "shared/i18n/pos_i18n.h"
+#include "shared/presentation/pos_confirm_dialog.h"
+
+#include <QQmlEngine>
+#include <QQuickItem>
+
+namespace quorvale {
+
+namespace {
+
+
+// Each approval a submission asks for goes to a manager on this screen.
+CashierBenefitApprovalCallback approvalOn(QPointer<QQuickItem> context, QString langCode)
+{
+    // Until the manager approval dialog arrives nothing is approved.
+    Q_UNUSED(context);
+    Q_UNUSED(langCode);
+    return [](CashierBenefitApprovalRequest) -> QCoro::Task<std::optional<QString>> {
+        co_return std::nullopt;
+    };
+}
+
+bool tableNeeded(const CashierState &state)
+{
+    return state.needsTable() && !state.lines.isEmpty();
+}
+
+QCoro::Task<> guardAndSubmit(QPointer<QQuickItem> context, QPointer<CashierController> cashier)
+{
+    if (!context || !cashier)
+        co_return;
+    const bool demo = cashier->session().state.phase == PosSessionPhase::demo;
+    if (!demo) {
+        Scope *scope = Scope::of(qmlEngine(context));
+        if (!scope)
+            co_return;
+        ShiftController &shifts = scope->read(shiftControllerProvider);
+        if (shifts.state().loading) {
+            auto refreshing = shifts.refresh();
+            co_await std::move(refreshing);
+            if (!context || !cashier)
+                co_return;
+        }
+        if (!shifts.state().shift) {
+            cashier->clearSubmitError();
+            const QString lang = cashier->state().langCode;
+            const auto adhoc = [&lang](const char *en, const char *es, const char *zhCN,
+                                   const char *zhTW) {
+                return cashierAdhocText(lang, en, es, zhCN, zhTW);
+            };
+            auto asking = showPosConfirmDialog(context,
+                adhoc("No open shift", "No hay turno abierto", "尚未开班", "尚未開班"), QString(),
+                adhoc("Open a shift before processing orders or payments. The current ticket "
+                      "will be kept.",
+                    "Abre un turno antes de procesar pedidos o cobros. La cuenta actual se "
+                    "conservará.",
+                    "请先开班，再处理订单或收款。当前点单内容会保留，不需要重新选择菜品。",
+                    "請先開班，再處理訂單或收款。目前點單內容會保留，不需要重新選擇菜品。"),
+                QStringLiteral("schedule"), cashierText(lang, "settlement.go_open_shift"),
+                cashierText(lang, "common.cancel"), QStringLiteral("play_arrow"), false, nullptr,
+                QStringLiteral("open-shift-required-dialog"));
+            const bool open = co_await std::move(asking);
+            if (open && context) {
+                auto opening = showOpenShiftDialog(context);
+                co_await std::move(opening);
+            }
+            co_return;
+        }
+    }
+    const QString lang = cashier->state().langCode;
+    CashierBenefitApprovalCallback approve = approvalOn(context, lang);
+    auto submitting = cashier->orderSubmission().submitOrder(std::move(approve));
+    co_await std::move(submitting);
+}
+
+QCoro::Task<> resolveAndSubmit(QPointer<QQuickItem> context, QPointer<CashierController> cashier)
+{
+    if (!context || !cashier)
+        co_return;
+    auto asking = showOrderContextResolutionDialog(context, cashier->state().langCode);
+    const std::optional<OrderContextResolution> answer = co_await std::move(asking);
+    if (!answer || !context || !cashier)
+        co_return;
+    if (*answer == OrderContextResolution::selectTable) {
+        cashier->orderContext().beginTableSelectionForNewTicket();
+        co_return;
+    }
+    auto switching = cashier->orderContext().switchCurrentDraftToTakeaway();
+    co_await std::move(switching);
+    if (!context || !cashier || !cashier->state().canSubmit())
+        co_return;
+    auto submitting = guardAndSubmit(context, cashier);
+    co_await std::move(submitting);
+}
+
+} // namespace
+
+QVariantMap submitOrderBarFacts(const CashierState &state)
+{
+    const QString &lang = state.langCode;
+    const bool needed = tableNeeded(state);
+    const OrderContinuation continuation = state.orderContinuation();
+    QString label;
+    QString icon = QStringLiteral("send");
+    if (state.submitting) {
+        label = cashierText(lang, "ticket.submitting");
+        icon.clear();
+    } else if (state.hasLoadedOrder() && state.appendModeActive) {
+        label = cashierText(lang, "ticket.submit_append");
+    } else if (needed) {
+        label = cashierText(lang, "ticket.resolve_order_context");
+        icon = QStringLiteral("alt_route");
+    } else {
+        label = cashierText(lang, "ticket.submit_order");
+    }
+    return {
+        { QStringLiteral("viewing"), state.isViewingExistingOrder() },
+        { QStringLiteral("errorText"), state.submitError },
+        { QStringLiteral("continueShown"), continuation != OrderContinuation::blocked },
+        { QStringLiteral("continueLabel"),
+            cashierText(lang, continuation == OrderContinuation::newSameTable ? "ticket.new_same_table"
+                                                                       : "ticket.start_append") },
+        { QStringLiteral("continueEnabled"), !state.submitting },
+        { QStringLiteral("submittedText"),
+            state.submitError.isEmpty() && !state.lastOrderNo.isEmpty()
+                ? cashierText(lang, "ticket.submitted_notice", { { QStringLiteral("order"), state.lastOrderNo } })
+                : QString() },
+        { QStringLiteral("bannerShown"), needed },
+        { QStringLiteral("bannerText"), cashierText(lang, "ticket.table_required_banner") },
+        { QStringLiteral("buttonLabel"), label },
+        { QStringLiteral("buttonIcon"), icon },
+        { QStringLiteral("busy"), state.submitting },
+        { QStringLiteral("buttonEnabled"), state.canSubmit() },
+    };
+}
+
+SubmitOrderBarState::SubmitOrderBarState(QObject *parent) : CashierViewState(parent) {}
+
+void SubmitOrderBarState::submit(QQuickItem *context)
+{
+    if (!cashier() || !cashierState().canSubmit())
+        return;
+    if (tableNeeded(cashierState()))
+        posSpawn(resolveDraftOrderContextAndSubmit(context, cashier()));
+    else
+        posSpawn(submitOrderWithOpenShiftGuard(context, cashier()));
+}
+
+void SubmitOrderBarState::continueTicket(QQuickItem *context)
+{
+    if (!cashier() || cashierState().submitting)
+        return;
+    posSpawn([](QPointer<QQuickItem> at, QPointer<CashierController> owner) -> QCoro::Task<> {
+        auto continuing = continueCurrentTicket(at, owner);
+        co_await std::move(continuing);
+    }(context, cashier()));
+}
+
+QCoro::Task<> submitOrderWithOpenShiftGuard(
+    QPointer<QQuickItem> context, QPointer<CashierController> cashier)
+{
+    // Started from a tap: nothing may escape into the event loop.
+    try {
+        auto running = guardAndSubmit(context, cashier);
+        co_await std::move(running);
+    } catch (...) {
+        qWarning("The ticket could not be submitted");
+    }
+}
+
+QCoro::Task<> resolveDraftOrderContextAndSubmit(
+    QPointer<QQuickItem> context, QPointer<CashierController> cashier)
+{
+    try {
+        auto running = resolveAndSubmit(context, cashier);
+        co_await std::move(running);
+    } catch (...) {
+        qWarning("The ticket's order context could not be resolved");
+    }
+}
+
+} // namespace quorvale

@@ -1,0 +1,210 @@
+#pragma once
+
+#include "core/scope.h"
+#include "features/cashier/domain/cashier_benefit_approval.h"
+#include "features/checkout/domain/cash_tender.h"
+#include "features/checkout/domain/checkout_models.h"
+#include "features/checkout/domain/checkout_result.h"
+#include "features/checkout/domain/orderer_split_plan.h"
+#include "features/shifts/domain/shift_state.h"
+
+#include <QHash>
+#include <QObject>
+
+#include <QCoro/QCoroTask>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace quorvale {
+
+class CheckoutCashierOperations;
+class CheckoutRepository;
+
+enum class SplitPhase { preparing, configure, collecting, paymentComplete, done, error };
+
+// One share to collect: a payer of the dialog's bill, or one bill of a split family.
+struct SplitPayerShare {
+    QString label;
+    qint64 amountMinor = 0;
+    qint64 billId = 0; // 0: the dialog's bill
+    QString billNo;
+    qint64 payerId = 0;
+    qint64 paymentTransactionId = 0;
+    bool paid = false;
+    // Family shares: what the share's bill showed paid when it was last read.
+    qint64 billPaidMinor = 0;
+
+    bool operator==(const SplitPayerShare &) const = default;
+};
+
+// One bill item in the items picker. Quantities are real numbers as the bill gives them.
+struct SplitLine {
+    qint64 billItemId = 0;
+    QString name;
+    double quantity = 0;
+    qint64 amountMinor = 0;
+    double allocatedQuantity = 0; // placed in committed item groups
+    double pickedQuantity = 0;    // picked for the next group
+
+    double remainingQty() const;
+    qint64 estimateMinor() const;
+
+    bool operator==(const SplitLine &) const = default;
+};
+
+struct SplitState {
+    SplitPhase phase = SplitPhase::preparing;
+    QString progressText = {};
+    QString errorText = {};
+    std::optional<CheckoutOrder> order = std::nullopt;
+    // Payer modes: the bill whose payers are the shares; family modes: the family's root bill.
+    std::optional<CheckoutBill> bill = std::nullopt;
+    qint64 familyRootBillId = 0;
+    qint64 familyTotalMinor = 0;
+    qint64 familyPaidMinor = 0;
+    QList<CheckoutPaymentMethod> paymentMethods = {};
+    SplitCheckoutMode mode = SplitCheckoutMode::equal;
+    int guestCount = 2;
+    QList<SplitPayerShare> shares = {};
+    // Moves whenever the shares are replaced; what was kept per share position is then stale.
+    quint64 sharesGeneration = 0;
+    QList<SplitLine> splitLines = {};
+    std::optional<OrdererSplitPlan> ordererPlan = std::nullopt;
+    QHash<qint64, SharedItemAssignment> sharedAssignments = {};
+    bool submitting = false;
+    int currentShareIndex = -1;
+    std::optional<CheckoutPaymentMethod> selectedMethod = std::nullopt;
+    std::optional<CashTenderState> cashTender = std::nullopt;
+    bool collecting = false; // a payment is in flight
+    qint64 lastChangeMinor = 0;
+    int nextShareIndex = -1;
+    bool allPaidAfterLast = false;
+    QString lastMethodName = {};
+    std::optional<CheckoutFiscalPolicy> fiscalPolicy = std::nullopt;
+    std::optional<CheckoutFiscalRecipient> fiscalRecipient = std::nullopt;
+    bool fiscalRecipientConfirmed = false;
+
+    bool usesBillFamily() const;
+    qint64 totalMinor() const;
+    qint64 paidMinor() const;
+    qint64 sharesTotalMinor() const;
+    // The share being collected, if the position names one.
+    const SplitPayerShare *currentShare() const;
+
+    bool operator==(const SplitState &) const = default;
+};
+
+// What a split works with; the scope hands it in. No repository means no login; no shift
+// source means no open shift.
+struct SplitServices {
+    std::function<std::shared_ptr<CheckoutRepository>()> repository = {};
+    std::shared_ptr<CheckoutCashierOperations> cashier = {};
+    std::function<ShiftState()> shift = {};
+    // The signed-in terminal's currency.
+    std::function<QString()> sessionCurrency = {};
+};
+
+// What every split dialog of the scope works with.
+extern const Provider<SplitServices> splitServicesProvider;
+
+std::optional<SplitCheckoutMode> splitModeFromWireText(const QString &text);
+
+// The split of one order's bill among payers, from preparation to the last collected share.
+//
+// It resumes the order's open bill or split family, or creates a bill; it turns the cashier's
+// configuration into the bill's payers and reports progress into the ticket only while the ticket
+// shows the same order. The dialog that holds it calls close() when it goes: what is in flight
+// still finishes on the service, but nothing changes here any more.
+class SplitController : public QObject
+{
+    Q_OBJECT
+public:
+    static constexpr int minGuests = 2;
+    static constexpr int maxGuests = 12;
+    static constexpr int maxShares = 12;
+
+    SplitController(SplitServices services, qint64 orderId, QObject *parent = nullptr);
+    ~SplitController() override;
+
+    const SplitState &state() const { return m_state; }
+    qint64 orderId() const { return m_orderId; }
+    bool isOpenTab() const { return m_orderId > 0; }
+    bool isClosed() const { return m_closed; }
+    QString langCode() const;
+    QString currency() const;
+    OrdererSplitAvailability ordererAvailability() const;
+
+    QCoro::Task<> prepare(CashierBenefitApprovalCallback approve = {});
+
+    void selectMode(SplitCheckoutMode mode);
+    void changeGuestCount(int delta);
+    void addPayer();
+    void removePayer(int index);
+    void setShareAmount(int index, qint64 amountMinor);
+    QCoro::Task<> submitPayers();
+    QCoro::Task<> returnBillFamilyToEdit();
+
+    // The items picker.
+    void pickLine(int index, double quantity);
+
+    // Collecting the current share.
+    void selectMethod(int index);
+    void updateCashReceived(const QString &text);
+    // Whether the current share can be paid now; a cash shortfall is said in the error text.
+    bool readyToCollect();
+    // Whether the invoice question must be answered before the next payment.
+    bool needsFiscalRecipient() const;
+    // The invoice question answered (none: final consumer).
+    void setFiscalRecipient(std::optional<CheckoutFiscalRecipient> recipient);
+    QCoro::Task<> collectCurrent();
+    // True when everything is paid and the dialog closes.
+    bool acknowledgeCurrentPayment();
+    // The key kept for a share's payment while its outcome is in doubt.
+    std::optional<QString> paymentKey(int shareIndex) const;
+
+    // The dialog is gone: later answers change nothing.
+    void close();
+
+signals:
+    void stateChanged();
+
+protected:
+    // `_mutate`: applied only while the dialog is shown.
+    void mutate(const std::function<void(SplitState &)> &change);
+    // A change that holds whether or not the dialog is still shown.
+    void record(const std::function<void(SplitState &)> &change);
+
+private:
+    QString t(const char *key, const QList<std::pair<QString, QVariant>> &args = {}) const;
+    QString failureText(const CheckoutFailure &failure) const;
+    void fail(const QString &text);
+    std::shared_ptr<CheckoutRepository> repository() const;
+    // Whether the ticket shows this dialog's order, so that its loaded-bill facts are ours.
+    bool ticketShowsOrder() const;
+    void replaceShares(SplitState &state, QList<SplitPayerShare> shares);
+    void rebuildEqualShares(SplitState &state);
+    void rebuildSplitLines(SplitState &state);
+    void syncReceivedInput(SplitState &state) const;
+    void assignPayerIdsFromBill(SplitState &state) const;
+    void syncSharesFromBillPayers(SplitState &state) const;
+    void publishLoadedBill();
+
+    // Whether the ticket may be cleared for this order once the split is paid.
+    bool ownsTicket() const;
+    QCoro::Task<> runCollection();
+    QCoro::Task<> runPreparation(CashierBenefitApprovalCallback approve);
+    QCoro::Task<bool> restoreExistingBill(std::shared_ptr<CheckoutRepository> source);
+    bool restorePayersFromBill(SplitState &state);
+
+    SplitServices m_services;
+    qint64 m_orderId = 0;
+    SplitState m_state;
+    bool m_closed = false;
+    bool m_prepared = false;
+    // Payment keys by share position, dropped when the shares are replaced.
+    QHash<int, QString> m_sharePaymentKeys;
+};
+
+} // namespace quorvale

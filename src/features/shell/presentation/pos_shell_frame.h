@@ -1,0 +1,68 @@
+#pragma once
+
+#include "features/realtime/domain/pos_realtime_models.h"
+#include "features/shell/application/shell_modules.h"
+#include "shared/platform/pos_device_capabilities.h"
+
+#include <QColor>
+#include <QList>
+#include <QString>
+
+namespace quorvale {
+
+struct ManualTransferSummaryState;
+struct POSPrinterHealthState;
+struct PosSessionState;
+
+// What the shell derives from the shared states on every rebuild; each rule is a function here.
+
+// The modules offered: on a phone no sync and updates page; the transfer review only while the
+// service shows it.
+QList<ShellModule> visibleShellModulesFor(POSDeviceClass deviceClass, bool transferReviewShown);
+// The selected module while it is offered, else the cashier workspace (the selection stays).
+ShellModule shownShellModule(ShellModule selected, const QList<ShellModule> &visible);
+bool shellTransferReviewShown(const ManualTransferSummaryState &summary);
+
+QString shellModuleLabel(ShellModule module, const QString &langCode);
+QString shellModuleIcon(ShellModule module);
+
+// The bar's two lines: the restaurant, then the staff member and the terminal.
+QString shellTitleLine(const PosSessionState &session, const QString &langCode);
+QString shellSubtitleLine(const PosSessionState &session, const QString &langCode);
+
+// Notices that still ask for something: not resolved and not hidden behind a transfer proof.
+QList<PosRealtimeNotice> activeShellNotices(const QList<PosRealtimeNotice> &notices);
+// The floating shelf's notices: the active ones not hidden from it, at most five.
+QList<PosRealtimeNotice> shelfShellNotices(const QList<PosRealtimeNotice> &notices);
+// The bell's tooltip, the same in every language.
+QString messageBellTooltip(int activeCount);
+
+// Whether a new value of the printers' failure episode raises the standing printer alert: a new
+// episode of 1 or more while some printer is still unreachable.
+bool shellRaisesPrinterAlert(int lastEpisode, const POSPrinterHealthState &health);
+
+// The shift badge's face: loading first, then whether a shift is open.
+struct ShiftBadgeLook {
+    QString icon;
+    QString text;
+    QString tooltip;
+    QColor fill;
+    QColor ink;
+    bool arrow = false; // a shift is open: a tap opens the shift menu
+    bool enabled = false;
+
+    bool operator==(const ShiftBadgeLook &) const = default;
+};
+ShiftBadgeLook shiftBadgeLook(bool loading, bool open, const QString &shiftNo,
+    const QString &langCode);
+
+// The entries of the shift menu, in order.
+enum class ShiftMenuAction { xReport, cash, closeShift, profile };
+struct ShiftMenuEntry {
+    ShiftMenuAction action;
+    QString icon;
+    QString label;
+};
+QList<ShiftMenuEntry> shiftMenuEntries(const QString &langCode);
+
+} // namespace quorvale

@@ -1,0 +1,1333 @@
+// The split of a bill: the orderer planner, the configuration of equal and amount shares, their
+// submission and the resumption of an earlier split, against the loopback cloud and the demo
+// restaurant.
+#include "checkout/checkout_fixture.h"
+
+#include "demo/demo_backoffice.h"
+#include "demo/demo_checkout.h"
+#include "demo/demo_restaurant.h"
+#include "checkout/checkout_dialog_probe.h"
+#include "features/cashier/presentation/dialogs/split_dialog_state.h"
+#include "features/checkout/application/checkout_cashier_operations.h"
+#include "features/checkout/application/split_controller.h"
+#include "features/checkout/domain/orderer_split_plan.h"
+#include "core/pos_async.h"
+#include "quorvale_core/money_format.h"
+
+#include "shared/presentation/pos_qml_harness.h"
+
+#include <QStandardPaths>
+#include <QTest>
+#include <QtQml/QQmlExtensionPlugin>
+
+Q_IMPORT_QML_PLUGIN(Quorvale_PosPlugin)
+
+using namespace quorvale;
+using namespace quorvale::test;
+
+Q_DECLARE_METATYPE(quorvale::OrdererSplitUnavailableReason)
+Q_DECLARE_METATYPE(quorvale::SplitPhase)
+
+namespace {
+
+CheckoutBillItem guestItem(qint64 id, qint64 identity, const QString &name, qint64 amount,
+                           qint64 participant = 1, const QString &status = {})
+{
+    CheckoutBillItem item;
+    item.id = id;
+    item.name = QStringLiteral("item %1").arg(id);
+    item.quantity = 1;
+    item.quantityMilli = 1000;
+    item.amountMinor = amount;
+    item.orderedByActorType = QStringLiteral("guest_identity");
+    item.orderedByParticipantId = participant;
+    item.orderedByGuestIdentityId = identity;
+    item.orderedByName = name;
+    item.participantStatus = status;
+    return item;
+}
+
+CheckoutBillItem waiterItem(qint64 id, qint64 quantityMilli, qint64 amount)
+{
+    CheckoutBillItem item;
+    item.id = id;
+    item.name = QStringLiteral("waiter %1").arg(id);
+    item.quantity = quantityMilli / 1000.0;
+    item.quantityMilli = quantityMilli;
+    item.amountMinor = amount;
+    item.orderedByActorType = QStringLiteral("staff");
+    return item;
+}
+
+CheckoutBill openBill(QList<CheckoutBillItem> items)
+{
+    CheckoutBill bill;
+    bill.id = 70;
+    bill.status = QStringLiteral("open");
+    bill.splitMode = QStringLiteral("none");
+    bill.totalMinor = 5000;
+    bill.items = std::move(items);
+    return bill;
+}
+
+QString guestLabel(int ordinal)
+{
+    return QStringLiteral("Guest %1").arg(ordinal);
+}
+
+// The cashier as checkout sees it: the ticket shows `state.appendOrderId`; every progress
+// report is kept.
+class RecordingCashier : public CheckoutCashierOperations
+{
+public:
+    struct Facts {
+        qint64 billId;
+        qint64 paidMinor;
+        QString splitMode;
+        qint64 totalMinor;
+    };
+
+    const CashierState &cashierState() const override { return state; }
+    QCoro::Task<std::optional<SubmittedOrderReference>>
+    createOrderReferenceForSettlement(CashierBenefitApprovalCallback) override
+    {
+        ++submissions;
+        if (submittedOrderId <= 0)
+            co_return std::nullopt;
+        co_return SubmittedOrderReference{submittedOrderId};
+    }
+    void updateLoadedBillFacts(qint64 billId, qint64 paidMinor, QString splitMode,
+                               qint64 totalMinor) override
+    {
+        reports.append({billId, paidMinor, splitMode, totalMinor});
+    }
+    void clearTicketAfterSettlement(QString orderLabel) override { cleared.append(orderLabel); }
+    QCoro::Task<bool> completeAndClosePaidOrderPartyAfterSettlement(qint64) override
+    {
+        co_return false;
+    }
+    QCoro::Task<> refreshTables() override { co_return; }
+    QCoro::Task<> loadCatalog(bool) override
+    {
+        ++catalogLoads;
+        co_return;
+    }
+
+    CashierState state = CashierState::initial("en");
+    qint64 submittedOrderId = 0;
+    int submissions = 0;
+    QList<Facts> reports;
+    QStringList cleared;
+    int catalogLoads = 0;
+};
+
+QJsonObject payerJson(qint64 id, const QString &label, qint64 amount, qint64 transaction = 0)
+{
+    return {{"id", id},
+            {"payer_label", label},
+            {"payer_amount_minor", amount},
+            {"payment_transaction_id", transaction}};
+}
+
+QJsonObject billJson(qint64 id, qint64 total, qint64 paid = 0, const QString &mode = "none",
+                     QJsonArray payers = {}, const QString &status = "open")
+{
+    return {{"id", id},      {"bill_no", QStringLiteral("B-%1").arg(id)},
+            {"status", status}, {"currency", "EUR"},
+            {"split_mode", mode}, {"total_minor", total},
+            {"paid_minor", paid}, {"payers", payers}};
+}
+
+// A split of order 41 over the loopback cloud. The order has the bills the test gives it.
+struct SplitRig {
+    CheckoutCloud service;
+    std::shared_ptr<RecordingCashier> cashier = std::make_shared<RecordingCashier>();
+    bool shiftOpen = true;
+
+    SplitRig()
+    {
+        service.cloud.on("GET", "/v2/pos/payment-methods",
+                         jsonReply(R"({"items": [{"id": 1, "method_code": "cash",
+                             "display_name": "Cash"}, {"id": 2, "method_code": "card_terminal",
+                             "display_name": "Card"}]})"));
+        service.cloud.on("GET", "/v2/pos/fiscal-policy", jsonReply(R"({"invoice_available": false})"));
+        service.cloud.on("POST", "/v2/pos/settlement-bills",
+                         FakeReply::json(billJson(55, 1000), 201));
+        order(41, {}, {});
+    }
+
+    // Order 41 with its bills: `active` open or locked, `all` not voided.
+    void order(qint64 id, QList<qint64> active, QList<qint64> all, qint64 party = 0)
+    {
+        QJsonArray facts;
+        for (const qint64 bill : all)
+            facts.append(QJsonObject{{"id", bill}, {"status", active.contains(bill) ? "open" : "paid"}});
+        QJsonObject json{{"id", id}, {"display_number_text", "A-41"}, {"order_type", "takeaway"},
+                         {"bill_facts", facts}};
+        if (!active.isEmpty())
+            json.insert("active_settlement_bill", QJsonObject{{"id", active.first()}, {"status", "open"}});
+        if (party > 0)
+            json.insert("table_session_party_id", party);
+        service.cloud.on("GET", QStringLiteral("/v2/pos/orders/%1").arg(id), FakeReply::json(json));
+    }
+
+    void bill(const QJsonObject &json)
+    {
+        service.cloud.on("GET", QStringLiteral("/v2/pos/settlement-bills/%1")
+                                    .arg(json.value("id").toInteger()),
+                         FakeReply::json(json));
+    }
+
+    std::shared_ptr<SplitController> controller(qint64 orderId = 41)
+    {
+        SplitServices services;
+        const std::shared_ptr<CheckoutRepository> repository = service.repository;
+        services.repository = [repository] { return repository; };
+        services.cashier = cashier;
+        services.shift = [this] {
+            ShiftState shift;
+            if (shiftOpen)
+                shift.shift = QJsonObject{{"id", 1}};
+            return shift;
+        };
+        services.sessionCurrency = [] { return QStringLiteral("EUR"); };
+        return std::make_shared<SplitController>(services, orderId);
+    }
+
+    std::shared_ptr<SplitController> prepared(qint64 orderId = 41)
+    {
+        std::shared_ptr<SplitController> split = controller(orderId);
+        await(split->prepare());
+        QCoreApplication::processEvents();
+        return split;
+    }
+
+    QList<RecordedRequest> requests(const QByteArray &method, const QString &pathPart) const
+    {
+        QList<RecordedRequest> out;
+        for (const RecordedRequest &request : service.cloud.requests()) {
+            if (request.method == method && request.path.contains(pathPart))
+                out.append(request);
+        }
+        return out;
+    }
+};
+
+// The dialog over a real QML engine, on the rig's cloud.
+struct DialogRig {
+    SplitRig split;
+    PosQmlHarness harness;
+
+    explicit DialogRig(const QSize &size = QSize(1280, 800)) : harness(size)
+    {
+        harness.scope().override(splitServicesProvider, [this](Scope &) {
+            auto services = std::make_unique<SplitServices>();
+            const std::shared_ptr<CheckoutRepository> repository = split.service.repository;
+            services->repository = [repository] { return repository; };
+            services->cashier = split.cashier;
+            services->shift = [] {
+                ShiftState shift;
+                shift.shift = QJsonObject{{"id", 1}};
+                return shift;
+            };
+            return services;
+        });
+    }
+
+    void open(qint64 orderId = 41)
+    {
+        showRealSplitDialog(harness.anchor(), orderId);
+        (void)QTest::qWaitFor([this] { return harness.isOpen("split-dialog"); }, 5000);
+    }
+    SplitDialogState *state() const
+    {
+        QObject *dialog = harness.object("split-dialog");
+        return dialog ? qobject_cast<SplitDialogState *>(
+                            dialog->property("session").value<QObject *>())
+                      : nullptr;
+    }
+    QString view() const { return state() ? state()->view() : QString(); }
+    bool shown(const QString &name) const { return shownItem(harness, name); }
+    bool click(const QString &name) { return clickSettled(harness, name); }
+};
+
+// Bill 55 of order 41 as the service keeps it: payers replaced on request, payments credited
+// and allocated to their payer. A payment can be lost on its way back (`lose`: the service took
+// it, the answer is an error) or never reach the service (`refuse`: an error, nothing taken), or
+// wait with its provider (`pending`).
+struct BillService {
+    qint64 total = 1000;
+    qint64 paid = 0;
+    QList<QJsonObject> payers;
+    int payerLimit = 99; // how many of the sent payers the service keeps
+    QString lose;        // "", "answer", "request", "pending"
+    QList<QJsonObject> payments;
+
+    QJsonObject json() const
+    {
+        QJsonArray list;
+        for (const QJsonObject &payer : payers)
+            list.append(payer);
+        return billJson(55, total, paid, payers.isEmpty() ? "none" : "by_payer", list,
+                        paid >= total ? "paid" : "open");
+    }
+
+    void install(FakeCloud &cloud)
+    {
+        cloud.on("GET", "/v2/pos/settlement-bills/55",
+                 [this](const RecordedRequest &) { return FakeReply::json(json()); });
+        cloud.on("POST", "/v2/pos/settlement-bills", [this](const RecordedRequest &) {
+            return FakeReply::json(json(), 201);
+        });
+        cloud.on("PUT", "/v2/pos/settlement-bills/55/payers", [this](const RecordedRequest &request) {
+            payers.clear();
+            qint64 id = 900;
+            for (const QJsonValue &sent : request.json().value("payers").toArray()) {
+                if (payers.size() < payerLimit)
+                    payers.append(payerJson(++id, sent.toObject().value("payer_label").toString(),
+                                            sent.toObject().value("payer_amount_minor").toInteger()));
+            }
+            return FakeReply::json(json());
+        });
+        cloud.on("POST", "/v2/pos/payment-transactions", [this](const RecordedRequest &request) {
+            const QJsonObject body = request.json();
+            const QString key = keyOf(request);
+            for (const QJsonObject &earlier : std::as_const(payments)) {
+                // The same key is the same payment: answered again, never taken twice.
+                if (earlier.value("key").toString() == key && lose.isEmpty())
+                    return FakeReply::json({{"status", "succeeded"}, {"id", earlier.value("id")}}, 201);
+            }
+            if (lose == "request")
+                return FakeReply::error(503, "UNAVAILABLE", "Payment service unavailable.");
+            if (lose == "pending")
+                return FakeReply::json({{"status", "pending"}, {"id", 1}}, 201);
+            bool known = false;
+            for (const QJsonObject &earlier : std::as_const(payments))
+                known = known || earlier.value("key").toString() == key;
+            const qint64 amount = body.value("amount_minor").toInteger();
+            const qint64 received = body.value("received_amount_minor").toInteger();
+            const qint64 id = 500 + payments.size() + 1;
+            if (!known) {
+                payments.append({{"key", key}, {"id", id}, {"amount", amount}, {"body", body}});
+                paid += amount;
+                const qint64 payer = body.value("allocations").toArray().first().toObject()
+                                         .value("settlement_bill_payer_id").toInteger();
+                for (QJsonObject &each : payers) {
+                    if (each.value("id").toInteger() == payer)
+                        each.insert("payment_transaction_id", id);
+                }
+            }
+            if (lose == "answer")
+                return FakeReply::error(503, "UNAVAILABLE", "Payment service unavailable.");
+            return FakeReply::json({{"status", "succeeded"}, {"id", id},
+                                    {"received_amount_minor", received},
+                                    {"change_due_minor", received > 0 ? received - amount : 0}},
+                                   201);
+        });
+    }
+};
+
+// A split of bill 55 among three payers, collecting.
+struct CollectRig {
+    SplitRig split;
+    BillService bill;
+    std::shared_ptr<SplitController> controller;
+
+    explicit CollectRig(int guests = 3, int payersKept = 99)
+    {
+        bill.payerLimit = payersKept;
+        bill.install(split.service.cloud);
+        split.cashier->state.appendOrderId = 41;
+        split.order(41, {}, {});
+        controller = split.prepared();
+        controller->changeGuestCount(guests - 2);
+        await(controller->submitPayers());
+    }
+
+    // Pays the current share with method 1 (cash, with `received`) or 2 (card).
+    void pay(int methodIndex, const QString &received = {})
+    {
+        controller->selectMethod(methodIndex);
+        if (!received.isEmpty())
+            controller->updateCashReceived(received);
+        await(controller->collectCurrent());
+    }
+    QList<RecordedRequest> payments() const
+    {
+        return split.requests("POST", "/payment-transactions");
+    }
+};
+
+QList<qint64> amountsOf(const SplitState &state)
+{
+    QList<qint64> out;
+    for (const SplitPayerShare &share : state.shares)
+        out.append(share.amountMinor);
+    return out;
+}
+
+} // namespace
+
+class TestSplit : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        QStandardPaths::setTestModeEnabled(true);
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+        qputenv("QT_QUICK_CONTROLS_STYLE", "Material");
+        qputenv("TZ", "UTC");
+    }
+
+    // ---- The orderer planner -------------------------------------------------------------------
+
+    void plannerGroupsPersonsByIdentity()
+    {
+        // Ana (7) with blanks around her name, ana (9), a nameless guest (11), a guest whose
+        // participant is unknown and two waiter items.
+        const CheckoutBill bill = openBill({
+            guestItem(1, 7, "  Ana ", 500, 1, "active"),
+            guestItem(2, 9, "ana", 400),
+            waiterItem(3, 1000, 300),
+            guestItem(4, 7, "someone else", 200, 1, "left"),
+            guestItem(5, 11, "", 100),
+            guestItem(6, 12, "Zed", 50, 0),
+            guestItem(7, 7, "Ana", 100, 1, "active"),
+        });
+        const OrdererSplitPlan plan = OrdererSplitPlan::fromBill(bill);
+        QCOMPARE(plan.persons().size(), 3);
+        const OrdererSplitPerson &nameless = plan.persons()[0];
+        const OrdererSplitPerson &ana = plan.persons()[1];
+        const OrdererSplitPerson &lower = plan.persons()[2];
+        QCOMPARE(nameless.guestIdentityId, 11);
+        QCOMPARE(nameless.displayLabel(guestLabel), QStringLiteral("Guest 1"));
+        QCOMPARE(ana.guestIdentityId, 7);
+        QCOMPARE(ana.name, QStringLiteral("Ana"));
+        QCOMPARE(ana.displayLabel(guestLabel), QStringLiteral("Ana 1"));
+        QCOMPARE(ana.participantStatus, QStringLiteral("active"));
+        QCOMPARE(ana.estimatedMinor(), 800);
+        QCOMPARE(ana.items.size(), 3);
+        QCOMPARE(lower.displayLabel(guestLabel), QStringLiteral("ana 2"));
+        QCOMPARE(lower.ordinal, 3);
+        // The waiter's item and the one without a participant are shared, in bill order.
+        QCOMPARE(plan.sharedItems().size(), 2);
+        QCOMPARE(plan.sharedItems()[0].id, 3);
+        QCOMPARE(plan.sharedItems()[1].id, 6);
+    }
+
+    void plannerBuildsGroups_data()
+    {
+        QTest::addColumn<qint64>("sharedMilli");
+        QTest::addColumn<int>("choice");
+        QTest::addColumn<qint64>("toGuest");
+        QTest::addColumn<QList<qint64>>("personParts"); // the shared item's part, per person
+        QTest::addColumn<bool>("sharedGroup");
+
+        const int equal = int(SharedItemSplitChoice::equal);
+        QTest::newRow("one among three") << 1000LL << equal << 0LL << QList<qint64>{334, 333, 333}
+                                         << false;
+        QTest::newRow("two thousandths") << 2LL << equal << 0LL << QList<qint64>{1, 1, 0} << false;
+        QTest::newRow("to one person") << 3000LL << int(SharedItemSplitChoice::orderer) << 9LL
+                                       << QList<qint64>{0, 3000, 0} << false;
+        QTest::newRow("kept shared") << 3000LL << int(SharedItemSplitChoice::shared) << 0LL
+                                     << QList<qint64>{0, 0, 0} << true;
+    }
+
+    void plannerBuildsGroups()
+    {
+        QFETCH(qint64, sharedMilli);
+        QFETCH(int, choice);
+        QFETCH(qint64, toGuest);
+        QFETCH(QList<qint64>, personParts);
+        QFETCH(bool, sharedGroup);
+
+        // Bill order differs from id order: groups list items by ascending id.
+        const CheckoutBill bill = openBill({guestItem(40, 5, "Bo", 100), guestItem(12, 5, "Bo", 100),
+                                            waiterItem(30, sharedMilli, 300),
+                                            guestItem(20, 9, "Cy", 100), guestItem(21, 13, "Di", 100)});
+        const OrdererSplitPlan plan = OrdererSplitPlan::fromBill(bill);
+        const QHash<qint64, SharedItemAssignment> assignments{
+            {30, SharedItemAssignment{SharedItemSplitChoice(choice), toGuest}}};
+        const QList<CheckoutSplitGroupInput> groups = plan.buildGroups(
+            [](const OrdererSplitPerson &person) { return person.displayLabel(guestLabel); },
+            assignments, QStringLiteral("Shared"));
+
+        QCOMPARE(groups.size(), sharedGroup ? 4 : 3);
+        QCOMPARE(groups[0].payerLabel, QStringLiteral("Bo"));
+        QCOMPARE(groups[0].groupType, QStringLiteral("orderer"));
+        QCOMPARE(groups[0].orderedByGuestIdentityId, 5);
+        QCOMPARE(groups[0].items.first().billItemId, 12);
+        for (int person = 0; person < 3; ++person) {
+            qint64 part = 0;
+            for (const CheckoutSplitGroupItemInput &item : groups[person].items) {
+                if (item.billItemId == 30)
+                    part = item.quantityMilli;
+            }
+            QCOMPARE(part, personParts[person]);
+        }
+        if (sharedGroup) {
+            QCOMPARE(groups[3].groupType, QStringLiteral("shared"));
+            QCOMPARE(groups[3].payerLabel, QStringLiteral("Shared"));
+            QCOMPARE(groups[3].orderedByGuestIdentityId, 0);
+            QCOMPARE(groups[3].items, (QList<CheckoutSplitGroupItemInput>{{30, sharedMilli}}));
+        }
+    }
+
+    void plannerRefusesAnUnknownOrderer()
+    {
+        const OrdererSplitPlan plan = OrdererSplitPlan::fromBill(
+            openBill({guestItem(1, 5, "Bo", 100), guestItem(2, 9, "Cy", 100), waiterItem(3, 1000, 10)}));
+        const QHash<qint64, SharedItemAssignment> assignments{
+            {3, SharedItemAssignment{SharedItemSplitChoice::orderer, 77}}};
+        QVERIFY_THROWS_EXCEPTION(UnknownSplitOrderer,
+                                 plan.buildGroups({}, assignments, QStringLiteral("Shared")));
+    }
+
+    void plannerAvailability_data()
+    {
+        QTest::addColumn<int>("persons");
+        QTest::addColumn<bool>("dineIn");
+        QTest::addColumn<QString>("status");
+        QTest::addColumn<qint64>("paid");
+        QTest::addColumn<QString>("splitMode");
+        QTest::addColumn<qint64>("parent");
+        QTest::addColumn<bool>("adjusted");
+        QTest::addColumn<OrdererSplitUnavailableReason>("reason");
+
+        using R = OrdererSplitUnavailableReason;
+        QTest::newRow("two guests") << 2 << true << "open" << 0LL << "none" << 0LL << false << R::none;
+        QTest::newRow("twelve guests") << 12 << true << "locked" << 0LL << "" << 0LL << false << R::none;
+        QTest::newRow("takeaway") << 2 << false << "open" << 0LL << "none" << 0LL << false << R::notDineIn;
+        QTest::newRow("nothing due") << 2 << true << "open" << 5000LL << "none" << 0LL << false
+                                     << R::billLocked;
+        QTest::newRow("paid status") << 2 << true << "paid" << 0LL << "none" << 0LL << false
+                                     << R::billLocked;
+        QTest::newRow("split by payer") << 2 << true << "open" << 0LL << "by_payer" << 0LL << false
+                                        << R::billLocked;
+        QTest::newRow("child bill") << 2 << true << "open" << 0LL << "none" << 3LL << false
+                                    << R::billLocked;
+        QTest::newRow("adjustments") << 2 << true << "open" << 0LL << "none" << 0LL << true
+                                     << R::hasAdjustments;
+        QTest::newRow("one guest") << 1 << true << "open" << 0LL << "none" << 0LL << false
+                                   << R::insufficientOrderers;
+        QTest::newRow("thirteen") << 13 << true << "open" << 0LL << "none" << 0LL << false
+                                  << R::tooManyOrderers;
+    }
+
+    void plannerAvailability()
+    {
+        QFETCH(int, persons);
+        QFETCH(bool, dineIn);
+        QFETCH(QString, status);
+        QFETCH(qint64, paid);
+        QFETCH(QString, splitMode);
+        QFETCH(qint64, parent);
+        QFETCH(bool, adjusted);
+        QFETCH(OrdererSplitUnavailableReason, reason);
+
+        QList<CheckoutBillItem> items{waiterItem(999, 1000, 10)};
+        for (int i = 0; i < persons; ++i)
+            items.append(guestItem(i + 1, 100 + i, QStringLiteral("G%1").arg(i), 100));
+        CheckoutBill bill = openBill(items);
+        bill.status = status;
+        bill.paidMinor = paid;
+        bill.splitMode = splitMode;
+        bill.parentBillId = parent;
+        bill.hasAdjustments = adjusted;
+        QCOMPARE(OrdererSplitPlan::availability(bill, dineIn).reason, reason);
+    }
+
+    // ---- Equal and amount shares ---------------------------------------------------------------
+
+    void equalSharesCarryTheRemainderFirst_data()
+    {
+        QTest::addColumn<qint64>("total");
+        QTest::addColumn<int>("guests");
+        QTest::addColumn<QList<qint64>>("amounts");
+        QTest::newRow("1000 among 3") << 1000LL << 3 << QList<qint64>{334, 333, 333};
+        QTest::newRow("1000 among 2") << 1000LL << 2 << QList<qint64>{500, 500};
+        QTest::newRow("1 among 2") << 1LL << 2 << QList<qint64>{1, 0};
+    }
+
+    void equalSharesCarryTheRemainderFirst()
+    {
+        QFETCH(qint64, total);
+        QFETCH(int, guests);
+        QFETCH(QList<qint64>, amounts);
+
+        SplitRig rig;
+        rig.service.cloud.on("POST", "/v2/pos/settlement-bills",
+                             FakeReply::json(billJson(55, total), 201));
+        auto split = rig.prepared();
+        QCOMPARE(split->state().phase, SplitPhase::configure);
+        split->changeGuestCount(guests - split->state().guestCount);
+        QCOMPARE(amountsOf(split->state()), amounts);
+        QCOMPARE(split->state().shares.last().label, QStringLiteral("P%1").arg(guests));
+
+        await(split->submitPayers());
+        if (amounts.contains(0)) {
+            QCOMPARE(split->state().errorText,
+                     QStringLiteral("Each payer amount must be greater than 0"));
+            QVERIFY(rig.requests("PUT", "/payers").isEmpty());
+        } else {
+            QCOMPARE(rig.requests("PUT", "/payers").size(), 1);
+        }
+    }
+
+    void amountModeAddsTheRemainder()
+    {
+        SplitRig rig;
+        auto split = rig.prepared();
+        split->selectMode(SplitCheckoutMode::amount);
+        // The equal amounts are where amount mode starts.
+        QCOMPARE(amountsOf(split->state()), (QList<qint64>{500, 500}));
+        split->setShareAmount(0, 600);
+        split->setShareAmount(1, 300);
+        split->addPayer();
+        QCOMPARE(split->state().shares.last().label, QStringLiteral("P3"));
+        QCOMPARE(split->state().shares.last().amountMinor, 100);
+        split->addPayer();
+        QCOMPARE(split->state().shares.last().amountMinor, 0);
+        // Removing P2 and adding again reuses the count, not the lost label.
+        split->removePayer(1);
+        split->addPayer();
+        QCOMPARE(split->state().shares.last().label, QStringLiteral("P4"));
+        // Back to equal drops the typed amounts.
+        split->selectMode(SplitCheckoutMode::equal);
+        QCOMPARE(amountsOf(split->state()), (QList<qint64>{500, 500}));
+    }
+
+    void aMismatchSendsNothing()
+    {
+        SplitRig rig;
+        auto split = rig.prepared();
+        split->selectMode(SplitCheckoutMode::amount);
+        split->setShareAmount(1, 499);
+        await(split->submitPayers());
+        QCOMPARE(split->state().errorText,
+                 QStringLiteral("Share total %1 must equal bill total %2")
+                     .arg(formatMoneyMinor(999, "EUR"), formatMoneyMinor(1000, "EUR")));
+        QVERIFY(rig.requests("PUT", "/payers").isEmpty());
+        QCOMPARE(split->state().phase, SplitPhase::configure);
+        // A typed change leaves the message; a mode change clears it.
+        split->setShareAmount(1, 500);
+        QVERIFY(!split->state().errorText.isEmpty());
+        split->selectMode(SplitCheckoutMode::amount);
+        QVERIFY(split->state().errorText.isEmpty());
+    }
+
+    void acceptedPayersStartCollection()
+    {
+        SplitRig rig;
+        int puts = 0;
+        rig.service.cloud.on("PUT", "/v2/pos/settlement-bills/55/payers",
+                             [&puts](const RecordedRequest &request) {
+            if (++puts == 1)
+                return FakeReply::error(409, "BILL_LOCKED", "Locked for a moment.");
+            QJsonArray payers;
+            qint64 id = 900;
+            for (const QJsonValue &payer : request.json().value("payers").toArray()) {
+                const QJsonObject sent = payer.toObject();
+                payers.append(payerJson(++id, sent.value("payer_label").toString(),
+                                        sent.value("payer_amount_minor").toInteger()));
+            }
+            return FakeReply::json(billJson(55, 1000, 0, "by_payer", payers));
+        });
+        auto split = rig.prepared();
+        split->changeGuestCount(1);
+        await(split->submitPayers());
+        QCOMPARE(split->state().phase, SplitPhase::configure);
+        QCOMPARE(split->state().errorText, QStringLiteral("Locked for a moment."));
+        QCOMPARE(amountsOf(split->state()), (QList<qint64>{334, 333, 333}));
+
+        await(split->submitPayers());
+        const QList<RecordedRequest> sent = rig.requests("PUT", "/payers");
+        QCOMPARE(sent.size(), 2);
+        // Every press is a write of its own.
+        QVERIFY(keyHasScope(keyOf(sent[1]), "split-payers-55"));
+        QVERIFY(keyOf(sent[0]) != keyOf(sent[1]));
+        const QJsonObject body = sent[1].json();
+        QCOMPARE(body.value("split_mode").toString(), QStringLiteral("by_payer"));
+        QCOMPARE(body.value("payers").toArray().at(2).toObject().value("payer_label").toString(),
+                 QStringLiteral("P3"));
+        QCOMPARE(body.value("payers").toArray().at(0).toObject().value("payer_amount_minor").toInteger(),
+                 334);
+        QCOMPARE(split->state().phase, SplitPhase::collecting);
+        QCOMPARE(split->state().currentShareIndex, 0);
+        QCOMPARE(split->state().shares[2].payerId, 903);
+        QVERIFY(split->state().errorText.isEmpty());
+    }
+
+    // ---- Preparation and resumption ------------------------------------------------------------
+
+    void preparationFailures_data()
+    {
+        QTest::addColumn<bool>("shiftOpen");
+        QTest::addColumn<qint64>("orderId");
+        QTest::addColumn<QString>("submitError");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("no shift") << false << 41LL << QString()
+                                  << "No open shift. Open a shift before collecting payment.";
+        QTest::newRow("submission failed") << true << 0LL << QString() << "Failed to submit order";
+        QTest::newRow("submission said why") << true << 0LL << "Item sold out" << "Item sold out";
+    }
+
+    void preparationFailures()
+    {
+        QFETCH(bool, shiftOpen);
+        QFETCH(qint64, orderId);
+        QFETCH(QString, submitError);
+        QFETCH(QString, text);
+        SplitRig rig;
+        rig.shiftOpen = shiftOpen;
+        rig.cashier->state.submitError = submitError;
+        auto split = rig.prepared(orderId);
+        QCOMPARE(split->state().phase, SplitPhase::error);
+        QCOMPARE(split->state().errorText, text);
+    }
+
+    void anExpiredLoginIsShownAsText()
+    {
+        SplitRig rig;
+        rig.service.cloud.on("GET", "/v2/pos/orders/41",
+                             FakeReply::error(401, "UNAUTHORIZED", "Session expired."));
+        auto split = rig.prepared();
+        QCOMPARE(split->state().phase, SplitPhase::error);
+        QCOMPARE(split->state().errorText, QStringLiteral("Session expired."));
+    }
+
+    void resumesAnEarlierSplit_data()
+    {
+        QTest::addColumn<QJsonObject>("bill");
+        QTest::addColumn<SplitPhase>("phase");
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<int>("guests");
+        QTest::addColumn<int>("current");
+
+        QJsonArray three{payerJson(1, "Ann", 400), payerJson(2, "Bo", 300), payerJson(3, "Cy", 300)};
+        QTest::newRow("three unpaid payers") << billJson(60, 1000, 0, "by_payer", three)
+                                             << SplitPhase::configure << int(SplitCheckoutMode::equal)
+                                             << 3 << -1;
+        QJsonArray half{payerJson(1, "P1", 600, 71), payerJson(2, "P2", 400)};
+        QTest::newRow("one of two paid") << billJson(60, 1000, 600, "by_amount", half)
+                                         << SplitPhase::collecting << int(SplitCheckoutMode::amount)
+                                         << 2 << 1;
+        QJsonArray both{payerJson(1, "P1", 600, 71), payerJson(2, "P2", 400, 72)};
+        QTest::newRow("both paid, still open") << billJson(60, 1000, 999, "by_amount", both)
+                                               << SplitPhase::done << int(SplitCheckoutMode::amount)
+                                               << 2 << -1;
+        QJsonArray many;
+        for (int i = 1; i <= 13; ++i)
+            many.append(payerJson(i, QStringLiteral("P%1").arg(i), i == 13 ? 40 : 80));
+        QTest::newRow("thirteen payers") << billJson(60, 1000, 0, "by_payer", many)
+                                         << SplitPhase::configure << int(SplitCheckoutMode::equal)
+                                         << 13 << -1;
+    }
+
+    void resumesAnEarlierSplit()
+    {
+        QFETCH(QJsonObject, bill);
+        QFETCH(SplitPhase, phase);
+        QFETCH(int, mode);
+        QFETCH(int, guests);
+        QFETCH(int, current);
+
+        SplitRig rig;
+        rig.order(41, {60}, {60});
+        rig.bill(bill);
+        auto split = rig.prepared();
+        QCOMPARE(split->state().phase, phase);
+        QCOMPARE(int(split->state().mode), mode);
+        QCOMPARE(split->state().guestCount, guests);
+        QCOMPARE(split->state().shares.size(), guests);
+        QCOMPARE(split->state().currentShareIndex, current);
+        QCOMPARE(split->state().bill->id, 60);
+        QVERIFY(rig.requests("POST", "/settlement-bills").isEmpty());
+        if (current >= 0)
+            QCOMPARE(split->state().cashTender->dueMinor, split->state().shares[current].amountMinor);
+
+        SplitDialogState dialog(split);
+        QCOMPARE(dialog.canAddGuest(), guests < 12);
+        // Pressing a guest button replaces the server's payers with equal ones.
+        if (phase == SplitPhase::configure && guests == 3) {
+            QCOMPARE(split->state().shares[0].label, QStringLiteral("Ann"));
+            dialog.changeGuests(1);
+            QCOMPARE(amountsOf(split->state()), (QList<qint64>{250, 250, 250, 250}));
+            QCOMPARE(split->state().shares[3].label, QStringLiteral("P4"));
+        }
+    }
+
+    void resumesAPaidFamilyAsDone()
+    {
+        SplitRig rig;
+        rig.cashier->state.appendOrderId = 41;
+        rig.cashier->state.loadedBillId = 60;
+        rig.cashier->state.loadedBillSplitMode = "by_orderer";
+        rig.cashier->state.loadedBillTotalMinor = 1000;
+        rig.cashier->state.loadedBillPaidMinor = 1000;
+        rig.order(41, {}, {61, 62});
+        rig.bill(billJson(60, 400, 400, "by_orderer", {payerJson(5, "Ana", 400, 81)}, "paid"));
+        rig.bill(billJson(61, 600, 600, "by_item", {}, "paid"));
+        rig.bill(billJson(62, 0, 0, "by_orderer", {}, "paid"));
+        auto split = rig.prepared();
+        QCOMPARE(split->state().phase, SplitPhase::done);
+        QCOMPARE(split->state().mode, SplitCheckoutMode::byOrderer);
+        // One share per family bill that carries money, the loaded bill last as a candidate.
+        QCOMPARE(split->state().shares.size(), 2);
+        QCOMPARE(split->state().shares[0].label, QStringLiteral("P1"));
+        QCOMPARE(split->state().shares[1].label, QStringLiteral("Ana"));
+        QCOMPARE(split->state().bill->id, 60);
+        QCOMPARE(split->state().familyRootBillId, 60);
+        QCOMPARE(split->state().totalMinor(), 1000);
+        QCOMPARE(split->state().paidMinor(), 1000);
+        QVERIFY(std::all_of(split->state().shares.begin(), split->state().shares.end(),
+                            [](const SplitPayerShare &share) { return share.paid; }));
+        QCOMPARE(rig.cashier->reports.size(), 1);
+        QCOMPARE(rig.cashier->reports[0].splitMode, QStringLiteral("by_orderer"));
+        QCOMPARE(rig.cashier->reports[0].billId, 60);
+    }
+
+    void aNewTicketNeverResumes()
+    {
+        SplitRig rig;
+        rig.cashier->submittedOrderId = 41;
+        // The ticket's facts name a split bill of the order, which a new order never resumes.
+        rig.cashier->state.appendOrderId = 41;
+        rig.cashier->state.loadedBillId = 60;
+        rig.order(41, {60}, {60}, 3301);
+        rig.bill(billJson(60, 1000, 0, "by_payer", {payerJson(1, "P1", 500), payerJson(2, "P2", 500)}));
+        auto split = rig.prepared(0);
+        QCOMPARE(rig.cashier->submissions, 1);
+        QCOMPARE(split->state().phase, SplitPhase::configure);
+        QCOMPARE(split->state().bill->id, 55);
+        QVERIFY(rig.requests("GET", "/settlement-bills/60").isEmpty());
+        const QList<RecordedRequest> created = rig.requests("POST", "/settlement-bills");
+        QCOMPARE(created.size(), 1);
+        QVERIFY(keyHasScope(keyOf(created[0]), "split-bill-41"));
+        // A table party's order is billed for the party.
+        QCOMPARE(created[0].json().value("table_session_party_id").toInteger(), 3301);
+        QVERIFY(rig.cashier->reports.isEmpty());
+    }
+
+    // The ticket shows order 77; the dialog splits order 41.
+    void anotherOrdersTicketFactsStayOut()
+    {
+        SplitRig rig;
+        rig.cashier->state.appendOrderId = 77;
+        rig.cashier->state.loadedBillId = 99;
+        rig.cashier->state.loadedBillSplitMode = "by_item";
+        rig.cashier->state.loadedBillTotalMinor = 5000;
+        rig.order(41, {60}, {60});
+        rig.bill(billJson(60, 1000, 0));
+        rig.bill(billJson(99, 5000, 0, "by_item"));
+        auto split = rig.prepared();
+        QVERIFY(rig.requests("GET", "/settlement-bills/99").isEmpty());
+        QCOMPARE(split->state().bill->id, 60);
+        QCOMPARE(split->state().mode, SplitCheckoutMode::equal);
+        QCOMPARE(split->state().totalMinor(), 1000);
+        QVERIFY(rig.cashier->reports.isEmpty());
+    }
+
+    void anotherOrdersFamilyFollowsItsOwnBills()
+    {
+        SplitRig rig;
+        rig.cashier->state.appendOrderId = 77;
+        rig.order(41, {61}, {61, 62});
+        rig.bill(billJson(61, 600, 0, "by_item"));
+        rig.bill(billJson(62, 400, 400, "by_item", {}, "paid"));
+        auto split = rig.prepared();
+        QCOMPARE(split->state().mode, SplitCheckoutMode::byItem);
+        QCOMPARE(split->state().phase, SplitPhase::collecting);
+        QCOMPARE(split->state().totalMinor(), 1000);
+        QCOMPARE(split->state().paidMinor(), 400);
+        QCOMPARE(split->state().currentShareIndex, 0);
+        QVERIFY(rig.cashier->reports.isEmpty());
+    }
+
+    // ---- Returning a family to editing ---------------------------------------------------------
+
+    void aMergeInDoubtIsRepeatedOnceWithItsKey_data()
+    {
+        QTest::addColumn<int>("failures");
+        QTest::addColumn<int>("sent");
+        QTest::addColumn<SplitPhase>("phase");
+        QTest::newRow("answered") << 0 << 1 << SplitPhase::configure;
+        QTest::newRow("one unknown outcome") << 1 << 2 << SplitPhase::configure;
+        QTest::newRow("two unknown outcomes") << 2 << 2 << SplitPhase::collecting;
+    }
+
+    void aMergeInDoubtIsRepeatedOnceWithItsKey()
+    {
+        QFETCH(int, failures);
+        QFETCH(int, sent);
+        QFETCH(SplitPhase, phase);
+
+        SplitRig rig;
+        rig.cashier->state.appendOrderId = 41;
+        rig.cashier->state.loadedBillId = 61;
+        rig.cashier->state.loadedBillSplitMode = "by_item";
+        rig.cashier->state.loadedBillTotalMinor = 1000;
+        rig.order(41, {61, 62}, {61, 62});
+        rig.bill(billJson(61, 600, 0, "by_item", {payerJson(1, "P1", 600)}));
+        rig.bill(billJson(62, 400, 0, "by_item", {payerJson(2, "P2", 400)}));
+        int calls = 0;
+        rig.service.cloud.on("POST", "/v2/pos/settlement-bills/61/merge",
+                             [&calls, failures](const RecordedRequest &) {
+            if (calls++ < failures)
+                return FakeReply::error(503, "UNAVAILABLE", "Try again.");
+            return FakeReply::json(billJson(61, 1000, 0));
+        });
+        auto split = rig.prepared();
+        QCOMPARE(split->state().phase, SplitPhase::collecting);
+        await(split->returnBillFamilyToEdit());
+
+        const QList<RecordedRequest> merges = rig.requests("POST", "/merge");
+        QCOMPARE(merges.size(), sent);
+        QVERIFY(keyHasScope(keyOf(merges[0]), "split-return-edit-61"));
+        QCOMPARE(keyOf(merges.last()), keyOf(merges[0]));
+        QCOMPARE(merges[0].json().value("source_bill_ids").toArray(), (QJsonArray{62}));
+        QCOMPARE(merges[0].json().value("reason").toString(), QStringLiteral("split_return_to_edit"));
+        QCOMPARE(split->state().phase, phase);
+        QVERIFY(!split->state().submitting);
+        if (phase == SplitPhase::configure) {
+            QVERIFY(split->state().shares.isEmpty());
+            QCOMPARE(split->state().mode, SplitCheckoutMode::byItem);
+            QCOMPARE(split->state().totalMinor(), 1000);
+            QCOMPARE(rig.cashier->reports.last().billId, 61);
+            QCOMPARE(rig.cashier->reports.last().splitMode, QStringLiteral("by_item"));
+        } else {
+            QCOMPARE(split->state().errorText, QStringLiteral("Try again."));
+        }
+    }
+
+    void nothingReturnsOnceMoneyIsIn()
+    {
+        SplitRig rig;
+        rig.order(41, {61}, {61, 62});
+        rig.bill(billJson(61, 600, 0, "by_item"));
+        rig.bill(billJson(62, 400, 400, "by_item", {}, "paid"));
+        auto split = rig.prepared();
+        await(split->returnBillFamilyToEdit());
+        QVERIFY(rig.requests("POST", "/merge").isEmpty());
+    }
+
+    void aClosedDialogChangesNothing()
+    {
+        SplitRig rig;
+        rig.service.cloud.hold("GET", "/v2/pos/payment-methods");
+        auto split = rig.controller();
+        QCoro::Task<> preparing = split->prepare();
+        bool finished = false;
+        posSpawn([](QCoro::Task<> task, bool &done) -> QCoro::Task<> {
+            co_await std::move(task);
+            done = true;
+        }(std::move(preparing), finished));
+        QTRY_VERIFY(!rig.requests("GET", "/payment-methods").isEmpty());
+        split->close();
+        const SplitState before = split->state();
+        rig.service.cloud.releaseAll("GET", "/v2/pos/payment-methods");
+        QTRY_VERIFY(finished);
+        QCOMPARE(split->state(), before);
+        QCOMPARE(split->state().phase, SplitPhase::preparing);
+    }
+
+    // ---- Collection ----------------------------------------------------------------------------
+
+    void collectsEveryShare()
+    {
+        CollectRig rig;
+        const SplitState &state = rig.controller->state();
+        QCOMPARE(amountsOf(state), (QList<qint64>{334, 333, 333}));
+        SplitDialogState dialog(rig.controller);
+        // A cash method starts at the exact amount; too little cash sends nothing.
+        rig.controller->selectMethod(0);
+        rig.controller->updateCashReceived("2");
+        QVERIFY(!dialog.canConfirm());
+        await(rig.controller->collectCurrent());
+        QCOMPARE(state.errorText, QStringLiteral("Received amount is less than due €3.34"));
+        QVERIFY(rig.payments().isEmpty());
+
+        rig.pay(0, "5");
+        QCOMPARE(state.phase, SplitPhase::paymentComplete);
+        QCOMPARE(dialog.paidWithText(), QStringLiteral("Payment completed · Cash"));
+        QCOMPARE(dialog.changeText(), formatMoneyMinor(166, "EUR"));
+        QCOMPARE(dialog.acknowledgeText(), QStringLiteral("Change given"));
+        QVERIFY(!dialog.allPaid());
+        const QJsonObject first = rig.payments().first().json();
+        QCOMPARE(first.value("received_amount_minor").toInteger(), 500);
+        QCOMPARE(first.value("allocations").toArray().first().toObject()
+                     .value("settlement_bill_payer_id").toInteger(), 901);
+        QVERIFY(keyHasScope(keyOf(rig.payments().first()), "split-payment-55-1-334"));
+
+        QVERIFY(!rig.controller->acknowledgeCurrentPayment());
+        QCOMPARE(state.phase, SplitPhase::collecting);
+        QCOMPARE(state.currentShareIndex, 1);
+        QVERIFY(!state.selectedMethod);
+        QCOMPARE(dialog.partialText(), QStringLiteral("Collected €3.34; remaining €6.66. Continue collecting."));
+        QCOMPARE(dialog.shareChips().first().toMap().value("text").toString(),
+                 QStringLiteral("P1 €3.34 \u2713"));
+
+        rig.pay(1);
+        QCOMPARE(dialog.acknowledgeText(), QStringLiteral("Done"));
+        QVERIFY(rig.split.cashier->cleared.isEmpty());
+        rig.controller->acknowledgeCurrentPayment();
+        rig.pay(1);
+        // The last share: the ticket is handed back before the cashier acknowledges.
+        QVERIFY(dialog.allPaid());
+        QCOMPARE(rig.split.cashier->cleared, QStringList{"A-41"});
+        QCOMPARE(rig.split.cashier->catalogLoads, 1);
+        QCOMPARE(rig.split.cashier->reports.last().paidMinor, 1000);
+        QVERIFY(rig.controller->acknowledgeCurrentPayment());
+        QCOMPARE(rig.payments().size(), 3);
+    }
+
+    void anOutcomeInDoubtIsSettledByTheBill_data()
+    {
+        QTest::addColumn<QString>("lose");
+        QTest::addColumn<bool>("made");
+        QTest::newRow("answer lost, payment taken") << "answer" << true;
+        QTest::newRow("request lost") << "request" << false;
+        QTest::newRow("provider pending") << "pending" << false;
+    }
+
+    void anOutcomeInDoubtIsSettledByTheBill()
+    {
+        QFETCH(QString, lose);
+        QFETCH(bool, made);
+        CollectRig rig;
+        // P1 is paid already: the bill's paid amount alone must not make P2's payment look made.
+        rig.pay(0, "5");
+        rig.controller->acknowledgeCurrentPayment();
+
+        rig.bill.lose = lose;
+        rig.pay(0, "10");
+        const SplitState &state = rig.controller->state();
+        const QString firstKey = keyOf(rig.payments()[1]);
+        if (made) {
+            QCOMPARE(state.phase, SplitPhase::paymentComplete);
+            // No answer to read the change from: the tender tells.
+            QCOMPARE(state.lastChangeMinor, 667);
+            QVERIFY(!rig.controller->paymentKey(1));
+            QCOMPARE(rig.bill.payments.size(), 2);
+            return;
+        }
+        QCOMPARE(state.phase, SplitPhase::collecting);
+        QVERIFY(!state.errorText.isEmpty());
+        QVERIFY(!state.collecting);
+        QCOMPARE(rig.controller->paymentKey(1), std::optional<QString>(firstKey));
+        QVERIFY(!state.shares[1].paid);
+
+        // The next press repeats the same payment under the same key.
+        rig.bill.lose.clear();
+        await(rig.controller->collectCurrent());
+        QCOMPARE(keyOf(rig.payments().last()), firstKey);
+        QCOMPARE(state.phase, SplitPhase::paymentComplete);
+        QCOMPARE(rig.bill.paid, 334 + 333);
+    }
+
+    void aRefusalDropsTheKey()
+    {
+        CollectRig rig;
+        rig.split.service.cloud.on("POST", "/v2/pos/payment-transactions",
+                                   FakeReply::error(422, "CARD_DECLINED", "Card declined."));
+        rig.pay(1);
+        QCOMPARE(rig.controller->state().errorText, QStringLiteral("Card declined."));
+        QVERIFY(!rig.controller->paymentKey(0));
+        await(rig.controller->collectCurrent());
+        QVERIFY(keyOf(rig.payments()[0]) != keyOf(rig.payments()[1]));
+    }
+
+    void sharesBeyondThePayersArePaidUnallocated()
+    {
+        CollectRig rig(3, 2);
+        const SplitState &state = rig.controller->state();
+        QCOMPARE(state.shares[2].payerId, 0);
+        for (int share = 0; share < 3; ++share) {
+            rig.pay(1);
+            rig.controller->acknowledgeCurrentPayment();
+        }
+        const QJsonObject last = rig.payments().last().json();
+        QVERIFY(!last.value("allocations").toArray().first().toObject()
+                     .contains("settlement_bill_payer_id"));
+        QCOMPARE(rig.payments().size(), 3);
+        QCOMPARE(rig.bill.paid, 1000);
+        QVERIFY(state.allPaidAfterLast);
+    }
+
+    void killedMidCollectionNeverChargesTwice()
+    {
+        CollectRig rig;
+        rig.split.order(41, {55}, {55});
+        // The payment reaches the service; the terminal goes before its answer comes back.
+        rig.split.service.cloud.hold("POST", "/v2/pos/payment-transactions");
+        rig.controller->selectMethod(1);
+        posSpawn(rig.controller->collectCurrent());
+        QTRY_COMPARE(rig.bill.payments.size(), 1);
+        rig.controller->close();
+        rig.controller.reset();
+        rig.split.service.cloud.releaseAll("POST", "/v2/pos/payment-transactions");
+
+        // Started again, the terminal knows only what the service says.
+        auto again = rig.split.prepared();
+        QCOMPARE(again->state().phase, SplitPhase::collecting);
+        QCOMPARE(again->state().currentShareIndex, 1);
+        QVERIFY(again->state().shares[0].paid);
+        for (int share = 1; share < 3; ++share) {
+            again->selectMethod(1);
+            await(again->collectCurrent());
+            again->acknowledgeCurrentPayment();
+        }
+        QCOMPARE(rig.bill.payments.size(), 3);
+        QCOMPARE(rig.bill.paid, 1000);
+    }
+
+    void theInvoiceQuestion_data()
+    {
+        QTest::addColumn<bool>("identityRequired");
+        QTest::addColumn<QList<int>>("answers"); // per payment: 0 cancel, 1 final consumer, 2 named
+        QTest::addColumn<QList<int>>("asked");   // dialogs shown after each press
+        QTest::addColumn<int>("paid");
+        QTest::newRow("final consumer asked once") << false << QList<int>{1, 1} << QList<int>{1, 1}
+                                                   << 2;
+        QTest::newRow("cancelled sends nothing") << false << QList<int>{0} << QList<int>{1} << 0;
+        QTest::newRow("identity asked until named") << true << QList<int>{0, 1, 2, 2}
+                                                    << QList<int>{1, 2, 3, 3} << 2;
+    }
+
+    void theInvoiceQuestion()
+    {
+        QFETCH(bool, identityRequired);
+        QFETCH(QList<int>, answers);
+        QFETCH(QList<int>, asked);
+        QFETCH(int, paid);
+        SplitRig rig;
+        rig.service.cloud.on("GET", "/v2/pos/fiscal-policy",
+                             FakeReply::json({{"invoice_available", true},
+                                              {"identity_required", identityRequired}}));
+        BillService bill;
+        bill.install(rig.service.cloud);
+        auto split = rig.prepared();
+        await(split->submitPayers());
+        SplitDialogState dialog(split);
+        int shown = 0;
+        qsizetype press = 0;
+        dialog.setRecipientPicker([&](std::optional<CheckoutFiscalRecipient>, QString,
+                                      CheckoutFiscalPolicy) -> QCoro::Task<FiscalRecipientSelection> {
+            ++shown;
+            const int answer = answers.value(press);
+            if (answer == 0)
+                co_return FiscalRecipientSelection::refused();
+            FiscalRecipientSelection selection{true, std::nullopt};
+            if (answer == 2) {
+                CheckoutFiscalRecipient named;
+                named.name = QStringLiteral("Ana Ruiz");
+                named.identifierType = QStringLiteral("nif");
+                named.identifier = QStringLiteral("12345678Z");
+                selection.recipient = named;
+            }
+            co_return selection;
+        });
+        for (press = 0; press < answers.size(); ++press) {
+            split->selectMethod(1);
+            await(dialog.collect());
+            QCOMPARE(shown, asked[press]);
+            split->acknowledgeCurrentPayment();
+        }
+        QCOMPARE(bill.payments.size(), qsizetype(paid));
+        if (identityRequired) {
+            QCOMPARE(bill.payments.last().value("body").toObject().value("fiscal_recipient")
+                         .toObject().value("name").toString(),
+                     QStringLiteral("Ana Ruiz"));
+        } else if (paid > 0) {
+            QVERIFY(!bill.payments.first().value("body").toObject().contains("fiscal_recipient"));
+        }
+    }
+
+    void returnToEditOnlyWhileNothingIsPaid()
+    {
+        SplitRig rig;
+        rig.cashier->state.appendOrderId = 41;
+        rig.cashier->state.loadedBillId = 61;
+        rig.cashier->state.loadedBillSplitMode = "by_item";
+        rig.cashier->state.loadedBillTotalMinor = 1000;
+        rig.order(41, {61, 62}, {61, 62});
+        qint64 paid61 = 0;
+        rig.service.cloud.on("GET", "/v2/pos/settlement-bills/61", [&paid61](const RecordedRequest &) {
+            return FakeReply::json(billJson(61, 600, paid61, "by_item", {payerJson(1, "P1", 600)},
+                                            paid61 >= 600 ? "paid" : "open"));
+        });
+        rig.bill(billJson(62, 400, 0, "by_item", {payerJson(2, "P2", 400)}));
+        rig.service.cloud.on("POST", "/v2/pos/payment-transactions", [&paid61](const RecordedRequest &) {
+            paid61 = 600;
+            return FakeReply::json({{"status", "succeeded"}, {"id", 5}}, 201);
+        });
+        auto split = rig.prepared();
+        SplitDialogState dialog(split);
+        QVERIFY(dialog.showsReturnToEdit());
+        QVERIFY(dialog.canReturnToEdit());
+        split->selectMethod(1);
+        await(split->collectCurrent());
+        QCOMPARE(split->state().phase, SplitPhase::paymentComplete);
+        QVERIFY(split->state().shares[0].paid);
+        QCOMPARE(split->state().paidMinor(), 600);
+        QVERIFY(!dialog.showsReturnToEdit());
+        QVERIFY(!split->state().allPaidAfterLast);
+        QCOMPARE(rig.cashier->reports.last().paidMinor, 600);
+        // A family share is paid on its own bill, with no payer named.
+        const QJsonObject allocation = rig.requests("POST", "/payment-transactions").first().json()
+                                           .value("allocations").toArray().first().toObject();
+        QCOMPARE(allocation.value("target_id").toInteger(), 61);
+        QVERIFY(!allocation.contains("settlement_bill_payer_id"));
+        split->acknowledgeCurrentPayment();
+        await(split->returnBillFamilyToEdit());
+        QVERIFY(rig.requests("POST", "/merge").isEmpty());
+    }
+
+    // ---- The dialog on screen ------------------------------------------------------------------
+
+    void dialogConfiguresAndSubmits_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<bool>("oneRow");
+        // The rule is the dialog's width: 752 in an 800 window, 612 in a 660 one.
+        QTest::newRow("wide") << QSize(1280, 800) << true;
+        QTest::newRow("800") << QSize(800, 600) << true;
+        QTest::newRow("narrow") << QSize(660, 600) << false;
+    }
+
+    void dialogConfiguresAndSubmits()
+    {
+        QFETCH(QSize, size);
+        QFETCH(bool, oneRow);
+        DialogRig rig(size);
+        QVERIFY(rig.harness.isReady());
+        BillService bill;
+        bill.install(rig.split.service.cloud);
+        rig.open();
+        QTRY_COMPARE(rig.view(), QString("configure"));
+        settleFrames(rig.harness);
+        QQuickItem *equal = rig.harness.item("split-mode-equal");
+        QQuickItem *byItem = rig.harness.item("split-mode-byItem");
+        QVERIFY(equal && byItem);
+        QCOMPARE(qFuzzyCompare(equal->mapToScene({}).y(), byItem->mapToScene({}).y()), oneRow);
+        // A takeaway order cannot be split by orderer, and says why.
+        QCOMPARE(rig.harness.item("split-mode-byOrderer")->property("actionable").toBool(), false);
+        QVERIFY(rig.shown("split-orderer-unavailable"));
+
+        QVERIFY(rig.click("split-mode-amount"));
+        QTRY_COMPARE(rig.state()->mode(), QString("amount"));
+        settleFrames(rig.harness);
+        QVERIFY(rig.shown("split-share-amount-1"));
+        QVERIFY(!rig.shown("split-share-remove-0"));
+        // Typing into a share's field sets its amount; text that is not an amount counts as 0.
+        rig.state()->amountField(0)->setText("7");
+        rig.state()->amountField(1)->setText("3.001");
+        QCOMPARE(amountsOf(rig.state()->controller().state()), (QList<qint64>{700, 0}));
+        rig.state()->amountField(1)->setText("3");
+        QVERIFY(rig.click("split-start"));
+        QTRY_COMPARE(rig.view(), QString("collecting"));
+        const QJsonArray payers =
+            rig.split.requests("PUT", "/payers").first().json().value("payers").toArray();
+        QCOMPARE(payers.at(0).toObject().value("payer_amount_minor").toInteger(), 700);
+        QCOMPARE(payers.at(1).toObject().value("payer_amount_minor").toInteger(), 300);
+
+        // P1 by card, then on to P2.
+        settleFrames(rig.harness);
+        QVERIFY(!rig.harness.item("split-confirm-payment")->isEnabled());
+        QVERIFY(rig.click("payment-method-2"));
+        QTRY_VERIFY(rig.harness.item("split-confirm-payment")->isEnabled());
+        QVERIFY(rig.click("split-confirm-payment"));
+        QTRY_COMPARE(rig.view(), QString("paymentComplete"));
+        QVERIFY(!rig.shown("split-final-change"));
+        QVERIFY(rig.click("split-acknowledge-payment"));
+        QTRY_COMPARE(rig.view(), QString("collecting"));
+        QCOMPARE(rig.state()->controller().state().currentShareIndex, 1);
+        QVERIFY(rig.click("split-pause"));
+        QTRY_VERIFY(!rig.harness.object("split-dialog"));
+        QCOMPARE(bill.paid, 700);
+        POS_VERIFY_NO_WARNINGS();
+    }
+
+    // ---- The demo restaurant -------------------------------------------------------------------
+
+    void demoTakesThreeEqualPayers()
+    {
+        FakeCloud cloud;
+        QVERIFY(cloud.listen());
+        DemoRestaurant demo(cloud, 9);
+        std::shared_ptr<PosApiClient> client = signInToDemo(cloud.baseUrl());
+        (void)await(client->openShift(20000, {}));
+        auto cashier = std::make_shared<RecordingCashier>();
+        SplitServices services;
+        auto repository = std::make_shared<ApiCheckoutRepository>(client, "EUR");
+        services.repository = [repository]() -> std::shared_ptr<CheckoutRepository> {
+            return repository;
+        };
+        services.cashier = cashier;
+        services.shift = [] {
+            ShiftState shift;
+            shift.shift = QJsonObject{{"id", 1}};
+            return shift;
+        };
+        auto split = std::make_shared<SplitController>(services, DemoCheckout::takeawayOrderId);
+        await(split->prepare());
+        QCOMPARE(split->state().phase, SplitPhase::configure);
+        QCOMPARE(split->state().totalMinor(), 1890);
+        split->changeGuestCount(1);
+        await(split->submitPayers());
+        QCOMPARE(split->state().phase, SplitPhase::collecting);
+        QCOMPARE(split->state().bill->splitMode, QStringLiteral("by_payer"));
+        QCOMPARE(split->state().bill->payers.size(), 3);
+        QCOMPARE(split->state().bill->payers[2].payerAmountMinor, 630);
+        QVERIFY(split->state().shares[0].payerId > 0);
+
+        // Opened again, the split resumes with the demo's payers.
+        auto again = std::make_shared<SplitController>(services, DemoCheckout::takeawayOrderId);
+        await(again->prepare());
+        QCOMPARE(again->state().phase, SplitPhase::configure);
+        QCOMPARE(again->state().guestCount, 3);
+        QCOMPARE(again->state().bill->id, split->state().bill->id);
+
+        // The partly paid order resumes at its unpaid payer.
+        auto partly = std::make_shared<SplitController>(services, DemoCheckout::partlyPaidOrderId);
+        await(partly->prepare());
+        QCOMPARE(partly->state().phase, SplitPhase::collecting);
+        QCOMPARE(partly->state().currentShareIndex, 1);
+        QCOMPARE(partly->state().shares[1].amountMinor, 800);
+
+        // Cash, card, then cash with change; each payment lands on its payer.
+        const auto methodIndex = [&split](qint64 id) {
+            const QList<CheckoutPaymentMethod> &methods = split->state().paymentMethods;
+            for (qsizetype i = 0; i < methods.size(); ++i) {
+                if (methods[i].id == id)
+                    return int(i);
+            }
+            return -1;
+        };
+        const auto collect = [&](qint64 methodId, const QString &cash) {
+            split->selectMethod(methodIndex(methodId));
+            if (!cash.isEmpty())
+                split->updateCashReceived(cash);
+            await(split->collectCurrent());
+            QCOMPARE(split->state().phase, SplitPhase::paymentComplete);
+        };
+        cashier->state.appendOrderId = DemoCheckout::takeawayOrderId;
+        collect(DemoBackoffice::cashMethodId, {});
+        QCOMPARE(split->state().lastChangeMinor, 0);
+        split->acknowledgeCurrentPayment();
+        collect(DemoBackoffice::cardMethodId, {});
+        split->acknowledgeCurrentPayment();
+        collect(DemoBackoffice::cashMethodId, "10");
+        QCOMPARE(split->state().lastChangeMinor, 370);
+        QVERIFY(split->state().allPaidAfterLast);
+        QCOMPARE(split->state().bill->status, QStringLiteral("paid"));
+        for (const CheckoutBillPayer &payer : split->state().bill->payers)
+            QVERIFY(payer.paymentTransactionId > 0);
+        QCOMPARE(cashier->cleared, QStringList{"C02"});
+    }
+};
+
+QTEST_MAIN(TestSplit)
+#include "tst_split.moc"

@@ -1,0 +1,148 @@
+// Renders the signed-in shell (top bar, modules, shift menu, side panel, lock question, the
+// compact bar of a phone) in several languages and sizes into PNG files, to look at them:
+//   bench_shell_frame_screens [folder] [languages, comma separated] [scene names, comma separated]
+
+#include "auth_screens/auth_app_harness.h"
+#include "demo/demo_restaurant.h"
+#include "features/realtime/application/pos_realtime_controller.h"
+#include "features/realtime/data/pos_realtime_platform.h"
+#include "features/shell/application/shell_modules.h"
+#include "features/shifts/application/shift_controller.h"
+#include "shared/platform/pos_device_class_source.h"
+#include "support/fake_printer.h"
+#include "support/recording_realtime_platform.h"
+
+#include <QDir>
+#include <QGuiApplication>
+#include <QtQml/QQmlExtensionPlugin>
+
+Q_IMPORT_QML_PLUGIN(Quorvale_PosPlugin)
+
+using namespace quorvale;
+using namespace quorvale::test;
+
+namespace {
+
+struct Scene {
+    const char *name;
+    bool phone = false;
+    std::function<void(AuthAppHarness &, Scope &)> steps = {};
+};
+
+void settle(int ms = 400)
+{
+    QTest::qWait(ms);
+}
+
+QList<PosRealtimeNotice> sampleNotices()
+{
+    QList<PosRealtimeNotice> notices;
+    for (int i = 1; i <= 3; ++i) {
+        PosRealtimeNotice notice;
+        notice.eventId = 900 + i;
+        notice.eventType = QStringLiteral("waiter_call.created");
+        notice.title = QStringLiteral("Table A%1").arg(i);
+        notice.createdAt = QDateTime::currentDateTimeUtc();
+        notices.append(notice);
+    }
+    return notices;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QGuiApplication app(argc, argv);
+    PosApplication::prepareProcess();
+    QStandardPaths::setTestModeEnabled(true);
+    QTemporaryDir settingsDir;
+    prepareSessionTests(settingsDir);
+    const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("/tmp/shots");
+    QDir().mkpath(out);
+    const QStringList langs = argc > 2 ? QString::fromLocal8Bit(argv[2]).split(',')
+                                       : QStringList{"en", "zh-CN", "ar"};
+    const QStringList only = argc > 3 ? QString::fromLocal8Bit(argv[3]).split(',')
+                                      : QStringList{};
+
+    auto click = [](const char *name) {
+        return [name](AuthAppHarness &h, Scope &) { h.click(QLatin1String(name)); };
+    };
+    auto openShift = [](Scope &scope) {
+        ShiftController &shift = scope.read(shiftControllerProvider);
+        (void)QTest::qWaitFor([&] { return !shift.loading(); }, 5000);
+        if (!shift.hasShift())
+            (void)await(shift.openShift(10000, QJsonArray()));
+    };
+    const QList<Scene> scenes{
+        {"cashier"},
+        {"orders-panel", false,
+         [](AuthAppHarness &h, Scope &scope) {
+             scope.read(posRealtimeControllerProvider).replaceNoticeState(sampleNotices());
+             scope.read(shellModuleProvider).select(ShellModule::orders);
+             settle();
+             h.click(QStringLiteral("pos-shell-bell"));
+         }},
+        {"shift-menu", false,
+         [openShift](AuthAppHarness &h, Scope &scope) {
+             openShift(scope);
+             settle();
+             h.click(QStringLiteral("pos-shell-shift-badge"));
+         }},
+        {"profile", false,
+         [](AuthAppHarness &, Scope &scope) {
+             scope.read(shellModuleProvider).select(ShellModule::profile);
+         }},
+        {"lock", false, click("pos-shell-lock")},
+        {"phone", true},
+        {"phone-menu", true, click("pos-shell-module-menu")},
+    };
+    for (const Scene &scene : scenes) {
+        if (!only.isEmpty() && !only.contains(QLatin1String(scene.name)))
+            continue;
+        const QList<QSize> sizes = scene.phone ? QList<QSize>{QSize(420, 800), QSize(800, 480)}
+                                               : QList<QSize>{QSize(1280, 800), QSize(800, 600)};
+        for (const QString &lang : langs) {
+            for (const QSize &size : sizes) {
+                FakePrinter printer;
+                printer.listen();
+                ScreenDevice device;
+                DemoRestaurant restaurant(device.cloud, printer.port());
+                const auto scripted = device.overrides;
+                const POSRuntimePlatform platform =
+                    scene.phone ? POSRuntimePlatform::android : POSRuntimePlatform::linux;
+                device.overrides = [scripted, platform](Scope &scope) {
+                    scripted(scope);
+                    scope.override(posRuntimePlatformProvider, [platform](Scope &) {
+                        return std::make_unique<POSRuntimePlatform>(platform);
+                    });
+                    scope.override(posRealtimePlatformProvider,
+                        [](Scope &) -> std::unique_ptr<POSRealtimePlatform> {
+                            return std::make_unique<RecordingRealtimePlatform>();
+                        });
+                };
+                AuthAppHarness harness(device, size);
+                if (!harness.isReady())
+                    return 1;
+                PosSessionController &session = device.session();
+                await(session.pair(lang, QString::fromLatin1(DemoRestaurant::pairingCode)));
+                await(session.login(lang, QString::fromLatin1(DemoRestaurant::cashierStaffNo),
+                    PosLoginMethod::pin, QString::fromLatin1(DemoRestaurant::cashierPin)));
+                if (!QTest::qWaitFor([&] { return harness.shows("pos-shell"); }, 10000))
+                    return 2;
+                await(device.scope->read(cashierControllerProvider).setLanguage(lang));
+                settle(800);
+                if (scene.steps)
+                    scene.steps(harness, *device.scope);
+                settle(700);
+                const QString file = QStringLiteral("%1/shell-%2-%3-%4x%5.png")
+                                         .arg(out, QLatin1String(scene.name), lang)
+                                         .arg(size.width())
+                                         .arg(size.height());
+                harness.window()->grabWindow().save(file);
+                for (const QString &warning : AuthAppHarness::warnings())
+                    qInfo().noquote() << scene.name << lang << "warning:" << warning;
+            }
+        }
+    }
+    return 0;
+}

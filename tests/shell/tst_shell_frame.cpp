@@ -1,0 +1,519 @@
+// The shell frame: the rules behind the top bar in tables, and the real application signed in
+// at the demo restaurant for modules, the shift badge, the drawer and the lock.
+#include "auth_screens/auth_app_harness.h"
+#include "demo/demo_restaurant.h"
+#include "features/auth/domain/pos_session_state.h"
+#include "features/manual_transfer/application/manual_transfer_summary_controller.h"
+#include "features/realtime/application/pos_realtime_controller.h"
+#include "features/realtime/data/pos_realtime_platform.h"
+#include "features/shell/presentation/pos_shell_frame.h"
+#include "features/shell/presentation/printer_health_look.h"
+#include "features/shell/presentation/shell_actions.h"
+#include "features/shell/presentation/shell_palette.h"
+#include "features/shifts/application/shift_controller.h"
+#include "shared/i18n/pos_i18n.h"
+#include "shared/platform/pos_device_class_source.h"
+#include "shared/printing/health/pos_printer_health_state.h"
+#include "support/fake_printer.h"
+#include "support/recording_realtime_platform.h"
+
+#include <QDir>
+#include <QTest>
+#include <QtQml/QQmlExtensionPlugin>
+
+Q_IMPORT_QML_PLUGIN(Quorvale_PosPlugin)
+
+using namespace quorvale;
+using namespace quorvale::test;
+
+Q_DECLARE_METATYPE(quorvale::POSDeviceClass)
+Q_DECLARE_METATYPE(QList<quorvale::ShellModule>)
+Q_DECLARE_METATYPE(quorvale::ShellModule)
+
+namespace {
+
+using M = ShellModule;
+
+PosRealtimeNotice notice(qint64 id, bool hidden = false, bool resolved = false,
+    qint64 suppressedBy = 0)
+{
+    PosRealtimeNotice n;
+    n.eventId = id;
+    n.hiddenFromPopup = hidden;
+    n.resolved = resolved;
+    n.suppressedByManualTransferRequestId = suppressedBy;
+    return n;
+}
+
+// The application on a device paired with the demo restaurant, its cashier signed in by PIN.
+struct ShellScreen {
+    FakePrinter printer;
+    ScreenDevice device;
+    std::unique_ptr<DemoRestaurant> restaurant;
+    std::unique_ptr<AuthAppHarness> app;
+
+    explicit ShellScreen(QSize size = QSize(1280, 800),
+        POSRuntimePlatform platform = POSRuntimePlatform::linux)
+    {
+        printer.listen();
+        restaurant = std::make_unique<DemoRestaurant>(device.cloud, printer.port());
+        const auto scripted = device.overrides;
+        device.overrides = [scripted, platform](Scope &scope) {
+            scripted(scope);
+            scope.override(posRuntimePlatformProvider,
+                [platform](Scope &) { return std::make_unique<POSRuntimePlatform>(platform); });
+            // Alerts are recorded, not played; the realtime link itself is real.
+            scope.override(posRealtimePlatformProvider,
+                [](Scope &) -> std::unique_ptr<POSRealtimePlatform> {
+                    return std::make_unique<RecordingRealtimePlatform>();
+                });
+        };
+        app = std::make_unique<AuthAppHarness>(device, size);
+    }
+
+    bool signIn()
+    {
+        PosSessionController &session = device.session();
+        if (session.state().terminalId == 0)
+            await(session.pair(QStringLiteral("en"),
+                QString::fromLatin1(DemoRestaurant::pairingCode)));
+        await(session.login(QStringLiteral("en"), QString::fromLatin1(DemoRestaurant::cashierStaffNo),
+            PosLoginMethod::pin, QString::fromLatin1(DemoRestaurant::cashierPin)));
+        return QTest::qWaitFor([this] { return app->shows("pos-shell"); }, 10000);
+    }
+
+    Scope &scope() { return *device.scope; }
+    QString t(const char *key) { return posT(scope().read(cashierControllerProvider).langCode(), key); }
+    ShellModule selected() { return scope().read(shellModuleProvider).selected(); }
+    bool sidePanelOpen() { return scope().read(messageSidebarProvider).isOpen(); }
+    ShiftController &shift() { return scope().read(shiftControllerProvider); }
+    QString text(const QString &name) const
+    {
+        QQuickItem *found = app->item(name);
+        return found ? found->property("text").toString() : QString();
+    }
+    bool waitGone(const QString &dialog)
+    {
+        return QTest::qWaitFor([&] {
+            QObject *found = app->object(dialog);
+            return !found || !found->property("visible").toBool();
+        });
+    }
+};
+
+} // namespace
+
+class TestShellFrame : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        QStandardPaths::setTestModeEnabled(true);
+        prepareSessionTests(m_settingsDir);
+        PosApplication::prepareProcess();
+    }
+
+    void init()
+    {
+        // Each case pairs with a demo restaurant on a port of its own: a menu cached by an
+        // earlier case would point its pictures at a server that has gone.
+        QDir(QDir(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation))
+                 .filePath(QStringLiteral("catalog_cache")))
+            .removeRecursively();
+    }
+
+    void visibleModules_data()
+    {
+        QTest::addColumn<POSDeviceClass>("deviceClass");
+        QTest::addColumn<bool>("transferShown");
+        QTest::addColumn<ShellModule>("selected");
+        QTest::addColumn<QList<ShellModule>>("visible");
+        QTest::addColumn<ShellModule>("shown");
+        const QList<M> all{M::cashier, M::update, M::orders, M::manualTransfer, M::profile};
+        const QList<M> noReview{M::cashier, M::update, M::orders, M::profile};
+        QTest::newRow("desktop, review shown") << POSDeviceClass::desktop << true << M::manualTransfer
+                                               << all << M::manualTransfer;
+        QTest::newRow("desktop, review hidden while selected")
+            << POSDeviceClass::desktop << false << M::manualTransfer << noReview << M::cashier;
+        QTest::newRow("tablet") << POSDeviceClass::tablet << false << M::update << noReview << M::update;
+        QTest::newRow("web") << POSDeviceClass::web << true << M::profile << all << M::profile;
+        QTest::newRow("phone with update selected")
+            << POSDeviceClass::phone << true << M::update
+            << QList<M>{M::cashier, M::orders, M::manualTransfer, M::profile} << M::cashier;
+        QTest::newRow("phone without review") << POSDeviceClass::phone << false << M::orders
+                                              << QList<M>{M::cashier, M::orders, M::profile}
+                                              << M::orders;
+    }
+
+    void visibleModules()
+    {
+        QFETCH(POSDeviceClass, deviceClass);
+        QFETCH(bool, transferShown);
+        QFETCH(ShellModule, selected);
+        QFETCH(QList<ShellModule>, visible);
+        QFETCH(ShellModule, shown);
+        const QList<ShellModule> offered = visibleShellModulesFor(deviceClass, transferShown);
+        QCOMPARE(offered, visible);
+        QCOMPARE(shownShellModule(selected, offered), shown);
+    }
+
+    // The review is offered only once the summary has answered and says so.
+    void transferReviewFollowsTheLoadedSummary()
+    {
+        ManualTransferSummaryState summary = ManualTransferSummaryState::initial;
+        summary.navigationVisible = true;
+        QVERIFY(!shellTransferReviewShown(summary));
+        summary.loaded = true;
+        QVERIFY(shellTransferReviewShown(summary));
+        summary.navigationVisible = false;
+        QVERIFY(!shellTransferReviewShown(summary));
+    }
+
+    void barLines_data()
+    {
+        QTest::addColumn<int>("phase");
+        QTest::addColumn<QString>("restaurantName");
+        QTest::addColumn<QString>("terminalName");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("subtitle");
+        QTest::newRow("named") << int(PosSessionPhase::authenticated) << "Harbour Noodle Bar"
+                               << "Front counter" << "Harbour Noodle Bar" << "Ana · Terminal Front counter";
+        QTest::newRow("no names") << int(PosSessionPhase::authenticated) << "" << ""
+                                  << "Restaurant #12" << "Ana · Terminal #7";
+        QTest::newRow("demo") << int(PosSessionPhase::demo) << "Harbour Noodle Bar" << "Front counter"
+                              << "Demo mode · offline" << "Demo cashier";
+    }
+
+    void barLines()
+    {
+        QFETCH(int, phase);
+        QFETCH(QString, restaurantName);
+        QFETCH(QString, terminalName);
+        QFETCH(QString, title);
+        QFETCH(QString, subtitle);
+        PosSessionState session;
+        session.phase = PosSessionPhase(phase);
+        session.restaurantId = 12;
+        session.terminalId = 7;
+        session.restaurantName = restaurantName;
+        session.terminalName = terminalName;
+        session.staffName = QStringLiteral("Ana");
+        QCOMPARE(shellTitleLine(session, "en"), title);
+        QCOMPARE(shellSubtitleLine(session, "en"), subtitle);
+    }
+
+    // Resolved notices and those behind a transfer proof count nowhere; the shelf takes the first
+    // five that are not hidden from it; the bell counts every active one.
+    void noticeCounts()
+    {
+        QList<PosRealtimeNotice> hidden;
+        for (int i = 1; i <= 10; ++i)
+            hidden.append(notice(i, true));
+        QCOMPARE(activeShellNotices(hidden).size(), 10);
+        QVERIFY(shelfShellNotices(hidden).isEmpty());
+
+        QList<PosRealtimeNotice> mixed{notice(1, false, true), notice(2, false, false, 41)};
+        for (int i = 3; i <= 9; ++i)
+            mixed.append(notice(i, i == 4));
+        QCOMPARE(activeShellNotices(mixed).size(), 7);
+        const QList<PosRealtimeNotice> shelf = shelfShellNotices(mixed);
+        QCOMPARE(shelf.size(), 5);
+        QCOMPARE(shelf.first().eventId, 3);
+        QCOMPARE(shelf.last().eventId, 8);
+    }
+
+    void bellTooltip_data()
+    {
+        QTest::addColumn<int>("count");
+        QTest::addColumn<QString>("tooltip");
+        QTest::addColumn<QString>("badge");
+        QTest::newRow("0") << 0 << "消息提醒" << "0";
+        QTest::newRow("7") << 7 << "消息提醒 · 7 条待处理" << "7";
+        QTest::newRow("99") << 99 << "消息提醒 · 99 条待处理" << "99";
+        QTest::newRow("100") << 100 << "消息提醒 · 99+ 条待处理" << "99+";
+        QTest::newRow("250") << 250 << "消息提醒 · 99+ 条待处理" << "99+";
+    }
+
+    void bellTooltip()
+    {
+        QFETCH(int, count);
+        QFETCH(QString, tooltip);
+        QFETCH(QString, badge);
+        QCOMPARE(messageBellTooltip(count), tooltip);
+        QCOMPARE(navigationCountText(count), badge);
+    }
+
+    void printerAlertOnANewEpisode_data()
+    {
+        QTest::addColumn<int>("last");
+        QTest::addColumn<int>("episode");
+        QTest::addColumn<bool>("unreachable");
+        QTest::addColumn<bool>("raised");
+        QTest::newRow("first episode, printer down") << 0 << 1 << true << true;
+        QTest::newRow("next episode, printer down") << 2 << 3 << true << true;
+        QTest::newRow("next episode, every printer back") << 2 << 3 << false << false;
+        QTest::newRow("back to 0") << 1 << 0 << true << false;
+        QTest::newRow("same episode") << 3 << 3 << true << false;
+    }
+
+    void printerAlertOnANewEpisode()
+    {
+        QFETCH(int, last);
+        QFETCH(int, episode);
+        QFETCH(bool, unreachable);
+        QFETCH(bool, raised);
+        POSPrinterHealthState health;
+        health.loaded = true;
+        health.failureEpisode = episode;
+        POSPrinterHealthEntry entry;
+        entry.profile.id = QStringLiteral("kitchen");
+        entry.status = unreachable ? POSPrinterHealthStatus::unreachable
+                                   : POSPrinterHealthStatus::healthy;
+        health.entries = {entry};
+        QCOMPARE(shellRaisesPrinterAlert(last, health), raised);
+    }
+
+    void shiftBadgeStates_data()
+    {
+        QTest::addColumn<bool>("loading");
+        QTest::addColumn<bool>("open");
+        QTest::addColumn<QString>("icon");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("tooltip");
+        QTest::addColumn<bool>("enabled");
+        QTest::newRow("loading, open") << true << true << "hourglass_empty" << "Shift..."
+                                       << "Shift loading" << false;
+        QTest::newRow("loading, none") << true << false << "hourglass_empty" << "Shift..."
+                                       << "Shift loading" << false;
+        QTest::newRow("open") << false << true << "schedule" << "Shift active"
+                              << "Current shift S-12 · close shift" << true;
+        QTest::newRow("none") << false << false << "warning" << "No shift"
+                              << "No open shift · open shift" << true;
+    }
+
+    // The face puts loading first; the colours and the arrow follow only whether a shift is open.
+    void shiftBadgeStates()
+    {
+        QFETCH(bool, loading);
+        QFETCH(bool, open);
+        QFETCH(QString, icon);
+        QFETCH(QString, text);
+        QFETCH(QString, tooltip);
+        QFETCH(bool, enabled);
+        const ShiftBadgeLook look = shiftBadgeLook(loading, open, "S-12", "en");
+        QCOMPARE(look.icon, icon);
+        QCOMPARE(look.text, text);
+        QCOMPARE(look.tooltip, tooltip);
+        QCOMPARE(look.enabled, enabled);
+        QCOMPARE(look.arrow, open);
+        QCOMPARE(look.fill == ShellPalette::shiftClosedFill(), !open);
+        QCOMPARE(look.ink == ShellPalette::shiftClosedInk(), !open);
+
+        const QList<ShiftMenuEntry> menu = shiftMenuEntries("en");
+        QCOMPARE(menu.size(), 4);
+        QCOMPARE(menu.at(0).action, ShiftMenuAction::xReport);
+        QCOMPARE(menu.at(1).action, ShiftMenuAction::cash);
+        QCOMPARE(menu.at(2).action, ShiftMenuAction::closeShift);
+        QCOMPARE(menu.at(3).label, QStringLiteral("Staff & Shift"));
+    }
+
+    void drawerTextsInTraditionalChinese()
+    {
+        QCOMPARE(cashDrawerTexts("zh-TW").title, QStringLiteral("无单开钱箱"));
+        QCOMPARE(cashDrawerTexts("es").success, QStringLiteral("Cajón abierto y auditado"));
+    }
+
+    // Tabs select modules and close the side panel; without a shift the drawer asks no
+    // approval; the shift menu leads to the staff profile.
+    void modulesShiftAndDrawerFromTheBar()
+    {
+        ShellScreen screen;
+        QVERIFY(screen.app->isReady());
+        QVERIFY(screen.signIn());
+        QTRY_VERIFY(screen.app->shows("cashier-workspace"));
+        QVERIFY(screen.app->shows("pos-shell-drawer"));
+        QCOMPARE(screen.text("pos-shell-title"), QStringLiteral("Harbour Noodle Bar"));
+
+        QVERIFY(screen.app->click("pos-shell-bell"));
+        QTRY_VERIFY(screen.app->shows("realtime-message-side-panel"));
+        QVERIFY(screen.app->click("pos-shell-tab-" + QString::number(int(M::orders))));
+        QTRY_VERIFY(screen.app->shows("orders-page"));
+        QVERIFY(!screen.sidePanelOpen());
+        QVERIFY(!screen.app->shows("realtime-message-side-panel"));
+
+        // No shift: the drawer says so and asks no approval.
+        QTRY_VERIFY(!screen.shift().loading());
+        QVERIFY(!screen.shift().hasShift());
+        QCOMPARE(screen.text("pos-shell-shift-text"), screen.t("top.shift_status_closed"));
+        QVERIFY(screen.app->click("pos-shell-drawer"));
+        QTRY_VERIFY(screen.app->object("shell-drawer-message"));
+        QVERIFY(!screen.app->object("pos-placeholder-dialog"));
+
+        // A shift open: the badge opens the menu, whose last entry shows the staff profile.
+        QVERIFY(await(screen.shift().openShift(10000, QJsonArray())));
+        QTRY_COMPARE(screen.text("pos-shell-shift-text"), screen.t("top.shift_status_open"));
+
+        // With a shift the drawer asks a manager first; a cancelled approval records nothing.
+        QTRY_VERIFY(!screen.app->object("shell-drawer-message"));
+        QVERIFY(screen.app->click("pos-shell-drawer"));
+        QTRY_VERIFY(screen.app->object("pos-placeholder-dialog")
+            && screen.app->object("pos-placeholder-dialog")->property("opened").toBool());
+        QVERIFY(screen.app->click("pos-dialog-close"));
+        QVERIFY(screen.waitGone("pos-placeholder-dialog"));
+        QTest::qWait(50);
+        QVERIFY(screen.device.cloud.requests("POST", "/v2/pos/cash-drawer-events").isEmpty());
+        QVERIFY(!screen.app->object("shell-drawer-message"));
+        QVERIFY(screen.app->click("pos-shell-shift-badge"));
+        QTRY_VERIFY(screen.app->shows("pos-shell-shift-entry-" + QString::number(int(ShiftMenuAction::profile))));
+        QVERIFY(screen.app->click("pos-shell-shift-entry-" + QString::number(int(ShiftMenuAction::profile))));
+        QTRY_VERIFY(screen.app->shows("profile-page"));
+        QCOMPARE(screen.selected(), M::profile);
+        QVERIFY2(AuthAppHarness::warnings().isEmpty(),
+            qPrintable(AuthAppHarness::warnings().join('\n')));
+    }
+
+    // The review tab comes and goes with the summary; hidden while selected, the body shows the
+    // cashier workspace at once and the selection follows right after.
+    void transferReviewFollowsTheSummary()
+    {
+        ShellScreen screen;
+        QVERIFY(screen.app->isReady());
+        QVERIFY(screen.signIn());
+        const QString route = QStringLiteral("/v2/pos/terminals/manual-transfer-summary");
+        auto &summary = screen.scope().read(manualTransferSummaryControllerProvider);
+        screen.device.cloud.on("GET", route,
+            FakeReply::json({{"enabled", true}, {"navigation_visible", true},
+                             {"pending_review_count", 7}}));
+        summary.requestRefresh();
+        const QString tab = "pos-shell-tab-" + QString::number(int(M::manualTransfer));
+        QTRY_VERIFY(screen.app->shows(tab));
+        QQuickItem *count = QuickWindowDriver::item(screen.app->item(tab), "navigation-count-badge-text");
+        QVERIFY(count);
+        QCOMPARE(count->property("text").toString(), QStringLiteral("7"));
+        QVERIFY(screen.app->click(tab));
+        QTRY_VERIFY(screen.app->shows("manual-transfer-page"));
+
+        screen.device.cloud.on("GET", route,
+            FakeReply::json({{"enabled", true}, {"navigation_visible", false},
+                             {"pending_review_count", 0}}));
+        summary.requestRefresh();
+        QTRY_VERIFY(screen.app->shows("cashier-workspace"));
+        QTRY_COMPARE(screen.selected(), M::cashier);
+        QVERIFY(!screen.app->item(tab));
+        QVERIFY2(AuthAppHarness::warnings().isEmpty(),
+            qPrintable(AuthAppHarness::warnings().join('\n')));
+    }
+
+    // Each move of the refresh counter asks the summary again once; a return to the foreground
+    // refreshes the discount policy and the summary; a shell taken down reacts to neither.
+    void reactionsFollowTheShell()
+    {
+        ShellScreen screen;
+        QVERIFY(screen.app->isReady());
+        QVERIFY(screen.signIn());
+        const QString summaryRoute = QStringLiteral("/v2/pos/terminals/manual-transfer-summary");
+        const QString policyRoute = QStringLiteral("/v2/pos/terminals/discount-policy");
+        FakeCloud &cloud = screen.device.cloud;
+        auto settled = [&] {
+            QTest::qWait(300);
+            return std::pair{cloud.requests("GET", summaryRoute).size(),
+                cloud.requests("GET", policyRoute).size()};
+        };
+        // The demo restaurant's own realtime events move the counter while the link catches
+        // up: start counting once it has stood still for a while.
+        auto &realtime = screen.scope().read(posRealtimeControllerProvider);
+        QVERIFY(QTest::qWaitFor([&] {
+            const qint64 before = realtime.state().refreshTick;
+            QTest::qWait(500);
+            return realtime.state().refreshTick == before;
+        }, 20000));
+        auto [summaries, policies] = settled();
+        QVERIFY(summaries >= 1);
+        QVERIFY(policies >= 1);
+
+        realtime.notifyOperationalRefresh(false);
+        QTRY_COMPARE(cloud.requests("GET", summaryRoute).size(), summaries + 1);
+        QCOMPARE(settled(), std::pair(summaries + 1, policies));
+
+        // Only a change to active counts: going inactive asks for nothing.
+        emit qGuiApp->applicationStateChanged(Qt::ApplicationInactive);
+        QCOMPARE(settled(), std::pair(summaries + 1, policies));
+        emit qGuiApp->applicationStateChanged(Qt::ApplicationActive);
+        QTRY_COMPARE(cloud.requests("GET", policyRoute).size(), policies + 1);
+        QTRY_COMPARE(cloud.requests("GET", summaryRoute).size(), summaries + 2);
+
+        QVERIFY(screen.app->click("pos-shell-lock"));
+        QTRY_VERIFY(screen.app->object("pos-confirm-dialog")
+            && screen.app->object("pos-confirm-dialog")->property("opened").toBool());
+        QVERIFY(screen.app->click("pos-confirm-dialog-confirm"));
+        QTRY_VERIFY(screen.app->shows("pos-login-page"));
+        std::tie(summaries, policies) = settled();
+        emit qGuiApp->applicationStateChanged(Qt::ApplicationInactive);
+        emit qGuiApp->applicationStateChanged(Qt::ApplicationActive);
+        realtime.notifyOperationalRefresh(false);
+        QCOMPARE(settled(), std::pair(summaries, policies));
+        QVERIFY2(AuthAppHarness::warnings().isEmpty(),
+            qPrintable(AuthAppHarness::warnings().join('\n')));
+    }
+
+    // A lock dismissed outside changes nothing; a confirmed one signs out, and the module chosen
+    // before is shown again after the next sign-in.
+    void lockKeepsTheChosenModule()
+    {
+        ShellScreen screen;
+        QVERIFY(screen.app->isReady());
+        QVERIFY(screen.signIn());
+        QTRY_VERIFY(screen.app->shows("pos-shell-tab-" + QString::number(int(M::orders))));
+        QVERIFY(screen.app->click("pos-shell-tab-" + QString::number(int(M::orders))));
+        QTRY_VERIFY(screen.app->shows("orders-page"));
+
+        QVERIFY(screen.app->click("pos-shell-lock"));
+        QTRY_VERIFY(screen.app->object("pos-confirm-dialog")
+            && screen.app->object("pos-confirm-dialog")->property("opened").toBool());
+        screen.app->clickAt(QPointF(4, 300));
+        QVERIFY(screen.waitGone("pos-confirm-dialog"));
+        QCOMPARE(screen.device.state().phase, PosSessionPhase::authenticated);
+
+        QVERIFY(screen.app->click("pos-shell-lock"));
+        QTRY_VERIFY(screen.app->object("pos-confirm-dialog")
+            && screen.app->object("pos-confirm-dialog")->property("opened").toBool());
+        QVERIFY(screen.app->click("pos-confirm-dialog-confirm"));
+        QTRY_COMPARE(screen.device.state().phase, PosSessionPhase::locked);
+        QTRY_VERIFY(screen.app->shows("pos-login-page"));
+
+        QVERIFY(screen.signIn());
+        QTRY_VERIFY(screen.app->shows("orders-page"));
+        QVERIFY2(AuthAppHarness::warnings().isEmpty(),
+            qPrintable(AuthAppHarness::warnings().join('\n')));
+    }
+
+    // A phone gets the compact bar: a module menu without the sync page, no drawer, shift badge
+    // or settings.
+    void compactBarOnAPhone()
+    {
+        ShellScreen screen(QSize(420, 800), POSRuntimePlatform::android);
+        QVERIFY(screen.app->isReady());
+        QVERIFY(screen.signIn());
+        QTRY_VERIFY(screen.app->shows("pos-shell-module-menu"));
+        QVERIFY(screen.app->shows("pos-shell-lock"));
+        for (const char *absent : {"pos-shell-drawer", "pos-shell-shift-badge", "pos-shell-settings",
+                 "pos-shell-device-status"})
+            QVERIFY2(!screen.app->shows(QString::fromLatin1(absent)), absent);
+        QVERIFY(screen.app->click("pos-shell-module-menu"));
+        const QString update = "pos-shell-module-entry-" + QString::number(int(M::update));
+        const QString profile = "pos-shell-module-entry-" + QString::number(int(M::profile));
+        QTRY_VERIFY(screen.app->shows(profile));
+        QVERIFY(!screen.app->item(update));
+        QVERIFY(screen.app->click(profile));
+        QTRY_VERIFY(screen.app->shows("profile-page"));
+        QVERIFY2(AuthAppHarness::warnings().isEmpty(),
+            qPrintable(AuthAppHarness::warnings().join('\n')));
+    }
+
+private:
+    QTemporaryDir m_settingsDir;
+};
+
+QTEST_MAIN(TestShellFrame)
+#include "tst_shell_frame.moc"
