@@ -4,6 +4,7 @@
 
 #include "features/cashier/application/cashier_controller.h"
 #include "features/cashier/data/cashier_member_lookup_service.h"
+#include "features/cashier/presentation/member_lookup_dialog.h"
 #include "features/cashier/presentation/member_lookup_dialog_state.h"
 #include "shared/data/api/pos_api_client.h"
 #include "shared/presentation/pos_qml_harness.h"
@@ -92,7 +93,7 @@ int main(int argc, char **argv)
             // The search with results, then the coupon step.
             auto search = startTask([](QPointer<QQuickItem> at, QPointer<CashierController> c)
                                         -> QCoro::Task<bool> {
-                QCoro::Task<> dialog = showPOSMemberLookupDialog(at, c);
+                QCoro::Task<> dialog = showPOSMemberLookupDialog(at, c, c->state());
                 co_await std::move(dialog);
                 co_return true;
             }(harness.anchor(), &cashier));

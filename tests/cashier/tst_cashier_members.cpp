@@ -3,10 +3,14 @@
 // restaurant, and applying its answer to the ticket.
 #include "cashier/cashier_demo_device.h"
 #include "demo/demo_benefits.h"
+#include "demo/demo_cashier.h"
 #include "demo/demo_members.h"
 #include "features/cashier/application/cashier_member_and_bill_state.h"
 #include "features/cashier/data/cashier_member_lookup_service.h"
+#include "features/cashier/data/manager_approval_service.h"
+#include "features/cashier/presentation/manager_approval_dialog_state.h"
 #include "features/cashier/presentation/cashier_member_identity.h"
+#include "features/cashier/presentation/member_lookup_dialog.h"
 #include "features/cashier/presentation/member_lookup_dialog_state.h"
 #include "shared/data/api/pos_api_client.h"
 #include "shared/i18n/pos_i18n.h"
@@ -83,6 +87,7 @@ private slots:
     void selectWithoutRedeemRight();
     void applyToDraftAndClear();
     void readOnlyCard();
+    void replaceLoadedOrderMemberWithApproval();
 
 private:
     QTemporaryDir m_home;
@@ -279,17 +284,17 @@ void TestCashierMembers::searchAndCouponStep()
     QCOMPARE(dialog->resultObjects().size(), 0);
     QCOMPARE(dialog->emptyHint(), posT("en", "member.no_results"));
 
-    // By phone digits: Lina, masked, with her points and tier.
+    // By phone digits: Lena, masked, with her points and tier.
     dialog->searchField()->setText(QStringLiteral("4567"));
     await(dialog->runSearch());
     QCOMPARE(dialog->message(), QString());
     QCOMPARE(dialog->resultObjects().size(), 1);
     const QVariantMap row = dialog->results().first().toMap();
-    QCOMPARE(row.value("label").toString(), QStringLiteral("Lina Chen"));
+    QCOMPARE(row.value("label").toString(), QStringLiteral("Lena Fischer"));
     const QStringList lines = row.value("lines").toStringList();
     QVERIFY(lines.contains("••• ••• 4567"));
-    QVERIFY(lines.contains("li***@example.com"));
-    QVERIFY(lines.contains(posT("en", "member.tier", { { "tier", "GOLD" } })));
+    QVERIFY(lines.contains("le***@example.com"));
+    QVERIFY(lines.contains(posT("en", "member.tier", { { "tier", "gold" } })));
     QVERIFY(!lines.join(' ').contains("123-4567"));
 
     // Her coupons: only the one usable now.
@@ -314,8 +319,8 @@ void TestCashierMembers::searchAndCouponStep()
     const auto result = dialog->result()->value<MemberLookupResult>();
     QCOMPARE(result.membershipId, DemoMembers::omarId);
     QCOMPARE(result.displayLabel, QStringLiteral("Omar Haddad"));
-    QCOMPARE(result.tierCode, QStringLiteral("SILVER"));
-    QCOMPARE(result.pointsBalance, 40);
+    QCOMPARE(result.tierCode, QStringLiteral("silver"));
+    QCOMPARE(result.pointsBalance, 85);
     QCOMPARE(result.couponId, 0);
 
     // No service at hand: the dialog says lookup is unavailable.
@@ -357,13 +362,13 @@ void TestCashierMembers::applyToDraftAndClear()
         return std::make_unique<std::shared_ptr<CashierMemberLookupService>>(service);
     });
 
-    auto pending = startTask(finished(showPOSMemberLookupDialog(harness.anchor(), rig.cashier)));
+    auto pending = startTask(finished(showPOSMemberLookupDialog(harness.anchor(), rig.cashier, rig.cashier->state())));
     QTRY_VERIFY(harness.isOpen("member-lookup-dialog"));
     auto *state = qobject_cast<MemberLookupDialogState *>(
         harness.object("member-lookup-dialog")->property("session").value<QObject *>());
     QVERIFY(state);
     QVERIFY(!harness.shows("member-lookup-clear"));
-    state->searchField()->setText(QStringLiteral("lina"));
+    state->searchField()->setText(QStringLiteral("lena"));
     QVERIFY(harness.click("member-lookup-search-button"));
     QTRY_VERIFY(harness.shows("member-lookup-select-0"));
     QVERIFY(harness.click("member-lookup-select-0"));
@@ -371,13 +376,13 @@ void TestCashierMembers::applyToDraftAndClear()
     QVERIFY(harness.click("member-lookup-use-coupon-0"));
     QTRY_VERIFY(pending->done());
     const CashierState &ticket = rig.cashier->state();
-    QCOMPARE(ticket.memberId, DemoMembers::linaId);
-    QCOMPARE(ticket.memberNo, QStringLiteral("M202600012345"));
+    QCOMPARE(ticket.memberId, DemoMembers::lenaId);
+    QCOMPARE(ticket.memberNo, QStringLiteral("M-000501"));
     QCOMPARE(ticket.memberCouponId, DemoBenefits::fiveOffCouponId);
     QCOMPARE(ticket.memberCouponCode, QStringLiteral("FIVE-OFF-2026"));
 
     // Again: the member is removed from the draft.
-    auto clearing = startTask(finished(showPOSMemberLookupDialog(harness.anchor(), rig.cashier)));
+    auto clearing = startTask(finished(showPOSMemberLookupDialog(harness.anchor(), rig.cashier, rig.cashier->state())));
     QTRY_VERIFY(harness.shows("member-lookup-clear"));
     QVERIFY(harness.click("member-lookup-clear"));
     QTRY_VERIFY(clearing->done());
@@ -407,6 +412,69 @@ void TestCashierMembers::readOnlyCard()
     QVERIFY(!locked.showBack());
     await(locked.runSearch()); // nothing to search here
     QCOMPARE(locked.message(), QString());
+}
+
+void TestCashierMembers::replaceLoadedOrderMemberWithApproval()
+{
+    MemberRig rig;
+    await(rig.cashier->memberAndBill().loadOrderIntoTicket(DemoCashier::unpaidOrderId, QString()));
+    QCOMPARE(rig.cashier->state().memberId, DemoMembers::lenaId);
+    QVERIFY(!rig.cashier->state().loadedOrderPriceLocked());
+
+    // The dialogs show in a window of their own, with the device's signed-in session.
+    PosQmlHarness harness;
+    QVERIFY(harness.isReady());
+    await(harness.scope().read(cashierControllerProvider).setLanguage("en"));
+    const std::shared_ptr<CashierMemberLookupService> lookup = rig.service();
+    harness.scope().override(cashierMemberLookupServiceProvider, [lookup](Scope &) {
+        return std::make_unique<std::shared_ptr<CashierMemberLookupService>>(lookup);
+    });
+    const std::shared_ptr<ManagerApprovalService> approvals
+        = rig.device.scope->read(managerApprovalServiceProvider);
+    harness.scope().override(managerApprovalServiceProvider, [approvals](Scope &) {
+        return std::make_unique<std::shared_ptr<ManagerApprovalService>>(approvals);
+    });
+    const PosSessionState signedIn = rig.device.state();
+    harness.scope().override(posSessionStateProvider,
+        [signedIn](Scope &) { return std::make_unique<PosSessionState>(signedIn); });
+
+    auto pending = startTask(finished(
+        showPOSMemberLookupDialog(harness.anchor(), rig.cashier, rig.cashier->state())));
+    QTRY_VERIFY(harness.isOpen("member-lookup-dialog"));
+    auto *lookupState = qobject_cast<MemberLookupDialogState *>(
+        harness.object("member-lookup-dialog")->property("session").value<QObject *>());
+    QVERIFY(lookupState);
+    lookupState->searchField()->setText(QStringLiteral("omar"));
+    QVERIFY(harness.click("member-lookup-search-button"));
+    QTRY_VERIFY(harness.shows("member-lookup-select-0"));
+    QVERIFY(harness.click("member-lookup-select-0"));
+    // His only coupon has expired: on without one.
+    QTRY_VERIFY(harness.shows("member-lookup-no-coupons"));
+    QVERIFY(harness.click("member-lookup-no-coupon"));
+
+    // Another member on a submitted order: M200 approves at the terminal.
+    QTRY_VERIFY(harness.isOpen("manager-approval-dialog"));
+    QTRY_VERIFY(!harness.object("member-lookup-dialog"));
+    QTRY_VERIFY(harness.item("manager-approval-confirm")->isEnabled());
+    const QJsonObject asked
+        = rig.device.cloud.requests("POST", QStringLiteral("/v2/pos/approval-tokens")).last().json();
+    QCOMPARE(asked.value("approval_type").toString(), QStringLiteral("membership_override"));
+    QCOMPARE(asked.value("target_id").toInteger(), DemoCashier::unpaidOrderId);
+    QCOMPARE(asked.value("context").toObject(),
+        QJsonObject({ { "previous_membership_id", DemoMembers::lenaId },
+            { "membership_id", DemoMembers::omarId } }));
+    auto *approval = qobject_cast<ManagerApprovalDialogState *>(
+        harness.object("manager-approval-dialog")->property("session").value<QObject *>());
+    QVERIFY(approval);
+    approval->acceptStaffNumber(QString::fromLatin1(DemoRestaurant::managerStaffNo));
+    for (const QChar digit : QString::fromLatin1(DemoRestaurant::managerPin))
+        QVERIFY(harness.click(QStringLiteral("manager-approval-key-") + digit));
+    QVERIFY(harness.click("manager-approval-confirm"));
+    QTRY_VERIFY_WITH_TIMEOUT(pending->done(), 15000);
+    QCOMPARE(rig.cashier->state().submitError, QString());
+    QCOMPARE(rig.cashier->state().memberId, DemoMembers::omarId);
+    QCOMPARE(rig.cashier->state().memberName, QStringLiteral("Omar Haddad"));
+    POS_VERIFY_NO_WARNINGS();
 }
 
 QTEST_MAIN(TestCashierMembers)

@@ -35,22 +35,22 @@ QJsonObject coupon(qint64 id, const QString &code, const QString &name, const QS
 QList<QJsonObject> members()
 {
     return {
-        { { "id", DemoMembers::linaId }, { "membership_no", "M202600012345" },
-            { "display_name", "Lina Chen" }, { "email", "lina.chen@example.com" },
-            { "phone", "+1 (555) 123-4567" }, { "tier_code", "GOLD" }, { "points_balance", 1280 },
+        { { "id", DemoMembers::lenaId }, { "membership_no", "M-000501" },
+            { "display_name", "Lena Fischer" }, { "email", "lena.fischer@example.com" },
+            { "phone", "+1 (555) 123-4567" }, { "tier_code", "gold" }, { "points_balance", 320 },
+            { "status", "active" } },
+        { { "id", DemoMembers::omarId }, { "membership_no", "M-000502" },
+            { "display_name", "Omar Haddad" }, { "email", "omar@example.com" },
+            { "phone", "600 11 22 33" }, { "tier_code", "silver" }, { "points_balance", 85 },
             { "status", "active" } },
         { { "id", DemoMembers::anonymousId }, { "membership_no", "M202600077777" },
             { "tier_code", "" }, { "points_balance", 0 }, { "status", "active" } },
-        { { "id", DemoMembers::omarId }, { "membership_no", "M202600054321" },
-            { "display_name", "Omar Haddad" }, { "email", "omar@example.com" },
-            { "phone", "600 11 22 33" }, { "tier_code", "SILVER" }, { "points_balance", 40 },
-            { "status", "active" } },
     };
 }
 
 QJsonArray couponsOf(qint64 memberId)
 {
-    if (memberId == DemoMembers::linaId) {
+    if (memberId == DemoMembers::lenaId) {
         return { coupon(DemoBenefits::fiveOffCouponId, "FIVE-OFF-2026", "5.00 off from 20.00",
                      "issued", true, inDays(-10), inDays(30)),
             coupon(8803, "SPRING-15", "Spring 15%", "claimed", true, QString(), inDays(-1)),

@@ -19,7 +19,6 @@ class QQuickItem;
 
 namespace quorvale {
 
-class CashierController;
 class CashierMemberLookupService;
 
 // What the member dialog closes with: a member (with a coupon or without), or the member removed.
@@ -134,12 +133,6 @@ private:
     std::optional<QJsonObject> m_selected;
     QList<QJsonObject> m_coupons;
 };
-
-// Opens the member dialog over `context` for the cashier's ticket and applies its answer: to the
-// draft ticket, or to the loaded order on the service (voiding its coupon and asking a manager
-// where that is needed). Completes when the change is applied.
-QCoro::Task<> showPOSMemberLookupDialog(
-    QPointer<QQuickItem> context, QPointer<CashierController> cashier);
 
 } // namespace quorvale
 

@@ -6,7 +6,8 @@
 #include "features/cashier/application/cashier_controller.h"
 #include "features/shell/presentation/shell_actions.h"
 #include "features/shifts/application/shift_controller.h"
-#include "features/shifts/presentation/shift_dialog_placeholders.h"
+#include "features/shifts/presentation/cash_management_dialog.h"
+#include "features/shifts/presentation/x_report_dialog.h"
 #include "features/shifts/presentation/shift_reconciliation_dialog.h"
 
 #include <QVariantMap>
