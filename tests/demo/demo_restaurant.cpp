@@ -2,6 +2,7 @@
 
 #include "demo/demo_backoffice.h"
 #include "demo/demo_benefits.h"
+#include "demo/demo_members.h"
 #include "demo/demo_cashier.h"
 #include "demo/demo_catalog.h"
 #include "demo/demo_checkout.h"
@@ -117,6 +118,7 @@ DemoRestaurant::DemoRestaurant(FakeCloud &cloud, quint16 printerPort, const QStr
     new DemoSettings(this);
     new DemoBenefits(*this, *backoffice);
     new DemoWorkspace(*this);
+    new DemoMembers(*this);
 
     // Anything the demo does not serve still leaves its line.
     connect(&m_cloud, &FakeCloud::requestReceived, this, [this](const RecordedRequest &request) {

@@ -2,6 +2,7 @@
 
 #include "features/cashier/domain/cashier_state.h"
 
+#include <QCoro/QCoroTask>
 #include <QPointer>
 
 class QQuickItem;
@@ -10,11 +11,11 @@ namespace quorvale {
 
 class CashierController;
 
-// Opens the member lookup over the window of `context` for the ticket of `state` and returns at
-// once: a member found there is bound to the ticket or the loaded order.
-//
-// Until the lookup arrives with the cashier workspace, a stand-in says what it will hold.
-void showPOSMemberLookupDialog(
+// Opens the member dialog over the window of `context` for the ticket of `state` (the cashier's
+// state at opening) and applies its answer: to the draft ticket, or to the loaded order on the
+// service (voiding its coupon and asking a manager where that is needed). Completes when the
+// change is applied.
+QCoro::Task<> showPOSMemberLookupDialog(
     QPointer<QQuickItem> context, QPointer<CashierController> cashier, CashierState state);
 
 } // namespace quorvale

@@ -336,7 +336,7 @@ void TicketActionBarState::run(QQuickItem *context, const QString &key)
     const qint64 existing = state.shouldSettleExistingOrder() ? state.appendOrderId : 0;
     const QPointer<QQuickItem> at(context);
     if (key == u"ticket-action-member") {
-        showPOSMemberLookupDialog(at, cashier(), state);
+        posSpawn(showPOSMemberLookupDialog(at, cashier(), state));
     } else if (key == u"ticket-action-benefits") {
         posSpawn(showCashierBenefitsDialog(at));
     } else if (key == u"ticket-action-split") {

@@ -551,7 +551,7 @@ void TicketPanelState::clearTable(QQuickItem *context)
 void TicketPanelState::openMember(QQuickItem *context)
 {
     if (cashier() && ticketBenefitsFacts(cashierState(), session()).value("memberTappable").toBool())
-        showPOSMemberLookupDialog(context, cashier(), cashierState());
+        posSpawn(showPOSMemberLookupDialog(context, cashier(), cashierState()));
 }
 
 void TicketPanelState::openBenefits(QQuickItem *context)
