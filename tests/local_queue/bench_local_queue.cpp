@@ -41,7 +41,6 @@ public:
     {
         if (sqlite3_open(path.toUtf8().constData(), &m_db) != SQLITE_OK)
             throw std::runtime_error("cannot open");
-        exec(durable ? "PRAGMA synchronous = FULL" : "PRAGMA synchronous = OFF");
         exec("BEGIN IMMEDIATE");
         exec(POSLocalQueueItemsTable::createStatement().toUtf8().constData());
         exec("CREATE UNIQUE INDEX idx_pos_local_queue_dedupe_key ON pos_local_queue_items "
@@ -50,6 +49,10 @@ public:
              "available_at, priority)");
         exec("PRAGMA user_version = 1");
         exec("COMMIT");
+        exec("CREATE INDEX IF NOT EXISTS idx_pos_local_queue_claim ON pos_local_queue_items "
+             "(status, queue_type, priority DESC, created_at, available_at)");
+        exec("PRAGMA journal_mode = WAL");
+        exec(durable ? "PRAGMA synchronous = FULL" : "PRAGMA synchronous = OFF");
         m_lookUp = prepare("SELECT id FROM pos_local_queue_items WHERE dedupe_key = ?");
         m_insert = prepare("INSERT INTO pos_local_queue_items (queue_type, dedupe_key, "
                            "entity_type, entity_id, event_id, payload_json, priority, "
@@ -59,7 +62,7 @@ public:
         m_commit = prepare("COMMIT");
         m_due = prepare("SELECT id, queue_type, status, dedupe_key, entity_type, entity_id, "
                         "event_id, payload_json, priority, attempts, last_error, available_at, "
-                        "created_at, updated_at FROM pos_local_queue_items WHERE available_at "
+                        "created_at, updated_at FROM pos_local_queue_items WHERE +available_at "
                         "<= ? AND status = ? AND queue_type = ? ORDER BY priority DESC, "
                         "created_at ASC LIMIT ?");
         m_claim = prepare("UPDATE pos_local_queue_items SET status = ?, attempts = ?, "

@@ -14,6 +14,7 @@
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -166,7 +167,7 @@ private slots:
         const auto entities = fresh->select(QStringLiteral(
             "SELECT type, name, sql FROM sqlite_master WHERE name NOT LIKE 'sqlite_%' "
             "ORDER BY rowid"));
-        QCOMPARE(entities.size(), 3);
+        QCOMPARE(entities.size(), 4);
         QCOMPARE(entities[0].value(1).toString(), QStringLiteral("pos_local_queue_items"));
         QCOMPARE(entities[1].value(2).toString(),
             QStringLiteral("CREATE UNIQUE INDEX idx_pos_local_queue_dedupe_key ON "
@@ -174,7 +175,10 @@ private slots:
         QCOMPARE(entities[2].value(2).toString(),
             QStringLiteral("CREATE INDEX idx_pos_local_queue_due ON pos_local_queue_items "
                            "(status, available_at, priority)"));
+        QCOMPARE(entities[3].value(1).toString(), QStringLiteral("idx_pos_local_queue_claim"));
         QCOMPARE(fresh->select(QStringLiteral("PRAGMA user_version")).first().value(0).toInt(), 1);
+        QCOMPARE(fresh->select(QStringLiteral("PRAGMA journal_mode")).first().value(0).toString(),
+            QStringLiteral("wal"));
 
         struct Column {
             const char *name;
@@ -658,6 +662,48 @@ private slots:
             holder.close();
         }
         QSqlDatabase::removeDatabase(holderName);
+    }
+
+    void aFileOfAnEarlierBuildGainsTheClaimIndexAndKeepsItsRows()
+    {
+        // Version 1 as earlier builds wrote it: the three entities, a rollback journal.
+        m_queue.reset();
+        const QString base = m_dir->filePath(QStringLiteral("earlier"));
+        QVERIFY(QDir().mkpath(QFileInfo(filePath(base)).absolutePath()));
+        const QString name = QStringLiteral("earlier-build");
+        {
+            QSqlDatabase earlier = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+            earlier.setDatabaseName(filePath(base));
+            QVERIFY(earlier.open());
+            QSqlQuery query(earlier);
+            for (const QString &statement : { POSLocalQueueItemsTable::createStatement(),
+                     QStringLiteral("CREATE UNIQUE INDEX idx_pos_local_queue_dedupe_key ON "
+                                    "pos_local_queue_items (dedupe_key)"),
+                     QStringLiteral("CREATE INDEX idx_pos_local_queue_due ON "
+                                    "pos_local_queue_items (status, available_at, priority)"),
+                     QStringLiteral("INSERT INTO pos_local_queue_items (queue_type, dedupe_key, "
+                                    "available_at, created_at, updated_at) VALUES "
+                                    "('print_job', 'print_job:7:0', 0, 0, 0)"),
+                     QStringLiteral("PRAGMA user_version = 1") }) {
+                QVERIFY2(query.exec(statement), qPrintable(query.lastError().text()));
+            }
+            earlier.close();
+        }
+        QSqlDatabase::removeDatabase(name);
+
+        Queue reopened(base);
+        QCOMPARE(test::await(reopened.repository->summary()).pendingPrintJobs, 1);
+        QCOMPARE(reopened
+                     .select(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE name = "
+                                            "'idx_pos_local_queue_claim'"))
+                     .first()
+                     .value(0)
+                     .toInt(),
+            1);
+        const auto claimed = test::await(reopened.repository->claimDue(
+            5, QDateTime::currentDateTimeUtc(), POSLocalQueueType::printJob));
+        QCOMPARE(claimed.size(), 1);
+        QCOMPARE(claimed.first().dedupeKey, QStringLiteral("print_job:7:0"));
     }
 
     void aFileOfAnotherSchemaVersionIsRefusedUnchanged()

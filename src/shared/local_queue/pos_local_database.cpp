@@ -187,15 +187,23 @@ struct POSLocalQueryExecutor::Worker {
                 throw POSLocalDatabaseException::fromSqlError(database.lastError());
             connection = std::make_unique<POSLocalConnection>(database);
         }
-        // Before anything is written: SQLite gives its journal the file's own permissions.
+        // Before anything is written: SQLite gives its journal files the file's own
+        // permissions (the rollback journal of files written by earlier versions, the
+        // write-ahead log and its index now).
         posKeepFilePrivate(path);
-        posKeepFilePrivate(path + QStringLiteral("-journal"));
-        // Rollback journal (SQLite's default, left as the file has it) with a full sync on
-        // every commit: a finished write is on disk, and a process killed mid-write leaves a
-        // hot journal that the next open rolls back.
-        connection->execute(QStringLiteral("PRAGMA synchronous = FULL"));
+        for (const QLatin1String suffix : { QLatin1String("-journal"), QLatin1String("-wal"),
+                 QLatin1String("-shm") }) {
+            posKeepFilePrivate(path + suffix);
+        }
         if (openStep)
             openStep(*connection);
+        // Write-ahead log with a full sync on every commit: a commit is on disk when it
+        // returns, as with the rollback journal, for one sync of the log instead of four
+        // (journal, its header, the file, the journal's removal). A process killed mid-write
+        // leaves a log whose unfinished commit the next open ignores. Both settings come after
+        // the schema step so that nothing runs before it; the log mode is kept in the file.
+        connection->execute(QStringLiteral("PRAGMA journal_mode = WAL"));
+        connection->execute(QStringLiteral("PRAGMA synchronous = FULL"));
     }
 
     void shutDown()
@@ -312,6 +320,18 @@ int userVersion(POSLocalConnection &connection)
 } // namespace
 
 void POSLocalDatabase::openStep(POSLocalConnection &connection)
+{
+    createSchema(connection);
+    // The claim walks pending rows of one type in claim order and the summary counts the
+    // unfinished rows by type, without reading the finished rows that a terminal keeps for
+    // ever. Files of version 1 made before get it on their next open; a build without it
+    // opens a file with it as before.
+    connection.execute(QStringLiteral(
+        "CREATE INDEX IF NOT EXISTS idx_pos_local_queue_claim ON pos_local_queue_items "
+        "(status, queue_type, priority DESC, created_at, available_at)"));
+}
+
+void POSLocalDatabase::createSchema(POSLocalConnection &connection)
 {
     if (userVersion(connection) == schemaVersion)
         return;

@@ -166,10 +166,13 @@ public:
 
     void close() { m_executor->close(); }
 
-    // Creates the schema in a new file; a file of another version is refused, not changed.
+    // Creates the schema in a new file and the claim index in any file of this version; a
+    // file of another version is refused, not changed.
     static void openStep(POSLocalConnection &connection);
 
 private:
+    static void createSchema(POSLocalConnection &connection);
+
     std::unique_ptr<POSLocalQueryExecutor> m_executor;
 };
 

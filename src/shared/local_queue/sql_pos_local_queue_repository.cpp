@@ -74,7 +74,10 @@ QCoro::Task<POSLocalQueueSummary> SqlPOSLocalQueueRepository::summary()
     auto job = m_database.run<POSLocalQueueSummary>([](POSLocalConnection &connection) {
         POSLocalQueueSummary summary;
         const auto rows = connection.select(
+            // Finished rows are kept for ever and counted by no field: only the unfinished
+            // statuses are read, from the claim index.
             QStringLiteral("SELECT queue_type, status, COUNT(*) FROM pos_local_queue_items "
+                           "WHERE status IN ('pending', 'processing', 'failed', 'uncertain') "
                            "GROUP BY queue_type, status"));
         for (const QSqlRecord &row : rows) {
             const auto type = posLocalQueueTypeFromValue(row.value(0).toString());
@@ -165,7 +168,10 @@ QCoro::Task<QList<POSLocalQueueTask>> SqlPOSLocalQueueRepository::claimDue(
 {
     if ((dedupeKeys && dedupeKeys->isEmpty()) || limit < 1)
         co_return QList<POSLocalQueueTask> {};
-    QString condition = QStringLiteral("WHERE available_at <= ? AND status = ? AND queue_type = ?");
+    // The unary plus keeps SQLite from ranging over available_at in the due index: the claim
+    // index hands the pending rows of this type over in claim order, so a claim reads only
+    // the rows it takes (and any not yet due before them) instead of sorting the backlog.
+    QString condition = QStringLiteral("WHERE +available_at <= ? AND status = ? AND queue_type = ?");
     QVariantList binds = { posLocalQueueSeconds(now), statusWord(POSLocalQueueStatus::pending),
         posLocalQueueTypeValue(type) };
     if (dedupeKeys) {
