@@ -2,11 +2,22 @@
 
 #include "auth/session_test_fixture.h"
 
+#include <QDir>
+#include <QStandardPaths>
 #include <QTimer>
 
 #include <functional>
 
 namespace quorvale::test {
+
+// Forgets the menus cached by earlier cases: each case pairs with a demo restaurant on a port of
+// its own, and a cached menu would point its pictures at a server that has gone.
+inline void forgetCachedMenus()
+{
+    QDir(QDir(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation))
+             .filePath(QStringLiteral("catalog_cache")))
+        .removeRecursively();
+}
 
 // A real session controller over the loopback cloud whose record a test may also set directly,
 // to put a screen in a state that would take several round trips to reach.

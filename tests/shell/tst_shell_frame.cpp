@@ -17,7 +17,6 @@
 #include "support/fake_printer.h"
 #include "support/recording_realtime_platform.h"
 
-#include <QDir>
 #include <QTest>
 #include <QtQml/QQmlExtensionPlugin>
 
@@ -114,14 +113,7 @@ private slots:
         PosApplication::prepareProcess();
     }
 
-    void init()
-    {
-        // Each case pairs with a demo restaurant on a port of its own: a menu cached by an
-        // earlier case would point its pictures at a server that has gone.
-        QDir(QDir(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation))
-                 .filePath(QStringLiteral("catalog_cache")))
-            .removeRecursively();
-    }
+    void init() { forgetCachedMenus(); }
 
     void visibleModules_data()
     {

@@ -226,6 +226,8 @@ private slots:
         PosApplication::prepareProcess();
     }
 
+    void init() { forgetCachedMenus(); }
+
     void kindTable_data()
     {
         QTest::addColumn<PosRealtimeNotice>("notice");
