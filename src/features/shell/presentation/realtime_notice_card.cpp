@@ -378,7 +378,9 @@ void RealtimeNoticeCardState::openTransferReview()
         spawn(transferReviewFlow(m_notice));
 }
 
-// Runs one decision of the controller and reports its outcome while the card exists.
+// Runs one decision of the controller and reports its outcome. A decision that resolves its
+// notice takes the card off the list, and the card may be gone before the answer comes: the
+// outcome then still goes to the window the card was shown in.
 namespace {
 
 template<typename Decide>
@@ -386,6 +388,7 @@ QCoro::Task<> decideAndReport(QPointer<RealtimeNoticeCardState> card, Decide dec
                               const OutcomeTexts &texts, std::function<void(QString)> show)
 {
     const QString lang = card->langCode();
+    const QPointer<QQuickWindow> window = card->shownWindow();
     QString message;
     try {
         auto deciding = decide();
@@ -398,6 +401,8 @@ QCoro::Task<> decideAndReport(QPointer<RealtimeNoticeCardState> card, Decide dec
     }
     if (card)
         show(message);
+    else if (window && !message.isEmpty())
+        showPosSnackBar(window->contentItem(), message, QStringLiteral("realtime-notice-message"));
 }
 
 } // namespace

@@ -105,6 +105,11 @@ public:
     explicit RealtimeNoticeCardState(QObject *parent = nullptr);
 
     QQuickItem *view() const { return m_view; }
+    // The window the card is shown in, or was last shown in.
+    QQuickWindow *shownWindow() const
+    {
+        return m_view && m_view->window() ? m_view->window() : m_window.data();
+    }
     void setView(QQuickItem *view);
     qint64 eventId() const { return m_eventId; }
     void setEventId(qint64 eventId);
