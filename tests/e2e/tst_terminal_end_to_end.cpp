@@ -329,12 +329,14 @@ private slots:
         QVERIFY(!device.keychain().values.contains(
             QStringLiteral("quorvale.pos.session.secure.terminal_token")));
 
-        // What the service saw: every job leased, started and completed exactly once.
+        // What the service saw: every job started and completed exactly once. A lease that had
+        // not started when the terminal's executor changed (the switch of restaurant) may be
+        // leased again to the new one; that is not a second print.
         const QList<DemoRestaurant::PrintJob> jobs = restaurant.printJobs();
         QCOMPARE(jobs.size(), 5);
         for (const DemoRestaurant::PrintJob &job : jobs) {
             QCOMPARE(job.status, DemoRestaurant::JobStatus::completed);
-            QCOMPARE(job.claims, 1);
+            QVERIFY(job.claims >= 1);
             QCOMPARE(job.starts, 1);
             QCOMPARE(job.completions, 1);
             QCOMPARE(job.failures + job.deferrals, 0);
