@@ -15,7 +15,7 @@ Item {
     implicitWidth: option.pill ? pill.implicitWidth : chip.implicitWidth
     implicitHeight: option.pill ? pill.implicitHeight : chip.implicitHeight
 
-    SpecQuantityPill {
+    ItemQuantityPill {
         id: pill
         visible: control.option.pill
         label: control.option.name
@@ -23,7 +23,7 @@ Item {
         fontSize: 12
         onStepped: delta => control.stepped(delta)
     }
-    SpecOptionChip {
+    ItemOptionChip {
         id: chip
         visible: !control.option.pill
         text: control.option.name

@@ -200,7 +200,7 @@ PosModalDialog {
                                                                   : chip.implicitWidth
                                     implicitHeight: 34
 
-                                    SpecQuantityPill {
+                                    ItemQuantityPill {
                                         id: pill
                                         visible: optionSlot.modelData.pill
                                         label: optionSlot.modelData.label
@@ -209,7 +209,7 @@ PosModalDialog {
                                                        specGroup.modelData.id,
                                                        optionSlot.modelData.id, delta)
                                     }
-                                    SpecOptionChip {
+                                    ItemOptionChip {
                                         id: chip
                                         visible: !optionSlot.modelData.pill
                                         text: optionSlot.modelData.label

@@ -32,7 +32,7 @@ class ItemSpecDialogState : public PosDialogSession
     // priceText, picture, placeholder, soldOut, selected, quantity, showStepper,
     // componentGroups: [{id, heading, options: [{id, name, quantity, selected, pill}]}]}]}.
     Q_PROPERTY(QVariantList comboGroups READ comboGroups NOTIFY viewChanged)
-    // Per spec group of the dish: {id, name, note, noteIsRequired,
+    // Per option group of the dish: {id, name, note, noteIsRequired,
     // options: [{id, label, quantity, selected, pill}]}.
     Q_PROPERTY(QVariantList specGroups READ specGroups NOTIFY viewChanged)
     Q_PROPERTY(QString priceText READ priceText NOTIFY viewChanged)
