@@ -1,6 +1,7 @@
 #include "demo/demo_transfers.h"
 
 #include "core/json_readers.h"
+#include "demo/demo_idempotency.h"
 #include "demo/demo_restaurant.h"
 #include "demo/demo_signed_in_route.h"
 #include "support/fake_cloud.h"
@@ -157,9 +158,13 @@ DemoTransfers::DemoTransfers(DemoRestaurant *restaurant)
     serve("GET", QStringLiteral("/v2/pos/terminals/manual-transfer-summary"), &Self::summary);
     serve("GET", base, &Self::list);
     serve("GET", base + QStringLiteral("/*"), &Self::detail);
-    serve("POST", base + QStringLiteral("/*/review"), &Self::review);
+    // A repeated review or rejection under its key answers as the first did; a confirmation
+    // keeps its own record of keys.
+    signedInRoute(m_restaurant, "POST", base + QStringLiteral("/*/review"),
+        appliedOncePerKey(signedInHandler(this, &Self::review)));
     serve("POST", base + QStringLiteral("/*/confirm"), &Self::confirm);
-    serve("POST", base + QStringLiteral("/*/reject"), &Self::reject);
+    signedInRoute(m_restaurant, "POST", base + QStringLiteral("/*/reject"),
+        appliedOncePerKey(signedInHandler(this, &Self::reject)));
     serve("GET", base + QStringLiteral("/*/proofs/*"), &Self::proof);
 }
 
@@ -360,6 +365,7 @@ FakeReply DemoTransfers::confirm(const RecordedRequest &request, qint64 restaura
     }
     record.insert("status", "confirmed");
     record.insert("confirmed_at", nowText());
+    ++m_confirmationsApplied;
     if (!key.isEmpty())
         m_confirmations.insert(key, id);
     note = QStringLiteral("request %1 confirmed: %2 received")
