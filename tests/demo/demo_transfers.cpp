@@ -11,6 +11,8 @@
 #include <QJsonArray>
 #include <QPainter>
 
+#include <utility>
+
 namespace quorvale::test {
 
 namespace {
@@ -166,6 +168,12 @@ DemoTransfers::DemoTransfers(DemoRestaurant *restaurant)
     signedInRoute(m_restaurant, "POST", base + QStringLiteral("/*/reject"),
         appliedOncePerKey(signedInHandler(this, &Self::reject)));
     serve("GET", base + QStringLiteral("/*/proofs/*"), &Self::proof);
+    m_restaurant.route("POST", QStringLiteral("/demo/transfers/lose-next-answer"),
+        [this](const RecordedRequest &, QString &note) {
+            loseNextConfirmationAnswer();
+            note = QStringLiteral("the next confirmation's answer will be lost");
+            return FakeReply::json({ { "lose_next_answer", true } });
+        });
 }
 
 void DemoTransfers::seed()
@@ -371,7 +379,12 @@ FakeReply DemoTransfers::confirm(const RecordedRequest &request, qint64 restaura
     note = QStringLiteral("request %1 confirmed: %2 received")
                .arg(id)
                .arg(amountText(record.value("amount_minor").toInteger()));
-    return FakeReply::json(record);
+    FakeReply reply = FakeReply::json(record);
+    if (std::exchange(m_loseNextAnswer, false)) {
+        note += QStringLiteral(", answer lost on the way");
+        reply.cutShort = true;
+    }
+    return reply;
 }
 
 FakeReply DemoTransfers::reject(const RecordedRequest &request, qint64 restaurantId, QString &note)

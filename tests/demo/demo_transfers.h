@@ -27,6 +27,10 @@ public:
     explicit DemoTransfers(DemoRestaurant *restaurant);
 
     QJsonObject request(qint64 id) const;
+    // The next confirmation is applied but its answer breaks off on the way, as on a bad
+    // network: the terminal does not know the outcome and confirms again under the same key.
+    // POST /demo/transfers/lose-next-answer does the same from another shell.
+    void loseNextConfirmationAnswer() { m_loseNextAnswer = true; }
     // Confirmations that changed a request; one repeated under its key is not counted again.
     int confirmationsApplied() const { return m_confirmationsApplied; }
     // The slip of a proof as the guest uploaded it.
@@ -58,6 +62,7 @@ private:
     QHash<qint64, QByteArray> m_images; // by proof id
     QHash<QString, qint64> m_confirmations; // idempotency key -> request id
     int m_confirmationsApplied = 0;
+    bool m_loseNextAnswer = false;
 };
 
 } // namespace quorvale::test

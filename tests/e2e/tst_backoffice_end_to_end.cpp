@@ -106,6 +106,36 @@ private:
         return QTest::qWaitFor([&] { return device.window()->width() == 1280; }, screenTimeoutMs);
     }
 
+    // Taps a control below the fold of a scrolling pane: a finger drags the pane's content
+    // up or down until the control shows.
+    static bool tapIn(Device &device, const QString &pane, const QString &name)
+    {
+        if (!device.waitFor(name) || !device.waitFor(pane))
+            return false;
+        const QRectF screen(QPointF(0, 0), device.window()->size());
+        for (int drag = 0; drag < 20; ++drag) {
+            QQuickItem *target = device.item(name);
+            QQuickItem *area = device.item(pane);
+            const QRectF at =
+                target->mapRectToScene(QRectF(0, 0, target->width(), target->height()));
+            const QRectF within = area->mapRectToScene(QRectF(0, 0, area->width(), area->height()))
+                                      .intersected(screen);
+            if (within.contains(at))
+                return device.tap(name);
+            // In the pane's margin: its rows' texts can be selected, and a finger on them would
+            // select instead of scroll.
+            const QPoint from = QPointF(within.left() + 6, within.center().y()).toPoint();
+            const int step = at.bottom() > within.bottom() ? -20 : 20;
+            QTest::mousePress(device.window(), Qt::LeftButton, {}, from);
+            for (int i = 1; i <= 8; ++i)
+                QTest::mouseMove(device.window(), from + QPoint(0, i * step), 16);
+            QTest::mouseRelease(device.window(), Qt::LeftButton, {}, from + QPoint(0, 8 * step), 16);
+            // Let the content come to rest.
+            QTest::qWait(400);
+        }
+        return false;
+    }
+
     // Dialogs are popups: objects of the window's content, not items of the visual tree.
     static bool waitOpen(Device &device, const QString &name)
     {
@@ -285,14 +315,16 @@ void TestBackofficeEndToEnd::aManagersDayInTheBackOffice()
     QVERIFY(device.tap(QStringLiteral("manual-transfer-tile-%1").arg(proofRequest)));
     QTRY_COMPARE(transfers->request(proofRequest).value("status").toString(), "reviewing");
     const QString confirmPath = kTransfers + QStringLiteral("/%1/confirm").arg(proofRequest);
-    cloud.dropAnswers("POST", confirmPath);
-    QVERIFY(device.tap(QStringLiteral("manual-transfer-confirm")));
+    transfers->loseNextConfirmationAnswer();
+    QVERIFY(tapIn(device, QStringLiteral("manual-transfer-detail"), QStringLiteral("manual-transfer-confirm")));
     QVERIFY(device.tap(QStringLiteral("pos-confirm-dialog-confirm")));
     QVERIFY(device.waitGone(QStringLiteral("pos-confirm-dialog")));
     QTRY_COMPARE(cloud.requests("POST", confirmPath).size(), 1);
     QTRY_VERIFY(device.offers(QStringLiteral("manual-transfer-confirm")));
+    device.snapshot(QStringLiteral("transfer-lost"));
+    QCOMPARE(cloud.requests("POST", confirmPath).size(), 1);
     QCOMPARE(transfers->confirmationsApplied(), 1);
-    QVERIFY(device.tap(QStringLiteral("manual-transfer-confirm")));
+    QVERIFY(tapIn(device, QStringLiteral("manual-transfer-detail"), QStringLiteral("manual-transfer-confirm")));
     QVERIFY(device.tap(QStringLiteral("pos-confirm-dialog-confirm")));
     QTRY_COMPARE(cloud.requests("POST", confirmPath).size(), 2);
     QTRY_VERIFY(!device.offers(QStringLiteral("manual-transfer-confirm")));
