@@ -110,8 +110,10 @@ private:
     // up or down until the control shows.
     static bool tapIn(Device &device, const QString &pane, const QString &name)
     {
-        if (!device.waitFor(name) || !device.waitFor(pane))
+        if (!device.waitFor(name) || !device.waitFor(pane)) {
+            device.snapshot("tapin-" + name);
             return false;
+        }
         const QRectF screen(QPointF(0, 0), device.window()->size());
         for (int drag = 0; drag < 20; ++drag) {
             QQuickItem *target = device.item(name);
@@ -132,6 +134,7 @@ private:
             QTest::mouseRelease(device.window(), Qt::LeftButton, {}, from + QPoint(0, 8 * step), 16);
             // Let the content come to rest.
             QTest::qWait(400);
+            qInfo() << "dragged" << name << at << within << from << device.window()->mouseGrabberItem();
         }
         return false;
     }
@@ -148,15 +151,21 @@ private:
     }
 
     // A person with a keyboard: puts the field in focus, clears it and types.
-    static void enter(Device &device, const QString &name, const QByteArray &text)
+    static bool enter(Device &device, const QString &name, const QByteArray &text)
     {
-        QVERIFY2(device.waitFor(name), qPrintable(name));
+        if (!device.waitFor(name)) {
+            qWarning().noquote() << "no field" << name;
+            return false;
+        }
         QQuickItem *field = device.item(name);
-        QVERIFY(device.scrollIntoView(field));
+        if (!device.scrollIntoView(field))
+            return false;
         field->forceActiveFocus();
-        QTRY_VERIFY(field->hasActiveFocus());
+        if (!QTest::qWaitFor([&] { return field->hasActiveFocus(); }, screenTimeoutMs))
+            return false;
         device.key(Qt::Key_Delete);
         device.type(text);
+        return true;
     }
 
     QTemporaryDir m_home;
@@ -228,8 +237,8 @@ void TestBackofficeEndToEnd::aManagersDayInTheBackOffice()
 
     QVERIFY(device.tap(QStringLiteral("pos-shell-shift-badge")));
     QVERIFY(waitOpen(device, QStringLiteral("shift-reconciliation-dialog")));
-    enter(device, QStringLiteral("shift-payment-counted-1"), "100.00");
-    enter(device, QStringLiteral("shift-payment-note-1"), "  float topped up  ");
+    QVERIFY(enter(device, QStringLiteral("shift-payment-counted-1"), "100.00"));
+    QVERIFY(enter(device, QStringLiteral("shift-payment-note-1"), "  float topped up  "));
     QVERIFY(device.tap(QStringLiteral("review-shift-reconciliation")));
     QVERIFY(device.tap(QStringLiteral("confirm-shift-reconciliation")));
     QVERIFY(device.waitGone(QStringLiteral("shift-reconciliation-dialog")));
@@ -255,8 +264,8 @@ void TestBackofficeEndToEnd::aManagersDayInTheBackOffice()
     QVERIFY(device.tap(QStringLiteral("profile-action-cash")));
     QVERIFY(waitOpen(device, QStringLiteral("cash-management-dialog")));
     QVERIFY(device.tap(QStringLiteral("cash-mode-in")));
-    enter(device, QStringLiteral("cash-amount"), "20");
-    enter(device, QStringLiteral("cash-reason"), "Change from the bank");
+    QVERIFY(enter(device, QStringLiteral("cash-amount"), "20"));
+    QVERIFY(enter(device, QStringLiteral("cash-reason"), "Change from the bank"));
     QVERIFY(device.tap(QStringLiteral("cash-submit")));
     QVERIFY(device.waitFor(QStringLiteral("cash-success")));
     QVERIFY(device.tap(QStringLiteral("cash-done")));
@@ -283,7 +292,7 @@ void TestBackofficeEndToEnd::aManagersDayInTheBackOffice()
     QVERIFY(device.tap(tab(ShellModule::orders)));
     QVERIFY(device.waitFor(QStringLiteral("orders-page")));
     const qint64 takeaway = DemoBackoffice::takeawayReadyId;
-    enter(device, QStringLiteral("orders-search"), "A06");
+    QVERIFY(enter(device, QStringLiteral("orders-search"), "A06"));
     QVERIFY(device.tap(QStringLiteral("orders-row-%1").arg(takeaway)));
     QVERIFY(device.tap(QStringLiteral("orders-pickup-confirm")));
     QVERIFY(device.tap(QStringLiteral("pos-confirm-dialog-confirm")));
@@ -292,7 +301,7 @@ void TestBackofficeEndToEnd::aManagersDayInTheBackOffice()
 
     const qint64 withAddition = DemoBackoffice::orderWithAdditionId;
     const QString addition = QLatin1String(DemoBackoffice::pendingAdditionBatchNo);
-    enter(device, QStringLiteral("orders-search"), "A11");
+    QVERIFY(enter(device, QStringLiteral("orders-search"), "A11"));
     QVERIFY(device.tap(QStringLiteral("orders-row-%1").arg(withAddition)));
     QVERIFY(device.tap(QStringLiteral("orders-section-accept-") + addition));
     QTRY_VERIFY(cloud.requests("POST", QStringLiteral("/v2/pos/orders/%1/item-batches/%2/accept")
@@ -301,7 +310,7 @@ void TestBackofficeEndToEnd::aManagersDayInTheBackOffice()
                     .size()
                 == 1);
 
-    enter(device, QStringLiteral("orders-search"), "A01");
+    QVERIFY(enter(device, QStringLiteral("orders-search"), "A01"));
     const qint64 paid = 9001;
     QVERIFY(device.tap(QStringLiteral("orders-row-%1").arg(paid)));
     QVERIFY(device.tap(QStringLiteral("orders-action-reprint")));
@@ -326,6 +335,7 @@ void TestBackofficeEndToEnd::aManagersDayInTheBackOffice()
     QCOMPARE(transfers->confirmationsApplied(), 1);
     QVERIFY(tapIn(device, QStringLiteral("manual-transfer-detail"), QStringLiteral("manual-transfer-confirm")));
     QVERIFY(device.tap(QStringLiteral("pos-confirm-dialog-confirm")));
+    QVERIFY(device.waitGone(QStringLiteral("pos-confirm-dialog")));
     QTRY_COMPARE(cloud.requests("POST", confirmPath).size(), 2);
     QTRY_VERIFY(!device.offers(QStringLiteral("manual-transfer-confirm")));
     QCOMPARE(transfers->request(proofRequest).value("status").toString(), "confirmed");
@@ -340,7 +350,7 @@ void TestBackofficeEndToEnd::aManagersDayInTheBackOffice()
 
     QVERIFY(device.tap(QStringLiteral("appearance-dialog-tab-3")));
     QVERIFY(device.waitFor(QStringLiteral("receipts-footer-field")));
-    enter(device, QStringLiteral("receipts-footer-field"), "See you at the harbour");
+    QVERIFY(enter(device, QStringLiteral("receipts-footer-field"), "See you at the harbour"));
     QVERIFY(device.tap(QStringLiteral("receipts-save")));
     QTRY_COMPARE(
         cloud.requests("PUT", QStringLiteral("/v2/pos/restaurants/%1/print-settings").arg(harbour))
@@ -349,9 +359,9 @@ void TestBackofficeEndToEnd::aManagersDayInTheBackOffice()
 
     QVERIFY(device.tap(QStringLiteral("appearance-dialog-tab-2")));
     QVERIFY(device.waitFor(QStringLiteral("printer-settings-card")));
-    // The receipt printer at the counter, typed in by hand.
-    enter(device, QStringLiteral("printer-host-front"), "127.0.0.1");
-    enter(device, QStringLiteral("printer-port-front"), QByteArray::number(printer.port()));
+    const QString printing = QStringLiteral("printing-settings-scroll-view");
+    // The counter's receipt printer came with the restaurant's printers.
+    QVERIFY(device.waitFor(QStringLiteral("printer-profile-card-%1").arg(DemoRestaurant::harbourPrinterId)));
     // The kitchen printer, found on the shop's network.
     QVERIFY(device.tap(QStringLiteral("printer-search-lan")));
     QVERIFY(waitOpen(device, QStringLiteral("printer-discovery-dialog")));
@@ -359,7 +369,7 @@ void TestBackofficeEndToEnd::aManagersDayInTheBackOffice()
                        + QString::number(int(POSPrinterPurpose::kitchen))));
     QVERIFY(device.tap(QStringLiteral("discovery-printer-0-bind")));
     QVERIFY(device.waitGone(QStringLiteral("printer-discovery-dialog")));
-    QVERIFY(device.tap(QStringLiteral("save-printer-bindings-button")));
+    QVERIFY(tapIn(device, printing, QStringLiteral("save-printer-bindings-button")));
     const QString bindingsPath =
         QStringLiteral("/v2/pos/restaurants/%1/printers/bindings").arg(harbour);
     QTRY_COMPARE(cloud.requests("PUT", bindingsPath).size(), 1);
@@ -382,7 +392,9 @@ void TestBackofficeEndToEnd::aManagersDayInTheBackOffice()
     QVERIFY(kitchenId > 0);
     QVERIFY(device.waitFor(QStringLiteral("printer-profile-card-%1").arg(kitchenId)));
 
-    QVERIFY(device.tap(QStringLiteral("printer-test-print-%1").arg(kitchenId)));
+    // The cards scroll in a list of their own.
+    QVERIFY(tapIn(device, QStringLiteral("printer-profile-list"),
+                  QStringLiteral("printer-test-print-%1").arg(kitchenId)));
     QTRY_COMPARE_WITH_TIMEOUT(lan.tickets().size(), 1, screenTimeoutMs);
     const QString kitchenName =
         QuickWindowDriver::item(device.item(QStringLiteral("printer-name-%1").arg(kitchenId)),
@@ -393,7 +405,7 @@ void TestBackofficeEndToEnd::aManagersDayInTheBackOffice()
     QVERIFY2(lan.tickets().first().contains(kitchenName), qPrintable(lan.tickets().first()));
 
     const int beforeRouteTest = tickets(printer).size();
-    QVERIFY(device.tap(QStringLiteral("printer-route-test-button")));
+    QVERIFY(tapIn(device, printing, QStringLiteral("printer-route-test-button")));
     QTRY_COMPARE_WITH_TIMEOUT(lan.tickets().size(), 2, screenTimeoutMs);
     QTRY_COMPARE_WITH_TIMEOUT(tickets(printer).size(), beforeRouteTest + 1, screenTimeoutMs);
     QVERIFY2(lan.tickets().last().contains("ROUTE TEST - KITCHEN"), qPrintable(lan.tickets().last()));
@@ -403,7 +415,7 @@ void TestBackofficeEndToEnd::aManagersDayInTheBackOffice()
     // The bar printer still belongs to the old counter terminal: taken over, its two queued
     // tickets print here, once each.
     const qint64 barPrinter = DemoSettings::boundElsewherePrinterId;
-    QVERIFY(device.tap(QStringLiteral("printer-binding-takeover-%1").arg(barPrinter)));
+    QVERIFY(tapIn(device, printing, QStringLiteral("printer-binding-takeover-%1").arg(barPrinter)));
     QVERIFY(device.tap(QStringLiteral("pos-confirm-dialog-confirm")));
     const QString takeoverPath =
         QStringLiteral("/v2/pos/restaurants/%1/printers/%2/binding-takeovers").arg(harbour).arg(barPrinter);
@@ -416,7 +428,15 @@ void TestBackofficeEndToEnd::aManagersDayInTheBackOffice()
 
     // 6. Switched off and on again over the same data: the skin and the printers stay, nothing
     // prints twice, and the Updates tab says the terminal is up to date without asking anyone.
-    QTRY_COMPARE_WITH_TIMEOUT(completedJobs(restaurant), restaurant.printJobs().size(), screenTimeoutMs);
+    // Every job of this restaurant is done before the terminal goes off.
+    const auto waitingHere = [&restaurant, harbour] {
+        int waiting = 0;
+        for (const DemoRestaurant::PrintJob &job : restaurant.printJobs())
+            waiting += job.restaurantId == harbour
+                && job.status != DemoRestaurant::JobStatus::completed;
+        return waiting;
+    };
+    QTRY_COMPARE_WITH_TIMEOUT(waitingHere(), 0, screenTimeoutMs);
     const QStringList paperBefore = tickets(printer);
     const QStringList lanBefore = lan.tickets();
     device.stop();
@@ -454,6 +474,7 @@ void TestBackofficeEndToEnd::aManagersDayInTheBackOffice()
                                  ->property("session")
                                  .value<QObject *>();
     QVERIFY(rowTexts(closing->property("zReportCashRows")).join('\n').contains(euros(expectedCash)));
+    QVERIFY(device.waitGone(QStringLiteral("shift-amount-confirmation-dialog")));
     QVERIFY(device.tap(QStringLiteral("z-report-done")));
     QVERIFY(device.waitGone(QStringLiteral("shift-reconciliation-dialog")));
     QVERIFY(!backoffice->openShift(harbour));
