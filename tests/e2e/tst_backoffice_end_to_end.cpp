@@ -134,7 +134,6 @@ private:
             QTest::mouseRelease(device.window(), Qt::LeftButton, {}, from + QPoint(0, 8 * step), 16);
             // Let the content come to rest.
             QTest::qWait(400);
-            qInfo() << "dragged" << name << at << within << from << device.window()->mouseGrabberItem();
         }
         return false;
     }
@@ -352,10 +351,11 @@ void TestBackofficeEndToEnd::aManagersDayInTheBackOffice()
     QVERIFY(device.waitFor(QStringLiteral("receipts-footer-field")));
     QVERIFY(enter(device, QStringLiteral("receipts-footer-field"), "See you at the harbour"));
     QVERIFY(device.tap(QStringLiteral("receipts-save")));
-    QTRY_COMPARE(
-        cloud.requests("PUT", QStringLiteral("/v2/pos/restaurants/%1/print-settings").arg(harbour))
-            .size(),
-        1);
+    const QString receiptsPath =
+        QStringLiteral("/v2/pos/restaurants/%1/print-settings").arg(harbour);
+    QTRY_COMPARE(cloud.requests("PUT", receiptsPath).size(), 1);
+    QCOMPARE(cloud.requests("PUT", receiptsPath).first().json().value("footer_text").toString(),
+             "See you at the harbour");
 
     QVERIFY(device.tap(QStringLiteral("appearance-dialog-tab-2")));
     QVERIFY(device.waitFor(QStringLiteral("printer-settings-card")));
@@ -373,14 +373,23 @@ void TestBackofficeEndToEnd::aManagersDayInTheBackOffice()
     const QString bindingsPath =
         QStringLiteral("/v2/pos/restaurants/%1/printers/bindings").arg(harbour);
     QTRY_COMPARE(cloud.requests("PUT", bindingsPath).size(), 1);
+    // Both printers, the counter's under its id and the new one without.
     QStringList bound;
-    for (const QJsonValue &item : cloud.requests("PUT", bindingsPath).first().json().value("items").toArray())
-        bound.append(item.toObject().value("host").toString() + QLatin1Char(':')
-                     + QString::number(item.toObject().value("port").toInteger()) + QLatin1Char(' ')
-                     + item.toObject().value("purpose").toString());
+    const QJsonArray bindings =
+        cloud.requests("PUT", bindingsPath).first().json().value("items").toArray();
+    for (const QJsonValue &value : bindings) {
+        const QJsonObject item = value.toObject();
+        bound.append(QStringLiteral("%1 %2:%3 %4")
+                         .arg(item.value("printer_id").toInteger())
+                         .arg(item.value("host").toString())
+                         .arg(item.value("port").toInteger())
+                         .arg(item.value("purpose").toString()));
+    }
     bound.sort();
-    QCOMPARE(bound, (QStringList{QStringLiteral("127.0.0.1:%1 front_receipt").arg(printer.port()),
-                                 lanAddress + QStringLiteral(":9100 kitchen")}));
+    QCOMPARE(bound, (QStringList{QStringLiteral("0 %1:9100 kitchen").arg(lanAddress),
+                                 QStringLiteral("%1 127.0.0.1:%2 front_receipt")
+                                     .arg(DemoRestaurant::harbourPrinterId)
+                                     .arg(printer.port())}));
     // The card lists them under the service's ids.
     qint64 kitchenId = 0;
     for (const QJsonValue &item : restaurant.printerList(harbour, DemoRestaurant::pairedTerminalId)
@@ -391,6 +400,8 @@ void TestBackofficeEndToEnd::aManagersDayInTheBackOffice()
     }
     QVERIFY(kitchenId > 0);
     QVERIFY(device.waitFor(QStringLiteral("printer-profile-card-%1").arg(kitchenId)));
+    QVERIFY(device.item(
+        QStringLiteral("printer-profile-card-%1").arg(DemoRestaurant::harbourPrinterId)));
 
     // The cards scroll in a list of their own.
     QVERIFY(tapIn(device, QStringLiteral("printer-profile-list"),
@@ -439,6 +450,8 @@ void TestBackofficeEndToEnd::aManagersDayInTheBackOffice()
     QTRY_COMPARE_WITH_TIMEOUT(waitingHere(), 0, screenTimeoutMs);
     const QStringList paperBefore = tickets(printer);
     const QStringList lanBefore = lan.tickets();
+    const qsizetype claimsBefore =
+        cloud.requests("POST", QStringLiteral("/v2/pos/print-jobs/claim")).size();
     device.stop();
     QVERIFY(startOnACounterScreen(device));
     QVERIFY(device.waitFor(QStringLiteral("pos-shell")));
@@ -455,7 +468,10 @@ void TestBackofficeEndToEnd::aManagersDayInTheBackOffice()
     QVERIFY(updates.requests().isEmpty());
     device.key(Qt::Key_Escape);
     QVERIFY(device.waitGone(QStringLiteral("appearance-dialog")));
-    QTest::qWait(1500);
+    // The terminal back on the realtime channel has asked for print work again.
+    QTRY_VERIFY_WITH_TIMEOUT(
+        cloud.requests("POST", QStringLiteral("/v2/pos/print-jobs/claim")).size() > claimsBefore,
+        screenTimeoutMs);
     QCOMPARE(tickets(printer), paperBefore);
     QCOMPARE(lan.tickets(), lanBefore);
 
@@ -469,7 +485,16 @@ void TestBackofficeEndToEnd::aManagersDayInTheBackOffice()
     const QList<RecordedRequest> closes =
         cloud.requests("POST", QStringLiteral("/v2/pos/shifts/%1/close").arg(shiftId));
     QCOMPARE(closes.size(), 1);
-    QCOMPARE(closes.first().json().value("counted_cash_minor").toInteger(), expectedCash);
+    // Counted as the system expects: cash and the card terminal are counted at the close.
+    const QJsonObject closeBody = closes.first().json();
+    QCOMPARE(closeBody.value("counted_cash_minor").toInteger(), expectedCash);
+    const QJsonArray summaries = closeBody.value("payment_summaries").toArray();
+    QCOMPARE(summaries.size(), 2);
+    QCOMPARE(summaries[0].toObject().value("payment_method_id").toInteger(),
+             DemoBackoffice::cashMethodId);
+    QCOMPARE(summaries[0].toObject().value("counted_amount_minor").toInteger(), expectedCash);
+    QCOMPARE(summaries[1].toObject().value("payment_method_id").toInteger(),
+             DemoBackoffice::cardMethodId);
     const QObject *closing = device.object(QStringLiteral("shift-reconciliation-dialog"))
                                  ->property("session")
                                  .value<QObject *>();
@@ -490,8 +515,11 @@ void TestBackofficeEndToEnd::aManagersDayInTheBackOffice()
     QCOMPARE(confirmations[1].header("Idempotency-Key"), confirmations[0].header("Idempotency-Key"));
     QCOMPARE(cloud.requests("PUT", QStringLiteral("/v2/pos/restaurants/*/print-settings")).size(), 1);
     QCOMPARE(cloud.requests("PUT", bindingsPath).size(), 1);
+    // The counter printer: the queued tickets, the reprint, the cashier's route ticket and the
+    // bar's two tickets; the kitchen printer: its test page and its route ticket.
+    QCOMPARE(tickets(printer).size(), seededTickets + 4);
     QCOMPARE(ticketsWith(printer, QStringLiteral("A01")), 1);
-    QVERIFY(seededTickets >= 3);
+    QCOMPARE(lan.tickets().size(), 2);
 }
 
 QTEST_MAIN(TestBackofficeEndToEnd)
