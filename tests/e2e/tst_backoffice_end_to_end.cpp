@@ -21,6 +21,8 @@
 #include <QRandomGenerator>
 #include <QtQml/QQmlExtensionPlugin>
 
+#include <utility>
+
 Q_IMPORT_QML_PLUGIN(Quorvale_PosPlugin)
 
 using namespace quorvale;
@@ -110,20 +112,32 @@ private:
     // up or down until the control shows.
     static bool tapIn(Device &device, const QString &pane, const QString &name)
     {
-        if (!device.waitFor(name) || !device.waitFor(pane)) {
-            device.snapshot("tapin-" + name);
+        if (!device.waitFor(name) || !device.waitFor(pane))
             return false;
-        }
         const QRectF screen(QPointF(0, 0), device.window()->size());
+        const auto placeOf = [&device](const QString &of) {
+            QQuickItem *found = device.item(of);
+            return found ? found->mapRectToScene(QRectF(0, 0, found->width(), found->height()))
+                         : QRectF();
+        };
         for (int drag = 0; drag < 20; ++drag) {
-            QQuickItem *target = device.item(name);
-            QQuickItem *area = device.item(pane);
-            const QRectF at =
-                target->mapRectToScene(QRectF(0, 0, target->width(), target->height()));
-            const QRectF within = area->mapRectToScene(QRectF(0, 0, area->width(), area->height()))
-                                      .intersected(screen);
-            if (within.contains(at))
-                return device.tap(name);
+            // Rows that were just rebuilt move into place first.
+            QRectF at = placeOf(name);
+            const bool still = QTest::qWaitFor(
+                [&] {
+                    QTest::qWait(100);
+                    const QRectF now = placeOf(name);
+                    return std::exchange(at, now) == now;
+                },
+                screenTimeoutMs);
+            if (!still)
+                continue;
+            const QRectF within = placeOf(pane).intersected(screen);
+            if (within.contains(at)) {
+                if (device.click(name))
+                    return true;
+                continue;
+            }
             // In the pane's margin: its rows' texts can be selected, and a finger on them would
             // select instead of scroll.
             const QPoint from = QPointF(within.left() + 6, within.center().y()).toPoint();
@@ -135,6 +149,7 @@ private:
             // Let the content come to rest.
             QTest::qWait(400);
         }
+        device.snapshot(QStringLiteral("out-of-reach-") + name);
         return false;
     }
 
