@@ -44,10 +44,9 @@ public:
         ESCPOSPrinterTextCodec::appendPrinterText(m_out, text);
         m_out.append('\n');
     }
-    void textLines(const QStringList &lines)
+    Layout::LineSink lineOut()
     {
-        for (const QString &line : lines)
-            textLine(line);
+        return [this](QStringView line) { textLine(line); };
     }
     void rule(char16_t character) { textLine(QString(m_charactersPerLine, character)); }
 
@@ -120,16 +119,16 @@ void StreamWriter::block(const ESCPOSDocumentBlock &block)
     } else if (type == QLatin1String("key_value")) {
         emphasis(block.bold);
         font(block.size);
-        textLines(Layout::keyValueLines(block.left, block.right, columnsFor(block.size)));
+        Layout::forEachKeyValueLine(block.left, block.right, columnsFor(block.size), lineOut());
         font(ESCPOSFontSize::normal);
         emphasis(false);
     } else if (type == QLatin1String("columns") || type == QLatin1String("item")) {
         const int columns = columnsFor(block.size);
         emphasis(block.bold);
         font(block.size);
-        textLines(Layout::columnLines(block.columns, columns));
+        Layout::forEachColumnLine(block.columns, columns, lineOut());
         for (const QString &detail : block.details)
-            textLines(Layout::detailLines(block, detail, columns));
+            Layout::forEachDetailLine(block, detail, columns, lineOut());
         font(ESCPOSFontSize::normal);
         emphasis(false);
     } else if (type == QLatin1String("separator")) {
