@@ -8,6 +8,8 @@
 //   build/tests/bench_escpos_encode --payload > /tmp/receipt-payload.json
 //   ESC_POS_ENCODER_DIR=/tmp/esc-pos-encoder node tests/printing/bench_esc_pos_encoder.mjs \
 //     /tmp/receipt-payload.json
+//
+// scripts/bench_print_path.sh runs it in turns with the C++ benchmark.
 
 import { createRequire } from 'node:module';
 import { readFileSync } from 'node:fs';

@@ -276,7 +276,7 @@ std::optional<ESCPOSPrinterDocument> ESCPOSPrintPayloadDecoder::structuredDocume
         if (!element.isMap())
             continue;
         ESCPOSDocumentBlock block = blockFrom(element);
-        if (block.type == QLatin1String("key_value")) {
+        if (block.type == u"key_value") {
             if (isInternalPrintReasonCode(block.right))
                 continue;
             if (isLegacyOrderLabel(block.left) && isLegacyInternalOrderValue(block.right)) {
@@ -285,7 +285,7 @@ std::optional<ESCPOSPrinterDocument> ESCPOSPrintPayloadDecoder::structuredDocume
                 block.left = reference->label;
                 block.right = reference->value;
             }
-        } else if (block.type == QLatin1String("text")) {
+        } else if (block.type == u"text") {
             block.text = sanitizeLegacyOrderLine(block.text, reference);
             if (block.text.isEmpty())
                 continue;

@@ -27,7 +27,7 @@ QStringView textOf(const PrintPayloadJsonValue &value, QString &)
 bool isKeyword(QStringView trimmed, QLatin1StringView word)
 {
     if (std::all_of(trimmed.begin(), trimmed.end(), [](QChar c) { return c.unicode() < 0x80; }))
-        return trimmed.compare(word, Qt::CaseInsensitive) == 0;
+        return trimmed.size() == word.size() && trimmed.compare(word, Qt::CaseInsensitive) == 0;
     return trimmed.toString().toLower() == word;
 }
 

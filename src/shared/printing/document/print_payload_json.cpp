@@ -27,7 +27,7 @@ public:
         : m_json(json), m_text(json.m_text), m_nodes(json.m_nodes)
     {
         // A node per eight characters is about what a ticket's payload holds.
-        m_nodes.reserve(m_text.size() / 8 + 4);
+        m_nodes.reserve(size_t(m_text.size() / 8 + 4));
     }
 
     bool parseDocument()
@@ -44,8 +44,9 @@ private:
 
     void skipSpace()
     {
-        while (!atEnd()) {
-            const char16_t c = peek();
+        const char16_t *units = m_text.utf16();
+        while (m_pos < m_text.size()) {
+            const char16_t c = units[m_pos];
             if (c != u' ' && c != u'\t' && c != u'\n' && c != u'\r')
                 return;
             ++m_pos;
@@ -65,7 +66,7 @@ private:
         Node node;
         node.kind = kind;
         node.start = start;
-        m_nodes.append(node);
+        m_nodes.push_back(node);
         return qint32(m_nodes.size() - 1);
     }
 
@@ -325,7 +326,7 @@ private:
 
     PrintPayloadJson &m_json;
     QStringView m_text;
-    QList<Node> &m_nodes;
+    std::vector<Node> &m_nodes;
     qsizetype m_pos = 0;
 };
 

@@ -7,6 +7,7 @@
 #include <QStringView>
 
 #include <optional>
+#include <vector>
 #include <utility>
 
 namespace quorvale {
@@ -60,7 +61,7 @@ private:
     }
 
     QStringView m_text;
-    QList<Node> m_nodes;
+    std::vector<Node> m_nodes;
     QString m_unescaped;
 };
 

@@ -46,9 +46,11 @@ void appendPadded(LineBuffer &out, QStringView text, int width, ESCPOSAlign alig
         before = spare;
     else if (align == ESCPOSAlign::center)
         before = spare / 2;
-    out.insert(out.cend(), before, u' ');
-    out.append(text.utf16(), text.size());
-    out.insert(out.cend(), spare - before, u' ');
+    const qsizetype at = out.size();
+    out.resize(at + spare + text.size());
+    char16_t *next = std::fill_n(out.data() + at, before, u' ');
+    next = std::copy_n(text.utf16(), text.size(), next);
+    std::fill_n(next, spare - before, u' ');
 }
 
 } // namespace
