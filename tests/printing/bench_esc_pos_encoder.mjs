@@ -1,6 +1,7 @@
 // The receipt of bench_escpos_encode encoded by the npm package esc-pos-encoder (3.x), the
 // common JavaScript encoder, for comparison: documents per second for the encoder alone (the
-// receipt's blocks already in memory) and for the payload text to bytes (JSON.parse first).
+// receipt's blocks already in memory), for the payload text to bytes (JSON.parse first), and
+// for the encoder alone used as lightly as it can be (rows padded beforehand, no tables).
 // Not part of the build or of CTest. From the project root, with the package installed in a
 // folder of its own:
 //
@@ -75,6 +76,54 @@ function encode(payload) {
     return encoder.newline().newline().cut('partial').encode();
 }
 
+// The same receipt with each row padded here and printed as one line: the package's lightest
+// use (no table), for a lower bound of its cost. One character is one column: the receipt is
+// Western text.
+function encodeAsLines(payload) {
+    const pad = (text, width, align) => {
+        if (text.length >= width)
+            return text;
+        const spare = width - text.length;
+        const before = align === 'right' ? spare : align === 'center' ? Math.floor(spare / 2) : 0;
+        return ' '.repeat(before) + text + ' '.repeat(spare - before);
+    };
+    const encoder = new EscPosEncoder({ columns, codepageMapping: 'epson' });
+    encoder.initialize().codepage('cp850');
+    for (const block of payload.document.blocks) {
+        switch (block.type) {
+        case 'text':
+            encoder.align(block.align ?? 'left').bold(!!block.bold);
+            if (block.size === 'large')
+                encoder.size(2, 2);
+            encoder.line(block.text).size(1, 1).bold(false).align('left');
+            break;
+        case 'key_value':
+            encoder.line(pad(block.left, columns - block.right.length - 1, 'left') + ' '
+                + block.right);
+            break;
+        case 'item': {
+            let given = 0;
+            let line = '';
+            block.columns.forEach((column, i) => {
+                const last = i === block.columns.length - 1;
+                const width = last ? columns - given : Math.floor(columns * column.width / 100);
+                given += width;
+                line += pad(column.text, width, column.align ?? 'left');
+            });
+            encoder.line(line.trimEnd());
+            break;
+        }
+        case 'separator':
+            encoder.line((block.text === 'solid' ? '=' : '-').repeat(columns));
+            break;
+        case 'qr':
+            encoder.align('center').qrcode(block.data, 2, 5, 'l').align('left');
+            break;
+        }
+    }
+    return encoder.newline().newline().cut('partial').encode();
+}
+
 function rate(run) {
     const rates = [];
     for (let round = 0; round < 5; ++round) {
@@ -99,4 +148,5 @@ console.log(`bytes per document: ${encode(payload).length}, payload bytes: ${tex
 let sink = 0;
 console.log(`encode: documents per second: ${rate(() => { sink += encode(payload).length; })}`);
 console.log(`payload: documents per second: ${rate(() => { sink += encode(JSON.parse(text)).length; })}`);
+console.log(`encode as padded lines: documents per second: ${rate(() => { sink += encodeAsLines(payload).length; })}`);
 process.exit(sink > 0 ? 0 : 1);

@@ -195,6 +195,24 @@ ESCPOSDocumentColumn columnFrom(const Value &object)
     };
 }
 
+// A block's type. The types the encoder prints share one copy each instead of one per block.
+QString blockType(const Value &value)
+{
+    static const std::array<QString, 7> known{
+        QStringLiteral("text"),      QStringLiteral("key_value"), QStringLiteral("columns"),
+        QStringLiteral("item"),      QStringLiteral("separator"), QStringLiteral("qr"),
+        QStringLiteral("image"),
+    };
+    if (value.isString()) {
+        const QStringView type = trimmedPrinterText(value.stringView());
+        for (const QString &name : known) {
+            if (type == name)
+                return name;
+        }
+    }
+    return ESCPOSPrintPayloadDecoder::textValue(value);
+}
+
 ESCPOSDocumentBlock blockFrom(const Value &object)
 {
     using Decoder = ESCPOSPrintPayloadDecoder;
@@ -204,7 +222,7 @@ ESCPOSDocumentBlock blockFrom(const Value &object)
                                u"size", u"bold", u"details", u"data", u"image_url",
                                u"image_width_dots"});
     ESCPOSDocumentBlock block;
-    block.type = Decoder::textValue(type);
+    block.type = blockType(type);
     block.text = Decoder::textValue(text);
     block.left = Decoder::textValue(left);
     block.right = Decoder::textValue(right);

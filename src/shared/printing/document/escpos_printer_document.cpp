@@ -26,8 +26,12 @@ QStringView textOf(const PrintPayloadJsonValue &value, QString &)
 // ASCII ones.
 bool isKeyword(QStringView trimmed, QLatin1StringView word)
 {
-    if (std::all_of(trimmed.begin(), trimmed.end(), [](QChar c) { return c.unicode() < 0x80; }))
-        return trimmed.size() == word.size() && trimmed.compare(word, Qt::CaseInsensitive) == 0;
+    if (std::all_of(trimmed.begin(), trimmed.end(), [](QChar c) { return c.unicode() < 0x80; })) {
+        const auto lower = [](char16_t c) { return c >= u'A' && c <= u'Z' ? c + 32 : c; };
+        return trimmed.size() == word.size()
+            && std::equal(trimmed.begin(), trimmed.end(), word.begin(),
+                          [&](QChar c, char w) { return lower(c.unicode()) == w; });
+    }
     return trimmed.toString().toLower() == word;
 }
 
