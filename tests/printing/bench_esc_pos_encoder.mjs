@@ -34,8 +34,29 @@ try {
 
 const columns = 48; // 80 mm paper, as the C++ benchmark prints
 
-// The same layout the terminal prints: key/value rows as two columns, items as three.
-function encode(payload) {
+function pad(text, width, align) {
+    if (text.length >= width)
+        return text;
+    const spare = width - text.length;
+    const before = align === 'right' ? spare : align === 'center' ? Math.floor(spare / 2) : 0;
+    return ' '.repeat(before) + text + ' '.repeat(spare - before);
+}
+
+// The item's columns as the terminal sizes them: shares of the line, the last one the rest.
+function columnWidths(block) {
+    let given = 0;
+    return block.columns.map((column, i) => {
+        const last = i === block.columns.length - 1;
+        const width = last ? columns - given : Math.floor(columns * column.width / 100);
+        given += width;
+        return { width, align: column.align ?? 'left' };
+    });
+}
+
+// The same layout the terminal prints: key/value rows as two columns, items as three. With
+// `asLines`, each row is padded here and printed as one line: the package's lightest use (no
+// table), for a lower bound of its cost (one character is one column: the text is Western).
+function encode(payload, asLines = false) {
     const encoder = new EscPosEncoder({ columns, codepageMapping: 'epson' });
     // One fixed code page: the receipt is Western text, and 'auto' (a search per text) runs
     // about ten times slower.
@@ -49,72 +70,30 @@ function encode(payload) {
             encoder.line(block.text).size(1, 1).bold(false).align('left');
             break;
         case 'key_value': {
-            const right = block.right.length;
-            encoder.table([{ width: columns - right - 1, align: 'left' },
-                { width: right + 1, align: 'right' }], [[block.left, block.right]]);
+            const room = columns - block.right.length - 1;
+            if (asLines) {
+                encoder.line(pad(block.left, room, 'left') + ' ' + block.right);
+            } else {
+                encoder.table([{ width: room, align: 'left' },
+                    { width: columns - room, align: 'right' }], [[block.left, block.right]]);
+            }
             break;
         }
         case 'item': {
-            let given = 0;
-            const layout = block.columns.map((column, i) => {
-                const last = i === block.columns.length - 1;
-                const width = last ? columns - given : Math.floor(columns * column.width / 100);
-                given += width;
-                return { width, align: column.align ?? 'left' };
-            });
-            encoder.table(layout, [block.columns.map((column) => column.text)]);
+            const widths = columnWidths(block);
+            if (asLines) {
+                encoder.line(block.columns.map((column, i) =>
+                    pad(column.text, widths[i].width, widths[i].align)).join('').trimEnd());
+            } else {
+                encoder.table(widths, [block.columns.map((column) => column.text)]);
+            }
             break;
         }
         case 'separator':
-            encoder.rule({ style: block.text === 'solid' ? 'double' : 'single' });
-            break;
-        case 'qr':
-            encoder.align('center').qrcode(block.data, 2, 5, 'l').align('left');
-            break;
-        }
-    }
-    return encoder.newline().newline().cut('partial').encode();
-}
-
-// The same receipt with each row padded here and printed as one line: the package's lightest
-// use (no table), for a lower bound of its cost. One character is one column: the receipt is
-// Western text.
-function encodeAsLines(payload) {
-    const pad = (text, width, align) => {
-        if (text.length >= width)
-            return text;
-        const spare = width - text.length;
-        const before = align === 'right' ? spare : align === 'center' ? Math.floor(spare / 2) : 0;
-        return ' '.repeat(before) + text + ' '.repeat(spare - before);
-    };
-    const encoder = new EscPosEncoder({ columns, codepageMapping: 'epson' });
-    encoder.initialize().codepage('cp850');
-    for (const block of payload.document.blocks) {
-        switch (block.type) {
-        case 'text':
-            encoder.align(block.align ?? 'left').bold(!!block.bold);
-            if (block.size === 'large')
-                encoder.size(2, 2);
-            encoder.line(block.text).size(1, 1).bold(false).align('left');
-            break;
-        case 'key_value':
-            encoder.line(pad(block.left, columns - block.right.length - 1, 'left') + ' '
-                + block.right);
-            break;
-        case 'item': {
-            let given = 0;
-            let line = '';
-            block.columns.forEach((column, i) => {
-                const last = i === block.columns.length - 1;
-                const width = last ? columns - given : Math.floor(columns * column.width / 100);
-                given += width;
-                line += pad(column.text, width, column.align ?? 'left');
-            });
-            encoder.line(line.trimEnd());
-            break;
-        }
-        case 'separator':
-            encoder.line((block.text === 'solid' ? '=' : '-').repeat(columns));
+            if (asLines)
+                encoder.line((block.text === 'solid' ? '=' : '-').repeat(columns));
+            else
+                encoder.rule({ style: block.text === 'solid' ? 'double' : 'single' });
             break;
         case 'qr':
             encoder.align('center').qrcode(block.data, 2, 5, 'l').align('left');
@@ -148,5 +127,5 @@ console.log(`bytes per document: ${encode(payload).length}, payload bytes: ${tex
 let sink = 0;
 console.log(`encode: documents per second: ${rate(() => { sink += encode(payload).length; })}`);
 console.log(`payload: documents per second: ${rate(() => { sink += encode(JSON.parse(text)).length; })}`);
-console.log(`encode as padded lines: documents per second: ${rate(() => { sink += encodeAsLines(payload).length; })}`);
+console.log(`encode as padded lines: documents per second: ${rate(() => { sink += encode(payload, true).length; })}`);
 process.exit(sink > 0 ? 0 : 1);
