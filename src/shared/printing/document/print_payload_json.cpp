@@ -26,8 +26,9 @@ public:
     explicit PrintPayloadJsonParser(PrintPayloadJson &json)
         : m_json(json), m_text(json.m_text), m_nodes(json.m_nodes)
     {
-        // A node per eight characters is about what a ticket's payload holds.
-        m_nodes.reserve(size_t(m_text.size() / 8 + 4));
+        // A node per eight characters is about what a ticket's payload holds; a text far
+        // larger than a ticket grows the list as it goes instead.
+        m_nodes.reserve(size_t(std::min<qsizetype>(m_text.size() / 8 + 4, 4096)));
     }
 
     bool parseDocument()

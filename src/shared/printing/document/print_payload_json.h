@@ -7,8 +7,8 @@
 #include <QStringView>
 
 #include <optional>
-#include <vector>
 #include <utility>
+#include <vector>
 
 namespace quorvale {
 
