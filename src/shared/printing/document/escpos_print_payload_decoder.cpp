@@ -395,9 +395,9 @@ QStringList ESCPOSPrintPayloadDecoder::itemsAsLines(const Value &value)
                 lines.append(line);
             }
         }
-        const Value specs = firstPresent(item, {u"specs", u"options"});
-        for (const QString &spec : stringList(specs))
-            lines.append((child ? QLatin1String("    - ") : QLatin1String("  - ")) + spec);
+        const Value chosen = firstPresent(item, {u"specs", u"options"});
+        for (const QString &option : stringList(chosen))
+            lines.append((child ? QLatin1String("    - ") : QLatin1String("  - ")) + option);
         const Value note = firstPresent(item, {u"note", u"kitchen_note"});
         if (note.isString()) {
             const QString trimmedNote = trimmedText(note);
