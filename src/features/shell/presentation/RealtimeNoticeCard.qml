@@ -232,19 +232,11 @@ Rectangle {
                     onClicked: facts.resolveWaiterCall()
                 }
             }
-            // The additions' decisions come with their own row; until then they can be put aside.
-            RowLayout {
+            RealtimeItemBatchNoticeActions {
                 Layout.fillWidth: true
                 Layout.topMargin: 4
                 visible: facts.actionRow === RealtimeNoticeCardState.ItemBatchRow
-                Item { Layout.fillWidth: true }
-                PosDialogButton {
-                    objectName: "realtime-notice-later"
-                    variant: "text"
-                    enabled: !facts.processing
-                    text: facts.text("later")
-                    onClicked: facts.later()
-                }
+                notice: facts
             }
             RowLayout {
                 Layout.fillWidth: true

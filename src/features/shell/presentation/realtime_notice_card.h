@@ -142,8 +142,10 @@ public:
     Q_INVOKABLE void printPaymentConfirmation();
     Q_INVOKABLE void collect();
     Q_INVOKABLE void openTransferReview();
+    // Opens the review of a guest's addition.
+    Q_INVOKABLE void showItemBatchReview();
     // The inline texts of the card's buttons: "later", "gotIt", "resolve", "accept", "reject",
-    // "review".
+    // "review", "reviewAddition".
     Q_INVOKABLE QString text(const QString &which) const;
 
 signals:
