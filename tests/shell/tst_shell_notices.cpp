@@ -1138,6 +1138,25 @@ private slots:
                  qPrintable(AuthAppHarness::warnings().join('\n')));
     }
 
+    // The card's buttons speak the cashier's language, also after it changes.
+    void cardButtonsFollowTheLanguage()
+    {
+        NoticeScreen screen;
+        QVERIFY(screen.app->isReady());
+        QVERIFY(screen.signIn());
+        const qint64 id = screen.bringAdditionToFront();
+        QTRY_VERIFY(screen.card(shelf, id));
+        auto label = [&](const char *name) {
+            QQuickItem *button = screen.button(shelf, id, QString::fromLatin1(name));
+            return button ? button->property("text").toString() : QString();
+        };
+        QTRY_COMPARE(label("realtime-notice-review-addition"), QStringLiteral("Review and process"));
+        QCOMPARE(label("realtime-notice-later"), QStringLiteral("Later"));
+        await(screen.device.scope->read(cashierControllerProvider).setLanguage(QStringLiteral("zh-CN")));
+        QTRY_COMPARE(label("realtime-notice-review-addition"), QStringLiteral("查看并处理"));
+        QCOMPARE(label("realtime-notice-later"), QStringLiteral("稍后处理"));
+    }
+
     // What the controller refuses before sending: a batch number that is not a plain id, a blank
     // reason, a second action on an order that has one running (whose card buttons are off).
     void additionDecisionsSendNothingWhenRefused()

@@ -203,8 +203,6 @@ ColumnLayout {
         }
         PosDialogButton {
             objectName: "item-batch-review-reject"
-            Layout.fillWidth: true
-            Layout.maximumWidth: implicitWidth
             Layout.minimumWidth: 0
             variant: "outlined"
             outlinedInk: PosKit.danger
@@ -215,8 +213,6 @@ ColumnLayout {
         }
         PosDialogButton {
             objectName: "item-batch-review-accept"
-            Layout.fillWidth: true
-            Layout.maximumWidth: implicitWidth
             Layout.minimumWidth: 0
             iconName: "send"
             busy: content.busy

@@ -16,7 +16,7 @@ RowLayout {
         objectName: "realtime-notice-later"
         variant: "text"
         enabled: !row.notice.processing
-        text: row.notice.text("later")
+        text: row.notice.texts.later
         onClicked: row.notice.later()
     }
     PosDialogButton {
@@ -27,7 +27,7 @@ RowLayout {
         iconName: "fact_check"
         busy: row.notice.processing
         enabled: !row.notice.processing
-        text: row.notice.text("reviewAddition")
+        text: row.notice.texts.reviewAddition
         onClicked: row.notice.showItemBatchReview()
     }
 }

@@ -304,6 +304,17 @@ QString RealtimeNoticeCardState::text(const QString &which) const
     return {};
 }
 
+QVariantMap RealtimeNoticeCardState::texts() const
+{
+    QVariantMap all;
+    for (const char *name : {"later", "gotIt", "resolve", "accept", "reject", "review",
+                             "reviewAddition"}) {
+        const QString key = QLatin1String(name);
+        all.insert(key, text(key));
+    }
+    return all;
+}
+
 void RealtimeNoticeCardState::later()
 {
     if (!m_realtime || !m_present)
