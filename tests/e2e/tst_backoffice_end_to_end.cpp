@@ -317,7 +317,8 @@ void TestBackofficeEndToEnd::aManagersDayInTheBackOffice()
     const QString addition = QLatin1String(DemoBackoffice::pendingAdditionBatchNo);
     QVERIFY(enter(device, QStringLiteral("orders-search"), "A11"));
     QVERIFY(device.tap(QStringLiteral("orders-row-%1").arg(withAddition)));
-    QVERIFY(device.tap(QStringLiteral("orders-section-accept-") + addition));
+    QVERIFY(tapIn(device, QStringLiteral("orders-detail-sections"),
+                  QStringLiteral("orders-section-accept-") + addition));
     QTRY_VERIFY(cloud.requests("POST", QStringLiteral("/v2/pos/orders/%1/item-batches/%2/accept")
                                            .arg(withAddition)
                                            .arg(addition))
@@ -530,9 +531,11 @@ void TestBackofficeEndToEnd::aManagersDayInTheBackOffice()
     QCOMPARE(confirmations[1].header("Idempotency-Key"), confirmations[0].header("Idempotency-Key"));
     QCOMPARE(cloud.requests("PUT", QStringLiteral("/v2/pos/restaurants/*/print-settings")).size(), 1);
     QCOMPARE(cloud.requests("PUT", bindingsPath).size(), 1);
-    // The counter printer: the queued tickets, the reprint, the cashier's route ticket and the
-    // bar's two tickets; the kitchen printer: its test page and its route ticket.
-    QCOMPARE(tickets(printer).size(), seededTickets + 4);
+    // The counter printer: the queued tickets, the accepted addition's kitchen ticket, the
+    // reprint, the cashier's route ticket and the bar's two tickets; the kitchen printer: its
+    // test page and its route ticket.
+    QCOMPARE(tickets(printer).size(), seededTickets + 5);
+    QCOMPARE(ticketsWith(printer, QStringLiteral("x Pork dumplings (6)")), 1);
     QCOMPARE(ticketsWith(printer, QStringLiteral("A01")), 1);
     QCOMPARE(lan.tickets().size(), 2);
 }
