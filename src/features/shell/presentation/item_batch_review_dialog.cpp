@@ -187,6 +187,7 @@ void RealtimeItemBatchReviewDialogState::setLangCode(const QString &langCode)
         return;
     m_langCode = normalized;
     emit changed();
+    emit reviewChanged();
 }
 
 QString RealtimeItemBatchReviewDialogState::Failure::text(const QString &langCode) const
@@ -304,6 +305,8 @@ QCoro::Task<> RealtimeItemBatchReviewDialogState::load()
     else
         m_loadFailure = failureOf(failure);
     emit changed();
+    if (m_review)
+        emit reviewChanged();
 }
 
 QCoro::Task<> RealtimeItemBatchReviewDialogState::acceptAddition(QPointer<QQuickItem> context)

@@ -43,7 +43,9 @@ class RealtimeItemBatchReviewDialogState : public PosDialogSession
     // "progress", "failure" or "content".
     Q_PROPERTY(QString view READ view NOTIFY changed)
     Q_PROPERTY(QString failureText READ failureText NOTIFY changed)
-    Q_PROPERTY(QVariantMap review READ reviewView NOTIFY changed)
+    // Only a load or a change of language makes it anew, so that the lines are not rebuilt (and
+    // scrolled back) while a decision runs.
+    Q_PROPERTY(QVariantMap review READ reviewView NOTIFY reviewChanged)
     Q_PROPERTY(bool busy READ busy NOTIFY changed)
     Q_PROPERTY(QString message READ message NOTIFY changed)
     Q_PROPERTY(bool stillPending READ stillPending NOTIFY changed)
@@ -85,6 +87,7 @@ public:
 
 signals:
     void changed();
+    void reviewChanged();
 
 private:
     struct Failure {
