@@ -195,7 +195,9 @@ FakeReply DemoCheckout::createRefund(const RecordedRequest &request, QString &no
     const QJsonObject body = request.json();
     const qint64 amount = json::intValue(body.value("amount_minor")).value_or(0);
     const QString reason = json::text(body.value("reason"));
-    Payment *paid = payment(json::intValue(body.value("payment_transaction_id")).value_or(0));
+    Order *owner = nullptr;
+    Payment *paid =
+        payment(json::intValue(body.value("payment_transaction_id")).value_or(0), &owner);
     if (!paid) {
         reply = refused(404, "NOT_FOUND", "Payment not found.");
     } else if (reason.isEmpty()) {
@@ -214,6 +216,7 @@ FakeReply DemoCheckout::createRefund(const RecordedRequest &request, QString &no
         if (!refund.manual)
             paid->refundedMinor += amount;
         m_refunds.append(refund);
+        syncListing(owner->id);
         note = QStringLiteral("refund %1 of %2 on %3: %4, reason \"%5\"")
                    .arg(refund.id)
                    .arg(amount)
@@ -245,8 +248,11 @@ FakeReply DemoCheckout::completeRefund(const RecordedRequest &request, QString &
         // Completing twice records the completion once.
         if (refund->status != QLatin1String("succeeded")) {
             refund->status = QStringLiteral("succeeded");
-            if (Payment *paid = payment(refund->paymentId))
+            Order *owner = nullptr;
+            if (Payment *paid = payment(refund->paymentId, &owner)) {
                 paid->refundedMinor += refund->amountMinor;
+                syncListing(owner->id);
+            }
         }
         ++refund->completions;
         note = QStringLiteral("manual refund %1 completed").arg(refund->id);
@@ -284,6 +290,8 @@ void DemoCheckout::seedOpenOrders()
         {secondPartyOrderId, QStringLiteral("C04"), QStringLiteral("dine_in"), sharedPartyId,
          QStringLiteral("Table 14"),
          {{QStringLiteral("Mango pudding"), 480}, {QStringLiteral("Mango pudding"), 480}}},
+        {qrPayOrderId, QStringLiteral("C07"), QStringLiteral("takeaway"), 0, QString(),
+         {{QStringLiteral("Wonton noodles"), 990}, {QStringLiteral("Soy milk"), 290}}},
     };
 }
 
@@ -470,6 +478,7 @@ void DemoCheckout::credit(Bill &target, const SettlementPayment &payment)
             if (orderStillOwes(orderId))
                 continue;
             order->paymentStatus = QStringLiteral("paid");
+            syncListing(orderId);
             labels.append(order->label);
             for (const auto &item : order->items) {
                 blocks.append(QJsonObject{
@@ -536,6 +545,8 @@ FakeReply DemoCheckout::createPayment(const RecordedRequest &request, QString &n
         payment.receivedMinor = cash ? received : 0;
         payment.changeMinor = cash ? received - amount : 0;
         payment.fiscalRecipient = body.value("fiscal_recipient").toObject();
+        payment.payerId =
+            json::intValue(allocation.value("settlement_bill_payer_id")).value_or(0);
         QJsonObject answer{{"id", payment.id},
                            {"payment_no", QStringLiteral("PAY-%1").arg(payment.id)},
                            {"amount_minor", amount}};
@@ -550,19 +561,16 @@ FakeReply DemoCheckout::createPayment(const RecordedRequest &request, QString &n
             // The guest scans and pays on the phone a while later.
             QPointer<DemoCheckout> self(this);
             const qint64 paymentId = payment.id;
-            QTimer::singleShot(m_qrGuestDelayMs, this, [self, paymentId] {
-                if (!self)
-                    return;
-                for (SettlementPayment &pending : self->m_settlementPayments) {
-                    if (pending.id != paymentId || pending.status != QLatin1String("pending"))
-                        continue;
-                    pending.status = QStringLiteral("succeeded");
-                    if (Bill *paid = self->bill(pending.billId))
-                        self->credit(*paid, pending);
-                    emit self->m_restaurant.logLine(
-                        QStringLiteral("the QR guest paid payment %1").arg(paymentId));
-                }
-            });
+            if (m_qrGuestDelayMs >= 0) {
+                QTimer::singleShot(m_qrGuestDelayMs, this, [self, paymentId] {
+                    if (!self)
+                        return;
+                    for (SettlementPayment &pending : self->m_settlementPayments) {
+                        if (pending.id == paymentId)
+                            self->confirmPending(pending);
+                    }
+                });
+            }
         } else {
             payment.status = QStringLiteral("succeeded");
             if (cash) {
@@ -579,8 +587,7 @@ FakeReply DemoCheckout::createPayment(const RecordedRequest &request, QString &n
         answer.insert("status", payment.status);
         m_settlementPayments.append(payment);
         if (payment.status == QLatin1String("succeeded")) {
-            allocateToPayer(*target, payment.id,
-                            json::intValue(allocation.value("settlement_bill_payer_id")).value_or(0));
+            allocateToPayer(*target, payment.id, payment.payerId);
             credit(*target, payment);
         }
         note = QStringLiteral("payment %1 of %2 on %3: %4")
@@ -595,6 +602,31 @@ FakeReply DemoCheckout::createPayment(const RecordedRequest &request, QString &n
         reply.drop = true;
     }
     return reply;
+}
+
+void DemoCheckout::confirmPending(SettlementPayment &pending)
+{
+    if (pending.status != QLatin1String("pending"))
+        return;
+    pending.status = QStringLiteral("succeeded");
+    if (Bill *paid = bill(pending.billId)) {
+        allocateToPayer(*paid, pending.id, pending.payerId);
+        credit(*paid, pending);
+    }
+    emit m_restaurant.logLine(QStringLiteral("payment %1 confirmed: the guest or the provider paid")
+                                  .arg(pending.id));
+}
+
+int DemoCheckout::confirmPendingPayments()
+{
+    int confirmed = 0;
+    for (SettlementPayment &pending : m_settlementPayments) {
+        if (pending.status == QLatin1String("pending")) {
+            confirmPending(pending);
+            ++confirmed;
+        }
+    }
+    return confirmed;
 }
 
 FakeReply DemoCheckout::paymentConfirmationPrint(const RecordedRequest &request, QString &note)

@@ -105,6 +105,7 @@ DemoRestaurant::DemoRestaurant(FakeCloud &cloud, quint16 printerPort, const QStr
     route("POST", QStringLiteral("/v2/pos/print-jobs/*/defer"), bind(&Self::deferJob));
     auto *checkout = new DemoCheckout(*this); // before the back office: its orders by exact paths
     auto *backoffice = new DemoBackoffice(this);
+    checkout->listIn(*backoffice);
     // The dining room's orders join the back office's; the checkout's parties stay its own.
     auto *cashier = new DemoCashier(*this, *backoffice,
                                     [checkout](const RecordedRequest &request, QString &note) {
