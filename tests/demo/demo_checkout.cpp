@@ -2,6 +2,7 @@
 
 #include "core/json_readers.h"
 #include "demo/demo_backoffice.h"
+#include "demo/demo_realtime.h"
 #include "demo/demo_restaurant.h"
 #include "support/fake_cloud.h"
 
@@ -28,14 +29,22 @@ qint64 idInPath(const QString &path, int segment)
 DemoCheckout::DemoCheckout(DemoRestaurant &restaurant)
     : QObject(&restaurant), m_restaurant(restaurant)
 {
+    // Each with what was paid for, as the order list's detail shows it.
     m_orders = {
         {paidOrderId, QStringLiteral("A-101"),
          {{cardPaymentId, QStringLiteral("PAY-7001"), QStringLiteral("card"), 2450, 0, 0},
-          {cashPaymentId, QStringLiteral("PAY-7002"), QStringLiteral("cash"), 1200, 0, 0}}},
+          {cashPaymentId, QStringLiteral("PAY-7002"), QStringLiteral("cash"), 1200, 0, 0}},
+         {{QStringLiteral("Beef noodle soup"), 1290},
+          {QStringLiteral("Pork dumplings (6)"), 840},
+          {QStringLiteral("Jasmine tea (pot)"), 900},
+          {QStringLiteral("Sesame balls"), 410},
+          {QStringLiteral("Steamed rice"), 210}}},
         {reservedOrderId, QStringLiteral("A-102"),
-         {{7003, QStringLiteral("PAY-7003"), QStringLiteral("card"), 1250, 0, 250}}},
+         {{7003, QStringLiteral("PAY-7003"), QStringLiteral("card"), 1250, 0, 250}},
+         {{QStringLiteral("Roast duck rice"), 1250}}},
         {refundedOrderId, QStringLiteral("A-103"),
-         {{7004, QStringLiteral("PAY-7004"), QStringLiteral("card"), 900, 900, 900}}},
+         {{7004, QStringLiteral("PAY-7004"), QStringLiteral("card"), 900, 900, 900}},
+         {{QStringLiteral("Jasmine tea (pot)"), 900}}},
     };
     seedOpenOrders();
     seedSplitBills();
@@ -125,7 +134,17 @@ QJsonObject DemoCheckout::orderJson(const Order &order) const
     const QString paymentStatus = refunded <= 0 ? QStringLiteral("paid")
         : refunded < paid                       ? QStringLiteral("partially_refunded")
                                                 : QStringLiteral("refunded");
+    QJsonArray items;
+    qint64 itemId = order.id * 10;
+    for (const auto &item : order.items) {
+        items.append(QJsonObject{{"id", ++itemId},
+                                 {"name", item.first},
+                                 {"quantity", 1},
+                                 {"total_minor", item.second},
+                                 {"status", "active"}});
+    }
     return {{"id", order.id},
+            {"items", items},
             {"display_number", order.displayNumber},
             {"order_no", QStringLiteral("ORD-%1").arg(order.id)},
             {"currency", "EUR"},
@@ -499,9 +518,15 @@ void DemoCheckout::credit(Bill &target, const SettlementPayment &payment)
                                   {"right", QStringLiteral("EUR %1")
                                                 .arg(double(payment.changeMinor) / 100, 0, 'f', 2)}});
     }
-    m_restaurant.addJob(DemoRestaurant::harbourRestaurantId, QStringLiteral("receipt"),
-                        {{"display_number_text", labels.join(QStringLiteral(", "))},
-                         {"document", QJsonObject{{"blocks", blocks}}}});
+    const qint64 job =
+        m_restaurant.addJob(DemoRestaurant::harbourRestaurantId, QStringLiteral("receipt"),
+                            {{"display_number_text", labels.join(QStringLiteral(", "))},
+                             {"document", QJsonObject{{"blocks", blocks}}}});
+    // The terminal hears that print work waits, as for every queued job.
+    if (auto *realtime = m_restaurant.findChild<DemoRealtime *>())
+        realtime->service().raise(DemoRealtime::terminalOf(DemoRestaurant::harbourRestaurantId),
+                                  QStringLiteral("print.task.created"), {{"print_job_id", job}},
+                                  true);
 }
 
 FakeReply DemoCheckout::createPayment(const RecordedRequest &request, QString &note)

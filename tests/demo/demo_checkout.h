@@ -132,6 +132,7 @@ public:
         qint64 id = 0;
         QString displayNumber;
         QList<Payment> payments;
+        QList<std::pair<QString, qint64>> items; // name and amount
     };
     struct Refund {
         qint64 id = 0;

@@ -17,6 +17,7 @@ void DemoCheckout::listIn(DemoBackoffice &backoffice)
     int minutesAgo = 0;
     for (const OpenOrder &order : std::as_const(m_openOrders)) {
         QJsonObject record = openOrderJson(order);
+        record.insert(QStringLiteral("item_count"), order.items.size());
         record.insert(QStringLiteral("created_at"),
                       now.addSecs(-60 * ++minutesAgo).toString(Qt::ISODate));
         backoffice.addOrder(DemoRestaurant::harbourRestaurantId, record);

@@ -5,7 +5,9 @@
 #include "e2e_device.h"
 
 #include "demo/demo_backoffice.h"
+#include "demo/demo_cashier.h"
 #include "demo/demo_checkout.h"
+#include "features/cashier/data/loaded_order_benefit_facts.h"
 #include "features/shell/application/shell_modules.h"
 #include "features/shell/presentation/device_status_look.h"
 
@@ -90,6 +92,42 @@ bool press(Device &device, const QString &name)
         },
         screenTimeoutMs);
     return steady && device.tap(name);
+}
+
+// A row of a long list is made only once it scrolls near the screen: drag the list up, a finger's
+// slow stroke at a time, until the row shows whole inside it, then tap it.
+bool pressRow(Device &device, const QString &list, const QString &row)
+{
+    if (!device.waitFor(list))
+        return false;
+    // The shown row of this list (a narrow screen's other layout has rows of the same names,
+    // and a row keeps its other kind's buttons hidden).
+    const auto target = [&] { return QuickWindowDriver::shownItem(device.item(list), row); };
+    const auto inView = [&] {
+        QQuickItem *pane = device.item(list);
+        QQuickItem *shown = target();
+        return shown
+            && pane->mapRectToScene(QRectF(0, 0, pane->width(), pane->height()))
+                   .contains(shown->mapRectToScene(
+                       QRectF(0, 0, shown->width(), shown->height())));
+    };
+    for (int stroke = 0; stroke < 20 && !inView(); ++stroke) {
+        QQuickItem *pane = device.item(list);
+        const QRectF area = pane->mapRectToScene(QRectF(0, 0, pane->width(), pane->height()));
+        const QPoint from(int(area.center().x()), int(area.bottom() - 20));
+        const int reach = int(area.height() / 2);
+        QTest::mousePress(device.window(), Qt::LeftButton, {}, from);
+        for (int step = 1; step <= 10; ++step)
+            QTest::mouseMove(device.window(), from - QPoint(0, reach * step / 10), 20);
+        QTest::qWait(200); // held still: no flick
+        QTest::mouseRelease(device.window(), Qt::LeftButton, {}, from - QPoint(0, reach));
+        QTest::qWait(50);
+    }
+    if (!inView())
+        return false;
+    QQuickItem *shown = target();
+    device.clickAt(shown->mapToScene(QPointF(shown->width() / 2, shown->height() / 2)));
+    return true;
 }
 
 bool cardShown(Device &device, qint64 eventId)
@@ -213,6 +251,17 @@ struct Counter {
         QVERIFY(device->waitFor(QStringLiteral("pos-shell")));
         QTRY_COMPARE_WITH_TIMEOUT(tickets(printer).size(), 3, screenTimeoutMs);
     }
+    // Signed in as above with the waiting decisions put off for later, so that the shelf leaves
+    // the screen to the orders, and the shift open when a journey takes money.
+    bool readyAtTheCounter(bool withShift)
+    {
+        if (!open())
+            return false;
+        signInAsCashier();
+        return !QTest::currentTestFailed()
+            && press(*device, QStringLiteral("realtime-notice-shelf-snooze-all"))
+            && (!withShift || openShift());
+    }
     int posts(const QString &path) const { return int(cloud.requests("POST", path).size()); }
 
     // The cashier opens the shift from the shift badge with the counted cash proposed.
@@ -236,8 +285,43 @@ struct Counter {
         return press(*device, QStringLiteral("pos-shell-tab-%1").arg(int(ShellModule::orders)))
             && device->waitFor(QStringLiteral("orders-page"))
             && press(*device, QStringLiteral("orders-filter-all"))
-            && press(*device, QStringLiteral("orders-row-%1").arg(orderId))
+            && pressRow(*device, QStringLiteral("orders-list-rows"),
+                        QStringLiteral("orders-row-%1").arg(orderId))
             && press(*device, QStringLiteral("orders-action-") + QLatin1String(action));
+    }
+    // The current share of a split paid with a method at its exact amount; the first payment of
+    // a split answers the invoice question (Final Consumer).
+    bool collectShare(qint64 methodId, bool asksForRecipient)
+    {
+        return press(*device, QStringLiteral("payment-method-%1").arg(methodId))
+            && press(*device, QStringLiteral("split-confirm-payment"))
+            && (!asksForRecipient || press(*device, QStringLiteral("fiscal-recipient-confirm")))
+            && press(*device, QStringLiteral("split-acknowledge-payment"));
+    }
+    // A field of the form typed through the keyboard it opens: the on-screen keys of an amount,
+    // the system text input of a text.
+    bool typeAmount(const QString &field, const char *amount)
+    {
+        if (!press(*device, field) || !press(*device, QStringLiteral("pos-virtual-key-clear")))
+            return false;
+        for (const char *key = amount; *key; ++key) {
+            if (!press(*device, QStringLiteral("pos-virtual-key-") + QLatin1Char(*key)))
+                return false;
+        }
+        return press(*device, QStringLiteral("pos-virtual-keyboard-done"))
+            && device->waitGone(QStringLiteral("pos-virtual-keyboard-decimal"));
+    }
+    bool typeText(const QString &field, const QByteArray &text)
+    {
+        if (!press(*device, field) || !device->waitFor(QStringLiteral("pos-system-text-input-field"))
+            || !QTest::qWaitFor([this] {
+                   return device->item(QStringLiteral("pos-system-text-input-field"))
+                       ->hasActiveFocus();
+               }))
+            return false;
+        device->type(text);
+        return press(*device, QStringLiteral("pos-system-text-input-done"))
+            && device->waitGone(QStringLiteral("pos-system-text-input-dialog"));
     }
     // Cash typed on the tender's keypad over what it proposes.
     bool typeCash(const char *amount)
@@ -270,6 +354,9 @@ private slots:
 
     void noticesFromSignInToLock();
     void settlingOrders();
+    void splittingBills();
+    void refundingPayments();
+    void discountWithManagerApproval();
 
 private:
     std::unique_ptr<QTemporaryDir> m_home;
@@ -287,7 +374,7 @@ void TestCheckoutShellEndToEnd::noticesFromSignInToLock()
     counter.signInAsCashier();
     PosRealtimeController &link = device.realtime();
     QTRY_VERIFY_WITH_TIMEOUT(link.state().connected, screenTimeoutMs);
-    QCOMPARE(counter.cloud.openWebSockets(), 1);
+    QTRY_COMPARE(counter.cloud.openWebSockets(), 1);
     for (int bar = 0; bar < 4; ++bar)
         QTRY_COMPARE(device.item(QStringLiteral("signal-bar-%1").arg(bar))->property("color")
                          .value<QColor>(),
@@ -410,7 +497,7 @@ void TestCheckoutShellEndToEnd::noticesFromSignInToLock()
     QCOMPARE(device.session().restaurantId, DemoRestaurant::harbourRestaurantId);
     PosRealtimeController &manager = device.realtime();
     QTRY_VERIFY_WITH_TIMEOUT(manager.state().connected, screenTimeoutMs);
-    QCOMPARE(counter.cloud.openWebSockets(), 1);
+    QTRY_COMPARE(counter.cloud.openWebSockets(), 1);
     QVERIFY(events.service().tokensIssued() > tokens);
     QTRY_VERIFY_WITH_TIMEOUT(!manager.state().notices.isEmpty(), screenTimeoutMs);
     for (const PosRealtimeNotice &notice : manager.state().notices) {
@@ -426,13 +513,9 @@ void TestCheckoutShellEndToEnd::noticesFromSignInToLock()
 void TestCheckoutShellEndToEnd::settlingOrders()
 {
     Counter counter;
-    QVERIFY(counter.open());
+    QVERIFY(counter.readyAtTheCounter(true));
     Device &device = *counter.device;
     DemoCheckout &checkout = *counter.checkout;
-    counter.signInAsCashier();
-    // The waiting decisions are put off for later: the shelf leaves the screen to the orders.
-    QVERIFY(press(device, QStringLiteral("realtime-notice-shelf-snooze-all")));
-    QVERIFY(counter.openShift());
 
     // Table 12 pays 23.50 with a 50: 26.50 change, one payment, the party closed and the
     // receipt printed once.
@@ -502,6 +585,197 @@ void TestCheckoutShellEndToEnd::settlingOrders()
                               screenTimeoutMs);
     QVERIFY(press(device, QStringLiteral("settlement-acknowledge-payment")));
     QVERIFY(device.waitGone(QStringLiteral("settlement-dialog")));
+}
+
+void TestCheckoutShellEndToEnd::splittingBills()
+{
+    Counter counter;
+    QVERIFY(counter.readyAtTheCounter(true));
+    Device &device = *counter.device;
+    DemoCheckout &checkout = *counter.checkout;
+
+    // Table 14's bill (26.40) among three guests: cash, a card payment whose answer is lost
+    // while the provider has not answered, then cash.
+    QVERIFY(counter.orderAction(DemoCheckout::partyOrderId, "split"));
+    QVERIFY(press(device, QStringLiteral("split-guests-plus")));
+    QVERIFY(press(device, QStringLiteral("split-start")));
+    QVERIFY(counter.collectShare(DemoBackoffice::cashMethodId, true));
+    QVERIFY(press(device, QStringLiteral("payment-method-%1").arg(DemoBackoffice::cardMethodId)));
+    checkout.setHoldPaymentsPending(true);
+    checkout.setDropPaymentAnswers(true);
+    QVERIFY(press(device, QStringLiteral("split-confirm-payment")));
+    QTRY_VERIFY_WITH_TIMEOUT(!textOf(device, QStringLiteral("split-collect-error")).isEmpty(),
+                             screenTimeoutMs);
+    checkout.setDropPaymentAnswers(false);
+    checkout.setHoldPaymentsPending(false);
+    QCOMPARE(checkout.confirmPendingPayments(), 1);
+    // Pressed again: the same payment under the same key, which the service answers as before.
+    QVERIFY(press(device, QStringLiteral("split-confirm-payment")));
+    QVERIFY(press(device, QStringLiteral("split-acknowledge-payment")));
+    QVERIFY(counter.collectShare(DemoBackoffice::cashMethodId, false));
+    QVERIFY(device.waitGone(QStringLiteral("split-dialog")));
+
+    const DemoCheckout::Bill party = billOf(checkout, DemoCheckout::partyOrderId);
+    QCOMPARE(party.totalMinor, 2640);
+    QCOMPARE(party.status, QStringLiteral("paid"));
+    const QList<DemoCheckout::SettlementPayment> shares = paymentsOn(checkout, party.id);
+    QCOMPARE(shares.size(), 3);
+    QCOMPARE(party.payers.size(), 3);
+    const QList<qint64> methods{DemoBackoffice::cashMethodId, DemoBackoffice::cardMethodId,
+                                DemoBackoffice::cashMethodId};
+    for (int i = 0; i < 3; ++i) {
+        QCOMPARE(shares[i].amountMinor, 880);
+        QCOMPARE(shares[i].methodId, methods[i]);
+        QCOMPARE(shares[i].payerId, party.payers[i].id);
+        QCOMPARE(party.payers[i].paymentTransactionId, shares[i].id);
+    }
+    QSet<QByteArray> cardKeys;
+    for (const RecordedRequest &request :
+         counter.cloud.requests("POST", QStringLiteral("/v2/pos/payment-transactions"))) {
+        if (request.json().value("payment_method_id").toInteger() == DemoBackoffice::cardMethodId)
+            cardKeys.insert(request.header("Idempotency-Key"));
+    }
+    QCOMPARE(cardKeys.size(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(ticketsWith(counter.printer, QStringLiteral("Mango pudding")), 1,
+                              screenTimeoutMs);
+
+    // Table 20's bill by item: the soup and the iced tea on a bill of their own, the rest stays
+    // on the first; both collected in cash.
+    QVERIFY(counter.orderAction(DemoCheckout::qrTableOrderId, "split"));
+    QVERIFY(press(device, QStringLiteral("split-mode-byItem")));
+    QVERIFY(press(device, QStringLiteral("split-item-plus-0")));
+    QVERIFY(press(device, QStringLiteral("split-item-plus-1")));
+    QVERIFY(press(device, QStringLiteral("split-add-item-group")));
+    QVERIFY(press(device, QStringLiteral("split-start")));
+    QVERIFY(counter.collectShare(DemoBackoffice::cashMethodId, true));
+    QVERIFY(counter.collectShare(DemoBackoffice::cashMethodId, false));
+    QVERIFY(device.waitGone(QStringLiteral("split-dialog")));
+
+    QList<DemoCheckout::Bill> family;
+    for (const DemoCheckout::Bill &bill : checkout.bills()) {
+        if (bill.orderIds.contains(DemoCheckout::qrTableOrderId))
+            family.append(bill);
+    }
+    QCOMPARE(family.size(), 2);
+    QList<qint64> totals;
+    for (const DemoCheckout::Bill &bill : family) {
+        QCOMPARE(bill.status, QStringLiteral("paid"));
+        QCOMPARE(paymentsOn(checkout, bill.id).size(), 1);
+        totals.append(bill.totalMinor);
+    }
+    std::sort(totals.begin(), totals.end());
+    QCOMPARE(totals, (QList<qint64>{1680, 2480}));
+    QTRY_COMPARE_WITH_TIMEOUT(ticketsWith(counter.printer, QStringLiteral("Jasmine tea (pot)")), 1,
+                              screenTimeoutMs);
+}
+
+void TestCheckoutShellEndToEnd::refundingPayments()
+{
+    Counter counter;
+    QVERIFY(counter.readyAtTheCounter(false));
+    Device &device = *counter.device;
+    DemoCheckout &checkout = *counter.checkout;
+
+    // A-101 was paid 24.50 by card and 12.00 in cash. 10.00 of the card payment goes back
+    // through the provider at once.
+    QVERIFY(counter.orderAction(DemoCheckout::paidOrderId, "refund"));
+    QVERIFY(press(device, QStringLiteral("refund-payment-0")));
+    QVERIFY(counter.typeAmount(QStringLiteral("refund-amount"), "10"));
+    QVERIFY(counter.typeText(QStringLiteral("refund-reason"), "wrong dish"));
+    QVERIFY(press(device, QStringLiteral("refund-confirm")));
+    QVERIFY(device.waitFor(QStringLiteral("refund-remaining-note")));
+    QCOMPARE(checkout.refunds().size(), 1);
+    const DemoCheckout::Refund card = checkout.refunds().first();
+    QCOMPARE(card.paymentId, DemoCheckout::cardPaymentId);
+    QCOMPARE(card.amountMinor, 1000);
+    QCOMPARE(card.status, QStringLiteral("succeeded"));
+    QVERIFY(press(device, QStringLiteral("refund-done")));
+    QVERIFY(device.waitGone(QStringLiteral("refund-dialog")));
+
+    // The cash goes back by hand: the refund waits until staff confirm they handed it over.
+    QVERIFY(counter.orderAction(DemoCheckout::paidOrderId, "refund"));
+    QVERIFY(press(device, QStringLiteral("refund-payment-1")));
+    QVERIFY(counter.typeText(QStringLiteral("refund-reason"), "guest left early"));
+    QVERIFY(press(device, QStringLiteral("refund-confirm")));
+    QVERIFY(press(device, QStringLiteral("refund-manual-confirm")));
+    QVERIFY(device.waitFor(QStringLiteral("refund-done")));
+    QCOMPARE(checkout.refunds().size(), 2);
+    const DemoCheckout::Refund cash = checkout.refunds().last();
+    QCOMPARE(cash.paymentId, DemoCheckout::cashPaymentId);
+    QCOMPARE(cash.amountMinor, 1200);
+    QVERIFY(cash.manual);
+    QCOMPARE(cash.status, QStringLiteral("succeeded"));
+    QCOMPARE(cash.completions, 1);
+    QVERIFY(press(device, QStringLiteral("refund-done")));
+    QVERIFY(device.waitGone(QStringLiteral("refund-dialog")));
+    const DemoCheckout::Order *order = checkout.order(DemoCheckout::paidOrderId);
+    QCOMPARE(order->payments[0].refundedMinor, 1000);
+    QCOMPARE(order->payments[1].refundedMinor, 1200);
+}
+
+void TestCheckoutShellEndToEnd::discountWithManagerApproval()
+{
+    Counter counter;
+    QVERIFY(counter.readyAtTheCounter(false));
+    Device &device = *counter.device;
+    const DemoBackoffice &backoffice = *counter.restaurant->findChild<DemoBackoffice *>();
+    const DemoCashier &room = *counter.restaurant->findChild<DemoCashier *>();
+    const auto orderDiscount = [&] {
+        return loadedOrderBenefitFactsFromOrder(backoffice.order(DemoCashier::unpaidOrderId));
+    };
+
+    // H2's open order is loaded into the ticket from the table board (its other order waits for
+    // acceptance).
+    QVERIFY(press(device, QStringLiteral("right-mode-tables")));
+    QVERIFY(press(device, QStringLiteral("table-card-%1").arg(DemoCashier::busyTableId)));
+    QVERIFY(press(device, QStringLiteral("table-order-picker-row-0")));
+    QVERIFY(device.waitGone(QStringLiteral("table-order-picker-dialog")));
+    const CashierController &cashier = device.scope().read(cashierControllerProvider);
+    QTRY_COMPARE_WITH_TIMEOUT(cashier.state().appendOrderId, DemoCashier::unpaidOrderId,
+                              screenTimeoutMs);
+    QVERIFY(cashier.state().isViewingExistingOrder());
+
+    // 5 % off the order is the cashier's own to give.
+    const auto discountOf = [&](int percent) {
+        return press(device, QStringLiteral("ticket-action-benefits"))
+            && press(device, QStringLiteral("benefits-tab-1"))
+            && press(device, QStringLiteral("benefits-order-mode-percentage"))
+            && press(device, QStringLiteral("benefits-order-percentage-%1").arg(percent))
+            && press(device, QStringLiteral("benefits-apply-order-discount"));
+    };
+    QVERIFY(discountOf(5));
+    QTRY_COMPARE_WITH_TIMEOUT(orderDiscount().orderDiscountRateBasisPoints, 500, screenTimeoutMs);
+    const QList<qint64> earlier = orderDiscount().orderAdjustmentIds;
+    QCOMPARE(earlier.size(), 1);
+    QVERIFY(press(device, QStringLiteral("pos-dialog-close")));
+    QVERIFY(device.waitGone(QStringLiteral("cashier-benefits-dialog")));
+
+    // 20 % is beyond the cashier's limit: the manager is asked first. Cancelled, the order
+    // keeps its 5 %.
+    QVERIFY(discountOf(20));
+    QVERIFY(press(device, QStringLiteral("manager-approval-cancel")));
+    QVERIFY(device.waitGone(QStringLiteral("manager-approval-dialog")));
+    QVERIFY(press(device, QStringLiteral("pos-dialog-close")));
+    QVERIFY(device.waitGone(QStringLiteral("cashier-benefits-dialog")));
+    QCOMPARE(orderDiscount().orderAdjustmentIds, earlier);
+    QCOMPARE(orderDiscount().orderDiscountRateBasisPoints, 500);
+    QVERIFY(room.approvalTokensUsed().isEmpty());
+
+    // Asked again, M200 approves with her PIN: the 5 % gives way to the 20 %, once.
+    QVERIFY(discountOf(20));
+    QVERIFY(press(device, QStringLiteral("manager-approval-staff-number")));
+    QTRY_VERIFY(device.object(QStringLiteral("pos-staff-number-keyboard")));
+    QTRY_VERIFY(device.object(QStringLiteral("pos-staff-number-keyboard"))->property("opened").toBool());
+    device.type(QByteArray(DemoRestaurant::managerStaffNo).toLower());
+    QVERIFY(press(device, QStringLiteral("pos-staff-number-keyboard-done")));
+    QVERIFY(device.waitGone(QStringLiteral("pos-staff-number-keyboard")));
+    for (const char *digit = DemoRestaurant::managerPin; *digit; ++digit)
+        QVERIFY(press(device, QStringLiteral("manager-approval-key-") + QLatin1Char(*digit)));
+    QVERIFY(press(device, QStringLiteral("manager-approval-confirm")));
+    QTRY_COMPARE_WITH_TIMEOUT(orderDiscount().orderDiscountRateBasisPoints, 2000, screenTimeoutMs);
+    QCOMPARE(orderDiscount().orderAdjustmentIds.size(), 1);
+    QVERIFY(orderDiscount().orderAdjustmentIds != earlier);
+    QCOMPARE(room.approvalTokensUsed().size(), 1);
 }
 
 QTEST_MAIN(TestCheckoutShellEndToEnd)

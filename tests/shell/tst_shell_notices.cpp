@@ -460,6 +460,25 @@ private slots:
 
     // While one action of an order runs, both cards of that order have their buttons off and a
     // second action sends nothing; the flag goes when the answer comes.
+    // A card on the shelf already: its buttons change with the language chosen afterwards.
+    void buttonsFollowTheLanguage()
+    {
+        NoticeScreen screen;
+        QVERIFY(screen.app->isReady());
+        QVERIFY(screen.signIn());
+        const qint64 order = screen.bringToFront(
+            {[](const PosRealtimeNotice &n) { return n.requiresOrderAcceptance(); }}).at(0);
+        QVERIFY(order != 0);
+        const auto accept = [&] {
+            QQuickItem *button = screen.button(shelf, order, "realtime-notice-accept");
+            return button ? button->property("text").toString() : QString();
+        };
+        QTRY_COMPARE(accept(), QStringLiteral("Accept"));
+        await(screen.device.scope->read(cashierControllerProvider)
+                  .setLanguage(QStringLiteral("zh-CN")));
+        QTRY_COMPARE(accept(), QString::fromUtf8("接单"));
+    }
+
     void oneActionPerOrder()
     {
         NoticeScreen screen;
