@@ -1,6 +1,5 @@
 #include "demo/demo_notice_actions.h"
 
-#include "demo/demo_backoffice.h"
 #include "demo/demo_realtime.h"
 #include "demo/demo_restaurant.h"
 #include "support/fake_cloud.h"
@@ -31,13 +30,6 @@ void DemoNoticeActions::follow(const RecordedRequest &request, int status)
         return;
     const QString terminal = QString::number(caller.terminal->id);
     const QStringList parts = request.path.split(QLatin1Char('/'));
-    // "", "v2", "pos", "orders", id, "item-batches", batch, "accept": the kitchen gets the
-    // addition's dishes.
-    if (parts.size() == 8 && parts.at(3) == QLatin1String("orders")
-        && parts.at(5) == QLatin1String("item-batches") && parts.at(7) == QLatin1String("accept")) {
-        queueKitchenTicket(caller.terminal->restaurantId, parts.at(4).toLongLong(), parts.at(6));
-        return;
-    }
     // "", "v2", "pos", kind, id, action
     if (parts.size() != 6)
         return;
@@ -54,7 +46,6 @@ void DemoNoticeActions::follow(const RecordedRequest &request, int status)
     const QJsonObject order{{"order_id", id}};
     if (action == QLatin1String("accept")) {
         events.raise(terminal, QStringLiteral("order.accepted"), order, true);
-        queueKitchenTicket(caller.terminal->restaurantId, id, QString());
     } else if (action == QLatin1String("reject")) {
         events.raise(terminal, QStringLiteral("order.rejected"), order, true);
     } else if (action == QLatin1String("cancel-unpaid")) {
@@ -78,28 +69,6 @@ void DemoNoticeActions::follow(const RecordedRequest &request, int status)
             events.raise(terminal, QStringLiteral("print.task.created"), {{"print_job_id", jobId}},
                          true);
     }
-}
-
-void DemoNoticeActions::queueKitchenTicket(qint64 restaurantId, qint64 orderId,
-                                           const QString &batchNo)
-{
-    const auto *backoffice = m_restaurant.findChild<DemoBackoffice *>();
-    const QJsonObject record = backoffice ? backoffice->order(orderId) : QJsonObject();
-    if (record.isEmpty())
-        return;
-    QStringList lines;
-    for (const QJsonValue &value : record.value("items").toArray()) {
-        const QJsonObject item = value.toObject();
-        if (item.value("add_batch_no").toString() != batchNo
-            || item.value("parent_order_item_id").toInteger() > 0)
-            continue;
-        lines.append(QStringLiteral("%1x %2")
-                         .arg(item.value("quantity").toInteger())
-                         .arg(item.value("name").toString()));
-    }
-    if (!lines.isEmpty())
-        m_realtime.queueKitchenTicket(restaurantId,
-                                      record.value("display_number_text").toString(), lines);
 }
 
 } // namespace quorvale::test

@@ -6,6 +6,7 @@
 #include "demo/demo_cashier.h"
 #include "demo/demo_catalog.h"
 #include "demo/demo_checkout.h"
+#include "demo/demo_kitchen.h"
 #include "demo/demo_notice_actions.h"
 #include "demo/demo_settings.h"
 #include "demo/demo_tables.h"
@@ -114,6 +115,7 @@ DemoRestaurant::DemoRestaurant(FakeCloud &cloud, quint16 printerPort, const QStr
     new DemoTransfers(this);
     auto *realtime = new DemoRealtime(*this, m_cloud); // after the back office: its events name those orders
     new DemoNoticeActions(*this, *realtime);
+    new DemoKitchen(*this, *realtime);
     DemoTables::seedOrders(*backoffice);
     DemoCatalog::install(*this, *cashier);
     new DemoSettings(this);

@@ -134,7 +134,18 @@ struct NoticeScreen {
     // The shown button of that name on a card (each kind of card has its own row).
     QQuickItem *button(const QString &container, qint64 eventId, const QString &name)
     {
-        return QuickWindowDriver::shownItem(card(container, eventId), name);
+        std::function<QQuickItem *(QQuickItem *)> find = [&](QQuickItem *from) -> QQuickItem * {
+            if (!from || !from->isVisible())
+                return nullptr;
+            if (from->objectName() == name)
+                return from;
+            for (QQuickItem *child : from->childItems()) {
+                if (QQuickItem *found = find(child))
+                    return found;
+            }
+            return nullptr;
+        };
+        return find(card(container, eventId));
     }
     // Clicks a button of a card shown in `container`.
     bool tap(const QString &container, qint64 eventId, const QString &name)
@@ -460,25 +471,6 @@ private slots:
 
     // While one action of an order runs, both cards of that order have their buttons off and a
     // second action sends nothing; the flag goes when the answer comes.
-    // A card on the shelf already: its buttons change with the language chosen afterwards.
-    void buttonsFollowTheLanguage()
-    {
-        NoticeScreen screen;
-        QVERIFY(screen.app->isReady());
-        QVERIFY(screen.signIn());
-        const qint64 order = screen.bringToFront(
-            {[](const PosRealtimeNotice &n) { return n.requiresOrderAcceptance(); }}).at(0);
-        QVERIFY(order != 0);
-        const auto accept = [&] {
-            QQuickItem *button = screen.button(shelf, order, "realtime-notice-accept");
-            return button ? button->property("text").toString() : QString();
-        };
-        QTRY_COMPARE(accept(), QStringLiteral("Accept"));
-        await(screen.device.scope->read(cashierControllerProvider)
-                  .setLanguage(QStringLiteral("zh-CN")));
-        QTRY_COMPARE(accept(), QString::fromUtf8("接单"));
-    }
-
     void oneActionPerOrder()
     {
         NoticeScreen screen;

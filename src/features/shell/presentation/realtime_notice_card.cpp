@@ -301,14 +301,6 @@ QString RealtimeNoticeCardState::text(const QString &which) const
     return {};
 }
 
-QVariantMap RealtimeNoticeCardState::buttonTexts() const
-{
-    QVariantMap texts;
-    for (const char *which : {"later", "gotIt", "resolve", "accept", "reject", "review"})
-        texts.insert(QLatin1String(which), text(QLatin1String(which)));
-    return texts;
-}
-
 void RealtimeNoticeCardState::later()
 {
     if (!m_realtime || !m_present)

@@ -13,7 +13,6 @@
 #include <QQuickWindow>
 #include <QTimer>
 #include <QVariantList>
-#include <QVariantMap>
 
 #include <functional>
 
@@ -92,7 +91,6 @@ class RealtimeNoticeCardState : public QObject
     Q_PROPERTY(bool canPrint READ canPrint NOTIFY changed)
     Q_PROPERTY(QString printLabel READ printLabel NOTIFY changed)
     Q_PROPERTY(QString langCode READ langCode NOTIFY changed)
-    Q_PROPERTY(QVariantMap buttonTexts READ buttonTexts NOTIFY changed)
 public:
     enum ActionRow {
         OrderRow = int(NoticeActionRow::order),
@@ -146,9 +144,7 @@ public:
     Q_INVOKABLE void openTransferReview();
     // The inline texts of the card's buttons: "later", "gotIt", "resolve", "accept", "reject",
     // "review".
-    QString text(const QString &which) const;
-    // The same texts by those names, as a property, so that the buttons follow the language.
-    QVariantMap buttonTexts() const;
+    Q_INVOKABLE QString text(const QString &which) const;
 
 signals:
     void viewChanged();
