@@ -130,6 +130,12 @@ bool pressRow(Device &device, const QString &list, const QString &row)
     return true;
 }
 
+// The kitchen tickets of an order on the paper.
+int kitchenTickets(const FakePrinter &printer, const QString &orderLabel)
+{
+    return ticketsWith(printer, QStringLiteral("Kitchen\n<center>%1\n").arg(orderLabel));
+}
+
 bool cardShown(Device &device, qint64 eventId)
 {
     QQuickItem *card = QuickWindowDriver::item(device.item(shelf),
@@ -249,7 +255,8 @@ struct Counter {
         pairWithCode(*device);
         signInWithPin(*device, DemoRestaurant::cashierStaffNo, DemoRestaurant::cashierPin);
         QVERIFY(device->waitFor(QStringLiteral("pos-shell")));
-        QTRY_COMPARE_WITH_TIMEOUT(tickets(printer).size(), 3, screenTimeoutMs);
+        // Printed on the first pass, or at the latest by the recovery pass 20 s on.
+        QTRY_COMPARE_WITH_TIMEOUT(tickets(printer).size(), 3, 30000);
     }
     // Signed in as above with the waiting decisions put off for later, so that the shelf leaves
     // the screen to the orders, and the shift open when a journey takes money.
@@ -419,8 +426,7 @@ void TestCheckoutShellEndToEnd::noticesFromSignInToLock()
             ->order(DemoRealtime::orderToAcceptId)
             .value("display_number_text")
             .toString();
-    QVERIFY2(tickets(counter.printer).last().contains(QLatin1String("Kitchen")),
-             qPrintable(tickets(counter.printer).last()));
+    QCOMPARE(kitchenTickets(counter.printer, acceptedOrder), 1);
     QCOMPARE(ticketsWith(counter.printer, QStringLiteral("<center>") + acceptedOrder + "\n"), 1);
 
     // A waiter call, resolved from its card.
@@ -432,6 +438,24 @@ void TestCheckoutShellEndToEnd::noticesFromSignInToLock()
     const QString resolve = QStringLiteral("/v2/pos/waiter-calls/%1/resolve").arg(callId);
     QTRY_COMPARE(counter.posts(resolve), 1);
     QTRY_VERIFY_WITH_TIMEOUT(!cardShown(device, callEvent), screenTimeoutMs);
+
+    // A guest's addition, reviewed from its card and accepted: the service hears it once and
+    // the kitchen gets the addition's ticket once.
+    QVERIFY(events.raise(QStringLiteral("addition"), harbourTerminal));
+    const qint64 additionEvent = lastEventId(events);
+    QVERIFY(tapOnCard(device, shelf, additionEvent,
+                      QStringLiteral("realtime-notice-review-addition")));
+    QVERIFY(press(device, QStringLiteral("item-batch-review-accept")));
+    QVERIFY(device.waitGone(QStringLiteral("item-batch-review-dialog")));
+    const QString acceptAddition = QStringLiteral("/v2/pos/orders/%1/item-batches/%2/accept")
+                                       .arg(DemoBackoffice::orderWithAdditionId)
+                                       .arg(QLatin1String(DemoBackoffice::pendingAdditionBatchNo));
+    QTRY_COMPARE(counter.posts(acceptAddition), 1);
+    const QString additionOrder = counter.restaurant->findChild<DemoBackoffice *>()
+                                      ->order(DemoBackoffice::orderWithAdditionId)
+                                      .value("display_number_text")
+                                      .toString();
+    QTRY_COMPARE_WITH_TIMEOUT(kitchenTickets(counter.printer, additionOrder), 1, screenTimeoutMs);
 
     // The socket drops while the demo raises a call: after the reconnection the notice shows
     // once and its acknowledgement goes once.
