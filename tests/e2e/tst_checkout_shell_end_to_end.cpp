@@ -182,7 +182,7 @@ void everyEventAckedOnce(DemoRealtime &events)
         QVERIFY2(acked.count(id) == 1, qPrintable(QStringLiteral("event %1 acked twice").arg(id)));
 }
 
-// The payments the terminal posted for a bill, and under how many keys.
+// The idempotency keys of the payments the terminal posted for a bill.
 QSet<QByteArray> paymentKeys(const FakeCloud &cloud, qint64 billId)
 {
     QSet<QByteArray> keys;
