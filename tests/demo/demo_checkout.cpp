@@ -2,6 +2,7 @@
 
 #include "core/json_readers.h"
 #include "demo/demo_backoffice.h"
+#include "demo/demo_realtime.h"
 #include "demo/demo_restaurant.h"
 #include "support/fake_cloud.h"
 
@@ -28,14 +29,22 @@ qint64 idInPath(const QString &path, int segment)
 DemoCheckout::DemoCheckout(DemoRestaurant &restaurant)
     : QObject(&restaurant), m_restaurant(restaurant)
 {
+    // Each with what was paid for, as the order list's detail shows it.
     m_orders = {
         {paidOrderId, QStringLiteral("A-101"),
          {{cardPaymentId, QStringLiteral("PAY-7001"), QStringLiteral("card"), 2450, 0, 0},
-          {cashPaymentId, QStringLiteral("PAY-7002"), QStringLiteral("cash"), 1200, 0, 0}}},
+          {cashPaymentId, QStringLiteral("PAY-7002"), QStringLiteral("cash"), 1200, 0, 0}},
+         {{QStringLiteral("Beef noodle soup"), 1290},
+          {QStringLiteral("Pork dumplings (6)"), 840},
+          {QStringLiteral("Jasmine tea (pot)"), 900},
+          {QStringLiteral("Sesame balls"), 410},
+          {QStringLiteral("Steamed rice"), 210}}},
         {reservedOrderId, QStringLiteral("A-102"),
-         {{7003, QStringLiteral("PAY-7003"), QStringLiteral("card"), 1250, 0, 250}}},
+         {{7003, QStringLiteral("PAY-7003"), QStringLiteral("card"), 1250, 0, 250}},
+         {{QStringLiteral("Roast duck rice"), 1250}}},
         {refundedOrderId, QStringLiteral("A-103"),
-         {{7004, QStringLiteral("PAY-7004"), QStringLiteral("card"), 900, 900, 900}}},
+         {{7004, QStringLiteral("PAY-7004"), QStringLiteral("card"), 900, 900, 900}},
+         {{QStringLiteral("Jasmine tea (pot)"), 900}}},
     };
     seedOpenOrders();
     seedSplitBills();
@@ -125,7 +134,17 @@ QJsonObject DemoCheckout::orderJson(const Order &order) const
     const QString paymentStatus = refunded <= 0 ? QStringLiteral("paid")
         : refunded < paid                       ? QStringLiteral("partially_refunded")
                                                 : QStringLiteral("refunded");
+    QJsonArray items;
+    qint64 itemId = order.id * 10;
+    for (const auto &item : order.items) {
+        items.append(QJsonObject{{"id", ++itemId},
+                                 {"name", item.first},
+                                 {"quantity", 1},
+                                 {"total_minor", item.second},
+                                 {"status", "active"}});
+    }
     return {{"id", order.id},
+            {"items", items},
             {"display_number", order.displayNumber},
             {"order_no", QStringLiteral("ORD-%1").arg(order.id)},
             {"currency", "EUR"},
@@ -195,7 +214,9 @@ FakeReply DemoCheckout::createRefund(const RecordedRequest &request, QString &no
     const QJsonObject body = request.json();
     const qint64 amount = json::intValue(body.value("amount_minor")).value_or(0);
     const QString reason = json::text(body.value("reason"));
-    Payment *paid = payment(json::intValue(body.value("payment_transaction_id")).value_or(0));
+    Order *owner = nullptr;
+    Payment *paid =
+        payment(json::intValue(body.value("payment_transaction_id")).value_or(0), &owner);
     if (!paid) {
         reply = refused(404, "NOT_FOUND", "Payment not found.");
     } else if (reason.isEmpty()) {
@@ -214,6 +235,7 @@ FakeReply DemoCheckout::createRefund(const RecordedRequest &request, QString &no
         if (!refund.manual)
             paid->refundedMinor += amount;
         m_refunds.append(refund);
+        syncListing(owner->id);
         note = QStringLiteral("refund %1 of %2 on %3: %4, reason \"%5\"")
                    .arg(refund.id)
                    .arg(amount)
@@ -245,8 +267,11 @@ FakeReply DemoCheckout::completeRefund(const RecordedRequest &request, QString &
         // Completing twice records the completion once.
         if (refund->status != QLatin1String("succeeded")) {
             refund->status = QStringLiteral("succeeded");
-            if (Payment *paid = payment(refund->paymentId))
+            Order *owner = nullptr;
+            if (Payment *paid = payment(refund->paymentId, &owner)) {
                 paid->refundedMinor += refund->amountMinor;
+                syncListing(owner->id);
+            }
         }
         ++refund->completions;
         note = QStringLiteral("manual refund %1 completed").arg(refund->id);
@@ -284,6 +309,8 @@ void DemoCheckout::seedOpenOrders()
         {secondPartyOrderId, QStringLiteral("C04"), QStringLiteral("dine_in"), sharedPartyId,
          QStringLiteral("Table 14"),
          {{QStringLiteral("Mango pudding"), 480}, {QStringLiteral("Mango pudding"), 480}}},
+        {qrPayOrderId, QStringLiteral("C07"), QStringLiteral("takeaway"), 0, QString(),
+         {{QStringLiteral("Wonton noodles"), 990}, {QStringLiteral("Soy milk"), 290}}},
     };
 }
 
@@ -470,6 +497,7 @@ void DemoCheckout::credit(Bill &target, const SettlementPayment &payment)
             if (orderStillOwes(orderId))
                 continue;
             order->paymentStatus = QStringLiteral("paid");
+            syncListing(orderId);
             labels.append(order->label);
             for (const auto &item : order->items) {
                 blocks.append(QJsonObject{
@@ -490,9 +518,15 @@ void DemoCheckout::credit(Bill &target, const SettlementPayment &payment)
                                   {"right", QStringLiteral("EUR %1")
                                                 .arg(double(payment.changeMinor) / 100, 0, 'f', 2)}});
     }
-    m_restaurant.addJob(DemoRestaurant::harbourRestaurantId, QStringLiteral("receipt"),
-                        {{"display_number_text", labels.join(QStringLiteral(", "))},
-                         {"document", QJsonObject{{"blocks", blocks}}}});
+    const qint64 job =
+        m_restaurant.addJob(DemoRestaurant::harbourRestaurantId, QStringLiteral("receipt"),
+                            {{"display_number_text", labels.join(QStringLiteral(", "))},
+                             {"document", QJsonObject{{"blocks", blocks}}}});
+    // The terminal hears that print work waits, as for every queued job.
+    if (auto *realtime = m_restaurant.findChild<DemoRealtime *>())
+        realtime->service().raise(DemoRealtime::terminalOf(DemoRestaurant::harbourRestaurantId),
+                                  QStringLiteral("print.task.created"), {{"print_job_id", job}},
+                                  true);
 }
 
 FakeReply DemoCheckout::createPayment(const RecordedRequest &request, QString &note)
@@ -536,6 +570,8 @@ FakeReply DemoCheckout::createPayment(const RecordedRequest &request, QString &n
         payment.receivedMinor = cash ? received : 0;
         payment.changeMinor = cash ? received - amount : 0;
         payment.fiscalRecipient = body.value("fiscal_recipient").toObject();
+        payment.payerId =
+            json::intValue(allocation.value("settlement_bill_payer_id")).value_or(0);
         QJsonObject answer{{"id", payment.id},
                            {"payment_no", QStringLiteral("PAY-%1").arg(payment.id)},
                            {"amount_minor", amount}};
@@ -550,19 +586,16 @@ FakeReply DemoCheckout::createPayment(const RecordedRequest &request, QString &n
             // The guest scans and pays on the phone a while later.
             QPointer<DemoCheckout> self(this);
             const qint64 paymentId = payment.id;
-            QTimer::singleShot(m_qrGuestDelayMs, this, [self, paymentId] {
-                if (!self)
-                    return;
-                for (SettlementPayment &pending : self->m_settlementPayments) {
-                    if (pending.id != paymentId || pending.status != QLatin1String("pending"))
-                        continue;
-                    pending.status = QStringLiteral("succeeded");
-                    if (Bill *paid = self->bill(pending.billId))
-                        self->credit(*paid, pending);
-                    emit self->m_restaurant.logLine(
-                        QStringLiteral("the QR guest paid payment %1").arg(paymentId));
-                }
-            });
+            if (m_qrGuestDelayMs >= 0) {
+                QTimer::singleShot(m_qrGuestDelayMs, this, [self, paymentId] {
+                    if (!self)
+                        return;
+                    for (SettlementPayment &pending : self->m_settlementPayments) {
+                        if (pending.id == paymentId)
+                            self->confirmPending(pending);
+                    }
+                });
+            }
         } else {
             payment.status = QStringLiteral("succeeded");
             if (cash) {
@@ -579,8 +612,7 @@ FakeReply DemoCheckout::createPayment(const RecordedRequest &request, QString &n
         answer.insert("status", payment.status);
         m_settlementPayments.append(payment);
         if (payment.status == QLatin1String("succeeded")) {
-            allocateToPayer(*target, payment.id,
-                            json::intValue(allocation.value("settlement_bill_payer_id")).value_or(0));
+            allocateToPayer(*target, payment.id, payment.payerId);
             credit(*target, payment);
         }
         note = QStringLiteral("payment %1 of %2 on %3: %4")
@@ -595,6 +627,31 @@ FakeReply DemoCheckout::createPayment(const RecordedRequest &request, QString &n
         reply.drop = true;
     }
     return reply;
+}
+
+void DemoCheckout::confirmPending(SettlementPayment &pending)
+{
+    if (pending.status != QLatin1String("pending"))
+        return;
+    pending.status = QStringLiteral("succeeded");
+    if (Bill *paid = bill(pending.billId)) {
+        allocateToPayer(*paid, pending.id, pending.payerId);
+        credit(*paid, pending);
+    }
+    emit m_restaurant.logLine(QStringLiteral("payment %1 confirmed: the guest or the provider paid")
+                                  .arg(pending.id));
+}
+
+int DemoCheckout::confirmPendingPayments()
+{
+    int confirmed = 0;
+    for (SettlementPayment &pending : m_settlementPayments) {
+        if (pending.status == QLatin1String("pending")) {
+            confirmPending(pending);
+            ++confirmed;
+        }
+    }
+    return confirmed;
 }
 
 FakeReply DemoCheckout::paymentConfirmationPrint(const RecordedRequest &request, QString &note)

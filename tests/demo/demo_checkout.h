@@ -13,6 +13,7 @@
 
 namespace quorvale::test {
 
+class DemoBackoffice;
 class DemoRestaurant;
 struct FakeReply;
 struct RecordedRequest;
@@ -59,6 +60,8 @@ public:
     // ana (two guests of one name), a guest who left, and a waiter's item of quantity 3.
     static constexpr qint64 qrTableOrderId = 9306;
     static constexpr qint64 qrTablePartyId = 3306;
+    // A takeaway order (12.80) for the QR method: the guest pays the code the terminal shows.
+    static constexpr qint64 qrPayOrderId = 9307;
 
     struct BillItem {
         qint64 id = 0;
@@ -95,6 +98,7 @@ public:
         qint64 changeMinor = 0;
         QString status; // "succeeded", "pending"
         QJsonObject fiscalRecipient;
+        qint64 payerId = 0; // the payer of a split bill it was taken for
     };
 
     QList<Bill> bills() const { return m_bills; }
@@ -105,8 +109,16 @@ public:
     void setDropPaymentAnswers(bool drop) { m_dropPaymentAnswers = drop; }
     // While on, a payment by any method is answered "pending" and credits nothing.
     void setHoldPaymentsPending(bool hold) { m_holdPaymentsPending = hold; }
-    // How long the QR guest takes to pay; 15 s unless a test is in a hurry.
+    // How long the QR guest takes to pay; 15 s unless a test is in a hurry. A negative delay
+    // leaves the paying to `confirmPendingPayments`.
     void setQrGuestDelayMs(int ms) { m_qrGuestDelayMs = ms; }
+    // The guests and the providers confirm every payment still pending (a QR link paid, a held
+    // card payment answered): each is credited to its bill. Gives how many.
+    int confirmPendingPayments();
+
+    // Lists the open and paid orders in the back office's day of orders, so that the order list
+    // and the open orders dialog offer them, and keeps their payment status there current.
+    void listIn(DemoBackoffice &backoffice);
 
     struct Payment {
         qint64 id = 0;
@@ -120,6 +132,7 @@ public:
         qint64 id = 0;
         QString displayNumber;
         QList<Payment> payments;
+        QList<std::pair<QString, qint64>> items; // name and amount
     };
     struct Refund {
         qint64 id = 0;
@@ -187,8 +200,12 @@ private:
     Payment *payment(qint64 id, Order **owner = nullptr);
 
     bool signedIn(const RecordedRequest &request);
+    // The back office's list record of an order follows its payment status here.
+    void syncListing(qint64 orderId);
+    void confirmPending(SettlementPayment &payment);
 
     DemoRestaurant &m_restaurant;
+    DemoBackoffice *m_listing = nullptr;
     QList<Order> m_orders;
     QList<Refund> m_refunds;
     qint64 m_nextRefundId = 301;

@@ -6,6 +6,7 @@
 #include "demo/demo_cashier.h"
 #include "demo/demo_catalog.h"
 #include "demo/demo_checkout.h"
+#include "demo/demo_kitchen.h"
 #include "demo/demo_notice_actions.h"
 #include "demo/demo_settings.h"
 #include "demo/demo_tables.h"
@@ -105,6 +106,7 @@ DemoRestaurant::DemoRestaurant(FakeCloud &cloud, quint16 printerPort, const QStr
     route("POST", QStringLiteral("/v2/pos/print-jobs/*/defer"), bind(&Self::deferJob));
     auto *checkout = new DemoCheckout(*this); // before the back office: its orders by exact paths
     auto *backoffice = new DemoBackoffice(this);
+    checkout->listIn(*backoffice);
     // The dining room's orders join the back office's; the checkout's parties stay its own.
     auto *cashier = new DemoCashier(*this, *backoffice,
                                     [checkout](const RecordedRequest &request, QString &note) {
@@ -113,6 +115,7 @@ DemoRestaurant::DemoRestaurant(FakeCloud &cloud, quint16 printerPort, const QStr
     new DemoTransfers(this);
     auto *realtime = new DemoRealtime(*this, m_cloud); // after the back office: its events name those orders
     new DemoNoticeActions(*this, *realtime);
+    new DemoKitchen(*this, *realtime);
     DemoTables::seedOrders(*backoffice);
     DemoCatalog::install(*this, *cashier);
     new DemoSettings(this);

@@ -226,8 +226,8 @@ inline void signInWithPin(Device &device, const char *staffNo, const char *pin)
     QVERIFY(device.tap(QStringLiteral("pos-login-submit")));
 }
 
-// Makes a folder the device's home for the whole test process: preferences, printer settings
-// and the queue file live under it. Call once, from initTestCase.
+// Makes a folder the device's home: preferences, printer settings and the queue file live under
+// it. Call from initTestCase, or before each journey that starts on a fresh data folder.
 inline void useAsDeviceHome(const QString &home)
 {
     QStandardPaths::setTestModeEnabled(true);
@@ -235,7 +235,12 @@ inline void useAsDeviceHome(const QString &home)
     const QString config = home + QStringLiteral("/config");
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, config);
     QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, config);
-    PosApplication::prepareProcess();
+    // The style is chosen once, before the first window loads.
+    static const bool prepared = [] {
+        PosApplication::prepareProcess();
+        return true;
+    }();
+    Q_UNUSED(prepared);
 }
 
 // A fresh device on the activation screen: paired with the code from the back office.

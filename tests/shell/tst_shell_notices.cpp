@@ -222,18 +222,7 @@ struct NoticeScreen {
     // The shown button of that name on a card (each kind of card has its own row).
     QQuickItem *button(const QString &container, qint64 eventId, const QString &name)
     {
-        std::function<QQuickItem *(QQuickItem *)> find = [&](QQuickItem *from) -> QQuickItem * {
-            if (!from || !from->isVisible())
-                return nullptr;
-            if (from->objectName() == name)
-                return from;
-            for (QQuickItem *child : from->childItems()) {
-                if (QQuickItem *found = find(child))
-                    return found;
-            }
-            return nullptr;
-        };
-        return find(card(container, eventId));
+        return QuickWindowDriver::shownItem(card(container, eventId), name);
     }
     // Clicks a button of a card shown in `container`.
     bool tap(const QString &container, qint64 eventId, const QString &name)

@@ -89,6 +89,21 @@ public:
             QTest::keyClick(m_window, c);
     }
 
+    // The first shown item of that name under `from`, itself shown; hidden branches are skipped
+    // (a card keeps the rows of other kinds hidden, with buttons of the same names).
+    static QQuickItem *shownItem(QQuickItem *from, const QString &name)
+    {
+        if (!from || !from->isVisible())
+            return nullptr;
+        if (from->objectName() == name)
+            return from;
+        for (QQuickItem *child : from->childItems()) {
+            if (QQuickItem *found = shownItem(child, name))
+                return found;
+        }
+        return nullptr;
+    }
+
 private:
     static QQuickItem *findItem(QQuickItem *from, const QString &name)
     {
