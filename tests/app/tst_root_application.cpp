@@ -282,6 +282,43 @@ private slots:
                  qPrintable(WarningRecorder::warnings().join('\n')));
     }
 
+    // The window opens with the screen it shows first, not with the loading screen before it,
+    // unless reading the saved session takes longer than a moment.
+    void windowOpensWithItsFirstScreen_data()
+    {
+        QTest::addColumn<bool>("sessionRead");
+        QTest::addColumn<QString>("screen");
+        QTest::newRow("session read") << true << "terminal-activation-page";
+        QTest::newRow("reading takes long") << false << "session-loading";
+    }
+
+    void windowOpensWithItsFirstScreen()
+    {
+        QFETCH(bool, sessionRead);
+        QFETCH(QString, screen);
+
+        Scope scope;
+        useMemoryPreferences(scope);
+        scope.override(posSessionControllerProvider,
+                       [](Scope &) { return std::make_unique<ScriptedSession>(); });
+        PosApplication app(scope);
+        QVERIFY(app.start());
+        auto *window = qobject_cast<QWindow *>(app.rootObject());
+        QVERIFY(window);
+        QCoreApplication::processEvents();
+        QVERIFY(!window->isVisible());
+
+        if (sessionRead) {
+            auto &session =
+                static_cast<ScriptedSession &>(scope.read(posSessionControllerProvider));
+            session.setPhase(PosSessionPhase::unpaired);
+            QVERIFY(window->isVisible());
+        } else {
+            QTRY_VERIFY(window->isVisible());
+        }
+        QVERIFY(app.rootObject()->findChild<QQuickItem *>(screen));
+    }
+
     void languageReachesTheRootWindow()
     {
         Scope scope;
