@@ -124,6 +124,14 @@ void useMemoryPreferences(Scope &scope)
     });
 }
 
+// The above, and a session whose phase the test sets.
+void useScriptedSession(Scope &scope)
+{
+    useMemoryPreferences(scope);
+    scope.override(posSessionControllerProvider,
+                   [](Scope &) { return std::make_unique<ScriptedSession>(); });
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(SettlementPhase)
@@ -263,9 +271,7 @@ private slots:
         {
             WarningRecorder recorder; // until the application is gone
             Scope scope;
-            useMemoryPreferences(scope);
-            scope.override(posSessionControllerProvider,
-                           [](Scope &) { return std::make_unique<ScriptedSession>(); });
+            useScriptedSession(scope);
             PosApplication app(scope);
             QVERIFY(app.start());
             auto &session = static_cast<ScriptedSession &>(scope.read(posSessionControllerProvider));
@@ -298,9 +304,7 @@ private slots:
         QFETCH(QString, screen);
 
         Scope scope;
-        useMemoryPreferences(scope);
-        scope.override(posSessionControllerProvider,
-                       [](Scope &) { return std::make_unique<ScriptedSession>(); });
+        useScriptedSession(scope);
         PosApplication app(scope);
         QVERIFY(app.start());
         auto *window = qobject_cast<QWindow *>(app.rootObject());

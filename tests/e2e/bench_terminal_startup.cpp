@@ -108,18 +108,24 @@ void watchFirstFrame(QQuickWindow *window, std::function<bool()> shown)
         Qt::DirectConnection);
 }
 
-int runBare(int argc, char *argv[])
+// Runs a window given as QML text until its first frame is reported.
+int runWindow(QGuiApplication &app, const QByteArray &qml)
 {
-    QGuiApplication app(argc, argv);
     QQmlApplicationEngine engine;
-    engine.loadData("import QtQuick\n"
-                    "Window { width: 1280; height: 800; visible: true\n"
-                    "  Rectangle { anchors.fill: parent; color: \"#14213D\" } }\n");
+    engine.loadData(qml);
     auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().value(0));
     if (!window)
         return 1;
     watchFirstFrame(window, [] { return true; });
     return app.exec();
+}
+
+int runBare(int argc, char *argv[])
+{
+    QGuiApplication app(argc, argv);
+    return runWindow(app, "import QtQuick\n"
+                          "Window { width: 1280; height: 800; visible: true\n"
+                          "  Rectangle { anchors.fill: parent; color: \"#14213D\" } }\n");
 }
 
 // What every Qt Quick Controls screen in the terminal's style costs before any of the terminal's
@@ -131,18 +137,12 @@ int runStyled(int argc, char *argv[])
     QFont font = QGuiApplication::font();
     font.setFamilies(posFontFamilies());
     QGuiApplication::setFont(font);
-    QQmlApplicationEngine engine;
-    engine.loadData("import QtQuick\n"
-                    "import QtQuick.Controls\n"
-                    "import QtQuick.Controls.Material\n"
-                    "ApplicationWindow { width: 1280; height: 800; visible: true\n"
-                    "  Material.theme: Material.Light\n"
-                    "  Label { anchors.centerIn: parent; text: \"Terminal activation\" } }\n");
-    auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().value(0));
-    if (!window)
-        return 1;
-    watchFirstFrame(window, [] { return true; });
-    return app.exec();
+    return runWindow(app, "import QtQuick\n"
+                          "import QtQuick.Controls\n"
+                          "import QtQuick.Controls.Material\n"
+                          "ApplicationWindow { width: 1280; height: 800; visible: true\n"
+                          "  Material.theme: Material.Light\n"
+                          "  Label { anchors.centerIn: parent; text: \"Terminal activation\" } }\n");
 }
 
 int runTerminal(int argc, char *argv[])
