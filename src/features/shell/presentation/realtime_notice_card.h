@@ -13,6 +13,7 @@
 #include <QQuickWindow>
 #include <QTimer>
 #include <QVariantList>
+#include <QVariantMap>
 
 #include <functional>
 
@@ -91,6 +92,8 @@ class RealtimeNoticeCardState : public QObject
     Q_PROPERTY(bool canPrint READ canPrint NOTIFY changed)
     Q_PROPERTY(QString printLabel READ printLabel NOTIFY changed)
     Q_PROPERTY(QString langCode READ langCode NOTIFY changed)
+    // The texts of text() by their names, so that bound labels follow the language.
+    Q_PROPERTY(QVariantMap texts READ texts NOTIFY changed)
 public:
     enum ActionRow {
         OrderRow = int(NoticeActionRow::order),
@@ -142,9 +145,12 @@ public:
     Q_INVOKABLE void printPaymentConfirmation();
     Q_INVOKABLE void collect();
     Q_INVOKABLE void openTransferReview();
+    // Opens the review of a guest's addition.
+    Q_INVOKABLE void showItemBatchReview();
     // The inline texts of the card's buttons: "later", "gotIt", "resolve", "accept", "reject",
-    // "review".
+    // "review", "reviewAddition".
     Q_INVOKABLE QString text(const QString &which) const;
+    QVariantMap texts() const;
 
 signals:
     void viewChanged();
