@@ -1093,6 +1093,24 @@ private slots:
                  qPrintable(AuthAppHarness::warnings().join('\n')));
     }
 
+    // A decision the service answers with 401 signs the staff member out and takes the review
+    // away with the session.
+    void anUnauthorizedDecisionEndsTheReview()
+    {
+        NoticeScreen screen;
+        QVERIFY(screen.app->isReady());
+        QVERIFY(screen.signIn());
+        QVERIFY(screen.openAdditionReview() != 0);
+        screen.device.cloud.on("POST", QStringLiteral("/v2/pos/orders/*/item-batches/*/accept"),
+                               FakeReply::error(401, QStringLiteral("UNAUTHORIZED"),
+                                                QStringLiteral("Session expired")));
+        QVERIFY(screen.app->click("item-batch-review-accept"));
+        QTRY_COMPARE(screen.device.state().phase, PosSessionPhase::locked);
+        QTRY_VERIFY(screen.reviewClosed());
+        QVERIFY2(AuthAppHarness::warnings().isEmpty(),
+                 qPrintable(AuthAppHarness::warnings().join('\n')));
+    }
+
     // An addition another terminal already decided: the failure view says so and its notice
     // leaves the shelf and the panel. A failed read is tried again with Reload.
     void additionFailureViewAndReload()

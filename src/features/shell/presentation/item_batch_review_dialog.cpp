@@ -2,6 +2,7 @@
 
 #include "core/pos_async.h"
 #include "core/scope.h"
+#include "features/auth/application/pos_session_controller.h"
 #include "features/realtime/application/pos_realtime_controller.h"
 #include "quorvale_core/money_format.h"
 #include "shared/i18n/pos_i18n.h"
@@ -146,12 +147,20 @@ QVariantMap itemBatchReviewView(const PosItemBatchReview &review, const QString 
 }
 
 RealtimeItemBatchReviewDialogState::RealtimeItemBatchReviewDialogState(
-    PosRealtimeController &realtime, PosRealtimeNotice notice, QObject *parent)
+    PosRealtimeController &realtime, PosSessionController *session, PosRealtimeNotice notice,
+    QObject *parent)
     : PosDialogSession(parent), m_realtime(&realtime), m_notice(std::move(notice))
 {
     connect(m_realtime, &PosRealtimeController::stateChanged, this,
             &RealtimeItemBatchReviewDialogState::followRealtime);
     followRealtime();
+    if (session) {
+        // A signed-out or locked terminal shows no staff member's review.
+        connect(session, &PosSessionController::stateChanged, this, [this, session] {
+            if (session->state().phase != PosSessionPhase::authenticated && isOpen())
+                dismiss();
+        });
+    }
 }
 
 void RealtimeItemBatchReviewDialogState::followRealtime()
@@ -178,6 +187,7 @@ void RealtimeItemBatchReviewDialogState::setLangCode(const QString &langCode)
         return;
     m_langCode = normalized;
     emit changed();
+    emit reviewChanged();
 }
 
 QString RealtimeItemBatchReviewDialogState::Failure::text(const QString &langCode) const
@@ -295,6 +305,8 @@ QCoro::Task<> RealtimeItemBatchReviewDialogState::load()
     else
         m_loadFailure = failureOf(failure);
     emit changed();
+    if (m_review)
+        emit reviewChanged();
 }
 
 QCoro::Task<> RealtimeItemBatchReviewDialogState::acceptAddition(QPointer<QQuickItem> context)
@@ -362,7 +374,8 @@ QCoro::Task<> showItemBatchReviewDialog(QPointer<QQuickItem> context, PosRealtim
         co_return;
     }
     auto state = std::make_unique<RealtimeItemBatchReviewDialogState>(
-        scope->read(posRealtimeControllerProvider), std::move(notice));
+        scope->read(posRealtimeControllerProvider), &scope->read(posSessionControllerProvider),
+        std::move(notice));
     // The addition is read as soon as the dialog exists.
     state->start();
     const QUrl url = PosDialogHost::dialogUrl(

@@ -16,6 +16,7 @@ class QQuickWindow;
 namespace quorvale {
 
 class PosRealtimeController;
+class PosSessionController;
 
 // The inline texts of the addition review, by name: "cardButton", "title", "subtitle", "later",
 // "reject", "accept", "additionTotal", "orderTotal", "decidedElsewhere", "reasonTitle",
@@ -31,7 +32,8 @@ QVariantMap itemBatchReviewView(const PosItemBatchReview &review, const QString 
 // It loads the addition when it opens and follows the realtime state: once no notice of the
 // addition waits any more (decided here or on another terminal) its decisions are off. A
 // decision the service took closes it with a short message; a failed one leaves it open with
-// the reason. A tap outside does not close it, nor does anything while a decision runs.
+// the reason. A tap outside does not close it, nor does anything while a decision runs; the end
+// of the staff member's session does.
 class RealtimeItemBatchReviewDialogState : public PosDialogSession
 {
     Q_OBJECT
@@ -41,14 +43,17 @@ class RealtimeItemBatchReviewDialogState : public PosDialogSession
     // "progress", "failure" or "content".
     Q_PROPERTY(QString view READ view NOTIFY changed)
     Q_PROPERTY(QString failureText READ failureText NOTIFY changed)
-    Q_PROPERTY(QVariantMap review READ reviewView NOTIFY changed)
+    // Only a load or a change of language makes it anew, so that the lines are not rebuilt (and
+    // scrolled back) while a decision runs.
+    Q_PROPERTY(QVariantMap review READ reviewView NOTIFY reviewChanged)
     Q_PROPERTY(bool busy READ busy NOTIFY changed)
     Q_PROPERTY(QString message READ message NOTIFY changed)
     Q_PROPERTY(bool stillPending READ stillPending NOTIFY changed)
     // Every text of itemBatchReviewText by its name, in the dialog's language.
     Q_PROPERTY(QVariantMap texts READ texts NOTIFY changed)
 public:
-    RealtimeItemBatchReviewDialogState(PosRealtimeController &realtime, PosRealtimeNotice notice,
+    RealtimeItemBatchReviewDialogState(PosRealtimeController &realtime,
+                                       PosSessionController *session, PosRealtimeNotice notice,
                                        QObject *parent = nullptr);
 
     const PosRealtimeNotice &notice() const { return m_notice; }
@@ -82,6 +87,7 @@ public:
 
 signals:
     void changed();
+    void reviewChanged();
 
 private:
     struct Failure {
