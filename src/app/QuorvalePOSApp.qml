@@ -12,7 +12,7 @@ ApplicationWindow {
     // off the sign-in on a small screen.
     width: Screen.width > 0 ? Screen.width : 1280
     height: Screen.height > 0 ? Screen.height : 800
-    visible: true
+    visible: appState.windowShown
     locale: Qt.locale(appState.localeName)
 
     // The cashier skin in force: filled controls, focus and progress take its primary colour,

@@ -2,6 +2,7 @@
 
 #include "core/pos_async.h"
 #include "core/scope.h"
+#include "features/auth/application/pos_session_controller.h"
 #include "features/cashier/application/cashier_controller.h"
 #include "features/update/application/pos_update_controller.h"
 #include "shared/i18n/pos_locale.h"
@@ -19,13 +20,26 @@ namespace quorvale {
 QuorvalePOSAppState::QuorvalePOSAppState(QObject *parent) : QObject(parent)
 {
     // Created once with the root view and never disposed.
+    m_grace.setSingleShot(true);
+    m_grace.setInterval(firstScreenGraceMs);
+    connect(&m_grace, &QTimer::timeout, this, &QuorvalePOSAppState::showWindow);
+    m_grace.start();
     QTimer::singleShot(0, this, [this] {
-        if (Scope *s = scope()) {
-            connect(&s->read(cashierControllerProvider), &CashierController::stateChanged, this,
-                    &QuorvalePOSAppState::localeChanged);
-            emit localeChanged();
+        Scope *s = scope();
+        if (!s) {
+            showWindow();
+            return;
         }
-        enablePOSFullscreen();
+        connect(&s->read(cashierControllerProvider), &CashierController::stateChanged, this,
+                &QuorvalePOSAppState::localeChanged);
+        emit localeChanged();
+        auto &session = s->read(posSessionControllerProvider);
+        auto sessionKnown = [this, &session] {
+            if (session.state().phase != PosSessionPhase::loading)
+                showWindow();
+        };
+        m_sessionWatch = connect(&session, &PosSessionController::stateChanged, this, sessionKnown);
+        sessionKnown();
     });
     connect(qGuiApp, &QGuiApplication::applicationStateChanged, this,
             &QuorvalePOSAppState::onApplicationStateChanged);
@@ -58,9 +72,20 @@ void QuorvalePOSAppState::chooseLanguage(const QString &code)
         s->read(cashierControllerProvider).requestLanguage(code);
 }
 
+void QuorvalePOSAppState::showWindow()
+{
+    if (m_windowShown)
+        return;
+    m_windowShown = true;
+    m_grace.stop();
+    disconnect(m_sessionWatch);
+    emit windowShownChanged();
+    enablePOSFullscreen();
+}
+
 void QuorvalePOSAppState::onApplicationStateChanged(Qt::ApplicationState state)
 {
-    if (state != Qt::ApplicationActive)
+    if (state != Qt::ApplicationActive || !m_windowShown)
         return;
     enablePOSFullscreen();
     // Back from the system's install permission page or installer.

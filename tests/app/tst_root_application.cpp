@@ -124,6 +124,14 @@ void useMemoryPreferences(Scope &scope)
     });
 }
 
+// The above, and a session whose phase the test sets.
+void useScriptedSession(Scope &scope)
+{
+    useMemoryPreferences(scope);
+    scope.override(posSessionControllerProvider,
+                   [](Scope &) { return std::make_unique<ScriptedSession>(); });
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(SettlementPhase)
@@ -263,9 +271,7 @@ private slots:
         {
             WarningRecorder recorder; // until the application is gone
             Scope scope;
-            useMemoryPreferences(scope);
-            scope.override(posSessionControllerProvider,
-                           [](Scope &) { return std::make_unique<ScriptedSession>(); });
+            useScriptedSession(scope);
             PosApplication app(scope);
             QVERIFY(app.start());
             auto &session = static_cast<ScriptedSession &>(scope.read(posSessionControllerProvider));
@@ -280,6 +286,41 @@ private slots:
         }
         QVERIFY2(WarningRecorder::warnings().isEmpty(),
                  qPrintable(WarningRecorder::warnings().join('\n')));
+    }
+
+    // The window opens with the screen it shows first, not with the loading screen before it,
+    // unless reading the saved session takes longer than a moment.
+    void windowOpensWithItsFirstScreen_data()
+    {
+        QTest::addColumn<bool>("sessionRead");
+        QTest::addColumn<QString>("screen");
+        QTest::newRow("session read") << true << "terminal-activation-page";
+        QTest::newRow("reading takes long") << false << "session-loading";
+    }
+
+    void windowOpensWithItsFirstScreen()
+    {
+        QFETCH(bool, sessionRead);
+        QFETCH(QString, screen);
+
+        Scope scope;
+        useScriptedSession(scope);
+        PosApplication app(scope);
+        QVERIFY(app.start());
+        auto *window = qobject_cast<QWindow *>(app.rootObject());
+        QVERIFY(window);
+        QCoreApplication::processEvents();
+        QVERIFY(!window->isVisible());
+
+        if (sessionRead) {
+            auto &session =
+                static_cast<ScriptedSession &>(scope.read(posSessionControllerProvider));
+            session.setPhase(PosSessionPhase::unpaired);
+            QVERIFY(window->isVisible());
+        } else {
+            QTRY_VERIFY(window->isVisible());
+        }
+        QVERIFY(app.rootObject()->findChild<QQuickItem *>(screen));
     }
 
     void languageReachesTheRootWindow()

@@ -1,27 +1,37 @@
 // Start-up cost of the terminal next to a bare Qt Quick window on the same machine: the time
 // from launching the process to the first frame that shows the activation screen (a fresh
-// device), and the resident memory once it sits idle. Each run is a process of its own; the two
-// kinds alternate so that both see the same machine state.
+// device), and the resident memory once it sits idle. Each run is a process of its own; the
+// kinds alternate so that all see the same machine state.
 //
-//   bench_terminal_startup [runs]        the comparison (default 7 runs of each)
-//   bench_terminal_startup --child KIND   one start, KIND "bare" or "terminal"
+//   bench_terminal_startup [runs] [--warm] [--styled] [--baseline PROGRAM]
+//       the comparison (default 7 runs of each). --warm keeps each kind's cache folder from
+//       one start to the next (after one start that is not counted), as on a terminal's every
+//       start but its first: the graphics driver's compiled shaders are kept there. Settings,
+//       queue and secrets start empty either way. --baseline adds the terminal of another build
+//       of this program (an older commit) to the same run; it may be given more than once.
+//       --styled adds a window in the terminal's style and fonts with one line of text: the
+//       part of the cost that comes with the toolkit and the fonts, before the terminal's code.
+//   bench_terminal_startup --child KIND   one start, KIND "bare", "styled" or "terminal"
 #include "app/pos_application.h"
 #include "app/pos_install_readiness.h"
 #include "app/quorvale_pos_app_state.h"
 #include "core/scope.h"
 #include "features/auth/application/pos_session_services.h"
+#include "shared/theme/pos_theme_data.h"
 
 #include <QFile>
 #include <QGuiApplication>
 #include <QProcess>
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
+#include <QQuickStyle>
 #include <QQuickWindow>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtQml/QQmlExtensionPlugin>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <memory>
@@ -59,38 +69,80 @@ QPair<qint64, qint64> memoryKiB()
     return {rss, pss};
 }
 
-// Reports the first frame on which `shown` holds, then the memory after a quiet spell.
+// Reports when the first frame that shows `shown` was swapped, then the memory after a quiet
+// spell. The frame is recognised on the render thread: a frame swapped after the screen was
+// created may still be one synchronised before (a spinner turning), so it is the frame's own
+// synchronisation that must see the screen. The GUI thread waits while a frame synchronises, so
+// its items can be looked at then.
 void watchFirstFrame(QQuickWindow *window, std::function<bool()> shown)
 {
-    auto done = std::make_shared<bool>(false);
-    QObject::connect(window, &QQuickWindow::frameSwapped, window, [window, shown, done] {
-        if (*done || !shown())
-            return;
-        *done = true;
-        const qint64 frameUs = monotonicUs();
-        QTimer::singleShot(idleMs, window, [frameUs] {
-            const auto [rss, pss] = memoryKiB();
-            std::printf("frame_us=%lld rss_kib=%lld pss_kib=%lld\n",
-                        static_cast<long long>(frameUs), static_cast<long long>(rss),
-                        static_cast<long long>(pss));
-            std::fflush(stdout);
-            QCoreApplication::exit(0);
-        });
-    });
+    struct Watch {
+        std::atomic<bool> synchronised{false};
+        std::atomic<bool> swapped{false};
+    };
+    auto watch = std::make_shared<Watch>();
+    QObject::connect(
+        window, &QQuickWindow::afterSynchronizing, window,
+        [watch, shown] {
+            if (!watch->synchronised && shown())
+                watch->synchronised = true;
+        },
+        Qt::DirectConnection);
+    QObject::connect(
+        window, &QQuickWindow::frameSwapped, window,
+        [window, watch] {
+            if (!watch->synchronised || watch->swapped.exchange(true))
+                return;
+            const qint64 frameUs = monotonicUs();
+            QMetaObject::invokeMethod(window, [window, frameUs] {
+                QTimer::singleShot(idleMs, window, [frameUs] {
+                    const auto [rss, pss] = memoryKiB();
+                    std::printf("frame_us=%lld rss_kib=%lld pss_kib=%lld\n",
+                                static_cast<long long>(frameUs), static_cast<long long>(rss),
+                                static_cast<long long>(pss));
+                    std::fflush(stdout);
+                    QCoreApplication::exit(0);
+                });
+            });
+        },
+        Qt::DirectConnection);
 }
 
-int runBare(int argc, char *argv[])
+// Runs a window given as QML text until its first frame is reported.
+int runWindow(QGuiApplication &app, const QByteArray &qml)
 {
-    QGuiApplication app(argc, argv);
     QQmlApplicationEngine engine;
-    engine.loadData("import QtQuick\n"
-                    "Window { width: 1280; height: 800; visible: true\n"
-                    "  Rectangle { anchors.fill: parent; color: \"#14213D\" } }\n");
+    engine.loadData(qml);
     auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().value(0));
     if (!window)
         return 1;
     watchFirstFrame(window, [] { return true; });
     return app.exec();
+}
+
+int runBare(int argc, char *argv[])
+{
+    QGuiApplication app(argc, argv);
+    return runWindow(app, "import QtQuick\n"
+                          "Window { width: 1280; height: 800; visible: true\n"
+                          "  Rectangle { anchors.fill: parent; color: \"#14213D\" } }\n");
+}
+
+// What every Qt Quick Controls screen in the terminal's style costs before any of the terminal's
+// own code: the Material style and one line of text in the terminal's fonts.
+int runStyled(int argc, char *argv[])
+{
+    QQuickStyle::setStyle(PosApplication::quickControlsStyle());
+    QGuiApplication app(argc, argv);
+    QFont font = QGuiApplication::font();
+    font.setFamilies(posFontFamilies());
+    QGuiApplication::setFont(font);
+    return runWindow(app, "import QtQuick\n"
+                          "import QtQuick.Controls\n"
+                          "import QtQuick.Controls.Material\n"
+                          "ApplicationWindow { width: 1280; height: 800; visible: true\n"
+                          "  Material.theme: Material.Light\n"
+                          "  Label { anchors.centerIn: parent; text: \"Terminal activation\" } }\n");
 }
 
 int runTerminal(int argc, char *argv[])
@@ -125,7 +177,16 @@ struct Sample {
     double pssMiB = 0;
 };
 
-std::optional<Sample> launch(const QString &program, const QString &kind)
+// One kind of start: a program and the kind its child runs.
+struct Contender {
+    QString label;
+    QString program;
+    QString kind;
+    // Kept across starts with --warm.
+    std::shared_ptr<QTemporaryDir> cache;
+};
+
+std::optional<Sample> launch(const Contender &contender)
 {
     // A fresh device each time: settings, queue and keychain-less secrets start empty.
     QTemporaryDir home;
@@ -133,12 +194,14 @@ std::optional<Sample> launch(const QString &program, const QString &kind)
     env.insert(QStringLiteral("HOME"), home.path());
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
     env.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
-    env.insert(QStringLiteral("XDG_CACHE_HOME"), home.filePath(QStringLiteral("cache")));
+    env.insert(QStringLiteral("XDG_CACHE_HOME"), contender.cache
+                                                     ? contender.cache->path()
+                                                     : home.filePath(QStringLiteral("cache")));
     QProcess child;
     child.setProcessEnvironment(env);
     child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     const qint64 launchedUs = monotonicUs();
-    child.start(program, {QStringLiteral("--child"), kind});
+    child.start(contender.program, {QStringLiteral("--child"), contender.kind});
     if (!child.waitForFinished(60000) || child.exitCode() != 0)
         return std::nullopt;
     Sample sample;
@@ -160,35 +223,49 @@ double median(QList<double> values)
     return values.isEmpty() ? 0 : values[values.size() / 2];
 }
 
-int compare(int runs, const QString &program)
+int compare(int runs, QList<Contender> contenders, bool warm)
 {
-    QHash<QString, QList<Sample>> samples;
-    const QStringList kinds{QStringLiteral("bare"), QStringLiteral("terminal")};
-    for (int i = 0; i < runs; ++i) {
-        for (const QString &kind : kinds) {
-            const auto sample = launch(program, kind);
-            if (!sample) {
-                std::fprintf(stderr, "the %s start failed\n", qPrintable(kind));
+    if (warm) {
+        for (Contender &contender : contenders) {
+            contender.cache = std::make_shared<QTemporaryDir>();
+            if (!launch(contender)) {
+                std::fprintf(stderr, "the %s start failed\n", qPrintable(contender.label));
                 return 1;
             }
-            samples[kind].append(*sample);
         }
     }
-    auto medianOf = [&](const QString &kind, double Sample::*field) {
+    QHash<QString, QList<Sample>> samples;
+    for (int i = 0; i < runs; ++i) {
+        for (const Contender &contender : contenders) {
+            const auto sample = launch(contender);
+            if (!sample) {
+                std::fprintf(stderr, "the %s start failed\n", qPrintable(contender.label));
+                return 1;
+            }
+            samples[contender.label].append(*sample);
+        }
+    }
+    auto medianOf = [&](const QString &label, double Sample::*field) {
         QList<double> values;
-        for (const Sample &sample : samples[kind])
+        for (const Sample &sample : samples[label])
             values.append(sample.*field);
         return median(values);
     };
-    for (const QString &kind : kinds) {
+    std::printf("%s caches, medians of %d runs\n", warm ? "warm" : "cold", runs);
+    for (const Contender &contender : contenders) {
         std::printf("%-8s start to first frame %7.1f ms   idle RSS %6.1f MiB   PSS %6.1f MiB\n",
-                    qPrintable(kind), medianOf(kind, &Sample::startMs),
-                    medianOf(kind, &Sample::rssMiB), medianOf(kind, &Sample::pssMiB));
+                    qPrintable(contender.label), medianOf(contender.label, &Sample::startMs),
+                    medianOf(contender.label, &Sample::rssMiB),
+                    medianOf(contender.label, &Sample::pssMiB));
     }
-    std::printf("ratio terminal/bare: start %.2f, RSS %.2f, PSS %.2f (medians of %d runs)\n",
-                medianOf(kinds[1], &Sample::startMs) / medianOf(kinds[0], &Sample::startMs),
-                medianOf(kinds[1], &Sample::rssMiB) / medianOf(kinds[0], &Sample::rssMiB),
-                medianOf(kinds[1], &Sample::pssMiB) / medianOf(kinds[0], &Sample::pssMiB), runs);
+    const QString bare = contenders.first().label;
+    for (const Contender &contender : contenders.mid(1)) {
+        std::printf("ratio %s/%s: start %.2f, RSS %.2f, PSS %.2f\n", qPrintable(contender.label),
+                    qPrintable(bare),
+                    medianOf(contender.label, &Sample::startMs) / medianOf(bare, &Sample::startMs),
+                    medianOf(contender.label, &Sample::rssMiB) / medianOf(bare, &Sample::rssMiB),
+                    medianOf(contender.label, &Sample::pssMiB) / medianOf(bare, &Sample::pssMiB));
+    }
     return 0;
 }
 
@@ -199,11 +276,39 @@ int main(int argc, char *argv[])
     if (argc == 3 && qstrcmp(argv[1], "--child") == 0) {
         if (qstrcmp(argv[2], "bare") == 0)
             return runBare(argc, argv);
+        if (qstrcmp(argv[2], "styled") == 0)
+            return runStyled(argc, argv);
         if (qstrcmp(argv[2], "terminal") == 0)
             return runTerminal(argc, argv);
         return 2;
     }
     QCoreApplication app(argc, argv);
-    const int runs = argc > 1 ? std::max(1, QByteArray(argv[1]).toInt()) : 7;
-    return compare(runs, QCoreApplication::applicationFilePath());
+    const QString self = QCoreApplication::applicationFilePath();
+    QList<Contender> contenders{{QStringLiteral("bare"), self, QStringLiteral("bare"), {}},
+                                {QStringLiteral("terminal"), self, QStringLiteral("terminal"), {}}};
+    bool styled = false;
+    int runs = 7;
+    bool warm = false;
+    const QStringList arguments = app.arguments().mid(1);
+    for (int i = 0; i < arguments.size(); ++i) {
+        if (arguments[i] == QLatin1String("--warm")) {
+            warm = true;
+        } else if (arguments[i] == QLatin1String("--styled")) {
+            styled = true;
+        } else if (arguments[i] == QLatin1String("--baseline") && i + 1 < arguments.size()) {
+            const int others = int(contenders.size()) - 2;
+            contenders.append({others ? QStringLiteral("base%1").arg(others + 1)
+                                      : QStringLiteral("baseline"),
+                               arguments[++i], QStringLiteral("terminal"), {}});
+        } else if (arguments[i].toInt() > 0) {
+            runs = arguments[i].toInt();
+        } else {
+            std::fprintf(stderr, "usage: %s [runs] [--warm] [--styled] [--baseline PROGRAM]\n",
+                         qPrintable(self));
+            return 2;
+        }
+    }
+    if (styled)
+        contenders.insert(1, {QStringLiteral("styled"), self, QStringLiteral("styled"), {}});
+    return compare(runs, contenders, warm);
 }

@@ -5,7 +5,10 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMutex>
 #include <QtDebug>
+
+#include <map>
 
 namespace quorvale {
 
@@ -41,36 +44,61 @@ void overlayTableFile(PosTextTable &table, const QString &path)
 
 } // namespace
 
+struct PosTranslations::Tables {
+    QString folder;
+    QMutex mutex;
+    // Node-based, so a table handed out stays where it is while others are added.
+    std::map<QString, PosTextTable> composed;
+
+    QString path(const QString &name) const { return folder + QLatin1Char('/') + name; }
+
+    // Called with the mutex held.
+    const PosTextTable &compose(const QString &code)
+    {
+        if (const auto it = composed.find(code); it != composed.end())
+            return it->second;
+        PosTextTable table;
+        if (code == english) {
+            overlayTableFile(table, path(QStringLiteral("en.json")));
+        } else if (code == simplifiedChinese) {
+            overlayTableFile(table, path(QStringLiteral("zh-CN.json")));
+        } else {
+            table = compose(english);
+            overlayTableFile(table, path(QStringLiteral("generated/%1.json").arg(code)));
+            overlayTableFile(table, path(QStringLiteral("overrides/%1.json").arg(code)));
+        }
+        return composed.emplace(code, std::move(table)).first->second;
+    }
+};
+
+PosTranslations::PosTranslations() : m_tables(std::make_shared<Tables>()) {}
+
+PosTranslations::PosTranslations(const QString &folder) : PosTranslations()
+{
+    m_tables->folder = folder;
+}
+
 PosTranslations PosTranslations::load(const QString &folder)
 {
-    const auto path = [&](const QString &name) { return folder + QLatin1Char('/') + name; };
-    PosTranslations translations;
-    auto &tables = translations.m_tables;
-    PosTextTable englishTable;
-    overlayTableFile(englishTable, path(QStringLiteral("en.json")));
-    tables.insert(english, englishTable);
-    overlayTableFile(tables[simplifiedChinese], path(QStringLiteral("zh-CN.json")));
-    for (const QString &code : posLanguageCodes()) {
-        if (tables.contains(code))
-            continue;
-        PosTextTable table = englishTable;
-        overlayTableFile(table, path(QStringLiteral("generated/%1.json").arg(code)));
-        overlayTableFile(table, path(QStringLiteral("overrides/%1.json").arg(code)));
-        tables.insert(code, table);
-    }
+    PosTranslations translations(folder);
+    for (const QString &code : posLanguageCodes())
+        translations.find(code);
     return translations;
 }
 
 const PosTranslations &PosTranslations::builtIn()
 {
-    static const PosTranslations translations = load(QStringLiteral(":/l10n"));
+    static const PosTranslations translations(QStringLiteral(":/l10n"));
     return translations;
 }
 
 const PosTextTable *PosTranslations::find(const QString &code) const
 {
-    const auto it = m_tables.constFind(code);
-    return it == m_tables.constEnd() ? nullptr : &*it;
+    if (m_tables->folder.isEmpty()
+        || (code != english && code != simplifiedChinese && !posLanguageCodes().contains(code)))
+        return nullptr;
+    QMutexLocker lock(&m_tables->mutex);
+    return &m_tables->compose(code);
 }
 
 const PosTextTable &PosTranslations::table(const QString &langCode) const

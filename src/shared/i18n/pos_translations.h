@@ -5,6 +5,7 @@
 #include <QString>
 #include <QVariant>
 
+#include <memory>
 #include <utility>
 
 namespace quorvale {
@@ -17,11 +18,15 @@ using PosTextTable = QHash<QString, QString>;
 // The translation tables of the 31 languages, composed from the table files under one folder:
 // "en.json" and "zh-CN.json" whole; every other language is English overlaid by
 // "generated/<code>.json", then by "overrides/<code>.json", each only where the file exists.
+// A language's table is composed when it is first needed and kept; copies share the tables.
 class PosTranslations
 {
 public:
+    PosTranslations();
+    // Every table composed at once, so damaged files are reported now.
     static PosTranslations load(const QString &folder);
-    // The tables compiled into the program, composed at first use and kept for the process.
+    // The tables compiled into the program: each language composed at its first use (a terminal
+    // shows one language, and English and Chinese are the fallbacks), kept for the process.
     static const PosTranslations &builtIn();
 
     // The table of a language; Spanish for a code that has none.
@@ -31,9 +36,11 @@ public:
     QString text(const QString &langCode, const QString &key, const PosI18nArgs &args = {}) const;
 
 private:
+    struct Tables;
+    explicit PosTranslations(const QString &folder);
     const PosTextTable *find(const QString &code) const;
 
-    QHash<QString, PosTextTable> m_tables;
+    std::shared_ptr<Tables> m_tables;
 };
 
 // Replaces every "{name}" by its value, one argument after the other; placeholders without an

@@ -1,7 +1,9 @@
 #include "features/auth/presentation/pos_auth_picture.h"
 
+#include <QImageReader>
 #include <QPainter>
 #include <QPainterPath>
+#include <QQuickWindow>
 
 #include <algorithm>
 
@@ -17,8 +19,9 @@ void PosAuthPicture::setSource(const QString &source)
     if (source == m_source)
         return;
     m_source = source;
-    m_image = QImage(source);
-    if (m_image.isNull() && !source.isEmpty())
+    m_shown = QImage();
+    m_shownFor = QSize();
+    if (!source.isEmpty() && !QImageReader(source).canRead())
         qWarning().noquote() << "PosAuthPicture cannot read" << source;
     emit sourceChanged();
     update();
@@ -38,6 +41,7 @@ void PosAuthPicture::setFocusY(qreal focusY)
     if (qFuzzyCompare(focusY, m_focusY))
         return;
     m_focusY = focusY;
+    m_shownFor = QSize();
     emit focusYChanged();
     update();
 }
@@ -58,15 +62,28 @@ QRectF PosAuthPicture::cropRect(const QSizeF &picture, const QSizeF &target, qre
 void PosAuthPicture::paint(QPainter *painter)
 {
     const QRectF target(0, 0, width(), height());
-    const QRectF source = cropRect(m_image.size(), target.size(), m_focusY);
-    if (source.isEmpty())
+    const qreal ratio = window() ? window()->effectiveDevicePixelRatio() : 1.0;
+    const QSize pixels = (target.size() * ratio).toSize();
+    if (pixels.isEmpty())
+        return;
+    if (m_shownFor != pixels) {
+        // Decoded for the moment it takes to cut out and scale the shown part.
+        const QImage picture(m_source);
+        const QRectF source = cropRect(picture.size(), target.size(), m_focusY);
+        m_shown = source.isEmpty() ? QImage()
+                                   : picture.copy(source.toAlignedRect())
+                                         .scaled(pixels, Qt::IgnoreAspectRatio,
+                                                 Qt::SmoothTransformation);
+        m_shownFor = pixels;
+    }
+    if (m_shown.isNull())
         return;
     painter->setRenderHint(QPainter::Antialiasing);
     painter->setRenderHint(QPainter::SmoothPixmapTransform);
     QPainterPath clip;
     clip.addRoundedRect(target, m_radius, m_radius);
     painter->setClipPath(clip);
-    painter->drawImage(target, m_image, source);
+    painter->drawImage(target, m_shown);
 }
 
 } // namespace quorvale

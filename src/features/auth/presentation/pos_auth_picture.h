@@ -38,7 +38,10 @@ signals:
 
 private:
     QString m_source;
-    QImage m_image;
+    // Only the part shown, at the size shown: the whole picture decoded would stay in memory
+    // for as long as the screen shows (4 MB for the sign-in picture).
+    QImage m_shown;
+    QSize m_shownFor;
     qreal m_radius = 12;
     qreal m_focusY = 0.5;
 };

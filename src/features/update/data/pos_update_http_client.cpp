@@ -42,12 +42,8 @@ void POSUpdateReplyWatch::expire()
 
 POSUpdateHttpClient::POSUpdateHttpClient(QList<QSslCertificate> caCertificates,
                                          POSUpdateHttpTimeouts timeouts)
-    : m_network(std::make_unique<QNetworkAccessManager>()),
-      m_ssl(QSslConfiguration::defaultConfiguration()), m_timeouts(timeouts)
+    : m_caCertificates(std::move(caCertificates)), m_timeouts(timeouts)
 {
-    m_network->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
-    if (!caCertificates.isEmpty())
-        m_ssl.setCaCertificates(caCertificates);
 }
 
 POSUpdateHttpClient::~POSUpdateHttpClient() = default;
@@ -55,8 +51,15 @@ POSUpdateHttpClient::~POSUpdateHttpClient() = default;
 QNetworkReply *POSUpdateHttpClient::get(const QUrl &url,
                                         const QList<std::pair<QByteArray, QByteArray>> &headers)
 {
+    if (!m_network) {
+        m_network = std::make_unique<QNetworkAccessManager>();
+        m_network->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
+        m_ssl = QSslConfiguration::defaultConfiguration();
+        if (!m_caCertificates.isEmpty())
+            m_ssl->setCaCertificates(m_caCertificates);
+    }
     QNetworkRequest request(url);
-    request.setSslConfiguration(m_ssl);
+    request.setSslConfiguration(*m_ssl);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
                          QNetworkRequest::ManualRedirectPolicy);
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute,

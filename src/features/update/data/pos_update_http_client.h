@@ -14,6 +14,7 @@
 
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <utility>
 
@@ -89,8 +90,11 @@ public:
     static POSUpdateHttpError transportError(QNetworkReply *reply);
 
 private:
+    // Made at the first request: the TLS library and the system's certificates are loaded then,
+    // not while the terminal starts.
     std::unique_ptr<QNetworkAccessManager> m_network;
-    QSslConfiguration m_ssl;
+    std::optional<QSslConfiguration> m_ssl;
+    QList<QSslCertificate> m_caCertificates;
     POSUpdateHttpTimeouts m_timeouts;
 };
 
