@@ -40,6 +40,8 @@ const TableLayout kTables[] = {
     { DemoCashier::paidTableId, "T1", 2, "Terrace", 4 },
     { DemoCashier::reservedTableId, "T2", 2, "Terrace", 4, true },
     { DemoCashier::emptySessionTableId, "T3", 2, "Terrace", 2 },
+    { DemoCashier::freeTerraceTableId, "T4", 2, "Terrace", 4 },
+    { DemoCashier::payFirstTableId, "T5", 2, "Terrace", 2 },
 };
 
 const TableLayout *layoutOf(qint64 tableId)
@@ -187,6 +189,7 @@ void DemoCashier::seed()
     const Seat guestsByCode { busyTableId, 9201, 9302, 3 };
     const Seat split { splitTableId, 9203, 9303, 4 };
     const Seat paid { paidTableId, 9204, paidPartyId, 2 };
+    const Seat payFirst { payFirstTableId, 9206, 9306, 2 };
     m_sessions = {
         { 9201, harbour, busyTableId, 3, QDateTime::currentDateTimeUtc().addSecs(-1800), true,
             { { unpaidPartyId, true }, { 9302, true } } },
@@ -196,6 +199,8 @@ void DemoCashier::seed()
             { { paidPartyId, true } } },
         { emptySessionId, harbour, emptySessionTableId, 2,
             QDateTime::currentDateTimeUtc().addSecs(-300), true, {} },
+        { 9206, harbour, payFirstTableId, 2, QDateTime::currentDateTimeUtc().addSecs(-600), true,
+            { { 9306, true } } },
     };
 
     // H2: noodles with a large portion, discounted for a regular, and a set for two whose
@@ -248,7 +253,12 @@ void DemoCashier::seed()
         QJsonArray { QJsonObject { { "id", 6003 }, { "status", "paid" }, { "split_mode", "none" },
             { "total_minor", 1860 }, { "paid_minor", 1860 } } });
 
-    for (const QJsonObject &order : { unpaid, awaiting, partlyPaid, settled })
+    // T5: ordered by the table's code; the kitchen takes it once it is paid.
+    QJsonObject payFirstOrder = dineInOrder(payFirstOrderId, "D05", "qr", "pending", "unpaid",
+        payFirst, 8, { item(70051, 2002, 20, "Chicken cutlet rice", 2, 1180) });
+    payFirstOrder.insert("acceptance_mode", "auto_paid");
+
+    for (const QJsonObject &order : { unpaid, awaiting, partlyPaid, settled, payFirstOrder })
         m_backoffice.addOrder(harbour, order);
 }
 
