@@ -85,6 +85,10 @@ private:
     // Dialogs are popups, not items: open once their opening transition is over.
     bool waitOpen(const QString &dialog);
     bool tapItem(QQuickItem *target);
+    // Taps a control of an open dialog (dialogs share the names of their header's controls).
+    bool tapInDialog(const QString &dialog, const QString &name);
+    // Turns the wheel over a list until the named control shows whole inside it.
+    bool scrollIntoList(const QString &list, const QString &name);
     // Taps a named control inside a named container (the steppers of an option, say).
     bool tapWithin(const QString &container, const QString &name);
     // Types on the on-screen keyboard that a field opened, then closes it with Done.
@@ -95,7 +99,9 @@ private:
     void addDish(const QString &card);
     void chooseTableOfArea(int areaChip, qint64 tableId);
     void submitAndWaitFor(const QString &orderLabel);
-    void openShiftIfAsked();
+    // Opens the shift when the submit asks for one, then taps submit again (and restarts the
+    // clock of that submit).
+    void openShiftIfAsked(QElapsedTimer &sinceSubmit);
     // The notices the service raised on signing in stand on a shelf over the right of the
     // workspace: they are put off to reach the tables behind them.
     void putNoticesAside();
@@ -169,6 +175,35 @@ bool TestWorkspaceEndToEnd::waitOpen(const QString &dialog)
         screenTimeoutMs);
 }
 
+bool TestWorkspaceEndToEnd::tapInDialog(const QString &dialog, const QString &name)
+{
+    if (!waitOpen(dialog))
+        return false;
+    auto *content = m_device->object(dialog)->property("contentItem").value<QQuickItem *>();
+    return content && tapItem(QuickWindowDriver::item(content->parentItem(), name));
+}
+
+bool TestWorkspaceEndToEnd::scrollIntoList(const QString &list, const QString &name)
+{
+    QQuickItem *view = m_device->item(list);
+    if (!view || !m_device->waitFor(name))
+        return false;
+    QQuickItem *target = m_device->item(name);
+    const QRectF shown = view->mapRectToScene(view->boundingRect());
+    for (int turn = 0; turn < 40; ++turn) {
+        const QRectF at = target->mapRectToScene(target->boundingRect());
+        if (shown.contains(at))
+            return true;
+        const QPointF over = shown.center();
+        const QPoint delta(0, at.bottom() > shown.bottom() ? -120 : 120);
+        QWheelEvent wheel(over, m_device->window()->mapToGlobal(over), QPoint(), delta,
+                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(m_device->window(), &wheel);
+        QTest::qWait(20);
+    }
+    return false;
+}
+
 bool TestWorkspaceEndToEnd::tapItem(QQuickItem *target)
 {
     if (!target || !QTest::qWaitFor([&] { return m_device->isSettled(target); }, screenTimeoutMs))
@@ -221,20 +256,21 @@ void TestWorkspaceEndToEnd::chooseTableOfArea(int areaChip, qint64 tableId)
     QVERIFY(m_device->tap(QStringLiteral("table-card-%1").arg(tableId)));
 }
 
-void TestWorkspaceEndToEnd::openShiftIfAsked()
+void TestWorkspaceEndToEnd::openShiftIfAsked(QElapsedTimer &sinceSubmit)
 {
-    // The demo restaurant starts the day without a shift: the first submit asks for one, and
-    // the drawer holds the float of the last close.
-    if (!waitOpen(QStringLiteral("open-shift-required-dialog")))
+    // The demo restaurant starts the day without a shift: the first submit asks for one.
+    if (m_backoffice->openShift(harbour))
         return;
+    QVERIFY(waitOpen(QStringLiteral("open-shift-required-dialog")));
     QVERIFY(m_device->tap(QStringLiteral("pos-confirm-dialog-confirm")));
     QVERIFY(waitOpen(QStringLiteral("shift-reconciliation-dialog")));
-    QVERIFY(m_device->tap(QStringLiteral("shift-payment-counted-1")));
-    typeOnKeyboard(QStringLiteral("pos-virtual-keyboard-decimal"), "200");
+    // The count starts at the float of the last close, which the drawer holds.
     QVERIFY(m_device->tap(QStringLiteral("review-shift-reconciliation")));
+    QVERIFY(waitOpen(QStringLiteral("shift-amount-confirmation-dialog")));
     QVERIFY(m_device->tap(QStringLiteral("confirm-shift-reconciliation")));
     QVERIFY(m_device->waitGone(QStringLiteral("shift-reconciliation-dialog")));
     QTRY_VERIFY_WITH_TIMEOUT(m_backoffice->openShift(harbour).has_value(), screenTimeoutMs);
+    sinceSubmit.start();
     QVERIFY(m_device->tap(QStringLiteral("ticket-submit-order")));
 }
 
@@ -268,7 +304,7 @@ void TestWorkspaceEndToEnd::submitAndWaitFor(const QString &orderLabel)
     QElapsedTimer timer;
     timer.start();
     QVERIFY(m_device->tap(QStringLiteral("ticket-submit-order")));
-    openShiftIfAsked();
+    openShiftIfAsked(timer);
     if (QTest::currentTestFailed())
         return;
     const QString notice
@@ -370,16 +406,285 @@ void TestWorkspaceEndToEnd::dineInOrderToATableOfTheTerrace()
             components.append(item["name"].toString() + QLatin1Char(' ')
                               + namesOf(item["options"].toArray()).join(QLatin1Char(',')));
     }
-    qInfo() << components;
-    QVERIFY(components.contains(QStringLiteral("Signature beef rice 1x Large")));
+    QVERIFY2(components.contains(QStringLiteral("Signature beef rice 1x Large")),
+             qPrintable(components.join(QLatin1String("; "))));
 }
 
-void TestWorkspaceEndToEnd::lostCreateAnswerMakesOneOrder() {}
-void TestWorkspaceEndToEnd::takeawayWithAMemberCoupon() {}
-void TestWorkspaceEndToEnd::addItemsToATablesOrder() {}
-void TestWorkspaceEndToEnd::voidWithTheManagersApproval() {}
-void TestWorkspaceEndToEnd::openOrdersThatWait() {}
-void TestWorkspaceEndToEnd::lostSubmitAnswerAndARestart() {}
+// 3. The answer to the create is lost: the terminal asks once more under the same key, and the
+// service keeps one order.
+void TestWorkspaceEndToEnd::lostCreateAnswerMakesOneOrder()
+{
+    const qsizetype created = m_room->createdOrderIds().size();
+    const qsizetype sent = m_cloud->requests("POST", createRoute).size();
+    m_cloud->dropAnswers("POST", createRoute, 1);
+    searchMenu("pasta");
+    addDish(pasta);
+    QVERIFY(m_device->tap(QStringLiteral("order-context-select-table")));
+    QVERIFY(m_device->waitGone(QStringLiteral("order-context-dialog")));
+    chooseTableOfArea(1, DemoCashier::freeTableId);
+    QTRY_COMPARE_WITH_TIMEOUT(cashier().state().lines.size(), 1, screenTimeoutMs);
+    submitAndWaitFor(QStringLiteral("D07"));
+
+    QCOMPARE(m_room->createdOrderIds().size(), created + 1);
+    const QList<RecordedRequest> creates = m_cloud->requests("POST", createRoute).mid(sent);
+    QVERIFY(creates.size() >= 2);
+    const QByteArray key = creates.first().header("Idempotency-Key");
+    QVERIFY(!key.isEmpty());
+    for (const RecordedRequest &create : creates)
+        QCOMPARE(create.header("Idempotency-Key"), key);
+    const QJsonObject order = demoOrder(m_room->createdOrderIds().last());
+    QCOMPARE(order.value("table_id").toInteger(), DemoCashier::freeTableId);
+    QCOMPARE(itemNamed(order, QStringLiteral("Black pepper beef pasta")).value("quantity").toInteger(),
+             1);
+}
+
+// 4. A takeaway ticket for a member who brings a coupon: the ticket shows the coupon and the
+// discount the service previewed, and the coupon is redeemed on the new order.
+void TestWorkspaceEndToEnd::takeawayWithAMemberCoupon()
+{
+    addDish(pasta);
+    QVERIFY(m_device->tap(QStringLiteral("order-context-takeaway")));
+    QVERIFY(m_device->waitGone(QStringLiteral("order-context-dialog")));
+    QTRY_COMPARE_WITH_TIMEOUT(cashier().state().lines.size(), 1, screenTimeoutMs);
+    addDish(pasta);
+    QTRY_COMPARE(cashier().state().lines.first().quantity, 2);
+
+    QVERIFY(m_device->tap(QStringLiteral("ticket-action-member")));
+    QVERIFY(waitOpen(QStringLiteral("member-lookup-dialog")));
+    QVERIFY(m_device->tap(QStringLiteral("member-lookup-search")));
+    typeText("Lena");
+    QVERIFY(m_device->tap(QStringLiteral("member-lookup-search-button")));
+    QVERIFY(m_device->tap(QStringLiteral("member-lookup-select-0")));
+    QVERIFY(m_device->waitFor(QStringLiteral("member-lookup-coupons")));
+    m_device->snapshot(QStringLiteral("member-coupons"));
+    QVERIFY(m_device->tap(QStringLiteral("member-lookup-use-coupon-0")));
+    QVERIFY(m_device->waitGone(QStringLiteral("member-lookup-dialog")));
+
+    const QString chip = QStringLiteral("ticket-benefits-chip");
+    QTRY_VERIFY_WITH_TIMEOUT(
+        m_device->item(chip)->property("label").toString().contains(QLatin1String("5.00 off")),
+        screenTimeoutMs);
+    QTRY_COMPARE(m_device->item(QStringLiteral("ticket-total-discount"))
+                     ->property("value").toString(),
+                 QStringLiteral("-€5.00"));
+    m_device->snapshot(QStringLiteral("takeaway-with-coupon"));
+
+    submitAndWaitFor(QStringLiteral("D08"));
+    const qint64 orderId = m_room->createdOrderIds().last();
+    const QList<RecordedRequest> redeems = m_cloud->requests("POST", redeemRoute);
+    QCOMPARE(redeems.size(), 1);
+    QCOMPARE(redeems.first().path,
+             QStringLiteral("/v2/pos/member-coupons/%1/redeem").arg(DemoBenefits::fiveOffCouponId));
+    QCOMPARE(redeems.first().json().value("order_id").toInteger(), orderId);
+    const QJsonObject order = demoOrder(orderId);
+    QCOMPARE(order.value("order_type").toString(), QStringLiteral("takeaway"));
+    QCOMPARE(order.value("member").toObject().value("membership_id").toInteger(),
+             DemoMembers::lenaId);
+    QJsonObject coupon;
+    for (const QJsonValue &line : order.value("price_lines").toArray()) {
+        if (line["line_type"].toString() == u"coupon")
+            coupon = line.toObject();
+    }
+    QCOMPARE(coupon.value("metadata").toObject().value("member_coupon_id").toInteger(),
+             DemoBenefits::fiveOffCouponId);
+    QCOMPARE(coupon.value("amount_minor").toInteger(), -500);
+}
+
+// 5. From the board: the occupied table's first order, "Add items", one dish.
+void TestWorkspaceEndToEnd::addItemsToATablesOrder()
+{
+    const QJsonArray before = demoOrder(DemoCashier::unpaidOrderId).value("items").toArray();
+    clearShelf();
+    QVERIFY(m_device->tap(QStringLiteral("right-mode-tables")));
+    QVERIFY(m_device->tap(QStringLiteral("table-card-%1").arg(DemoCashier::busyTableId)));
+    QVERIFY(waitOpen(QStringLiteral("table-order-picker-dialog")));
+    m_device->snapshot(QStringLiteral("order-picker"));
+    QVERIFY(m_device->tap(QStringLiteral("table-order-picker-row-0")));
+    QVERIFY(m_device->waitGone(QStringLiteral("table-order-picker-dialog")));
+    QTRY_COMPARE_WITH_TIMEOUT(cashier().state().appendOrderId, DemoCashier::unpaidOrderId,
+                              screenTimeoutMs);
+    QVERIFY(m_device->tap(QStringLiteral("ticket-header-add-items")));
+    QVERIFY(m_device->tap(QStringLiteral("right-mode-menu")));
+    searchMenu("americano");
+    addDish(americano);
+    m_device->snapshot(QStringLiteral("add-items"));
+    submitAndWaitFor(QStringLiteral("D01"));
+
+    const QJsonArray after = demoOrder(DemoCashier::unpaidOrderId).value("items").toArray();
+    QCOMPARE(after.size(), before.size() + 1);
+    for (qsizetype i = 0; i < before.size(); ++i)
+        QCOMPARE(after.at(i), before.at(i));
+    const QJsonObject added = after.last().toObject();
+    QCOMPARE(added.value("name").toString(), QStringLiteral("Americano"));
+    QCOMPARE(added.value("quantity").toInteger(), 1);
+    QCOMPARE(added.value("parent_order_item_id").toInteger(), 0);
+}
+
+// 6. The cashier voids the line just sent; the manager approves at the terminal. The print
+// dispatch that follows prints the void ticket and the kitchen tickets of every order so far,
+// each once.
+void TestWorkspaceEndToEnd::voidWithTheManagersApproval()
+{
+    const QJsonObject added
+        = demoOrder(DemoCashier::unpaidOrderId).value("items").toArray().last().toObject();
+    QString lineId;
+    for (const TicketLine &line : cashier().state().lines) {
+        if (line.submitted && line.orderItemId == added.value("id").toInteger())
+            lineId = line.id;
+    }
+    QVERIFY(!lineId.isEmpty());
+    const QString minus = QStringLiteral("ticket-line-minus-") + lineId;
+    QVERIFY(scrollIntoList(QStringLiteral("ticket-panel-lines"), minus));
+    QVERIFY(m_device->tap(minus));
+    QTest::qWait(700);
+    m_device->snapshot(QStringLiteral("minus-tapped"));
+    QVERIFY(waitOpen(QStringLiteral("order-item-adjustment-dialog")));
+    QVERIFY(m_device->tap(QStringLiteral("order-item-adjustment-reason-customer_cancel")));
+    m_device->snapshot(QStringLiteral("void"));
+    QVERIFY(m_device->tap(QStringLiteral("order-item-adjustment-confirm")));
+
+    QVERIFY(waitOpen(QStringLiteral("manager-approval-dialog")));
+    QVERIFY(m_device->tap(QStringLiteral("manager-approval-staff-number")));
+    QVERIFY(waitOpen(QStringLiteral("pos-staff-number-keyboard")));
+    m_device->type(QByteArray(DemoRestaurant::managerStaffNo).toLower());
+    QVERIFY(m_device->tap(QStringLiteral("pos-staff-number-keyboard-done")));
+    QVERIFY(m_device->waitGone(QStringLiteral("pos-staff-number-keyboard")));
+    for (const char *digit = DemoRestaurant::managerPin; *digit; ++digit)
+        QVERIFY(m_device->tap(QStringLiteral("manager-approval-key-") + QLatin1Char(*digit)));
+    m_device->snapshot(QStringLiteral("approval"));
+    QVERIFY(m_device->tap(QStringLiteral("manager-approval-confirm")));
+    QVERIFY(m_device->waitGone(QStringLiteral("manager-approval-dialog")));
+
+    QTRY_COMPARE_WITH_TIMEOUT(m_cloud->requests("POST", adjustRoute).size(), 1, screenTimeoutMs);
+    const QList<DemoCashier::Approval> approvals = m_room->approvals();
+    QCOMPARE(approvals.size(), 1);
+    QCOMPARE(approvals.first().approvalType, QStringLiteral("order_item_void"));
+    QCOMPARE(approvals.first().targetId, added.value("id").toInteger());
+    QCOMPARE(approvals.first().approvedBy, QLatin1String(DemoRestaurant::managerStaffNo));
+    QCOMPARE(m_room->approvalTokensUsed(), QStringList{approvals.first().token});
+    const QJsonObject adjustment = m_cloud->requests("POST", adjustRoute).first().json();
+    QCOMPARE(adjustment.value("approval_token").toString(), approvals.first().token);
+    QTRY_COMPARE(demoOrder(DemoCashier::unpaidOrderId)
+                     .value("items").toArray().last().toObject().value("status").toString(),
+                 QStringLiteral("voided"));
+
+    // On paper: the void, and the kitchen tickets of the three new orders and the addition.
+    QTRY_COMPARE_WITH_TIMEOUT(ticketsWith(*m_printer, QStringLiteral("VOID 1x Americano")), 1,
+                              screenTimeoutMs);
+    for (const char *order : {"<center>D06\n", "<center>D07\n", "<center>D08\n"})
+        QTRY_COMPARE_WITH_TIMEOUT(ticketsWith(*m_printer, QLatin1String(order)), 1,
+                                  screenTimeoutMs);
+    QTRY_COMPARE_WITH_TIMEOUT(ticketsWith(*m_printer, QStringLiteral("<center>D01\n")), 2,
+                              screenTimeoutMs); // the addition and the void
+    const QStringList paper = tickets(*m_printer);
+    qInfo().noquote() << paper.join(QLatin1String("\n=====\n"));
+    QTRY_COMPARE_WITH_TIMEOUT(completedJobs(*m_restaurant),
+                              int(m_restaurant->printJobs().size()), screenTimeoutMs);
+    for (const DemoRestaurant::PrintJob &job : m_restaurant->printJobs()) {
+        QCOMPARE(job.starts, 1);
+        QCOMPARE(job.completions, 1);
+    }
+}
+
+// 7. The orders that wait: the guests' order at H2 is accepted, the unpaid one at T5 that must
+// be paid first is cancelled.
+void TestWorkspaceEndToEnd::openOrdersThatWait()
+{
+    clearShelf();
+    QVERIFY(m_device->tap(QStringLiteral("right-mode-tables")));
+    QVERIFY(m_device->tap(QStringLiteral("table-actions-%1").arg(DemoCashier::busyTableId)));
+    QVERIFY(m_device->tap(QStringLiteral("table-action-orders-%1").arg(DemoCashier::busyTableId)));
+    QVERIFY(waitOpen(QStringLiteral("open-orders-dialog")));
+    m_device->snapshot(QStringLiteral("open-orders"));
+    QVERIFY(m_device->tap(QStringLiteral("open-orders-accept-%1").arg(DemoCashier::awaitingOrderId)));
+    QTRY_COMPARE_WITH_TIMEOUT(demoOrder(DemoCashier::awaitingOrderId).value("status").toString(),
+                              QStringLiteral("accepted"), screenTimeoutMs);
+    QVERIFY(tapInDialog(QStringLiteral("open-orders-dialog"), QStringLiteral("pos-dialog-close")));
+    QVERIFY(m_device->waitGone(QStringLiteral("open-orders-dialog")));
+
+    clearShelf();
+    QVERIFY(m_device->tap(QStringLiteral("table-actions-%1").arg(DemoCashier::payFirstTableId)));
+    QVERIFY(m_device->tap(QStringLiteral("table-action-orders-%1").arg(DemoCashier::payFirstTableId)));
+    QVERIFY(waitOpen(QStringLiteral("open-orders-dialog")));
+    QVERIFY(m_device->tap(
+        QStringLiteral("open-orders-cancel-payment-gated-%1").arg(DemoCashier::payFirstOrderId)));
+    QVERIFY(waitOpen(QStringLiteral("pos-confirm-dialog")));
+    QVERIFY(m_device->tap(QStringLiteral("pos-confirm-dialog-confirm")));
+    QTRY_COMPARE_WITH_TIMEOUT(demoOrder(DemoCashier::payFirstOrderId).value("status").toString(),
+                              QStringLiteral("cancelled"), screenTimeoutMs);
+    QVERIFY(tapInDialog(QStringLiteral("open-orders-dialog"), QStringLiteral("pos-dialog-close")));
+    QVERIFY(m_device->waitGone(QStringLiteral("open-orders-dialog")));
+    QVERIFY(m_device->tap(QStringLiteral("right-mode-menu")));
+}
+
+// 8. A submit whose answer and retry are both lost, then a restart over the same data: the
+// cached menu shows before the service answers, the service holds the order once, and nothing
+// is sent again by itself. The manager who signs in next finds nothing of it.
+void TestWorkspaceEndToEnd::lostSubmitAnswerAndARestart()
+{
+    const qsizetype created = m_room->createdOrderIds().size();
+    const qsizetype sent = m_cloud->requests("POST", createRoute).size();
+    m_cloud->dropAnswers("POST", createRoute, 2);
+    searchMenu("pasta");
+    addDish(pasta);
+    QVERIFY(m_device->tap(QStringLiteral("order-context-takeaway")));
+    QVERIFY(m_device->waitGone(QStringLiteral("order-context-dialog")));
+    QTRY_COMPARE_WITH_TIMEOUT(cashier().state().lines.size(), 1, screenTimeoutMs);
+    QVERIFY(m_device->tap(QStringLiteral("ticket-submit-order")));
+    QTRY_VERIFY_WITH_TIMEOUT(
+        !m_device->item(QStringLiteral("ticket-submit-error"))->property("text").toString().isEmpty(),
+        screenTimeoutMs);
+    m_device->snapshot(QStringLiteral("lost-answer"));
+    QCOMPARE(m_room->createdOrderIds().size(), created + 1);
+    const QList<RecordedRequest> attempts = m_cloud->requests("POST", createRoute).mid(sent);
+    QVERIFY(attempts.size() >= 2);
+    const QByteArray key = attempts.first().header("Idempotency-Key");
+    for (const RecordedRequest &attempt : attempts)
+        QCOMPARE(attempt.header("Idempotency-Key"), key);
+
+    // Off and on again, with the service slow to give the catalog.
+    m_device->stop();
+    for (const QString &route : {snapshotRoute, menusRoute, tablesRoute})
+        m_cloud->hold("GET", route);
+    const qsizetype sentBefore = m_cloud->requests("POST", createRoute).size();
+    QVERIFY(m_device->start());
+    m_device->window()->resize(1280, 800);
+    QVERIFY(m_device->waitFor(QStringLiteral("menu-item-card-") + noodles));
+    m_device->snapshot(QStringLiteral("cached-menu"));
+    QVERIFY(m_cloud->heldCount("GET", snapshotRoute) + m_cloud->heldCount("GET", menusRoute) > 0);
+    for (const QString &route : {snapshotRoute, menusRoute, tablesRoute})
+        m_cloud->releaseAll("GET", route);
+    QTRY_COMPARE_WITH_TIMEOUT(cashier().state().catalogStatus, CatalogStatus::ready,
+                              screenTimeoutMs);
+    putNoticesAside();
+    QCOMPARE(m_cloud->requests("POST", createRoute).size(), sentBefore);
+    QCOMPARE(m_room->createdOrderIds().size(), created + 1);
+
+    // The manager signs in at the same counter: an empty ticket, no word of the lost submit,
+    // and her own order goes under a key of its own.
+    lock(*m_device);
+    signInWithPin(*m_device, DemoRestaurant::managerStaffNo, DemoRestaurant::managerPin);
+    QVERIFY(m_device->tap(QStringLiteral("pos-login-restaurant-tile-0")));
+    QVERIFY(m_device->tap(QStringLiteral("pos-login-enter-restaurant")));
+    QVERIFY(m_device->waitFor(QStringLiteral("menu-item-card-") + noodles));
+    QCOMPARE(m_device->session().staffNo, QLatin1String(DemoRestaurant::managerStaffNo));
+    QVERIFY(m_device->offers(QStringLiteral("ticket-empty-state")));
+    QCOMPARE(m_device->item(QStringLiteral("ticket-submit-error"))->property("text").toString(),
+             QString());
+    QCOMPARE(m_device->item(QStringLiteral("ticket-submitted-notice"))->property("text").toString(),
+             QString());
+    QVERIFY(cashier().state().lines.isEmpty());
+    m_device->snapshot(QStringLiteral("manager"));
+
+    clearShelf();
+    searchMenu("pasta");
+    addDish(pasta);
+    QVERIFY(m_device->tap(QStringLiteral("order-context-takeaway")));
+    QVERIFY(m_device->waitGone(QStringLiteral("order-context-dialog")));
+    submitAndWaitFor(QStringLiteral("D10"));
+    QCOMPARE(m_room->createdOrderIds().size(), created + 2);
+    QVERIFY(m_cloud->requests("POST", createRoute).last().header("Idempotency-Key") != key);
+}
 
 QTEST_MAIN(TestWorkspaceEndToEnd)
 #include "tst_workspace_end_to_end.moc"
