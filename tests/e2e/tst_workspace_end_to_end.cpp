@@ -286,7 +286,14 @@ void TestWorkspaceEndToEnd::putNoticesAside()
     PosRealtimeController &link = m_device->realtime();
     QTRY_COMPARE_WITH_TIMEOUT(link.state().lastEventId,
                               waiting.last().value("event_id").toInteger(), screenTimeoutMs);
-    QTRY_COMPARE_WITH_TIMEOUT(link.state().notices.size(), 7, screenTimeoutMs);
+    const auto transfers = [&link] {
+        return std::count_if(link.state().notices.cbegin(), link.state().notices.cend(),
+                             [](const PosRealtimeNotice &notice) {
+                                 return notice.eventType
+                                     == u"payment.manual_transfer.proof_submitted";
+                             });
+    };
+    QTRY_COMPARE_WITH_TIMEOUT(transfers(), 3, screenTimeoutMs);
     clearShelf();
 }
 
@@ -347,20 +354,14 @@ void TestWorkspaceEndToEnd::signInShowsTheMenuAndTables()
     QCOMPARE(m_cloud->requests("GET", menusRoute).size(), 1);
 }
 
-// 2. A dine-in ticket: a plain dish that waits for its table, a dish with a quantity option and
-// a set whose component has an option; the table is a free one of the terrace.
+// 2. A dine-in ticket: a plain dish, a dish with a quantity option and a set whose component has
+// an option, taken as takeaway and turned to dine-in; the table is a free one of the terrace.
 void TestWorkspaceEndToEnd::dineInOrderToATableOfTheTerrace()
 {
+    QVERIFY(m_device->tap(QStringLiteral("ticket-order-type-chip")));
+    QTRY_COMPARE(cashier().state().orderType, QStringLiteral("takeaway"));
     addDish(americano);
-    QVERIFY(m_device->tap(QStringLiteral("order-context-select-table")));
-    QVERIFY(m_device->waitGone(QStringLiteral("order-context-dialog")));
-    QVERIFY(m_device->waitFor(QStringLiteral("order-context-table-banner")));
-    m_device->snapshot(QStringLiteral("choose-table"));
-    chooseTableOfArea(2, DemoCashier::freeTerraceTableId);
     QTRY_COMPARE_WITH_TIMEOUT(cashier().state().lines.size(), 1, screenTimeoutMs);
-    QVERIFY(m_device->tap(QStringLiteral("right-mode-menu")));
-    QVERIFY(m_device->tap(QStringLiteral("ticket-guest-plus")));
-    QVERIFY(m_device->tap(QStringLiteral("ticket-guest-plus")));
 
     // Cards are built as they scroll into view: search narrows the grid first.
     searchMenu("noodles");
@@ -381,7 +382,26 @@ void TestWorkspaceEndToEnd::dineInOrderToATableOfTheTerrace()
     QVERIFY(m_device->tap(QStringLiteral("item-spec-confirm")));
     QVERIFY(m_device->waitGone(QStringLiteral("item-spec-dialog")));
     QTRY_COMPARE(cashier().state().lines.size(), 3);
+
+    // Dine-in after all: the ticket keeps its dishes and needs a table.
+    QVERIFY(m_device->tap(QStringLiteral("ticket-order-type-chip")));
+    QTRY_COMPARE(cashier().state().orderType, QStringLiteral("dine_in"));
+    QVERIFY(m_device->waitFor(QStringLiteral("ticket-table-required-banner")));
+    QCOMPARE(m_device->item(QStringLiteral("ticket-submit-bar"))
+                 ->property("facts").toMap().value("buttonLabel").toString(),
+             QStringLiteral("Choose table or takeaway"));
     m_device->snapshot(QStringLiteral("dine-in-ticket"));
+    QVERIFY(m_device->tap(QStringLiteral("ticket-submit-order")));
+    QVERIFY(m_device->tap(QStringLiteral("order-context-select-table")));
+    QVERIFY(m_device->waitGone(QStringLiteral("order-context-dialog")));
+    QVERIFY(m_device->waitFor(QStringLiteral("order-context-table-banner")));
+    m_device->snapshot(QStringLiteral("choose-table"));
+    chooseTableOfArea(2, DemoCashier::freeTerraceTableId);
+    QTRY_COMPARE_WITH_TIMEOUT(cashier().state().selectedTableId,
+                              DemoCashier::freeTerraceTableId, screenTimeoutMs);
+    QCOMPARE(cashier().state().lines.size(), 3);
+    QVERIFY(m_device->tap(QStringLiteral("ticket-guest-plus")));
+    QVERIFY(m_device->tap(QStringLiteral("ticket-guest-plus")));
 
     submitAndWaitFor(QStringLiteral("D06"));
     m_device->snapshot(QStringLiteral("dine-in-submitted"));
@@ -576,11 +596,23 @@ void TestWorkspaceEndToEnd::voidWithTheManagersApproval()
                                   screenTimeoutMs);
     QTRY_COMPARE_WITH_TIMEOUT(ticketsWith(*m_printer, QStringLiteral("<center>D01\n")), 2,
                               screenTimeoutMs); // the addition and the void
-    const QStringList paper = tickets(*m_printer);
-    qInfo().noquote() << paper.join(QLatin1String("\n=====\n"));
-    QTRY_COMPARE_WITH_TIMEOUT(completedJobs(*m_restaurant),
-                              int(m_restaurant->printJobs().size()), screenTimeoutMs);
-    for (const DemoRestaurant::PrintJob &job : m_restaurant->printJobs()) {
+    // Every job of the restaurant printed once; the second restaurant's waits for its terminal.
+    const auto harbourJobs = [this] {
+        QList<DemoRestaurant::PrintJob> jobs;
+        for (const DemoRestaurant::PrintJob &job : m_restaurant->printJobs()) {
+            if (job.restaurantId == harbour)
+                jobs.append(job);
+        }
+        return jobs;
+    };
+    const auto allPrinted = [&] {
+        const QList<DemoRestaurant::PrintJob> jobs = harbourJobs();
+        return std::all_of(jobs.cbegin(), jobs.cend(), [](const DemoRestaurant::PrintJob &job) {
+            return job.status == DemoRestaurant::JobStatus::completed;
+        });
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(allPrinted(), screenTimeoutMs);
+    for (const DemoRestaurant::PrintJob &job : harbourJobs()) {
         QCOMPARE(job.starts, 1);
         QCOMPARE(job.completions, 1);
     }
@@ -603,6 +635,7 @@ void TestWorkspaceEndToEnd::openOrdersThatWait()
     QVERIFY(m_device->waitGone(QStringLiteral("open-orders-dialog")));
 
     clearShelf();
+    QVERIFY(m_device->tap(QStringLiteral("cashier-table-area-2")));
     QVERIFY(m_device->tap(QStringLiteral("table-actions-%1").arg(DemoCashier::payFirstTableId)));
     QVERIFY(m_device->tap(QStringLiteral("table-action-orders-%1").arg(DemoCashier::payFirstTableId)));
     QVERIFY(waitOpen(QStringLiteral("open-orders-dialog")));
@@ -610,11 +643,11 @@ void TestWorkspaceEndToEnd::openOrdersThatWait()
         QStringLiteral("open-orders-cancel-payment-gated-%1").arg(DemoCashier::payFirstOrderId)));
     QVERIFY(waitOpen(QStringLiteral("pos-confirm-dialog")));
     QVERIFY(m_device->tap(QStringLiteral("pos-confirm-dialog-confirm")));
+    QVERIFY(m_device->waitGone(QStringLiteral("pos-confirm-dialog")));
     QTRY_COMPARE_WITH_TIMEOUT(demoOrder(DemoCashier::payFirstOrderId).value("status").toString(),
                               QStringLiteral("cancelled"), screenTimeoutMs);
     QVERIFY(tapInDialog(QStringLiteral("open-orders-dialog"), QStringLiteral("pos-dialog-close")));
     QVERIFY(m_device->waitGone(QStringLiteral("open-orders-dialog")));
-    QVERIFY(m_device->tap(QStringLiteral("right-mode-menu")));
 }
 
 // 8. A submit whose answer and retry are both lost, then a restart over the same data: the
@@ -624,17 +657,33 @@ void TestWorkspaceEndToEnd::lostSubmitAnswerAndARestart()
 {
     const qsizetype created = m_room->createdOrderIds().size();
     const qsizetype sent = m_cloud->requests("POST", createRoute).size();
-    m_cloud->dropAnswers("POST", createRoute, 2);
+    // Every answer is lost, however often the network stack and the terminal ask.
+    m_cloud->dropAnswers("POST", createRoute, 100);
+    // The guests seated at T3 order: the viewed order gives way to their table.
+    QVERIFY(m_device->tap(QStringLiteral("right-mode-tables")));
+    QVERIFY(m_device->tap(QStringLiteral("table-card-%1").arg(DemoCashier::emptySessionTableId)));
+    QTRY_COMPARE_WITH_TIMEOUT(cashier().state().selectedTableId, DemoCashier::emptySessionTableId,
+                              screenTimeoutMs);
+    QCOMPARE(cashier().state().appendOrderId, 0);
+    QVERIFY(m_device->tap(QStringLiteral("right-mode-menu")));
     searchMenu("pasta");
     addDish(pasta);
-    QVERIFY(m_device->tap(QStringLiteral("order-context-takeaway")));
-    QVERIFY(m_device->waitGone(QStringLiteral("order-context-dialog")));
     QTRY_COMPARE_WITH_TIMEOUT(cashier().state().lines.size(), 1, screenTimeoutMs);
     QVERIFY(m_device->tap(QStringLiteral("ticket-submit-order")));
-    QTRY_VERIFY_WITH_TIMEOUT(
-        !m_device->item(QStringLiteral("ticket-submit-error"))->property("text").toString().isEmpty(),
-        screenTimeoutMs);
+    // A lost answer usually shows as a closed connection at once; when the network stack sends
+    // the request once more on a connection that then says nothing, the receive time-out (15 s)
+    // ends each try.
+    const bool failed = QTest::qWaitFor(
+        [&] {
+            return !m_device->item(QStringLiteral("ticket-submit-error"))
+                        ->property("text").toString().isEmpty();
+        },
+        45000);
+    QVERIFY2(failed, qPrintable(QStringLiteral("submitting %1, %2 create requests")
+                                    .arg(cashier().state().submitting)
+                                    .arg(m_cloud->requests("POST", createRoute).size() - sent)));
     m_device->snapshot(QStringLiteral("lost-answer"));
+    m_cloud->stopDroppingAnswers("POST", createRoute);
     QCOMPARE(m_room->createdOrderIds().size(), created + 1);
     const QList<RecordedRequest> attempts = m_cloud->requests("POST", createRoute).mid(sent);
     QVERIFY(attempts.size() >= 2);
@@ -651,7 +700,11 @@ void TestWorkspaceEndToEnd::lostSubmitAnswerAndARestart()
     m_device->window()->resize(1280, 800);
     QVERIFY(m_device->waitFor(QStringLiteral("menu-item-card-") + noodles));
     m_device->snapshot(QStringLiteral("cached-menu"));
-    QVERIFY(m_cloud->heldCount("GET", snapshotRoute) + m_cloud->heldCount("GET", menusRoute) > 0);
+    // It asks the service, which has not answered yet.
+    QTRY_VERIFY_WITH_TIMEOUT(
+        m_cloud->heldCount("GET", snapshotRoute) + m_cloud->heldCount("GET", menusRoute) > 0,
+        screenTimeoutMs);
+    QVERIFY(m_device->offers(QStringLiteral("menu-item-card-") + noodles));
     for (const QString &route : {snapshotRoute, menusRoute, tablesRoute})
         m_cloud->releaseAll("GET", route);
     QTRY_COMPARE_WITH_TIMEOUT(cashier().state().catalogStatus, CatalogStatus::ready,
@@ -667,6 +720,7 @@ void TestWorkspaceEndToEnd::lostSubmitAnswerAndARestart()
     QVERIFY(m_device->tap(QStringLiteral("pos-login-restaurant-tile-0")));
     QVERIFY(m_device->tap(QStringLiteral("pos-login-enter-restaurant")));
     QVERIFY(m_device->waitFor(QStringLiteral("menu-item-card-") + noodles));
+    putNoticesAside();
     QCOMPARE(m_device->session().staffNo, QLatin1String(DemoRestaurant::managerStaffNo));
     QVERIFY(m_device->offers(QStringLiteral("ticket-empty-state")));
     QCOMPARE(m_device->item(QStringLiteral("ticket-submit-error"))->property("text").toString(),
@@ -676,7 +730,6 @@ void TestWorkspaceEndToEnd::lostSubmitAnswerAndARestart()
     QVERIFY(cashier().state().lines.isEmpty());
     m_device->snapshot(QStringLiteral("manager"));
 
-    clearShelf();
     searchMenu("pasta");
     addDish(pasta);
     QVERIFY(m_device->tap(QStringLiteral("order-context-takeaway")));
