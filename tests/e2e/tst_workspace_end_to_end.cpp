@@ -21,7 +21,6 @@ using namespace quorvale::test::e2e;
 namespace {
 
 const QString createRoute = QStringLiteral("/v2/pos/orders");
-const QString appendRoute = QStringLiteral("/v2/pos/orders/*/items");
 const QString adjustRoute = QStringLiteral("/v2/pos/orders/*/item-adjustments");
 const QString redeemRoute = QStringLiteral("/v2/pos/member-coupons/*/redeem");
 const QString snapshotRoute = QStringLiteral("/v2/pos/restaurants/*/catalog-snapshot");
@@ -34,7 +33,6 @@ const QString americano = QStringLiteral("i1-30-3002");
 const QString noodles = QStringLiteral("i1-10-1001");
 const QString lunchSet = QStringLiteral("i1-40-4001");
 const QString pasta = QStringLiteral("i1-10-2004");
-const QString lemonTea = QStringLiteral("i1-30-3001");
 
 // Elapsed times go to the log only when asked for; nothing asserts them.
 void report(const char *what, const QElapsedTimer &timer)
@@ -80,8 +78,6 @@ private slots:
     void lostSubmitAnswerAndARestart();
 
 private:
-    // Items of the window whose objectName starts with the prefix, in tree order.
-    QList<QQuickItem *> itemsStartingWith(const QString &prefix) const;
     // Dialogs are popups, not items: open once their opening transition is over.
     bool waitOpen(const QString &dialog);
     bool tapItem(QQuickItem *target);
@@ -91,8 +87,6 @@ private:
     bool scrollIntoList(const QString &list, const QString &name);
     // Taps a named control inside a named container (the steppers of an option, say).
     bool tapWithin(const QString &container, const QString &name);
-    // Types on the on-screen keyboard that a field opened, then closes it with Done.
-    void typeOnKeyboard(const QString &keyboard, const QByteArray &text);
     // Text fields take their words in the system's text input.
     void typeText(const QByteArray &text);
     void searchMenu(const QByteArray &text);
@@ -152,19 +146,6 @@ void TestWorkspaceEndToEnd::cleanupTestCase()
     m_printer.reset();
 }
 
-QList<QQuickItem *> TestWorkspaceEndToEnd::itemsStartingWith(const QString &prefix) const
-{
-    QList<QQuickItem *> found;
-    const std::function<void(QQuickItem *)> walk = [&](QQuickItem *item) {
-        if (item->objectName().startsWith(prefix))
-            found.append(item);
-        for (QQuickItem *child : item->childItems())
-            walk(child);
-    };
-    walk(m_device->window()->contentItem());
-    return found;
-}
-
 bool TestWorkspaceEndToEnd::waitOpen(const QString &dialog)
 {
     return QTest::qWaitFor(
@@ -217,14 +198,6 @@ bool TestWorkspaceEndToEnd::tapWithin(const QString &container, const QString &n
     if (!m_device->waitFor(container))
         return false;
     return tapItem(QuickWindowDriver::item(m_device->item(container), name));
-}
-
-void TestWorkspaceEndToEnd::typeOnKeyboard(const QString &keyboard, const QByteArray &text)
-{
-    QVERIFY(waitOpen(keyboard));
-    m_device->type(text);
-    QVERIFY(m_device->tap(QStringLiteral("pos-virtual-keyboard-done")));
-    QVERIFY(m_device->waitGone(keyboard));
 }
 
 void TestWorkspaceEndToEnd::typeText(const QByteArray &text)
@@ -332,9 +305,7 @@ void TestWorkspaceEndToEnd::signInShowsTheMenuAndTables()
     // From the tap on the sign-in button, which is the last thing the gesture does.
     QElapsedTimer timer;
     timer.start();
-    const bool shown = m_device->waitFor(QStringLiteral("menu-item-card-") + noodles);
-    m_device->snapshot(QStringLiteral("signed-in"));
-    QVERIFY(shown);
+    QVERIFY(m_device->waitFor(QStringLiteral("menu-item-card-") + noodles));
     report("sign-in to the workspace with the demo menu", timer);
     QVERIFY(m_device->offers(QStringLiteral("cashier-workspace")));
     m_device->snapshot(QStringLiteral("workspace"));
@@ -346,7 +317,6 @@ void TestWorkspaceEndToEnd::signInShowsTheMenuAndTables()
     QVERIFY(m_device->tap(QStringLiteral("right-mode-tables")));
     QVERIFY(m_device->waitFor(QStringLiteral("table-card-%1").arg(DemoCashier::busyTableId)));
     QVERIFY(m_device->offers(QStringLiteral("table-card-%1").arg(DemoCashier::freeTableId)));
-    m_device->snapshot(QStringLiteral("tables"));
     QVERIFY(m_device->tap(QStringLiteral("right-mode-menu")));
     QVERIFY(m_device->waitFor(QStringLiteral("menu-item-card-") + noodles));
     // The orders that came in since are on the board; the menu was not read again.
@@ -370,7 +340,6 @@ void TestWorkspaceEndToEnd::dineInOrderToATableOfTheTerrace()
     // A spoon of chili is chosen like any option, a second one on its stepper.
     QVERIFY(m_device->tap(QStringLiteral("item-spec-option-13-131")));
     QVERIFY(tapWithin(QStringLiteral("item-spec-option-13-131"), QStringLiteral("plus")));
-    m_device->snapshot(QStringLiteral("noodles"));
     QVERIFY(m_device->tap(QStringLiteral("item-spec-confirm")));
     QVERIFY(m_device->waitGone(QStringLiteral("item-spec-dialog")));
 
@@ -378,7 +347,6 @@ void TestWorkspaceEndToEnd::dineInOrderToATableOfTheTerrace()
     addDish(lunchSet);
     QVERIFY(waitOpen(QStringLiteral("item-spec-dialog")));
     QVERIFY(m_device->tap(QStringLiteral("item-spec-component-option-411-21-212")));
-    m_device->snapshot(QStringLiteral("set"));
     QVERIFY(m_device->tap(QStringLiteral("item-spec-confirm")));
     QVERIFY(m_device->waitGone(QStringLiteral("item-spec-dialog")));
     QTRY_COMPARE(cashier().state().lines.size(), 3);
@@ -390,7 +358,6 @@ void TestWorkspaceEndToEnd::dineInOrderToATableOfTheTerrace()
     QCOMPARE(m_device->item(QStringLiteral("ticket-submit-bar"))
                  ->property("facts").toMap().value("buttonLabel").toString(),
              QStringLiteral("Choose table or takeaway"));
-    m_device->snapshot(QStringLiteral("dine-in-ticket"));
     QVERIFY(m_device->tap(QStringLiteral("ticket-submit-order")));
     QVERIFY(m_device->tap(QStringLiteral("order-context-select-table")));
     QVERIFY(m_device->waitGone(QStringLiteral("order-context-dialog")));
@@ -476,7 +443,6 @@ void TestWorkspaceEndToEnd::takeawayWithAMemberCoupon()
     QVERIFY(m_device->tap(QStringLiteral("member-lookup-search-button")));
     QVERIFY(m_device->tap(QStringLiteral("member-lookup-select-0")));
     QVERIFY(m_device->waitFor(QStringLiteral("member-lookup-coupons")));
-    m_device->snapshot(QStringLiteral("member-coupons"));
     QVERIFY(m_device->tap(QStringLiteral("member-lookup-use-coupon-0")));
     QVERIFY(m_device->waitGone(QStringLiteral("member-lookup-dialog")));
 
@@ -518,7 +484,6 @@ void TestWorkspaceEndToEnd::addItemsToATablesOrder()
     QVERIFY(m_device->tap(QStringLiteral("right-mode-tables")));
     QVERIFY(m_device->tap(QStringLiteral("table-card-%1").arg(DemoCashier::busyTableId)));
     QVERIFY(waitOpen(QStringLiteral("table-order-picker-dialog")));
-    m_device->snapshot(QStringLiteral("order-picker"));
     QVERIFY(m_device->tap(QStringLiteral("table-order-picker-row-0")));
     QVERIFY(m_device->waitGone(QStringLiteral("table-order-picker-dialog")));
     QTRY_COMPARE_WITH_TIMEOUT(cashier().state().appendOrderId, DemoCashier::unpaidOrderId,
@@ -527,7 +492,6 @@ void TestWorkspaceEndToEnd::addItemsToATablesOrder()
     QVERIFY(m_device->tap(QStringLiteral("right-mode-menu")));
     searchMenu("americano");
     addDish(americano);
-    m_device->snapshot(QStringLiteral("add-items"));
     submitAndWaitFor(QStringLiteral("D01"));
 
     const QJsonArray after = demoOrder(DemoCashier::unpaidOrderId).value("items").toArray();
@@ -556,11 +520,8 @@ void TestWorkspaceEndToEnd::voidWithTheManagersApproval()
     const QString minus = QStringLiteral("ticket-line-minus-") + lineId;
     QVERIFY(scrollIntoList(QStringLiteral("ticket-panel-lines"), minus));
     QVERIFY(m_device->tap(minus));
-    QTest::qWait(700);
-    m_device->snapshot(QStringLiteral("minus-tapped"));
     QVERIFY(waitOpen(QStringLiteral("order-item-adjustment-dialog")));
     QVERIFY(m_device->tap(QStringLiteral("order-item-adjustment-reason-customer_cancel")));
-    m_device->snapshot(QStringLiteral("void"));
     QVERIFY(m_device->tap(QStringLiteral("order-item-adjustment-confirm")));
 
     QVERIFY(waitOpen(QStringLiteral("manager-approval-dialog")));
@@ -682,7 +643,6 @@ void TestWorkspaceEndToEnd::lostSubmitAnswerAndARestart()
     QVERIFY2(failed, qPrintable(QStringLiteral("submitting %1, %2 create requests")
                                     .arg(cashier().state().submitting)
                                     .arg(m_cloud->requests("POST", createRoute).size() - sent)));
-    m_device->snapshot(QStringLiteral("lost-answer"));
     m_cloud->stopDroppingAnswers("POST", createRoute);
     QCOMPARE(m_room->createdOrderIds().size(), created + 1);
     const QList<RecordedRequest> attempts = m_cloud->requests("POST", createRoute).mid(sent);
