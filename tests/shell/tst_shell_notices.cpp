@@ -546,6 +546,11 @@ private slots:
         };
         QTRY_COMPARE(countIn(shelf), 5);
         QTRY_COMPARE(countIn(panel), 7);
+        // The buttons speak the cashier's language from the card's first frame on.
+        QCOMPARE(screen.button(panel, 880003, "realtime-notice-later")->property("text").toString(),
+                 QStringLiteral("Later"));
+        QCOMPARE(screen.button(panel, 880001, "realtime-notice-review")->property("text").toString(),
+                 QStringLiteral("View and review"));
 
         QVERIFY(screen.tap(panel, 880002, "realtime-notice-later")); // persistent: snoozed
         QVERIFY(screen.tap(panel, 880003, "realtime-notice-later")); // dismissed

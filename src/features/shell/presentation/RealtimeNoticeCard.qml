@@ -110,7 +110,7 @@ Rectangle {
                     objectName: "realtime-notice-later"
                     variant: "text"
                     enabled: !facts.processing
-                    text: facts.text("later")
+                    text: facts.texts.later || ""
                     onClicked: facts.later()
                 }
                 PosDialogButton {
@@ -132,7 +132,7 @@ Rectangle {
                         variant: "text"
                         accent: PosKit.danger
                         enabled: !facts.processing
-                        text: facts.text("reject")
+                        text: facts.texts.reject || ""
                         onClicked: facts.reject()
                     }
                     PosDialogButton {
@@ -141,7 +141,7 @@ Rectangle {
                         objectName: "realtime-notice-accept"
                         iconName: facts.processing ? "hourglass_empty" : "check"
                         enabled: !facts.processing
-                        text: facts.text("accept")
+                        text: facts.texts.accept || ""
                         onClicked: facts.accept()
                     }
                 }
@@ -201,7 +201,7 @@ Rectangle {
                 PosDialogButton {
                     objectName: "realtime-notice-later"
                     variant: "text"
-                    text: facts.text("later")
+                    text: facts.texts.later || ""
                     onClicked: facts.later()
                 }
                 PosDialogButton {
@@ -210,7 +210,7 @@ Rectangle {
                     Layout.maximumWidth: implicitWidth
                     Layout.minimumWidth: 0
                     iconName: "fact_check"
-                    text: facts.text("review")
+                    text: facts.texts.review || ""
                     onClicked: facts.openTransferReview()
                 }
             }
@@ -223,12 +223,12 @@ Rectangle {
                 PosDialogButton {
                     objectName: "realtime-notice-later"
                     variant: "text"
-                    text: facts.text("later")
+                    text: facts.texts.later || ""
                     onClicked: facts.later()
                 }
                 PosDialogButton {
                     objectName: "realtime-notice-resolve"
-                    text: facts.text("resolve")
+                    text: facts.texts.resolve || ""
                     onClicked: facts.resolveWaiterCall()
                 }
             }
@@ -242,7 +242,7 @@ Rectangle {
                     objectName: "realtime-notice-later"
                     variant: "text"
                     enabled: !facts.processing
-                    text: facts.text("later")
+                    text: facts.texts.later || ""
                     onClicked: facts.later()
                 }
             }
@@ -254,7 +254,7 @@ Rectangle {
                 PosDialogButton {
                     objectName: "realtime-notice-got-it"
                     variant: "text"
-                    text: facts.text("gotIt")
+                    text: facts.texts.gotIt || ""
                     onClicked: facts.later()
                 }
             }

@@ -301,6 +301,14 @@ QString RealtimeNoticeCardState::text(const QString &which) const
     return {};
 }
 
+QVariantMap RealtimeNoticeCardState::texts() const
+{
+    QVariantMap out;
+    for (const char *which : {"later", "gotIt", "resolve", "accept", "reject", "review"})
+        out.insert(QLatin1String(which), text(QLatin1String(which)));
+    return out;
+}
+
 void RealtimeNoticeCardState::later()
 {
     if (!m_realtime || !m_present)

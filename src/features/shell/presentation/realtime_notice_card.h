@@ -13,6 +13,7 @@
 #include <QQuickWindow>
 #include <QTimer>
 #include <QVariantList>
+#include <QVariantMap>
 
 #include <functional>
 
@@ -91,6 +92,9 @@ class RealtimeNoticeCardState : public QObject
     Q_PROPERTY(bool canPrint READ canPrint NOTIFY changed)
     Q_PROPERTY(QString printLabel READ printLabel NOTIFY changed)
     Q_PROPERTY(QString langCode READ langCode NOTIFY changed)
+    // The button labels by name (later, gotIt, resolve, accept, reject, review); a property, so
+    // that bound labels follow the language once the card knows it.
+    Q_PROPERTY(QVariantMap texts READ texts NOTIFY changed)
 public:
     enum ActionRow {
         OrderRow = int(NoticeActionRow::order),
@@ -144,7 +148,8 @@ public:
     Q_INVOKABLE void openTransferReview();
     // The inline texts of the card's buttons: "later", "gotIt", "resolve", "accept", "reject",
     // "review".
-    Q_INVOKABLE QString text(const QString &which) const;
+    QString text(const QString &which) const;
+    QVariantMap texts() const;
 
 signals:
     void viewChanged();
