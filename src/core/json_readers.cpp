@@ -59,6 +59,16 @@ QJsonObject objectValue(const QJsonValue &value)
     return value.isObject() ? value.toObject() : QJsonObject{};
 }
 
+QList<QJsonObject> objectList(const QJsonValue &value)
+{
+    QList<QJsonObject> out;
+    for (const QJsonValue &element : value.toArray()) {
+        if (element.isObject())
+            out.append(element.toObject());
+    }
+    return out;
+}
+
 } // namespace quorvale::json
 
 namespace quorvale::json {

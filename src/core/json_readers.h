@@ -29,6 +29,9 @@ QStringList stringList(const QJsonValue &value);
 // A member that is an object, or an empty object.
 QJsonObject objectValue(const QJsonValue &value);
 
+// The object elements of a list, in order; anything else gives an empty list.
+QList<QJsonObject> objectList(const QJsonValue &value);
+
 } // namespace quorvale::json
 
 namespace quorvale::json {

@@ -312,11 +312,39 @@ QJsonObject DemoBackoffice::addOrder(const OrderSeed &seed)
         // A11's addition waits for the restaurant; A12's was accepted earlier.
         const bool waiting = id == orderWithAdditionId;
         const QString batchNo = QLatin1String(pendingAdditionBatchNo);
-        for (const Line &line : { Line { kDumplings }, Line { kPudding } }) {
+        if (waiting) {
+            // Dumplings with a guest's request; a set whose starter and drink sit under it; more
+            // chili oil for a dish of the first round; a pudding the guest took back.
+            const qint64 firstRoundItem = id * 10 + 1;
+            items.append(QJsonObject { { "id", ++itemId }, { "name", kDumplings.name },
+                { "quantity", 1 }, { "total_minor", kDumplings.price }, { "add_batch_no", batchNo },
+                { "note", "No coriander, please" }, { "status", "pending_acceptance" } });
+            const qint64 setId = ++itemId;
+            items.append(QJsonObject { { "id", setId }, { "name", "Noodle lunch set" },
+                { "quantity", 1 }, { "total_minor", 1190 }, { "options_text", "Spicy, large" },
+                { "add_batch_no", batchNo }, { "status", "pending_acceptance" } });
+            items.append(QJsonObject { { "id", ++itemId }, { "parent_order_item_id", setId },
+                { "name", kRolls.name }, { "quantity", 1 }, { "total_minor", 0 },
+                { "combo_group_name", "Starter" }, { "add_batch_no", batchNo },
+                { "status", "pending_acceptance" } });
+            items.append(QJsonObject { { "id", ++itemId }, { "parent_order_item_id", setId },
+                { "name", kIcedTea.name }, { "quantity", 1 }, { "total_minor", 150 },
+                { "combo_group_name", "Drink" }, { "add_batch_no", batchNo },
+                { "status", "pending_acceptance" } });
             items.append(QJsonObject { { "id", ++itemId },
-                { "name", QLatin1String(line.dish.name) }, { "quantity", line.quantity },
-                { "total_minor", line.dish.price * line.quantity }, { "add_batch_no", batchNo },
-                { "status", waiting ? "pending" : "active" } });
+                { "parent_order_item_id", firstRoundItem }, { "name", "Extra chili oil" },
+                { "quantity", 1 }, { "total_minor", 50 }, { "add_batch_no", batchNo },
+                { "status", "pending_acceptance" } });
+            items.append(QJsonObject { { "id", ++itemId }, { "name", kPudding.name },
+                { "quantity", 1 }, { "total_minor", kPudding.price }, { "add_batch_no", batchNo },
+                { "status", "cancelled" } });
+        } else {
+            for (const Line &line : { Line { kDumplings }, Line { kPudding } }) {
+                items.append(QJsonObject { { "id", ++itemId },
+                    { "name", QLatin1String(line.dish.name) }, { "quantity", line.quantity },
+                    { "total_minor", line.dish.price * line.quantity },
+                    { "add_batch_no", batchNo }, { "status", "active" } });
+            }
         }
         batches.append(QJsonObject { { "batch_no", batchNo }, { "batch_sequence", 2 },
             { "status", waiting ? "submitted" : "accepted" },
@@ -328,7 +356,7 @@ QJsonObject DemoBackoffice::addOrder(const OrderSeed &seed)
             items.append(QJsonObject { { "id", ++itemId },
                 { "name", QLatin1String(kIcedTea.name) }, { "quantity", 2 },
                 { "total_minor", kIcedTea.price * 2 }, { "add_batch_no", laterNo },
-                { "status", "pending" } });
+                { "status", "pending_acceptance" } });
             batches.append(QJsonObject { { "batch_no", laterNo }, { "batch_sequence", 3 },
                 { "status", "submitted" },
                 { "submitted_at", now.addSecs(-60).toString(Qt::ISODate) } });
@@ -903,7 +931,9 @@ FakeReply DemoBackoffice::batchAction(
     QJsonArray items = record.value("items").toArray();
     for (int i = 0; i < items.size(); ++i) {
         QJsonObject item = items[i].toObject();
-        if (item.value("add_batch_no").toString() == batchNo) {
+        // Only what still waits: an item the guest took back stays as it is.
+        if (item.value("add_batch_no").toString() == batchNo
+            && item.value("status").toString() == QLatin1String("pending_acceptance")) {
             item.insert("status", accept ? "active" : "rejected");
             items[i] = item;
         }

@@ -1,10 +1,12 @@
 #include "demo/demo_notice_actions.h"
 
+#include "demo/demo_backoffice.h"
 #include "demo/demo_realtime.h"
 #include "demo/demo_restaurant.h"
 #include "support/fake_cloud.h"
 
 #include <QJsonArray>
+#include <QSet>
 
 namespace quorvale::test {
 
@@ -30,6 +32,13 @@ void DemoNoticeActions::follow(const RecordedRequest &request, int status)
         return;
     const QString terminal = QString::number(caller.terminal->id);
     const QStringList parts = request.path.split(QLatin1Char('/'));
+    // "", "v2", "pos", "orders", id, "item-batches", batch number, action
+    if (parts.size() == 8 && parts.at(3) == QLatin1String("orders")
+        && parts.at(5) == QLatin1String("item-batches")) {
+        followAddition(caller.terminal->restaurantId, terminal, parts.at(4).toLongLong(),
+                       parts.at(6), parts.at(7));
+        return;
+    }
     // "", "v2", "pos", kind, id, action
     if (parts.size() != 6)
         return;
@@ -69,6 +78,47 @@ void DemoNoticeActions::follow(const RecordedRequest &request, int status)
             events.raise(terminal, QStringLiteral("print.task.created"), {{"print_job_id", jobId}},
                          true);
     }
+}
+
+void DemoNoticeActions::followAddition(qint64 restaurantId, const QString &terminal,
+                                       qint64 orderId, const QString &batchNo,
+                                       const QString &action)
+{
+    FakeRealtimeService &events = m_realtime.service();
+    const QJsonObject decided{{"order_id", orderId}, {"batch_no", batchNo}};
+    if (action == QLatin1String("reject")) {
+        events.raise(terminal, QStringLiteral("order.item_batch.rejected"), decided, true);
+        return;
+    }
+    if (action != QLatin1String("accept"))
+        return;
+    events.raise(terminal, QStringLiteral("order.item_batch.accepted"), decided, true);
+    // Only the addition's own items go to the kitchen, sub-items under their set.
+    const auto *backoffice = m_restaurant.findChild<DemoBackoffice *>();
+    const QJsonObject order = backoffice ? backoffice->order(orderId) : QJsonObject();
+    QList<QJsonObject> accepted;
+    QSet<qint64> ids;
+    for (const QJsonValue &value : order.value("items").toArray()) {
+        const QJsonObject item = value.toObject();
+        if (item.value("add_batch_no").toString() == batchNo
+            && item.value("status").toString() == QLatin1String("active")) {
+            accepted.append(item);
+            ids.insert(item.value("id").toInteger());
+        }
+    }
+    QStringList rows;
+    for (const QJsonObject &item : std::as_const(accepted)) {
+        const QString name = item.value("name").toString();
+        rows.append(ids.contains(item.value("parent_order_item_id").toInteger())
+                        ? QStringLiteral("  + ") + name
+                        : QStringLiteral("%1x %2").arg(item.value("quantity").toInteger()).arg(name));
+        const QString note = item.value("note").toString();
+        if (!note.isEmpty())
+            rows.append(QStringLiteral("  ! ") + note);
+    }
+    if (!rows.isEmpty())
+        m_realtime.queueKitchenTicket(restaurantId, order.value("display_number_text").toString(),
+                                      rows);
 }
 
 } // namespace quorvale::test

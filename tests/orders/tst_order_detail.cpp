@@ -638,6 +638,8 @@ private slots:
         QTRY_VERIFY(harness.shows("orders-section-reject-B3"));
         hidePosSnackBar(harness.anchor());
         QTRY_VERIFY(!harness.object("orders-message"));
+        // The first addition's lines push the later one below the fold.
+        QVERIFY(QMetaObject::invokeMethod(harness.item("orders-detail-sections"), "positionViewAtEnd"));
         QVERIFY(clickSettled(harness, "orders-section-reject-B3"));
         QTRY_VERIFY(harness.isOpen("pos-virtual-keyboard-text"));
         auto *keyboard = harness.object("pos-virtual-keyboard-text")

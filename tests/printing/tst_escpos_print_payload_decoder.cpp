@@ -348,6 +348,22 @@ private slots:
         QVERIFY(!blocks[6].raster);
     }
 
+    // Each block's members are read in one pass over the written text: a repeated key keeps
+    // its last value, and an escaped key is the key it spells.
+    void blockMembersAreReadAsWritten()
+    {
+        const ESCPOSPrinterDocument document = decode(js("{'document': {'blocks': ["
+               " {'type': 'text', 'text': 'first', 't\\u0065xt': 'second', 'align': 'left',"
+               " 'align': 'right'},"
+               " {'type': 'item', 'columns': [{'text': 'a', 'width': 10, 'width': 40.0}]}"
+               " ]}}"));
+        QCOMPARE(document.blocks.size(), 2);
+        QCOMPARE(document.blocks[0].text, u"second"_s);
+        QCOMPARE(document.blocks[0].align, ESCPOSAlign::right);
+        QCOMPARE(document.blocks[1].columns,
+                 (QList<ESCPOSDocumentColumn>{{u"a"_s, 40, ESCPOSAlign::center, false}}));
+    }
+
     void orderRowWithoutReferenceIsDropped()
     {
         const ESCPOSPrinterDocument document = decode(js("{'document': {'blocks': ["

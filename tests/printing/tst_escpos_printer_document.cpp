@@ -1,4 +1,5 @@
 #include "shared/printing/document/escpos_printer_document.h"
+#include "shared/printing/document/print_payload_json.h"
 
 #include <QTest>
 
@@ -28,6 +29,8 @@ private slots:
         QFETCH(QCborValue, value);
         QFETCH(ESCPOSAlign, align);
         QCOMPARE(escposAlignFromValue(value), align);
+        if (const auto parsed = asParsedPayload(value))
+            QCOMPARE(escposAlignFromValue(parsed->root().value(u"v")), align);
     }
 
     void fontSizeFromValue_data()
@@ -38,6 +41,8 @@ private slots:
         QTest::newRow("padded") << QCborValue(u" small\t"_s) << ESCPOSFontSize::small;
         QTest::newRow("large") << QCborValue(u"large"_s) << ESCPOSFontSize::large;
         QTest::newRow("unknown word") << QCborValue(u"medium"_s) << ESCPOSFontSize::normal;
+        // U+017F folds to "s" but is its own lower case: not a keyword.
+        QTest::newRow("long s") << QCborValue(u"\u017Fmall"_s) << ESCPOSFontSize::normal;
         QTest::newRow("empty") << QCborValue(QString()) << ESCPOSFontSize::normal;
         QTest::newRow("number") << QCborValue(3) << ESCPOSFontSize::normal;
         QTest::newRow("nothing") << QCborValue() << ESCPOSFontSize::normal;
@@ -48,6 +53,8 @@ private slots:
         QFETCH(QCborValue, value);
         QFETCH(ESCPOSFontSize, size);
         QCOMPARE(escposFontSizeFromValue(value), size);
+        if (const auto parsed = asParsedPayload(value))
+            QCOMPARE(escposFontSizeFromValue(parsed->root().value(u"v")), size);
     }
 
     void fontSizeCommandsAndFactors()
@@ -86,6 +93,19 @@ private slots:
         QCOMPARE(separator.size, ESCPOSFontSize::normal);
         QVERIFY(!separator.bold && !separator.raster);
     }
+
+private:
+    // The value as the member "v" of a parsed payload, the way printing reads it; nothing for
+    // a value JSON has no text for.
+    std::optional<PrintPayloadJson> asParsedPayload(const QCborValue &value)
+    {
+        if (value.isUndefined())
+            return std::nullopt;
+        m_payloadText = u"{\"v\":"_s + printPayloadJsonText(value.toJsonValue()) + u'}';
+        return PrintPayloadJson::parse(m_payloadText);
+    }
+
+    QString m_payloadText;
 };
 
 QTEST_GUILESS_MAIN(TestEscPosPrinterDocument)

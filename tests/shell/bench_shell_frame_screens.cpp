@@ -1,11 +1,17 @@
 // Renders the signed-in shell (top bar, modules, shift menu, side panel, lock question, the
-// compact bar of a phone) in several languages and sizes into PNG files, to look at them:
+// compact bar of a phone, a guest's addition: its card, its review, the review once decided
+// elsewhere, the review's failure view) in several languages and sizes into PNG files, to look
+// at them:
 //   bench_shell_frame_screens [folder] [languages, comma separated] [scene names, comma separated]
 
 #include "auth_screens/auth_app_harness.h"
+#include "core/pos_async.h"
+#include "demo/demo_backoffice.h"
 #include "demo/demo_restaurant.h"
+#include "features/realtime/application/pos_realtime_controller.h"
 #include "features/realtime/data/pos_realtime_platform.h"
 #include "features/shell/application/shell_modules.h"
+#include "features/shell/presentation/item_batch_review_dialog.h"
 #include "features/shifts/application/shift_controller.h"
 #include "shared/platform/pos_device_class_source.h"
 #include "support/fake_printer.h"
@@ -31,6 +37,39 @@ struct Scene {
 void settle(int ms = 400)
 {
     QTest::qWait(ms);
+}
+
+// The notice of the demo's first addition, or of one the order does not have.
+PosRealtimeNotice additionNotice(bool known = true)
+{
+    PosRealtimeNotice notice;
+    notice.eventId = 990001;
+    notice.eventType = QStringLiteral("order.item_batch.submitted");
+    notice.title = QStringLiteral("Guest added items");
+    notice.message = QStringLiteral("Table 4 added items");
+    notice.createdAt = QDateTime::currentDateTimeUtc();
+    notice.orderId = DemoBackoffice::orderWithAdditionId;
+    notice.orderLabel = QStringLiteral("A11");
+    notice.tableName = QStringLiteral("Table 4");
+    notice.currency = QStringLiteral("EUR");
+    notice.batchNo = known ? QLatin1String(DemoBackoffice::pendingAdditionBatchNo)
+                           : QStringLiteral("B9");
+    notice.batchStatus = QStringLiteral("submitted");
+    notice.batchSequence = 2;
+    notice.itemCount = 3;
+    return notice;
+}
+
+// Shows the addition's notice first, and its review unless only the card is wanted.
+void showAddition(AuthAppHarness &h, Scope &scope, bool known, bool review)
+{
+    // After the link's first catch-up, which would put the order's later addition in its place.
+    settle(2000);
+    const PosRealtimeNotice notice = additionNotice(known);
+    scope.read(posRealtimeControllerProvider).pushNotice(notice);
+    settle(300);
+    if (review)
+        posSpawn(showItemBatchReviewDialog(h.item(QStringLiteral("pos-shell")), notice));
 }
 
 } // namespace
@@ -80,6 +119,19 @@ int main(int argc, char **argv)
         {"lock", false, click("pos-shell-lock")},
         {"phone", true},
         {"phone-menu", true, click("pos-shell-module-menu")},
+        {"addition-card", false,
+         [](AuthAppHarness &h, Scope &scope) { showAddition(h, scope, true, false); }},
+        {"addition-review", false,
+         [](AuthAppHarness &h, Scope &scope) { showAddition(h, scope, true, true); }},
+        {"addition-decided-elsewhere", false,
+         [](AuthAppHarness &h, Scope &scope) {
+             showAddition(h, scope, true, true);
+             settle(900);
+             scope.read(posRealtimeControllerProvider)
+                 .markItemBatchNoticeResolved(additionNotice().batchNo);
+         }},
+        {"addition-failure", false,
+         [](AuthAppHarness &h, Scope &scope) { showAddition(h, scope, false, true); }},
     };
     for (const Scene &scene : scenes) {
         if (!only.isEmpty() && !only.contains(QLatin1String(scene.name)))

@@ -2,12 +2,20 @@
 // tables, the realtime controller's decisions against the fake cloud, and the real application
 // signed in at the demo restaurant, whose realtime link brings its waiting decisions.
 #include "auth_screens/auth_app_harness.h"
+#include "core/pos_async.h"
+#include "demo/demo_backoffice.h"
 #include "demo/demo_realtime.h"
 #include "demo/demo_restaurant.h"
 #include "features/realtime/application/pos_realtime_controller.h"
 #include "features/realtime/data/pos_realtime_platform.h"
+#include "features/realtime/domain/pos_item_batch_review.h"
 #include "features/shell/application/shell_modules.h"
+#include "features/shell/presentation/item_batch_review_dialog.h"
 #include "features/shell/presentation/realtime_notice_card.h"
+#include "quorvale_core/money_format.h"
+#include "shared/i18n/pos_i18n.h"
+#include "shared/presentation/keyboard/pos_virtual_keyboard_dialog_state.h"
+#include "shared/presentation/pos_snack_bar.h"
 #include "shared/platform/pos_device_class_source.h"
 #include "support/fake_printer.h"
 #include "support/recording_realtime_platform.h"
@@ -76,6 +84,86 @@ PosRealtimeNotice additionNotice(const char *table, const char *label)
     notice.orderLabel = QString::fromLatin1(label);
     return notice;
 }
+
+// An item of addition B2 that waits for the restaurant, with what `extra` adds or changes.
+QJsonObject batchItem(qint64 id, const char *name, qint64 total, const QJsonObject &extra = {})
+{
+    QJsonObject item{{"id", id}, {"name", name}, {"total_minor", total},
+                     {"add_batch_no", "B2"}, {"status", "pending_acceptance"}};
+    for (auto it = extra.begin(); it != extra.end(); ++it)
+        item.insert(it.key(), it.value());
+    return item;
+}
+
+QJsonObject batchOrder(const QJsonArray &items,
+                       const QJsonArray &batches = {QJsonObject{{"batch_no", "B2"},
+                                                                {"status", "submitted"},
+                                                                {"batch_sequence", 2}}},
+                       const QJsonObject &extra = {})
+{
+    QJsonObject order{{"id", 9011}, {"items", items}, {"item_batches", batches},
+                      {"total_minor", 5000}, {"currency", "EUR"}, {"table_code", "T4"}};
+    for (auto it = extra.begin(); it != extra.end(); ++it)
+        order.insert(it.key(), it.value());
+    return order;
+}
+
+QString describeLine(const PosItemBatchReviewLine &line)
+{
+    QString text = (line.comboGroupName.isEmpty() ? QString() : line.comboGroupName + "/")
+        + line.name + " x" + line.quantity + " " + QString::number(line.totalMinor);
+    if (!line.optionsText.isEmpty())
+        text += " {" + line.optionsText + "}";
+    if (!line.note.isEmpty())
+        text += " !" + line.note;
+    QStringList children;
+    for (const PosItemBatchReviewLine &child : line.children)
+        children.append(describeLine(child));
+    if (!children.isEmpty())
+        text += " [" + children.join("; ") + "]";
+    return text;
+}
+
+// "#sequence table label currency addition/order: line | line", or "! code" for a refusal.
+QString describeReview(const QJsonObject &order, const PosRealtimeNotice &notice)
+{
+    try {
+        const PosItemBatchReview review = PosItemBatchReview::fromOrder(order, notice);
+        QStringList lines;
+        for (const PosItemBatchReviewLine &line : review.lines)
+            lines.append(describeLine(line));
+        return QStringLiteral("#%1 %2 %3 %4 %5/%6: ")
+                   .arg(review.batchSequence)
+                   .arg(review.tableLabel, review.orderLabel, review.currency)
+                   .arg(review.batchTotalMinor)
+                   .arg(review.orderTotalMinor)
+            + lines.join(" | ");
+    } catch (const RealtimeActionFailure &failure) {
+        return "! " + failure.code();
+    }
+}
+
+// Every message the window shows, in order: a printer alert may take its place at once.
+class MessageRecorder : public QObject
+{
+public:
+    explicit MessageRecorder(QObject *watched) { watched->installEventFilter(this); }
+    QStringList texts;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::ChildAdded) {
+            // The message joins its popup right after the popup joins the window.
+            QPointer<QObject> child = static_cast<QChildEvent *>(event)->child();
+            QTimer::singleShot(0, this, [this, child] {
+                if (auto *message = child ? child->findChild<PosSnackBarMessage *>() : nullptr)
+                    texts.append(message->text());
+            });
+        }
+        return false;
+    }
+};
 
 // The application on a device paired with the demo restaurant, its cashier signed in.
 struct NoticeScreen {
@@ -207,6 +295,158 @@ struct NoticeScreen {
     qsizetype posts(const QString &path)
     {
         return device.cloud.requests("POST", path).size();
+    }
+    // From now on, the messages shown.
+    const QStringList &messages()
+    {
+        if (!recorder)
+            recorder = std::make_unique<MessageRecorder>(app->window()->contentItem());
+        return recorder->texts;
+    }
+    std::unique_ptr<MessageRecorder> recorder;
+    DemoBackoffice &backoffice() { return *restaurant->findChild<DemoBackoffice *>(); }
+    // Marks one of the demo's additions decided, as another terminal would.
+    void decideInDemo(const char *batchNo)
+    {
+        QJsonObject *order = backoffice().orderRecord(DemoBackoffice::orderWithAdditionId);
+        QJsonArray batches = order->value("item_batches").toArray();
+        for (qsizetype i = 0; i < batches.size(); ++i) {
+            QJsonObject batch = batches.at(i).toObject();
+            if (batch.value("batch_no").toString() == QLatin1String(batchNo))
+                batch.insert("status", "accepted");
+            batches[i] = batch;
+        }
+        order->insert("item_batches", batches);
+    }
+    // The demo's first addition (a set, an orphan, a guest's request) left the only one of its
+    // order waiting (an order keeps one addition notice), its card first on the shelf.
+    qint64 bringAdditionToFront()
+    {
+        settleNotices();
+        decideInDemo(DemoBackoffice::laterAdditionBatchNo);
+        auto *events = restaurant->findChild<DemoRealtime *>();
+        events->raise(QStringLiteral("addition"), DemoRealtime::terminalOf(
+                                                      DemoRestaurant::harbourRestaurantId));
+        if (!QTest::qWaitFor([this] { return pending(DemoBackoffice::pendingAdditionBatchNo); }))
+            return 0;
+        return bringToFront({[](const PosRealtimeNotice &n) {
+                   return n.requiresItemBatchDecision()
+                       && n.batchNo == QLatin1String(DemoBackoffice::pendingAdditionBatchNo);
+               }})
+            .at(0);
+    }
+    // Opens the review of the demo's first addition from its card on the shelf; gives the
+    // notice's event id once the review shows its content, else 0.
+    qint64 openAdditionReview()
+    {
+        const qint64 id = bringAdditionToFront();
+        if (!QTest::qWaitFor([&] { return card(QStringLiteral("realtime-notice-shelf"), id); })
+            || !tap(QStringLiteral("realtime-notice-shelf"), id,
+                    QStringLiteral("realtime-notice-review-addition")))
+            return 0;
+        if (!QTest::qWaitFor([this] { return review() && review()->view() == QLatin1String("content"); }))
+            return 0;
+        return id;
+    }
+    // Whether a notice still asks for a decision on the addition.
+    bool pending(const char *batchNo)
+    {
+        const QList<PosRealtimeNotice> &notices = realtime().state().notices;
+        return std::any_of(notices.cbegin(), notices.cend(), [batchNo](const PosRealtimeNotice &n) {
+            return n.requiresItemBatchDecision() && n.batchNo == QLatin1String(batchNo);
+        });
+    }
+    PosRealtimeNotice noticeOf(qint64 eventId)
+    {
+        for (const PosRealtimeNotice &n : realtime().state().notices) {
+            if (n.eventId == eventId)
+                return n;
+        }
+        return {};
+    }
+    // The review dialog's state while it is open.
+    RealtimeItemBatchReviewDialogState *review()
+    {
+        QObject *popup = app->object(QStringLiteral("item-batch-review-popup"));
+        if (!popup || !popup->property("opened").toBool())
+            return nullptr;
+        return qobject_cast<RealtimeItemBatchReviewDialogState *>(
+            popup->property("session").value<QObject *>());
+    }
+    bool reviewClosed()
+    {
+        QObject *popup = app->object(QStringLiteral("item-batch-review-popup"));
+        return !popup || !popup->property("visible").toBool();
+    }
+    // Each line card of the open review, top to bottom: "name × quantity total {options}
+    // [sub-item; sub-item] !note".
+    QStringList reviewLines()
+    {
+        QList<QQuickItem *> cards;
+        std::function<void(QQuickItem *)> walk = [&](QQuickItem *from) {
+            for (QQuickItem *child : from->childItems()) {
+                if (child->objectName().startsWith(QLatin1String("item-batch-review-line-")))
+                    cards.append(child);
+                else
+                    walk(child);
+            }
+        };
+        if (QQuickItem *list = app->item(QStringLiteral("item-batch-review-lines")))
+            walk(list);
+        std::sort(cards.begin(), cards.end(),
+                  [](QQuickItem *a, QQuickItem *b) { return a->y() < b->y(); });
+        auto textIn = [](QQuickItem *within, const char *name) {
+            QQuickItem *found = QuickWindowDriver::item(within, QString::fromLatin1(name));
+            return found && found->isVisible() ? found->property("text").toString() : QString();
+        };
+        QStringList out;
+        for (QQuickItem *card : std::as_const(cards)) {
+            QString text = textIn(card, "item-batch-review-name") + " "
+                + textIn(card, "item-batch-review-quantity") + " "
+                + textIn(card, "item-batch-review-total");
+            if (const QString options = textIn(card, "item-batch-review-options"); !options.isEmpty())
+                text += " {" + options + "}";
+            QList<QQuickItem *> rows;
+            std::function<void(QQuickItem *)> rowsOf = [&](QQuickItem *from) {
+                for (QQuickItem *child : from->childItems()) {
+                    if (child->objectName() == QLatin1String("item-batch-review-child"))
+                        rows.append(child);
+                    else
+                        rowsOf(child);
+                }
+            };
+            rowsOf(card);
+            std::sort(rows.begin(), rows.end(),
+                      [](QQuickItem *a, QQuickItem *b) { return a->y() < b->y(); });
+            QStringList children;
+            for (QQuickItem *row : std::as_const(rows))
+                children.append(textIn(row, "item-batch-review-child-text") + " "
+                                + textIn(row, "item-batch-review-child-quantity"));
+            if (!children.isEmpty())
+                text += " [" + children.join("; ") + "]";
+            if (const QString note = textIn(card, "item-batch-review-note"); !note.isEmpty())
+                text += " !" + note;
+            out.append(text);
+        }
+        return out;
+    }
+    bool enabled(const char *name)
+    {
+        QQuickItem *found = app->item(QString::fromLatin1(name));
+        return found && found->isEnabled();
+    }
+    QString shownText(const char *name)
+    {
+        QQuickItem *found = app->item(QString::fromLatin1(name));
+        return found && found->isVisible() ? found->property("text").toString() : QString();
+    }
+    // The keyboard asking for a reason, once it is open.
+    PosVirtualKeyboardDialogState *keyboard()
+    {
+        QObject *popup = app->object(QStringLiteral("pos-virtual-keyboard-text"));
+        if (!popup || !popup->property("opened").toBool())
+            return nullptr;
+        return popup->property("keyboard").value<PosVirtualKeyboardDialogState *>();
     }
 };
 
@@ -546,11 +786,6 @@ private slots:
         };
         QTRY_COMPARE(countIn(shelf), 5);
         QTRY_COMPARE(countIn(panel), 7);
-        // The buttons speak the cashier's language from the card's first frame on.
-        QCOMPARE(screen.button(panel, 880003, "realtime-notice-later")->property("text").toString(),
-                 QStringLiteral("Later"));
-        QCOMPARE(screen.button(panel, 880001, "realtime-notice-review")->property("text").toString(),
-                 QStringLiteral("View and review"));
 
         QVERIFY(screen.tap(panel, 880002, "realtime-notice-later")); // persistent: snoozed
         QVERIFY(screen.tap(panel, 880003, "realtime-notice-later")); // dismissed
@@ -575,6 +810,404 @@ private slots:
         QCOMPARE(countIn(panel), 6);
         QVERIFY2(AuthAppHarness::warnings().isEmpty(),
                  qPrintable(AuthAppHarness::warnings().join('\n')));
+    }
+
+    void additionReviewTree_data()
+    {
+        QTest::addColumn<QJsonObject>("order");
+        QTest::addColumn<PosRealtimeNotice>("notice");
+        QTest::addColumn<QString>("review");
+        PosRealtimeNotice notice = additionNotice("", "A11");
+        notice.batchNo = QStringLiteral("B2");
+        notice.batchTotalMinor = 0;
+        QTest::newRow("a set with two sub-items, an orphan, other statuses")
+            << batchOrder({QJsonObject{{"id", 1}, {"name", "Soup"}, {"total_minor", 1290},
+                                       {"status", "active"}},
+                           5, "not an item",
+                           batchItem(10, "Lunch set", 1190, {{"options_text", "Spicy"}}),
+                           batchItem(11, "Rolls", 0,
+                                     {{"parent_order_item_id", 10}, {"combo_group_name", "Starter"}}),
+                           batchItem(12, "Tea", 150,
+                                     {{"parent_order_item_id", 10}, {"combo_group_name", "Drink"},
+                                      {"quantity", 2}}),
+                           batchItem(13, "Chili oil", 50, {{"parent_order_item_id", 1}}),
+                           batchItem(14, "Pudding", 480, {{"status", "cancelled"}}),
+                           batchItem(15, "Dumplings", 840,
+                                     {{"status", "active"}, {"note", "No coriander"}}),
+                           batchItem(16, "Water", 100, {{"add_batch_no", "B3"}})})
+            << notice
+            << "#2 T4 A11 EUR 2230/5000: Lunch set x1 1340 {Spicy} [Starter/Rolls x1 0; "
+               "Drink/Tea x2 150] | Chili oil x1 50 | Dumplings x1 840 !No coriander";
+        QTest::newRow("deeper levels nest")
+            << batchOrder({batchItem(20, "Platter", 1000),
+                           batchItem(21, "Box", 200, {{"parent_order_item_id", 20}}),
+                           batchItem(22, "Sauce", 30,
+                                     {{"order_item_id", 23}, {"parent_order_item_id", "21"},
+                                      {"combo_group_name", "Dip"}})})
+            << notice << "#2 T4 A11 EUR 1230/5000: Platter x1 1230 [Box x1 230 [Dip/Sauce x1 30]]";
+        QTest::newRow("quantities as written, else 1")
+            << batchOrder({batchItem(30, "A", 100, {{"quantity", 2}}), batchItem(31, "B", 100),
+                           batchItem(32, "C", 100, {{"quantity", "  "}}),
+                           batchItem(33, "D", 100, {{"quantity", " 1.5 "}}),
+                           batchItem(34, "E", 100, {{"quantity", QJsonValue::Null}})})
+            << notice << "#2 T4 A11 EUR 500/5000: A x2 100 | B x1 100 | C x1 100 | D x1.5 100 | E x1 100";
+        PosRealtimeNotice named = notice;
+        named.tableName = QStringLiteral("Terrace 2");
+        named.batchTotalMinor = 999;
+        QTest::newRow("the notice's table and total stand")
+            << batchOrder({batchItem(40, "A", 100)}) << named
+            << "#2 Terrace 2 A11 EUR 999/5000: A x1 100";
+        PosRealtimeNotice dollars = notice;
+        dollars.currency = QStringLiteral("USD");
+        QTest::newRow("older keys and blanks")
+            << batchOrder({batchItem(41, "A", 100)},
+                          {QJsonObject{{"batch_no", "B2"}, {"status", "submitted"}, {"sequence", "4"}}},
+                          {{"table_code", " "}, {"table_name", "Table 4"}, {"currency", ""}})
+            << dollars << "#4 Table 4 A11 USD 100/5000: A x1 100";
+        QTest::newRow("no sequence")
+            << batchOrder({batchItem(42, "A", 100)},
+                          {QJsonObject{{"batch_no", "B2"}, {"status", "submitted"}}})
+            << notice << "#0 T4 A11 EUR 100/5000: A x1 100";
+        QTest::newRow("ids that repeat or point at themselves")
+            << batchOrder({batchItem(50, "A", 100),
+                           batchItem(50, "B", 10, {{"parent_order_item_id", 50}}),
+                           batchItem(51, "C", 5, {{"parent_order_item_id", 51}})})
+            << notice << "#2 T4 A11 EUR 110/5000: A x1 110 [B x1 10]";
+        QTest::newRow("no such batch")
+            << batchOrder({batchItem(60, "A", 100)},
+                          {7, QJsonObject{{"batch_no", "B1"}, {"status", "submitted"}}})
+            << notice << "! ORDER_BATCH_NOT_FOUND";
+        QTest::newRow("decided")
+            << batchOrder({batchItem(61, "A", 100)},
+                          {QJsonObject{{"batch_no", "B2"}, {"status", "accepted"}}})
+            << notice << "! ORDER_BATCH_ALREADY_DECIDED";
+        QTest::newRow("nothing left to review")
+            << batchOrder({batchItem(62, "A", 100, {{"status", "rejected"}}),
+                           batchItem(63, "B", 100, {{"add_batch_no", "B3"}})})
+            << notice << "! ORDER_BATCH_EMPTY";
+        QTest::newRow("no items") << batchOrder({}) << notice << "! ORDER_BATCH_EMPTY";
+    }
+
+    // The review is the order's items of the addition, sub-items under their set and summed
+    // into it; what no longer waits or belongs elsewhere is left out.
+    void additionReviewTree()
+    {
+        QFETCH(QJsonObject, order);
+        QFETCH(PosRealtimeNotice, notice);
+        QFETCH(QString, review);
+        QCOMPARE(describeReview(order, notice), review);
+    }
+
+    // The review's own refusals and the service's, as the controller gives them.
+    void additionReviewFailures()
+    {
+        NoticeScreen screen;
+        QVERIFY(screen.app->isReady());
+        QVERIFY(screen.signIn());
+        PosRealtimeNotice notice = screen.noticeOf(screen.bringAdditionToFront());
+        QVERIFY(notice.requiresItemBatchDecision());
+        auto failureOf = [&](PosRealtimeNotice asked) {
+            try {
+                await(screen.realtime().loadItemBatchReview(asked));
+                return QStringLiteral("loaded");
+            } catch (const RealtimeActionFailure &failure) {
+                return failure.code() + ": " + failure.message();
+            }
+        };
+        PosRealtimeNotice changed = notice;
+        changed.orderId = 0;
+        QCOMPARE(failureOf(changed), "BAD_REQUEST: The addition reference is incomplete");
+        changed = notice;
+        changed.batchNo.clear();
+        QCOMPARE(failureOf(changed), "BAD_REQUEST: The addition reference is incomplete");
+        changed = notice;
+        changed.batchNo = QStringLiteral("B9");
+        QCOMPARE(failureOf(changed), "ORDER_BATCH_NOT_FOUND: This addition is no longer available");
+        changed = notice;
+        changed.orderId = 777;
+        QCOMPARE(failureOf(changed), "ORDER_NOT_FOUND: No such order.");
+        QCOMPARE(failureOf(notice), "loaded");
+        QVERIFY(screen.pending(DemoBackoffice::pendingAdditionBatchNo));
+
+        screen.device.session().signOut();
+        QTRY_VERIFY(screen.device.state().phase != PosSessionPhase::authenticated);
+        QCOMPARE(failureOf(notice), "POS_SESSION_REQUIRED: POS client is not ready");
+    }
+
+    // Opened from the card: the addition's lines by position (sub-items under their set without
+    // prices, the orphan on its own, the guest's request), the facts and totals. Accepting sends
+    // the decision once, closes the review with its message, resolves the notice, reads the tables
+    // again, and the kitchen ticket of only the addition's items goes to the terminal once.
+    void additionReviewedAndAccepted()
+    {
+        NoticeScreen screen;
+        QVERIFY(screen.app->isReady());
+        QVERIFY(screen.signIn());
+        const qint64 id = screen.openAdditionReview();
+        QVERIFY(id != 0);
+        const PosRealtimeNotice notice = screen.noticeOf(id);
+        QTRY_COMPARE(screen.reviewLines().size(), 3);
+        auto money = [](qint64 minor) { return formatMoneyMinor(minor, QStringLiteral("EUR")); };
+        QCOMPARE(screen.reviewLines(),
+                 QStringList({"Pork dumplings (6) × 1 " + money(840)
+                                  + " !Special request: No coriander, please",
+                              "Noodle lunch set × 1 " + money(1340)
+                                  + " {Spicy, large} [Starter · Spring rolls × 1; "
+                                    "Drink · Lemon iced tea × 1]",
+                              "Extra chili oil × 1 " + money(50)}));
+        const QVariantMap view = screen.review()->reviewView();
+        QStringList chips;
+        for (const QVariant &chip : view.value("chips").toList())
+            chips.append(chip.toMap().value("text").toString());
+        QCOMPARE(chips.mid(chips.size() - 2), QStringList({"Addition 2", "3 items"}));
+        QCOMPARE(view.value("additionTotal").toString(),
+                 money(notice.batchTotalMinor ? notice.batchTotalMinor : 2230));
+        const QJsonObject order = screen.backoffice().order(DemoBackoffice::orderWithAdditionId);
+        QCOMPARE(view.value("orderTotal").toString(), money(order.value("total_minor").toInteger()));
+
+        const qint64 tick = screen.realtime().state().refreshTick;
+        const auto tableReads = [&] {
+            return screen.device.cloud.requests("GET", "/v2/pos/restaurants/*/tables").size();
+        };
+        const qsizetype readsBefore = tableReads();
+        screen.messages();
+        QVERIFY(screen.app->click("item-batch-review-accept"));
+        QTRY_VERIFY(screen.reviewClosed());
+        QTRY_VERIFY(screen.messages().contains(
+            QStringLiteral("Addition accepted. Only new items entered production.")));
+        QVERIFY(!screen.pending(DemoBackoffice::pendingAdditionBatchNo));
+        QVERIFY(screen.realtime().state().refreshTick > tick);
+        QTRY_VERIFY(tableReads() > readsBefore);
+        QVERIFY(screen.realtime().state().processingOrderIds.isEmpty());
+        const auto sent = screen.device.cloud.requests("POST", "/v2/pos/orders/*/item-batches/*/*");
+        QCOMPARE(sent.size(), 1);
+        QCOMPARE(sent.first().path, QStringLiteral("/v2/pos/orders/9011/item-batches/B2/accept"));
+        QVERIFY(sent.first().header("Idempotency-Key").startsWith("pos-order-item-batch-accept-B2"));
+        QCOMPARE(QJsonDocument::fromJson(sent.first().body).object(), QJsonObject());
+
+        // The service queued the addition's kitchen ticket, and the terminal took it.
+        QList<DemoRestaurant::PrintJob> tickets;
+        for (const DemoRestaurant::PrintJob &job : screen.restaurant->printJobs()) {
+            if (job.jobType == QLatin1String("kitchen_ticket")
+                && job.payload.value("display_number_text").toString() == QLatin1String("A11"))
+                tickets.append(job);
+        }
+        QCOMPARE(tickets.size(), 1);
+        QCOMPARE(tickets.first().payload.value("lines").toArray(),
+                 QJsonArray({"1x Pork dumplings (6)", "  ! No coriander, please",
+                             "1x Noodle lunch set", "  + Spring rolls", "  + Lemon iced tea",
+                             "1x Extra chili oil"}));
+        auto taken = [&] {
+            for (const DemoRestaurant::PrintJob &job : screen.restaurant->printJobs()) {
+                if (job.id == tickets.first().id)
+                    return job.claims;
+            }
+            return -1;
+        };
+        QTRY_COMPARE(taken(), 1);
+        QVERIFY2(AuthAppHarness::warnings().isEmpty(),
+                 qPrintable(AuthAppHarness::warnings().join('\n')));
+    }
+
+    // A cancelled reason keyboard or a reason of spaces sends nothing and says nothing; a typed
+    // reason goes trimmed, with the reject sound and the message.
+    void additionRejectedWithAReason()
+    {
+        NoticeScreen screen;
+        QVERIFY(screen.app->isReady());
+        QVERIFY(screen.signIn());
+        QVERIFY(screen.openAdditionReview() != 0);
+        const QString rejects = QStringLiteral("/v2/pos/orders/*/item-batches/*/reject");
+        const QString rejected = QStringLiteral("Addition rejected. The original order is unchanged.");
+        screen.messages();
+
+        QVERIFY(screen.app->click("item-batch-review-reject"));
+        QTRY_VERIFY(screen.keyboard());
+        QCOMPARE(screen.keyboard()->title(), QStringLiteral("Reason for rejecting this addition"));
+        screen.keyboard()->dismiss();
+        QTRY_VERIFY(!screen.app->object("pos-virtual-keyboard-text"));
+        QVERIFY(screen.app->click("item-batch-review-reject"));
+        QTRY_VERIFY(screen.keyboard());
+        screen.keyboard()->handleKey(0, 0, QStringLiteral("   "));
+        screen.keyboard()->complete();
+        QTRY_VERIFY(!screen.app->object("pos-virtual-keyboard-text"));
+        QTest::qWait(100);
+        QCOMPARE(screen.posts(rejects), 0);
+        QVERIFY(screen.review() && !screen.review()->busy());
+        QCOMPARE(screen.shownText("item-batch-review-message-text"), QString());
+        QVERIFY(!screen.messages().contains(rejected));
+
+        auto *platform = dynamic_cast<RecordingRealtimePlatform *>(
+            &screen.device.scope->read(posRealtimePlatformProvider));
+        QVERIFY(platform);
+        QVERIFY(screen.app->click("item-batch-review-reject"));
+        QTRY_VERIFY(screen.keyboard());
+        screen.keyboard()->handleKey(0, 0, QStringLiteral("  Kitchen closed "));
+        screen.keyboard()->complete();
+        QTRY_VERIFY(screen.reviewClosed());
+        QTRY_VERIFY(screen.messages().contains(rejected));
+        const auto sent = screen.device.cloud.requests("POST", rejects);
+        QCOMPARE(sent.size(), 1);
+        QCOMPARE(QJsonDocument::fromJson(sent.first().body).object(),
+                 QJsonObject({{"reason", "Kitchen closed"}}));
+        QVERIFY(sent.first().header("Idempotency-Key").startsWith("pos-order-item-batch-reject-B2"));
+        QVERIFY(!screen.pending(DemoBackoffice::pendingAdditionBatchNo));
+        QTRY_VERIFY(platform->calls.contains(QStringLiteral("play realtime/alert_reject.mp3")));
+        QVERIFY2(AuthAppHarness::warnings().isEmpty(),
+                 qPrintable(AuthAppHarness::warnings().join('\n')));
+    }
+
+    // A refused decision leaves the review open with the reason and the decisions on; once the
+    // addition is decided elsewhere they go off and the review says so.
+    void additionRefusedThenDecidedElsewhere()
+    {
+        NoticeScreen screen;
+        QVERIFY(screen.app->isReady());
+        QVERIFY(screen.signIn());
+        QVERIFY(screen.openAdditionReview() != 0);
+        QCOMPARE(screen.shownText("item-batch-review-message-text"), QString());
+
+        screen.device.cloud.on("POST", QStringLiteral("/v2/pos/orders/*/item-batches/*/accept"),
+                               FakeReply::error(409, QStringLiteral("ORDER_LOCKED"),
+                                                QStringLiteral("The order is being settled")));
+        QVERIFY(screen.app->click("item-batch-review-accept"));
+        QTRY_COMPARE(screen.shownText("item-batch-review-message-text"),
+                     posApiErrorText("en", "ORDER_LOCKED", "The order is being settled"));
+        QVERIFY(screen.review() && !screen.review()->busy());
+        QVERIFY(screen.enabled("item-batch-review-accept") && screen.enabled("item-batch-review-reject"));
+        QVERIFY(screen.pending(DemoBackoffice::pendingAdditionBatchNo));
+        QVERIFY(screen.realtime().state().processingOrderIds.isEmpty());
+
+        QVERIFY(screen.realtime().markItemBatchNoticeResolved(
+            QLatin1String(DemoBackoffice::pendingAdditionBatchNo)));
+        QTRY_COMPARE(screen.shownText("item-batch-review-message-text"),
+                     QStringLiteral("This addition was processed on another terminal. Close "
+                                    "this window."));
+        QVERIFY(!screen.enabled("item-batch-review-accept"));
+        QVERIFY(!screen.enabled("item-batch-review-reject"));
+        QVERIFY(screen.enabled("item-batch-review-later"));
+        QVERIFY(screen.app->click("item-batch-review-later"));
+        QTRY_VERIFY(screen.reviewClosed());
+        QCOMPARE(screen.posts(QStringLiteral("/v2/pos/orders/*/item-batches/*/accept")), 1);
+        QVERIFY2(AuthAppHarness::warnings().isEmpty(),
+                 qPrintable(AuthAppHarness::warnings().join('\n')));
+    }
+
+    // A decision the service answers with 401 signs the staff member out and takes the review
+    // away with the session.
+    void anUnauthorizedDecisionEndsTheReview()
+    {
+        NoticeScreen screen;
+        QVERIFY(screen.app->isReady());
+        QVERIFY(screen.signIn());
+        QVERIFY(screen.openAdditionReview() != 0);
+        screen.device.cloud.on("POST", QStringLiteral("/v2/pos/orders/*/item-batches/*/accept"),
+                               FakeReply::error(401, QStringLiteral("UNAUTHORIZED"),
+                                                QStringLiteral("Session expired")));
+        QVERIFY(screen.app->click("item-batch-review-accept"));
+        QTRY_COMPARE(screen.device.state().phase, PosSessionPhase::locked);
+        QTRY_VERIFY(screen.reviewClosed());
+        QVERIFY2(AuthAppHarness::warnings().isEmpty(),
+                 qPrintable(AuthAppHarness::warnings().join('\n')));
+    }
+
+    // An addition another terminal already decided: the failure view says so and its notice
+    // leaves the shelf and the panel. A failed read is tried again with Reload.
+    void additionFailureViewAndReload()
+    {
+        NoticeScreen screen;
+        QVERIFY(screen.app->isReady());
+        QVERIFY(screen.signIn());
+        const qint64 id = screen.bringAdditionToFront();
+        QTRY_VERIFY(screen.card(shelf, id));
+        const PosRealtimeNotice notice = screen.noticeOf(id);
+        screen.openPanel();
+        QTRY_VERIFY(screen.card(panel, id));
+
+        QJsonObject *order = screen.backoffice().orderRecord(DemoBackoffice::orderWithAdditionId);
+        const QJsonObject waiting = *order;
+        screen.decideInDemo(DemoBackoffice::pendingAdditionBatchNo);
+
+        QVERIFY(screen.tap(panel, id, "realtime-notice-review-addition"));
+        QTRY_VERIFY(screen.review() && screen.review()->view() == QLatin1String("failure"));
+        QCOMPARE(screen.shownText("item-batch-review-failure-text"),
+                 posApiErrorText("en", "ORDER_BATCH_ALREADY_DECIDED",
+                                 "This addition has already been processed"));
+        QTRY_VERIFY(!screen.card(shelf, id) && !screen.card(panel, id));
+        QVERIFY(screen.app->click("item-batch-review-failure-later"));
+        QTRY_VERIFY(screen.reviewClosed());
+
+        // The service fails once, then answers.
+        *order = waiting;
+        screen.device.cloud.onSequence("GET", QStringLiteral("/v2/pos/orders/*"),
+                                       {FakeReply::error(503, QStringLiteral("UNAVAILABLE"),
+                                                         QStringLiteral("Try again soon")),
+                                        FakeReply::json(waiting)});
+        posSpawn(showItemBatchReviewDialog(screen.app->item(QStringLiteral("pos-shell")), notice));
+        QTRY_VERIFY(screen.review() && screen.review()->view() == QLatin1String("failure"));
+        QCOMPARE(screen.shownText("item-batch-review-failure-text"),
+                 posApiErrorText("en", "UNAVAILABLE", "Try again soon"));
+        QVERIFY(screen.app->click("item-batch-review-reload"));
+        QTRY_COMPARE(screen.review()->view(), QStringLiteral("content"));
+        QTRY_COMPARE(screen.reviewLines().size(), 3);
+        QVERIFY(screen.app->click("item-batch-review-close"));
+        QTRY_VERIFY(screen.reviewClosed());
+        QVERIFY2(AuthAppHarness::warnings().isEmpty(),
+                 qPrintable(AuthAppHarness::warnings().join('\n')));
+    }
+
+    // The card's buttons speak the cashier's language, also after it changes.
+    void cardButtonsFollowTheLanguage()
+    {
+        NoticeScreen screen;
+        QVERIFY(screen.app->isReady());
+        QVERIFY(screen.signIn());
+        const qint64 id = screen.bringAdditionToFront();
+        QTRY_VERIFY(screen.card(shelf, id));
+        auto label = [&](const char *name) {
+            QQuickItem *button = screen.button(shelf, id, QString::fromLatin1(name));
+            return button ? button->property("text").toString() : QString();
+        };
+        QTRY_COMPARE(label("realtime-notice-review-addition"), QStringLiteral("Review and process"));
+        QCOMPARE(label("realtime-notice-later"), QStringLiteral("Later"));
+        await(screen.device.scope->read(cashierControllerProvider).setLanguage(QStringLiteral("zh-CN")));
+        QTRY_COMPARE(label("realtime-notice-review-addition"), QStringLiteral("查看并处理"));
+        QCOMPARE(label("realtime-notice-later"), QStringLiteral("稍后处理"));
+    }
+
+    // What the controller refuses before sending: a batch number that is not a plain id, a blank
+    // reason, a second action on an order that has one running (whose card buttons are off).
+    void additionDecisionsSendNothingWhenRefused()
+    {
+        NoticeScreen screen;
+        QVERIFY(screen.app->isReady());
+        QVERIFY(screen.signIn());
+        const qint64 id = screen.bringAdditionToFront();
+        const PosRealtimeNotice notice = screen.noticeOf(id);
+        QTRY_VERIFY(screen.card(shelf, id));
+        const QString decisions = QStringLiteral("/v2/pos/orders/*/item-batches/*/*");
+        auto failureOf = [&](QCoro::Task<bool> deciding) {
+            try {
+                return await(std::move(deciding)) ? QStringLiteral("sent") : QStringLiteral("not sent");
+            } catch (const RealtimeActionFailure &failure) {
+                return failure.code() + ": " + failure.message();
+            }
+        };
+        PosRealtimeNotice odd = notice;
+        odd.batchNo = QStringLiteral("B2/../accept");
+        QVERIFY(failureOf(screen.realtime().acceptItemBatchNotice(odd)).startsWith("INVALID_ID: "));
+        QVERIFY(failureOf(screen.realtime().rejectItemBatchNotice(odd, "Sold out")).startsWith("INVALID_ID: "));
+        QCOMPARE(failureOf(screen.realtime().rejectItemBatchNotice(notice, " \t ")),
+                 "BAD_REQUEST: A rejection reason is required");
+        QVERIFY(screen.realtime().beginOrderAction(notice.orderId));
+        QCOMPARE(failureOf(screen.realtime().acceptItemBatchNotice(notice)), "not sent");
+        QVERIFY(screen.realtime().state().isOrderProcessing(notice.orderId));
+        QTRY_VERIFY(!screen.button(shelf, id, "realtime-notice-review-addition")->isEnabled());
+        QVERIFY(!screen.tap(shelf, id, "realtime-notice-later"));
+        screen.realtime().endOrderAction(notice.orderId);
+        QVERIFY(screen.realtime().state().processingOrderIds.isEmpty());
+        QCOMPARE(screen.device.cloud.requests("POST", decisions).size(), 0);
+        QVERIFY(screen.pending(DemoBackoffice::pendingAdditionBatchNo));
     }
 
 private:

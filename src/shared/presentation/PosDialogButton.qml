@@ -13,6 +13,8 @@ Button {
     property color outlinedInk: PosTheme.ink
     property string iconName
     property real iconSize: 18
+    // A small progress ring stands in place of the icon while the button's action runs.
+    property bool busy: false
 
     readonly property color foreground: {
         if (!enabled)
@@ -41,7 +43,7 @@ Button {
 
     contentItem: Item {
         id: face
-        readonly property real iconPart: button.iconName !== "" ? button.iconSize + 8 : 0
+        readonly property real iconPart: button.iconName !== "" || button.busy ? button.iconSize + 8 : 0
         implicitWidth: iconPart + caption.implicitWidth
         implicitHeight: Math.max(button.iconSize, caption.implicitHeight)
         Row {
@@ -49,10 +51,22 @@ Button {
             spacing: 8
             PosIcon {
                 anchors.verticalCenter: parent.verticalCenter
-                visible: button.iconName !== ""
+                visible: button.iconName !== "" && !button.busy
                 name: button.iconName
                 size: button.iconSize
                 color: button.foreground
+            }
+            // Made only while busy: most buttons never are.
+            Loader {
+                anchors.verticalCenter: parent.verticalCenter
+                active: button.busy
+                visible: active
+                sourceComponent: BusyIndicator {
+                    implicitWidth: button.iconSize
+                    implicitHeight: button.iconSize
+                    padding: 0
+                    running: true
+                }
             }
             Text {
                 id: caption

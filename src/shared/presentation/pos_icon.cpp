@@ -119,6 +119,7 @@ bool PosIcon::isDirectional(const QString &name)
         QStringLiteral("keyboard_backspace"), QStringLiteral("keyboard_return"),
         QStringLiteral("login"), QStringLiteral("logout"), QStringLiteral("send"),
         QStringLiteral("undo"), QStringLiteral("redo"), QStringLiteral("open_in_new"),
+        QStringLiteral("subdirectory_arrow_left"), QStringLiteral("subdirectory_arrow_right"),
     };
     return directional.contains(name);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/scope.h"
+#include "features/realtime/domain/pos_item_batch_review.h"
 #include "features/realtime/domain/pos_realtime_models.h"
 
 #include <QJsonObject>
@@ -126,6 +127,15 @@ public:
     QCoro::Task<int> printOrderConfirmationNotice(PosRealtimeNotice notice);
     QCoro::Task<int> printPaymentConfirmationNotice(PosRealtimeNotice notice);
     QCoro::Task<> resolveWaiterCallNotice(PosRealtimeNotice notice);
+    // A guest's addition: its review read from the order, and the decision on it. The review
+    // fails with a RealtimeActionFailure ("BAD_REQUEST" for a notice without order or batch,
+    // "POS_SESSION_REQUIRED" without a client, the codes of PosItemBatchReview::fromOrder, or
+    // the service's); an addition found decided resolves its notices too. A decision gives
+    // false when it sent nothing because another action of the order runs; a blank reason is
+    // refused before anything else.
+    QCoro::Task<PosItemBatchReview> loadItemBatchReview(PosRealtimeNotice notice);
+    QCoro::Task<bool> acceptItemBatchNotice(PosRealtimeNotice notice);
+    QCoro::Task<bool> rejectItemBatchNotice(PosRealtimeNotice notice, QString reason);
     // False when the order is unknown or already has an action in flight.
     bool beginOrderAction(qint64 orderId);
     void endOrderAction(qint64 orderId);
@@ -203,6 +213,8 @@ private:
     enum class OrderDecision { accept, reject, cancelUnpaid };
     QCoro::Task<> decideOrder(PosRealtimeNotice notice, OrderDecision decision);
     QCoro::Task<int> requestOrderPrint(PosRealtimeNotice notice, bool paymentConfirmation);
+    // Accepts the addition, or rejects it with the given (trimmed, not blank) reason.
+    QCoro::Task<bool> decideItemBatch(PosRealtimeNotice notice, std::optional<QString> reason);
     // Resolves (and hides) every notice `match` selects.
     void resolveNotices(const std::function<bool(const PosRealtimeNotice &)> &match);
     // Whether a task that began in `generation` may still touch the state.

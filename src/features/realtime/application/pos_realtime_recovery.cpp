@@ -16,16 +16,6 @@ namespace {
 
 using Events = PosRealtimeEvents;
 
-QList<QJsonObject> objectsOf(const QJsonValue &list)
-{
-    QList<QJsonObject> out;
-    for (const QJsonValue &item : list.toArray()) {
-        if (item.isObject())
-            out.append(item.toObject());
-    }
-    return out;
-}
-
 } // namespace
 
 void PosRealtimeController::announceIfLive(const PosRealtimeNotice &notice, bool announce,
@@ -41,7 +31,7 @@ QJsonObject PosRealtimeController::recoveredBatchFacts(const QJsonObject &order,
 {
     qint64 count = 0;
     qint64 total = 0;
-    for (const QJsonObject &item : objectsOf(order.value(QLatin1String("items")))) {
+    for (const QJsonObject &item : json::objectList(order.value(QLatin1String("items")))) {
         const QString status = item.value(QLatin1String("status")).toString();
         if (item.value(QLatin1String("add_batch_no")).toString() != batchNo
             || (status != QLatin1String("pending_acceptance") && status != QLatin1String("active")))
@@ -50,7 +40,7 @@ QJsonObject PosRealtimeController::recoveredBatchFacts(const QJsonObject &order,
         if (json::intValue(item.value(QLatin1String("parent_order_item_id"))).value_or(0) == 0)
             ++count;
     }
-    for (const QJsonObject &line : objectsOf(order.value(QLatin1String("price_lines")))) {
+    for (const QJsonObject &line : json::objectList(order.value(QLatin1String("price_lines")))) {
         if (line.value(QLatin1String("add_batch_no")).toString() == batchNo)
             total += json::intValue(line.value(QLatin1String("amount_minor"))).value_or(0);
     }
@@ -78,7 +68,7 @@ QCoro::Task<> PosRealtimeController::recoverPendingManualTransferNotices(
     if (!self || !isCurrent(generation))
         co_return;
     const QString language = currentLangCode();
-    for (const QJsonObject &request : objectsOf(page.value(QLatin1String("items")))) {
+    for (const QJsonObject &request : json::objectList(page.value(QLatin1String("items")))) {
         const QString status = Events::firstString(request, {"status"});
         const qint64 requestId = Events::firstInt(request, {"id", "request_id"});
         if ((status != QLatin1String("proof_submitted") && status != QLatin1String("reviewing"))
@@ -121,7 +111,7 @@ QCoro::Task<> PosRealtimeController::recoverPendingItemBatchNotices(
             const QJsonObject page = co_await std::move(awaited);
             if (!current())
                 co_return;
-            const QList<QJsonObject> items = objectsOf(page.value(QLatin1String("items")));
+            const QList<QJsonObject> items = json::objectList(page.value(QLatin1String("items")));
             orders.append(items);
             const qint64 total = json::intValue(page.value(QLatin1String("total")))
                                      .value_or(items.size());
@@ -138,7 +128,7 @@ QCoro::Task<> PosRealtimeController::recoverPendingItemBatchNotices(
             const QJsonObject order = co_await std::move(awaited2);
             if (!current())
                 co_return;
-            for (const QJsonObject &batch : objectsOf(order.value(QLatin1String("item_batches")))) {
+            for (const QJsonObject &batch : json::objectList(order.value(QLatin1String("item_batches")))) {
                 const QString batchNo = Events::firstString(batch, {"batch_no"});
                 if (batch.value(QLatin1String("status")).toString() != QLatin1String("submitted")
                     || batchNo.isEmpty())

@@ -110,7 +110,7 @@ Rectangle {
                     objectName: "realtime-notice-later"
                     variant: "text"
                     enabled: !facts.processing
-                    text: facts.texts.later || ""
+                    text: facts.texts.later
                     onClicked: facts.later()
                 }
                 PosDialogButton {
@@ -132,7 +132,7 @@ Rectangle {
                         variant: "text"
                         accent: PosKit.danger
                         enabled: !facts.processing
-                        text: facts.texts.reject || ""
+                        text: facts.texts.reject
                         onClicked: facts.reject()
                     }
                     PosDialogButton {
@@ -141,7 +141,7 @@ Rectangle {
                         objectName: "realtime-notice-accept"
                         iconName: facts.processing ? "hourglass_empty" : "check"
                         enabled: !facts.processing
-                        text: facts.texts.accept || ""
+                        text: facts.texts.accept
                         onClicked: facts.accept()
                     }
                 }
@@ -201,7 +201,7 @@ Rectangle {
                 PosDialogButton {
                     objectName: "realtime-notice-later"
                     variant: "text"
-                    text: facts.texts.later || ""
+                    text: facts.texts.later
                     onClicked: facts.later()
                 }
                 PosDialogButton {
@@ -210,7 +210,7 @@ Rectangle {
                     Layout.maximumWidth: implicitWidth
                     Layout.minimumWidth: 0
                     iconName: "fact_check"
-                    text: facts.texts.review || ""
+                    text: facts.texts.review
                     onClicked: facts.openTransferReview()
                 }
             }
@@ -223,28 +223,20 @@ Rectangle {
                 PosDialogButton {
                     objectName: "realtime-notice-later"
                     variant: "text"
-                    text: facts.texts.later || ""
+                    text: facts.texts.later
                     onClicked: facts.later()
                 }
                 PosDialogButton {
                     objectName: "realtime-notice-resolve"
-                    text: facts.texts.resolve || ""
+                    text: facts.texts.resolve
                     onClicked: facts.resolveWaiterCall()
                 }
             }
-            // The additions' decisions come with their own row; until then they can be put aside.
-            RowLayout {
+            RealtimeItemBatchNoticeActions {
                 Layout.fillWidth: true
                 Layout.topMargin: 4
                 visible: facts.actionRow === RealtimeNoticeCardState.ItemBatchRow
-                Item { Layout.fillWidth: true }
-                PosDialogButton {
-                    objectName: "realtime-notice-later"
-                    variant: "text"
-                    enabled: !facts.processing
-                    text: facts.texts.later || ""
-                    onClicked: facts.later()
-                }
+                notice: facts
             }
             RowLayout {
                 Layout.fillWidth: true
@@ -254,7 +246,7 @@ Rectangle {
                 PosDialogButton {
                     objectName: "realtime-notice-got-it"
                     variant: "text"
-                    text: facts.texts.gotIt || ""
+                    text: facts.texts.gotIt
                     onClicked: facts.later()
                 }
             }

@@ -6,6 +6,7 @@
 #include "features/cashier/presentation/dialogs/settlement_dialog_state.h"
 #include "features/manual_transfer/presentation/manual_transfer_review_dialog.h"
 #include "features/realtime/application/pos_realtime_controller.h"
+#include "features/shell/presentation/item_batch_review_dialog.h"
 #include "quorvale_core/money_format.h"
 #include "shared/i18n/pos_i18n.h"
 #include "shared/presentation/pos_confirm_dialog.h"
@@ -298,15 +299,20 @@ QString RealtimeNoticeCardState::text(const QString &which) const
         return adhoc(m_langCode, "Reject", "Rechazar", "拒单");
     if (which == QLatin1String("review"))
         return adhoc(m_langCode, "View and review", "Ver y revisar", "查看并审核");
+    if (which == QLatin1String("reviewAddition"))
+        return itemBatchReviewText(m_langCode, QStringLiteral("cardButton"));
     return {};
 }
 
 QVariantMap RealtimeNoticeCardState::texts() const
 {
-    QVariantMap out;
-    for (const char *which : {"later", "gotIt", "resolve", "accept", "reject", "review"})
-        out.insert(QLatin1String(which), text(QLatin1String(which)));
-    return out;
+    QVariantMap all;
+    for (const char *name : {"later", "gotIt", "resolve", "accept", "reject", "review",
+                             "reviewAddition"}) {
+        const QString key = QLatin1String(name);
+        all.insert(key, text(key));
+    }
+    return all;
 }
 
 void RealtimeNoticeCardState::later()
@@ -384,6 +390,12 @@ void RealtimeNoticeCardState::openTransferReview()
 {
     if (m_present)
         spawn(transferReviewFlow(m_notice));
+}
+
+void RealtimeNoticeCardState::showItemBatchReview()
+{
+    if (m_present && !m_processing && m_notice.requiresItemBatchDecision())
+        spawn(showItemBatchReviewDialog(m_view, m_notice));
 }
 
 // Runs one decision of the controller and reports its outcome. A decision that resolves its

@@ -92,8 +92,7 @@ class RealtimeNoticeCardState : public QObject
     Q_PROPERTY(bool canPrint READ canPrint NOTIFY changed)
     Q_PROPERTY(QString printLabel READ printLabel NOTIFY changed)
     Q_PROPERTY(QString langCode READ langCode NOTIFY changed)
-    // The button labels by name (later, gotIt, resolve, accept, reject, review); a property, so
-    // that bound labels follow the language once the card knows it.
+    // The texts of text() by their names, so that bound labels follow the language.
     Q_PROPERTY(QVariantMap texts READ texts NOTIFY changed)
 public:
     enum ActionRow {
@@ -146,9 +145,11 @@ public:
     Q_INVOKABLE void printPaymentConfirmation();
     Q_INVOKABLE void collect();
     Q_INVOKABLE void openTransferReview();
+    // Opens the review of a guest's addition.
+    Q_INVOKABLE void showItemBatchReview();
     // The inline texts of the card's buttons: "later", "gotIt", "resolve", "accept", "reject",
-    // "review".
-    QString text(const QString &which) const;
+    // "review", "reviewAddition".
+    Q_INVOKABLE QString text(const QString &which) const;
     QVariantMap texts() const;
 
 signals:

@@ -38,6 +38,12 @@ class ShellPalette : public QObject
     Q_PROPERTY(QColor urgentChipFill READ urgentChipFill CONSTANT)
     Q_PROPERTY(QColor urgentChipRim READ urgentChipRim CONSTANT)
     Q_PROPERTY(QColor urgentChipInk READ urgentChipInk CONSTANT)
+    // A guest's special request on an addition's line; the red box of a refused decision.
+    Q_PROPERTY(QColor requestFill READ requestFill CONSTANT)
+    Q_PROPERTY(QColor requestRim READ requestRim CONSTANT)
+    Q_PROPERTY(QColor requestInk READ requestInk CONSTANT)
+    Q_PROPERTY(QColor errorFill READ errorFill CONSTANT)
+    Q_PROPERTY(QColor errorRim READ errorRim CONSTANT)
 public:
     explicit ShellPalette(QObject *parent = nullptr) : QObject(parent) {}
 
@@ -59,6 +65,11 @@ public:
     static QColor urgentChipFill() { return QColor::fromRgb(0xFFEBE8); }
     static QColor urgentChipRim() { return QColor::fromRgb(0xFFB4AB); }
     static QColor urgentChipInk() { return QColor::fromRgb(0xD92D20); }
+    static QColor requestFill() { return QColor::fromRgb(0xFFF6E0); }
+    static QColor requestRim() { return QColor::fromRgb(0xF5C26B); }
+    static QColor requestInk() { return QColor::fromRgb(0x7A4A00); }
+    static QColor errorFill() { return QColor::fromRgb(0xFEEEEC); }
+    static QColor errorRim() { return QColor::fromRgb(0xFDA29B); }
 };
 
 } // namespace quorvale

@@ -7,6 +7,8 @@
 #include <QCborArray>
 #include <QSet>
 
+#include <array>
+
 #include <limits>
 
 namespace quorvale {
@@ -121,25 +123,40 @@ QString referenceLine(const Reference &reference)
     return reference ? reference->line() : QString();
 }
 
-bool isNullish(const QCborValue &value)
+using Value = PrintPayloadJsonValue;
+
+template<typename V>
+bool isNullish(const V &value)
 {
     return value.isNull() || value.isUndefined();
 }
 
-bool isNumber(const QCborValue &value)
+template<typename V>
+bool isNumber(const V &value)
 {
     return value.isInteger() || value.isDouble();
 }
 
-// The first of the keys whose value is present and not null.
-QCborValue firstPresent(const QCborMap &map, std::initializer_list<QLatin1StringView> keys)
+QString trimmedText(const QCborValue &value)
 {
-    for (QLatin1StringView key : keys) {
-        const QCborValue value = map.value(QString(key));
+    return trimmedPrinterString(value.toString());
+}
+
+// Read in place: only the trimmed text is copied.
+QString trimmedText(const Value &value)
+{
+    return trimmedPrinterString(value.stringView());
+}
+
+// The first of the keys whose value is present and not null.
+Value firstPresent(const Value &map, std::initializer_list<QStringView> keys)
+{
+    for (QStringView key : keys) {
+        const Value value = map.value(key);
         if (!isNullish(value))
             return value;
     }
-    return QCborValue();
+    return Value();
 }
 
 int saturatedInt(qint64 value)
@@ -148,63 +165,113 @@ int saturatedInt(qint64 value)
                       qint64(std::numeric_limits<int>::max())));
 }
 
-ESCPOSDocumentBlock blockFrom(const QCborMap &object)
+// The values of `keys` in one pass over the object's members: a block reads a dozen keys, and
+// looking each up would walk the members a dozen times. A repeated key keeps its last value.
+template<std::size_t N>
+std::array<Value, N> membersOf(const Value &object, const std::array<QStringView, N> &keys)
 {
-    ESCPOSDocumentBlock block;
-    block.type = ESCPOSPrintPayloadDecoder::textValue(object.value(QStringLiteral("type")));
-    block.text = ESCPOSPrintPayloadDecoder::textValue(object.value(QStringLiteral("text")));
-    block.left = ESCPOSPrintPayloadDecoder::textValue(object.value(QStringLiteral("left")));
-    block.right = ESCPOSPrintPayloadDecoder::textValue(object.value(QStringLiteral("right")));
-    const QCborValue columns = object.value(QStringLiteral("columns"));
-    if (columns.isArray()) {
-        for (const QCborValue &element : columns.toArray()) {
-            if (!element.isMap())
-                continue;
-            const QCborMap column = element.toMap();
-            block.columns.append(ESCPOSDocumentColumn{
-                .text = ESCPOSPrintPayloadDecoder::textValue(column.value(QStringLiteral("text"))),
-                .widthPercent = saturatedInt(
-                    ESCPOSPrintPayloadDecoder::wholeNumber(column.value(QStringLiteral("width")))),
-                .align = escposAlignFromValue(column.value(QStringLiteral("align"))),
-                .bold = ESCPOSPrintPayloadDecoder::boolValue(column.value(QStringLiteral("bold"))),
-            });
+    std::array<Value, N> values;
+    for (const Value member : object.toMap()) {
+        const QStringView key = member.key();
+        for (std::size_t i = 0; i < N; ++i) {
+            if (key == keys[i]) {
+                values[i] = member;
+                break;
+            }
         }
     }
-    block.align = escposAlignFromValue(object.value(QStringLiteral("align")));
-    block.size = escposFontSizeFromValue(object.value(QStringLiteral("size")));
-    block.bold = ESCPOSPrintPayloadDecoder::boolValue(object.value(QStringLiteral("bold")));
-    block.details = ESCPOSPrintPayloadDecoder::stringList(object.value(QStringLiteral("details")));
-    block.data = ESCPOSPrintPayloadDecoder::textValue(object.value(QStringLiteral("data")));
-    block.imageUrl =
-        ESCPOSPrintPayloadDecoder::textValue(object.value(QStringLiteral("image_url")));
-    block.imageWidthDots = saturatedInt(
-        ESCPOSPrintPayloadDecoder::wholeNumber(object.value(QStringLiteral("image_width_dots"))));
+    return values;
+}
+
+ESCPOSDocumentColumn columnFrom(const Value &object)
+{
+    using Decoder = ESCPOSPrintPayloadDecoder;
+    const auto [text, width, align, bold] = membersOf<4>(object, {u"text", u"width", u"align", u"bold"});
+    return ESCPOSDocumentColumn{
+        .text = Decoder::textValue(text),
+        .widthPercent = saturatedInt(Decoder::wholeNumber(width)),
+        .align = escposAlignFromValue(align),
+        .bold = Decoder::boolValue(bold),
+    };
+}
+
+// A block's type. The types the encoder prints share one copy each instead of one per block.
+QString blockType(const Value &value)
+{
+    static const std::array<QString, 7> known{
+        QStringLiteral("text"),      QStringLiteral("key_value"), QStringLiteral("columns"),
+        QStringLiteral("item"),      QStringLiteral("separator"), QStringLiteral("qr"),
+        QStringLiteral("image"),
+    };
+    if (value.isString()) {
+        const QStringView type = trimmedPrinterText(value.stringView());
+        for (const QString &name : known) {
+            if (type == name)
+                return name;
+        }
+    }
+    return ESCPOSPrintPayloadDecoder::textValue(value);
+}
+
+ESCPOSDocumentBlock blockFrom(const Value &object)
+{
+    using Decoder = ESCPOSPrintPayloadDecoder;
+    const auto [type, text, left, right, columns, align, size, bold, details, data, imageUrl,
+                imageWidthDots] =
+        membersOf<12>(object, {u"type", u"text", u"left", u"right", u"columns", u"align",
+                               u"size", u"bold", u"details", u"data", u"image_url",
+                               u"image_width_dots"});
+    ESCPOSDocumentBlock block;
+    block.type = blockType(type);
+    block.text = Decoder::textValue(text);
+    block.left = Decoder::textValue(left);
+    block.right = Decoder::textValue(right);
+    block.columns.reserve(columns.toArray().size());
+    for (const Value column : columns.toArray()) {
+        if (column.isMap())
+            block.columns.append(columnFrom(column));
+    }
+    block.align = escposAlignFromValue(align);
+    block.size = escposFontSizeFromValue(size);
+    block.bold = Decoder::boolValue(bold);
+    block.details = Decoder::stringList(details);
+    block.data = Decoder::textValue(data);
+    block.imageUrl = Decoder::textValue(imageUrl);
+    block.imageWidthDots = saturatedInt(Decoder::wholeNumber(imageWidthDots));
     return block;
+}
+
+// The object under "payload" when there is one, else the whole object; undefined when the
+// text is not an object.
+Value payloadOf(const Value &root)
+{
+    if (!root.isMap())
+        return Value();
+    const Value inner = root.value(u"payload");
+    return inner.isMap() ? inner : root;
 }
 
 } // namespace
 
 ESCPOSPrinterDocument ESCPOSPrintPayloadDecoder::documentFromTask(const POSLocalQueueTask &task)
 {
-    const QCborMap payload = decodePayload(task.payloadJson);
+    const auto json = PrintPayloadJson::parse(task.payloadJson);
+    const Value payload = json ? payloadOf(json->root()) : Value();
     const Reference reference = visibleOrderReference(payload);
-    if (auto structured = structuredDocument(payload.value(QStringLiteral("document")), reference))
+    if (auto structured = structuredDocument(payload.value(u"document"), reference))
         return *structured;
     return legacyDocument(payload, reference, task.entityId);
 }
 
 QCborMap ESCPOSPrintPayloadDecoder::decodePayload(const QString &json)
 {
-    const std::optional<QCborValue> parsed = parsePrintPayloadJson(json);
-    if (!parsed || !parsed->isMap())
-        return {};
-    const QCborMap outer = parsed->toMap();
-    const QCborValue inner = outer.value(QStringLiteral("payload"));
-    return inner.isMap() ? inner.toMap() : outer;
+    const auto parsed = PrintPayloadJson::parse(json);
+    return parsed ? payloadOf(parsed->root()).toCborValue().toMap() : QCborMap();
 }
 
+template<typename Map>
 std::optional<VisibleOrderReference> ESCPOSPrintPayloadDecoder::visibleOrderReference(
-    const QCborMap &payload)
+    const Map &payload)
 {
     const auto display = firstText(payload, {QStringLiteral("display_number_text")});
     if (display && !isLegacyInternalOrderValue(*display))
@@ -216,19 +283,18 @@ std::optional<VisibleOrderReference> ESCPOSPrintPayloadDecoder::visibleOrderRefe
 }
 
 std::optional<ESCPOSPrinterDocument> ESCPOSPrintPayloadDecoder::structuredDocument(
-    const QCborValue &value, const Reference &reference)
+    const Value &value, const Reference &reference)
 {
-    if (!value.isMap())
-        return std::nullopt;
-    const QCborValue blocksValue = value.toMap().value(QStringLiteral("blocks"));
+    const Value blocksValue = value.value(u"blocks");
     if (!blocksValue.isArray())
         return std::nullopt;
     QList<ESCPOSDocumentBlock> blocks;
-    for (const QCborValue &element : blocksValue.toArray()) {
+    blocks.reserve(blocksValue.size());
+    for (const Value element : blocksValue) {
         if (!element.isMap())
             continue;
-        ESCPOSDocumentBlock block = blockFrom(element.toMap());
-        if (block.type == QLatin1String("key_value")) {
+        ESCPOSDocumentBlock block = blockFrom(element);
+        if (block.type == u"key_value") {
             if (isInternalPrintReasonCode(block.right))
                 continue;
             if (isLegacyOrderLabel(block.left) && isLegacyInternalOrderValue(block.right)) {
@@ -237,7 +303,7 @@ std::optional<ESCPOSPrinterDocument> ESCPOSPrintPayloadDecoder::structuredDocume
                 block.left = reference->label;
                 block.right = reference->value;
             }
-        } else if (block.type == QLatin1String("text")) {
+        } else if (block.type == u"text") {
             block.text = sanitizeLegacyOrderLine(block.text, reference);
             if (block.text.isEmpty())
                 continue;
@@ -249,11 +315,12 @@ std::optional<ESCPOSPrinterDocument> ESCPOSPrintPayloadDecoder::structuredDocume
     return ESCPOSPrinterDocument{}.withBlocks(std::move(blocks));
 }
 
-ESCPOSPrinterDocument ESCPOSPrintPayloadDecoder::legacyDocument(const QCborMap &payload,
+ESCPOSPrinterDocument ESCPOSPrintPayloadDecoder::legacyDocument(const Value &payload,
                                                                 const Reference &reference,
                                                                 const QString &entityId)
 {
-    const QCborMap config = templateConfig(payload.value(QStringLiteral("template_config")));
+    // Parsed JSON only ever has text keys.
+    const Value config = payload.value(u"template_config").toMap();
     ESCPOSPrinterDocument document;
     document.title = firstText(payload, {QStringLiteral("title"), QStringLiteral("ticket_title"),
                                          QStringLiteral("job_type"),
@@ -291,44 +358,32 @@ ESCPOSPrinterDocument ESCPOSPrintPayloadDecoder::legacyDocument(const QCborMap &
         document.lines.append(QLatin1String("Print job: ") + entityId);
     }
 
-    document.titleAlign = escposAlignFromValue(config.value(QStringLiteral("title_align")));
-    document.fontSize = escposFontSizeFromValue(config.value(QStringLiteral("font_size")));
-    if (boolValue(config.value(QStringLiteral("show_footer_note"))))
-        document.footer = textValue(config.value(QStringLiteral("footer_text")));
+    document.titleAlign = escposAlignFromValue(config.value(u"title_align"));
+    document.fontSize = escposFontSizeFromValue(config.value(u"font_size"));
+    if (boolValue(config.value(u"show_footer_note")))
+        document.footer = textValue(config.value(u"footer_text"));
     return document;
 }
 
-QCborMap ESCPOSPrintPayloadDecoder::templateConfig(const QCborValue &value)
-{
-    // Parsed JSON only ever has text keys.
-    return value.isMap() ? value.toMap() : QCborMap();
-}
-
-QStringList ESCPOSPrintPayloadDecoder::itemsAsLines(const QCborValue &value)
+QStringList ESCPOSPrintPayloadDecoder::itemsAsLines(const Value &value)
 {
     QStringList lines;
-    if (!value.isArray())
-        return lines;
-    for (const QCborValue &element : value.toArray()) {
-        if (!element.isMap())
+    for (const Value item : value.toArray()) {
+        if (!item.isMap())
             continue;
-        const QCborMap item = element.toMap();
-        const QCborValue name = firstPresent(
-            item, {QLatin1StringView("name"), QLatin1StringView("item_name"),
-                   QLatin1StringView("menu_item_name")});
-        const QCborValue quantityValue =
-            firstPresent(item, {QLatin1StringView("quantity"), QLatin1StringView("qty")});
+        const Value name = firstPresent(item, {u"name", u"item_name", u"menu_item_name"});
+        const Value quantityValue = firstPresent(item, {u"quantity", u"qty"});
         QString quantity = QStringLiteral("1");
         if (quantityValue.isString())
             quantity = quantityValue.toString();
         else if (!quantityValue.isUndefined())
             quantity = textValue(quantityValue);
-        const QCborValue parent = item.value(QStringLiteral("parent_order_item_id"));
+        const Value parent = item.value(u"parent_order_item_id");
         const bool child = isNumber(parent) && parent.toDouble() > 0;
-        const QString group = textValue(item.value(QStringLiteral("combo_group_name")));
+        const QString group = textValue(item.value(u"combo_group_name"));
 
         if (name.isString()) {
-            const QString trimmedName = trimmedPrinterString(name.toString());
+            const QString trimmedName = trimmedText(name);
             if (!trimmedName.isEmpty()) {
                 QString line;
                 if (child) {
@@ -340,14 +395,12 @@ QStringList ESCPOSPrintPayloadDecoder::itemsAsLines(const QCborValue &value)
                 lines.append(line);
             }
         }
-        const QCborValue specs =
-            firstPresent(item, {QLatin1StringView("specs"), QLatin1StringView("options")});
-        for (const QString &spec : stringList(specs))
-            lines.append((child ? QLatin1String("    - ") : QLatin1String("  - ")) + spec);
-        const QCborValue note =
-            firstPresent(item, {QLatin1StringView("note"), QLatin1StringView("kitchen_note")});
+        const Value chosen = firstPresent(item, {u"specs", u"options"});
+        for (const QString &option : stringList(chosen))
+            lines.append((child ? QLatin1String("    - ") : QLatin1String("  - ")) + option);
+        const Value note = firstPresent(item, {u"note", u"kitchen_note"});
         if (note.isString()) {
-            const QString trimmedNote = trimmedPrinterString(note.toString());
+            const QString trimmedNote = trimmedText(note);
             if (!trimmedNote.isEmpty())
                 lines.append((child ? QLatin1String("    * ") : QLatin1String("  * "))
                              + trimmedNote);
@@ -418,13 +471,14 @@ bool ESCPOSPrintPayloadDecoder::isInternalPrintReasonCode(QStringView text)
         || code == u"order_accepted" || code == u"customer_add_items";
 }
 
-std::optional<QString> ESCPOSPrintPayloadDecoder::firstText(const QCborMap &payload,
+template<typename Map>
+std::optional<QString> ESCPOSPrintPayloadDecoder::firstText(const Map &payload,
                                                             const QStringList &keys)
 {
     for (const QString &key : keys) {
-        const QCborValue value = payload.value(key);
+        const auto value = payload.value(key);
         if (value.isString()) {
-            QString text = trimmedPrinterString(value.toString());
+            QString text = trimmedText(value);
             if (!text.isEmpty())
                 return text;
         } else if (isNumber(value)) {
@@ -434,25 +488,27 @@ std::optional<QString> ESCPOSPrintPayloadDecoder::firstText(const QCborMap &payl
     return std::nullopt;
 }
 
-QStringList ESCPOSPrintPayloadDecoder::stringList(const QCborValue &value)
+template<typename V>
+QStringList ESCPOSPrintPayloadDecoder::stringList(const V &value)
 {
     QStringList list;
     if (!value.isArray())
         return list;
-    for (const QCborValue &element : value.toArray()) {
+    for (const auto &element : value.toArray()) {
         if (!element.isString())
             continue;
-        QString text = trimmedPrinterString(element.toString());
+        QString text = trimmedText(element);
         if (!text.isEmpty())
             list.append(std::move(text));
     }
     return list;
 }
 
-QString ESCPOSPrintPayloadDecoder::textValue(const QCborValue &value)
+template<typename V>
+QString ESCPOSPrintPayloadDecoder::textValue(const V &value)
 {
     if (value.isString())
-        return trimmedPrinterString(value.toString());
+        return trimmedText(value);
     if (isNumber(value))
         return printPayloadNumberText(value);
     if (value.isBool())
@@ -460,7 +516,8 @@ QString ESCPOSPrintPayloadDecoder::textValue(const QCborValue &value)
     return QString();
 }
 
-bool ESCPOSPrintPayloadDecoder::boolValue(const QCborValue &value)
+template<typename V>
+bool ESCPOSPrintPayloadDecoder::boolValue(const V &value)
 {
     if (value.isBool())
         return value.toBool();
@@ -469,14 +526,15 @@ bool ESCPOSPrintPayloadDecoder::boolValue(const QCborValue &value)
     if (value.isDouble())
         return value.toDouble() != 0; // NaN counts as not 0
     if (value.isString()) {
-        const QString word = trimmedPrinterString(value.toString()).toLower();
+        const QString word = trimmedText(value).toLower();
         return word == QLatin1String("true") || word == QLatin1String("1")
             || word == QLatin1String("yes");
     }
     return false;
 }
 
-qint64 ESCPOSPrintPayloadDecoder::wholeNumber(const QCborValue &value)
+template<typename V>
+qint64 ESCPOSPrintPayloadDecoder::wholeNumber(const V &value)
 {
     if (value.isInteger())
         return value.toInteger();
@@ -485,5 +543,19 @@ qint64 ESCPOSPrintPayloadDecoder::wholeNumber(const QCborValue &value)
         return json::intValue(QJsonValue(value.toDouble())).value_or(0);
     return 0;
 }
+
+// The readers for both kinds of payload values.
+#define POS_PRINT_PAYLOAD_READERS(MapType, ValueType)                                              \
+    template std::optional<VisibleOrderReference>                                                  \
+    ESCPOSPrintPayloadDecoder::visibleOrderReference(const MapType &);                             \
+    template std::optional<QString> ESCPOSPrintPayloadDecoder::firstText(const MapType &,          \
+                                                                         const QStringList &);     \
+    template QStringList ESCPOSPrintPayloadDecoder::stringList(const ValueType &);                 \
+    template QString ESCPOSPrintPayloadDecoder::textValue(const ValueType &);                      \
+    template bool ESCPOSPrintPayloadDecoder::boolValue(const ValueType &);                         \
+    template qint64 ESCPOSPrintPayloadDecoder::wholeNumber(const ValueType &);
+POS_PRINT_PAYLOAD_READERS(QCborMap, QCborValue)
+POS_PRINT_PAYLOAD_READERS(PrintPayloadJsonValue, PrintPayloadJsonValue)
+#undef POS_PRINT_PAYLOAD_READERS
 
 } // namespace quorvale

@@ -2,6 +2,7 @@
 
 #include "shared/local_queue/pos_local_queue_types.h"
 #include "shared/printing/document/escpos_printer_document.h"
+#include "shared/printing/document/print_payload_json.h"
 
 #include <QCborMap>
 #include <QCborValue>
@@ -30,17 +31,18 @@ class ESCPOSPrintPayloadDecoder
 public:
     static ESCPOSPrinterDocument documentFromTask(const POSLocalQueueTask &task);
 
-    // The steps, each usable alone. Payload values are CBOR so that numbers keep their written
-    // kind (see parsePrintPayloadJson).
+    // The steps, each usable alone. Payload values keep the written kind of their numbers (see
+    // PrintPayloadJson); the readers take either a parsed payload's values (Map and Value are
+    // PrintPayloadJsonValue, what printing uses) or CBOR ones (QCborMap and QCborValue).
     static QCborMap decodePayload(const QString &json);
-    static std::optional<VisibleOrderReference> visibleOrderReference(const QCborMap &payload);
+    template<typename Map>
+    static std::optional<VisibleOrderReference> visibleOrderReference(const Map &payload);
     static std::optional<ESCPOSPrinterDocument> structuredDocument(
-        const QCborValue &value, const std::optional<VisibleOrderReference> &reference);
+        const PrintPayloadJsonValue &value, const std::optional<VisibleOrderReference> &reference);
     static ESCPOSPrinterDocument legacyDocument(
-        const QCborMap &payload, const std::optional<VisibleOrderReference> &reference,
-        const QString &entityId);
-    static QCborMap templateConfig(const QCborValue &value);
-    static QStringList itemsAsLines(const QCborValue &value);
+        const PrintPayloadJsonValue &payload,
+        const std::optional<VisibleOrderReference> &reference, const QString &entityId);
+    static QStringList itemsAsLines(const PrintPayloadJsonValue &value);
     static QString sanitizeLegacyOrderLine(const QString &line,
                                            const std::optional<VisibleOrderReference> &reference);
     static QString sanitizeLegacyOrderValue(
@@ -51,11 +53,16 @@ public:
     static bool isInternalPrintReasonCode(QStringView text);
 
     // The lenient readers of payload values.
-    static std::optional<QString> firstText(const QCborMap &payload, const QStringList &keys);
-    static QStringList stringList(const QCborValue &value);
-    static QString textValue(const QCborValue &value);
-    static bool boolValue(const QCborValue &value);
-    static qint64 wholeNumber(const QCborValue &value);
+    template<typename Map>
+    static std::optional<QString> firstText(const Map &payload, const QStringList &keys);
+    template<typename Value>
+    static QStringList stringList(const Value &value);
+    template<typename Value>
+    static QString textValue(const Value &value);
+    template<typename Value>
+    static bool boolValue(const Value &value);
+    template<typename Value>
+    static qint64 wholeNumber(const Value &value);
 };
 
 } // namespace quorvale

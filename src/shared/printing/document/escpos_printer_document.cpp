@@ -1,17 +1,68 @@
 #include "shared/printing/document/escpos_printer_document.h"
 
+#include "shared/printing/document/print_payload_json.h"
 #include "shared/printing/printer_text_chars.h"
+
+#include <algorithm>
 
 namespace quorvale {
 
 namespace {
 
-// The trimmed, lower-cased text of a value, or nothing when it is not text.
-std::optional<QString> keyword(const QCborValue &value)
+// The text of a value, which `holder` keeps alive when it has to be copied out.
+QStringView textOf(const QCborValue &value, QString &holder)
+{
+    holder = value.toString();
+    return holder;
+}
+
+QStringView textOf(const PrintPayloadJsonValue &value, QString &)
+{
+    return value.stringView();
+}
+
+// Whether the trimmed text in lower case is `word`. Keywords are ASCII: ASCII text compares
+// without a copy; other text is lowered as a whole, since a few non-ASCII letters lower to
+// ASCII ones.
+bool isKeyword(QStringView trimmed, QLatin1StringView word)
+{
+    if (std::all_of(trimmed.begin(), trimmed.end(), [](QChar c) { return c.unicode() < 0x80; })) {
+        const auto lower = [](char16_t c) { return c >= u'A' && c <= u'Z' ? c + 32 : c; };
+        return trimmed.size() == word.size()
+            && std::equal(trimmed.begin(), trimmed.end(), word.begin(),
+                          [&](QChar c, char w) { return lower(c.unicode()) == w; });
+    }
+    return trimmed.toString().toLower() == word;
+}
+
+template<typename Value>
+ESCPOSAlign alignFrom(const Value &value)
 {
     if (!value.isString())
-        return std::nullopt;
-    return trimmedPrinterString(value.toString()).toLower();
+        return ESCPOSAlign::center;
+    QString holder;
+    const QStringView word = trimmedPrinterText(textOf(value, holder));
+    if (isKeyword(word, QLatin1StringView("left")))
+        return ESCPOSAlign::left;
+    if (isKeyword(word, QLatin1StringView("right")))
+        return ESCPOSAlign::right;
+    return ESCPOSAlign::center;
+}
+
+template<typename Value>
+ESCPOSFontSize fontSizeFrom(const Value &value)
+{
+    if (!value.isString())
+        return ESCPOSFontSize::normal;
+    QString holder;
+    const QStringView word = trimmedPrinterText(textOf(value, holder));
+    if (isKeyword(word, QLatin1StringView("small")))
+        return ESCPOSFontSize::small;
+    if (isKeyword(word, QLatin1StringView("large")))
+        return ESCPOSFontSize::large;
+    if (isKeyword(word, QLatin1StringView("xlarge")))
+        return ESCPOSFontSize::xlarge;
+    return ESCPOSFontSize::normal;
 }
 
 } // namespace
@@ -31,12 +82,12 @@ int escposAlignValue(ESCPOSAlign align)
 
 ESCPOSAlign escposAlignFromValue(const QCborValue &value)
 {
-    const auto word = keyword(value);
-    if (word == QLatin1String("left"))
-        return ESCPOSAlign::left;
-    if (word == QLatin1String("right"))
-        return ESCPOSAlign::right;
-    return ESCPOSAlign::center;
+    return alignFrom(value);
+}
+
+ESCPOSAlign escposAlignFromValue(const PrintPayloadJsonValue &value)
+{
+    return alignFrom(value);
 }
 
 QByteArrayView escposFontSizeBytes(ESCPOSFontSize size)
@@ -70,14 +121,12 @@ int escposFontSizeWidthFactor(ESCPOSFontSize size)
 
 ESCPOSFontSize escposFontSizeFromValue(const QCborValue &value)
 {
-    const auto word = keyword(value);
-    if (word == QLatin1String("small"))
-        return ESCPOSFontSize::small;
-    if (word == QLatin1String("large"))
-        return ESCPOSFontSize::large;
-    if (word == QLatin1String("xlarge"))
-        return ESCPOSFontSize::xlarge;
-    return ESCPOSFontSize::normal;
+    return fontSizeFrom(value);
+}
+
+ESCPOSFontSize escposFontSizeFromValue(const PrintPayloadJsonValue &value)
+{
+    return fontSizeFrom(value);
 }
 
 const ESCPOSDocumentBlock &ESCPOSDocumentBlock::dashedSeparator()

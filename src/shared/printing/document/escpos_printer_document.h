@@ -13,6 +13,8 @@
 // width and characters per line are applied by the encoder only.
 namespace quorvale {
 
+class PrintPayloadJsonValue;
+
 enum class ESCPOSAlign { left, center, right };
 
 // The parameter of ESC a.
@@ -20,6 +22,7 @@ int escposAlignValue(ESCPOSAlign align);
 // "left" and "right" (trimmed, any case); every other text and any value that is not text give
 // center.
 ESCPOSAlign escposAlignFromValue(const QCborValue &value);
+ESCPOSAlign escposAlignFromValue(const PrintPayloadJsonValue &value);
 
 enum class ESCPOSFontSize { small, normal, large, xlarge };
 
@@ -29,6 +32,7 @@ QByteArrayView escposFontSizeBytes(ESCPOSFontSize size);
 int escposFontSizeWidthFactor(ESCPOSFontSize size);
 // "small", "large", "xlarge" (trimmed, any case); everything else gives normal.
 ESCPOSFontSize escposFontSizeFromValue(const QCborValue &value);
+ESCPOSFontSize escposFontSizeFromValue(const PrintPayloadJsonValue &value);
 
 // A 1-bit picture exactly as GS v 0 takes it: `height` rows of ceil(widthDots / 8) bytes, most
 // significant bit leftmost, a set bit is a black dot, unused bits of a row's last byte 0.

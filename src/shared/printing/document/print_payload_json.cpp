@@ -15,51 +15,28 @@ namespace {
 
 constexpr int maxNesting = 512;
 
-class PayloadJsonParser
+} // namespace
+
+class PrintPayloadJsonParser
 {
 public:
-    explicit PayloadJsonParser(QStringView text) : m_text(text) { }
+    using Kind = PrintPayloadJson::Kind;
+    using Node = PrintPayloadJson::Node;
 
-    // The top level must be an object; its members are noted with their value spans.
-    std::optional<QList<PrintPayloadJsonMember>> parseObjectMembers()
+    explicit PrintPayloadJsonParser(PrintPayloadJson &json)
+        : m_json(json), m_text(json.m_text), m_nodes(json.m_nodes)
     {
-        skipSpace();
-        if (peek() != u'{')
-            return std::nullopt;
-        QList<PrintPayloadJsonMember> members;
-        const bool parsed = parseSequence(u'}', [&] {
-            skipSpace();
-            PrintPayloadJsonMember member;
-            if (peek() != u'"' || !parseString(member.key))
-                return false;
-            skipSpace();
-            if (peek() != u':')
-                return false;
-            ++m_pos;
-            skipSpace();
-            member.valueStart = m_pos;
-            QCborValue value;
-            if (!parseValue(value, 1))
-                return false;
-            member.valueLength = m_pos - member.valueStart;
-            members.append(std::move(member));
-            return true;
-        });
-        skipSpace();
-        if (!parsed || m_pos != m_text.size())
-            return std::nullopt;
-        return members;
+        // A node per eight characters is about what a ticket's payload holds; a text far
+        // larger than a ticket grows the list as it goes instead.
+        m_nodes.reserve(size_t(std::min<qsizetype>(m_text.size() / 8 + 4, 4096)));
     }
 
-    std::optional<QCborValue> parseDocument()
+    bool parseDocument()
     {
-        QCborValue value;
-        if (!parseValue(value, 0))
-            return std::nullopt;
+        if (parseValue(0) < 0)
+            return false;
         skipSpace();
-        if (m_pos != m_text.size())
-            return std::nullopt;
-        return value;
+        return m_pos == m_text.size();
     }
 
 private:
@@ -68,8 +45,9 @@ private:
 
     void skipSpace()
     {
-        while (!atEnd()) {
-            const char16_t c = peek();
+        const char16_t *units = m_text.utf16();
+        while (m_pos < m_text.size()) {
+            const char16_t c = units[m_pos];
             if (c != u' ' && c != u'\t' && c != u'\n' && c != u'\r')
                 return;
             ++m_pos;
@@ -84,48 +62,95 @@ private:
         return true;
     }
 
-    bool parseValue(QCborValue &out, int depth)
+    qint32 addNode(Kind kind, qsizetype start)
     {
-        skipSpace();
-        switch (peek()) {
-        case u'{':
-            return parseObject(out, depth + 1);
-        case u'[':
-            return parseArray(out, depth + 1);
-        case u'"': {
-            QString text;
-            if (!parseString(text))
-                return false;
-            out = QCborValue(text);
-            return true;
-        }
-        case u't':
-            out = QCborValue(true);
-            return consumeWord(QLatin1StringView("true"));
-        case u'f':
-            out = QCborValue(false);
-            return consumeWord(QLatin1StringView("false"));
-        case u'n':
-            out = QCborValue(nullptr);
-            return consumeWord(QLatin1StringView("null"));
-        default:
-            return parseNumber(out);
-        }
+        Node node;
+        node.kind = kind;
+        node.start = start;
+        m_nodes.push_back(node);
+        return qint32(m_nodes.size() - 1);
     }
 
-    // The elements of an object or a list between its brackets, separated by commas.
-    template<typename ParseElement>
-    bool parseSequence(char16_t close, ParseElement &&parseElement)
+    // The index of the value's node, or -1 when it is not well-formed.
+    qint32 parseValue(int depth)
     {
+        skipSpace();
+        const qsizetype start = m_pos;
+        bool parsed = false;
+        qint32 index = -1;
+        switch (peek()) {
+        case u'{':
+            index = addNode(Kind::object, start);
+            parsed = parseContainer(index, u'}', depth + 1);
+            break;
+        case u'[':
+            index = addNode(Kind::array, start);
+            parsed = parseContainer(index, u']', depth + 1);
+            break;
+        case u'"': {
+            index = addNode(Kind::string, start);
+            PrintPayloadJson::Chars text;
+            parsed = parseString(text);
+            m_nodes[index].text = text;
+            break;
+        }
+        case u't':
+            index = addNode(Kind::trueValue, start);
+            parsed = consumeWord(QLatin1StringView("true"));
+            break;
+        case u'f':
+            index = addNode(Kind::falseValue, start);
+            parsed = consumeWord(QLatin1StringView("false"));
+            break;
+        case u'n':
+            index = addNode(Kind::null, start);
+            parsed = consumeWord(QLatin1StringView("null"));
+            break;
+        default:
+            index = addNode(Kind::null, start);
+            parsed = parseNumber(m_nodes[index]);
+            break;
+        }
+        if (!parsed)
+            return -1;
+        m_nodes[index].end = m_pos;
+        return index;
+    }
+
+    // The elements of an object or a list between its brackets, separated by commas, linked
+    // as the container's children.
+    bool parseContainer(qint32 container, char16_t close, int depth)
+    {
+        if (depth > maxNesting)
+            return false;
+        const bool object = close == u'}';
         ++m_pos; // opening bracket
         skipSpace();
         if (peek() == close) {
             ++m_pos;
             return true;
         }
+        qint32 last = -1;
         for (;;) {
-            if (!parseElement())
+            PrintPayloadJson::Chars key;
+            if (object) {
+                skipSpace();
+                if (peek() != u'"' || !parseString(key))
+                    return false;
+                skipSpace();
+                if (peek() != u':')
+                    return false;
+                ++m_pos;
+            }
+            const qint32 element = parseValue(depth);
+            if (element < 0)
                 return false;
+            m_nodes[element].key = key;
+            if (last < 0)
+                m_nodes[container].first = element;
+            else
+                m_nodes[last].next = element;
+            last = element;
             skipSpace();
             if (peek() == u',') {
                 ++m_pos;
@@ -136,46 +161,6 @@ private:
             ++m_pos;
             return true;
         }
-    }
-
-    bool parseObject(QCborValue &out, int depth)
-    {
-        if (depth > maxNesting)
-            return false;
-        QCborMap map;
-        const bool parsed = parseSequence(u'}', [&] {
-            skipSpace();
-            QString key;
-            if (peek() != u'"' || !parseString(key))
-                return false;
-            skipSpace();
-            if (peek() != u':')
-                return false;
-            ++m_pos;
-            QCborValue value;
-            if (!parseValue(value, depth))
-                return false;
-            map.insert(key, value);
-            return true;
-        });
-        out = map;
-        return parsed;
-    }
-
-    bool parseArray(QCborValue &out, int depth)
-    {
-        if (depth > maxNesting)
-            return false;
-        QCborArray array;
-        const bool parsed = parseSequence(u']', [&] {
-            QCborValue value;
-            if (!parseValue(value, depth))
-                return false;
-            array.append(value);
-            return true;
-        });
-        out = array;
-        return parsed;
     }
 
     static int hexDigit(char16_t c)
@@ -189,15 +174,41 @@ private:
         return -1;
     }
 
-    bool parseString(QString &out)
+    // A string without escapes stays where it is written; one with escapes is written out
+    // once, unescaped.
+    bool parseString(PrintPayloadJson::Chars &out)
     {
         ++m_pos; // opening quote
-        qsizetype runStart = m_pos;
+        const qsizetype first = m_pos;
+        const char16_t *units = m_text.utf16();
+        const qsizetype size = m_text.size();
+        while (m_pos < size) {
+            const char16_t c = units[m_pos];
+            if (c == u'"') {
+                out = {first, m_pos - first, false};
+                ++m_pos;
+                return true;
+            }
+            if (c < 0x20)
+                return false;
+            if (c == u'\\')
+                return parseEscapedString(first, out);
+            ++m_pos;
+        }
+        return false;
+    }
+
+    bool parseEscapedString(qsizetype first, PrintPayloadJson::Chars &out)
+    {
+        QString &chars = m_json.m_unescaped;
+        const qsizetype offset = chars.size();
+        qsizetype runStart = first;
         while (!atEnd()) {
             const char16_t c = peek();
             if (c == u'"') {
-                out += m_text.sliced(runStart, m_pos - runStart);
+                chars += m_text.sliced(runStart, m_pos - runStart);
                 ++m_pos;
+                out = {offset, chars.size() - offset, true};
                 return true;
             }
             if (c < 0x20)
@@ -206,7 +217,7 @@ private:
                 ++m_pos;
                 continue;
             }
-            out += m_text.sliced(runStart, m_pos - runStart);
+            chars += m_text.sliced(runStart, m_pos - runStart);
             ++m_pos; // backslash
             if (atEnd())
                 return false;
@@ -216,22 +227,22 @@ private:
             case u'"':
             case u'\\':
             case u'/':
-                out += QChar(escape);
+                chars += QChar(escape);
                 break;
             case u'b':
-                out += QChar(u'\b');
+                chars += QChar(u'\b');
                 break;
             case u'f':
-                out += QChar(u'\f');
+                chars += QChar(u'\f');
                 break;
             case u'n':
-                out += QChar(u'\n');
+                chars += QChar(u'\n');
                 break;
             case u'r':
-                out += QChar(u'\r');
+                chars += QChar(u'\r');
                 break;
             case u't':
-                out += QChar(u'\t');
+                chars += QChar(u'\t');
                 break;
             case u'u': {
                 if (m_text.size() - m_pos < 4)
@@ -245,7 +256,7 @@ private:
                 }
                 m_pos += 4;
                 // Surrogates are kept unit by unit; a lone one stays a character of its own.
-                out += QChar(char16_t(unit));
+                chars += QChar(char16_t(unit));
                 break;
             }
             default:
@@ -264,15 +275,17 @@ private:
         return m_pos > start;
     }
 
-    bool parseNumber(QCborValue &out)
+    bool parseNumber(Node &node)
     {
         const qsizetype start = m_pos;
-        if (peek() == u'-')
+        const bool negative = peek() == u'-';
+        if (negative)
             ++m_pos;
         if (peek() == u'0')
             ++m_pos;
         else if (!skipDigits())
             return false;
+        const qsizetype digitsEnd = m_pos;
         bool real = false;
         if (peek() == u'.') {
             ++m_pos;
@@ -288,47 +301,118 @@ private:
             if (!skipDigits())
                 return false;
         }
-        const QStringView literal = m_text.sliced(start, m_pos - start);
         if (!real) {
-            bool fits = false;
-            const qint64 integer = literal.toLongLong(&fits, 10);
+            // The digits as an integer when it fits in 64 bits (-2^63 included).
+            const qsizetype first = start + (negative ? 1 : 0);
+            const quint64 limit = negative ? quint64(1) << 63 : (quint64(1) << 63) - 1;
+            quint64 magnitude = 0;
+            bool fits = true;
+            for (qsizetype i = first; i < digitsEnd && fits; ++i) {
+                const quint64 digit = m_text[i].unicode() - u'0';
+                fits = magnitude <= (limit - digit) / 10;
+                magnitude = magnitude * 10 + digit;
+            }
             if (fits) {
-                out = QCborValue(integer);
+                node.kind = Kind::integer;
+                node.integer = negative ? qint64(0 - magnitude) : qint64(magnitude);
                 return true;
             }
         }
         // An overflow gives an infinity and an underflow 0, which is what the number means.
         bool ok = false;
-        out = QCborValue(QLocale::c().toDouble(literal, &ok));
+        node.kind = Kind::real;
+        node.real = QLocale::c().toDouble(m_text.sliced(start, m_pos - start), &ok);
         return true;
     }
 
+    PrintPayloadJson &m_json;
     QStringView m_text;
+    std::vector<Node> &m_nodes;
     qsizetype m_pos = 0;
 };
 
-} // namespace
+std::optional<PrintPayloadJson> PrintPayloadJson::parse(QStringView text)
+{
+    std::optional<PrintPayloadJson> json{PrintPayloadJson()};
+    json->m_text = text;
+    if (!PrintPayloadJsonParser(*json).parseDocument())
+        return std::nullopt;
+    return json;
+}
+
+PrintPayloadJsonValue PrintPayloadJson::root() const
+{
+    return PrintPayloadJsonValue(this, 0);
+}
+
+PrintPayloadJsonValue PrintPayloadJsonValue::value(QStringView key) const
+{
+    PrintPayloadJsonValue found;
+    if (!isMap())
+        return found;
+    for (PrintPayloadJsonValue member : *this) {
+        if (member.key() == key)
+            found = member;
+    }
+    return found;
+}
+
+QCborValue PrintPayloadJsonValue::toCborValue() const
+{
+    if (isMap()) {
+        // A repeated key keeps its first place and its last value.
+        QCborMap map;
+        for (PrintPayloadJsonValue member : *this)
+            map.insert(member.key().toString(), member.toCborValue());
+        return map;
+    }
+    if (isArray()) {
+        QCborArray array;
+        for (PrintPayloadJsonValue element : *this)
+            array.append(element.toCborValue());
+        return array;
+    }
+    if (isString())
+        return QCborValue(stringView());
+    if (isInteger())
+        return QCborValue(toInteger());
+    if (isDouble())
+        return QCborValue(toDouble());
+    if (isBool())
+        return QCborValue(toBool());
+    return isNull() ? QCborValue(nullptr) : QCborValue();
+}
 
 std::optional<QCborValue> parsePrintPayloadJson(QStringView text)
 {
-    return PayloadJsonParser(text).parseDocument();
+    const auto json = PrintPayloadJson::parse(text);
+    if (!json)
+        return std::nullopt;
+    return json->root().toCborValue();
 }
 
 std::optional<QList<PrintPayloadJsonMember>> printPayloadJsonMembers(QStringView text)
 {
-    return PayloadJsonParser(text).parseObjectMembers();
+    const auto json = PrintPayloadJson::parse(text);
+    if (!json || !json->root().isMap())
+        return std::nullopt;
+    QList<PrintPayloadJsonMember> members;
+    for (PrintPayloadJsonValue member : json->root()) {
+        members.append(PrintPayloadJsonMember{member.key().toString(), member.writtenStart(),
+                                              member.writtenLength()});
+    }
+    return members;
 }
 
 std::optional<QStringView> printPayloadJsonMemberText(QStringView text, const QString &key)
 {
-    const auto members = printPayloadJsonMembers(text);
-    if (!members)
+    const auto json = PrintPayloadJson::parse(text);
+    if (!json)
         return std::nullopt;
-    for (auto it = members->crbegin(); it != members->crend(); ++it) {
-        if (it->key == key)
-            return text.sliced(it->valueStart, it->valueLength);
-    }
-    return std::nullopt;
+    const PrintPayloadJsonValue member = json->root().value(key);
+    if (member.isUndefined())
+        return std::nullopt;
+    return text.sliced(member.writtenStart(), member.writtenLength());
 }
 
 QString printPayloadJsonText(const QJsonValue &value)
@@ -379,11 +463,10 @@ std::optional<QString> withPrintPayloadJsonMembers(
     return out;
 }
 
-QString printPayloadNumberText(const QCborValue &number)
+namespace {
+
+QString realNumberText(double value)
 {
-    if (number.isInteger())
-        return QString::number(number.toInteger());
-    const double value = number.toDouble();
     if (std::isnan(value))
         return QStringLiteral("NaN");
     if (std::isinf(value))
@@ -401,6 +484,20 @@ QString printPayloadNumberText(const QCborValue &number)
     if (!text.contains(QLatin1Char('.')))
         text += QLatin1String(".0");
     return text;
+}
+
+} // namespace
+
+QString printPayloadNumberText(const QCborValue &number)
+{
+    return number.isInteger() ? QString::number(number.toInteger())
+                              : realNumberText(number.toDouble());
+}
+
+QString printPayloadNumberText(const PrintPayloadJsonValue &number)
+{
+    return number.isInteger() ? QString::number(number.toInteger())
+                              : realNumberText(number.toDouble());
 }
 
 } // namespace quorvale

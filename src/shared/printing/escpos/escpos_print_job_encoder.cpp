@@ -44,10 +44,9 @@ public:
         ESCPOSPrinterTextCodec::appendPrinterText(m_out, text);
         m_out.append('\n');
     }
-    void textLines(const QStringList &lines)
+    Layout::LineSink lineOut()
     {
-        for (const QString &line : lines)
-            textLine(line);
+        return [this](QStringView line) { textLine(line); };
     }
     void rule(char16_t character) { textLine(QString(m_charactersPerLine, character)); }
 
@@ -114,30 +113,31 @@ void StreamWriter::textBlock(QStringView text, ESCPOSAlign blockAlign, ESCPOSFon
 
 void StreamWriter::block(const ESCPOSDocumentBlock &block)
 {
-    const QString &type = block.type;
-    if (type == QLatin1String("text")) {
+    // Compared as UTF-16, which rejects most types on their length alone.
+    const QStringView type = block.type;
+    if (type == u"text") {
         textBlock(block.text, block.align, block.size, block.bold);
-    } else if (type == QLatin1String("key_value")) {
+    } else if (type == u"key_value") {
         emphasis(block.bold);
         font(block.size);
-        textLines(Layout::keyValueLines(block.left, block.right, columnsFor(block.size)));
+        Layout::forEachKeyValueLine(block.left, block.right, columnsFor(block.size), lineOut());
         font(ESCPOSFontSize::normal);
         emphasis(false);
-    } else if (type == QLatin1String("columns") || type == QLatin1String("item")) {
+    } else if (type == u"columns" || type == u"item") {
         const int columns = columnsFor(block.size);
         emphasis(block.bold);
         font(block.size);
-        textLines(Layout::columnLines(block.columns, columns));
+        Layout::forEachColumnLine(block.columns, columns, lineOut());
         for (const QString &detail : block.details)
-            textLines(Layout::detailLines(block, detail, columns));
+            Layout::forEachDetailLine(block, detail, columns, lineOut());
         font(ESCPOSFontSize::normal);
         emphasis(false);
-    } else if (type == QLatin1String("separator")) {
+    } else if (type == u"separator") {
         rule(block.text == QLatin1String("solid") ? u'=' : u'-');
-    } else if (type == QLatin1String("qr")) {
+    } else if (type == u"qr") {
         if (!block.data.isEmpty())
             qr(block.data);
-    } else if (type == QLatin1String("image")) {
+    } else if (type == u"image") {
         if (block.raster) {
             raster(*block.raster, block.align);
         } else if (!block.text.isEmpty()) {

@@ -1,5 +1,7 @@
 #include "shared/printing/escpos/escpos_print_job_layout.h"
 
+#include <QVarLengthArray>
+
 #include <algorithm>
 #include <cmath>
 
@@ -27,6 +29,30 @@ int shareOf(int width, int percent)
     return int(std::clamp(share, -2147483648.0, 2147483647.0));
 }
 
+// A line being laid out; most fit on the stack.
+using LineBuffer = QVarLengthArray<char16_t, 160>;
+
+QStringView viewOf(const LineBuffer &line)
+{
+    return QStringView(line.constData(), line.size());
+}
+
+void appendPadded(LineBuffer &out, QStringView text, int width, ESCPOSAlign align)
+{
+    const int spare = limited(width - ESCPOSPrintJobLayout::displayWidth(text), 0,
+                              std::max(width, 0));
+    int before = 0;
+    if (align == ESCPOSAlign::right)
+        before = spare;
+    else if (align == ESCPOSAlign::center)
+        before = spare / 2;
+    const qsizetype at = out.size();
+    out.resize(at + spare + text.size());
+    char16_t *next = std::fill_n(out.data() + at, before, u' ');
+    next = std::copy_n(text.utf16(), text.size(), next);
+    std::fill_n(next, spare - before, u' ');
+}
+
 } // namespace
 
 QStringList ESCPOSPrintJobLayout::wrapDisplay(QStringView text, int width)
@@ -41,64 +67,20 @@ QStringList ESCPOSPrintJobLayout::wrapDisplayWords(QStringView text, int width)
 
 QString ESCPOSPrintJobLayout::padDisplay(QStringView text, int width, ESCPOSAlign align)
 {
-    const int spare = limited(width - displayWidth(text), 0, std::max(width, 0));
-    int before = 0;
-    if (align == ESCPOSAlign::right)
-        before = spare;
-    else if (align == ESCPOSAlign::center)
-        before = spare / 2;
-    QString out;
-    out.reserve(text.size() + spare);
-    out.fill(u' ', before);
-    out.append(text);
-    out.append(QString(spare - before, u' '));
-    return out;
+    LineBuffer out;
+    appendPadded(out, text, width, align);
+    return QString(reinterpret_cast<const QChar *>(out.constData()), out.size());
 }
 
 QStringList ESCPOSPrintJobLayout::keyValueLines(QStringView key, QStringView value, int width)
 {
-    const int valueWidth = displayWidth(value);
-    const int room = width - valueWidth - 1;
-    if (room < 4 || room < displayWidth(key)) {
-        QStringList lines = wrapDisplay(key, width);
-        lines.append(padDisplay(value, width, ESCPOSAlign::right));
-        return lines;
-    }
-    return {padDisplay(key, room, ESCPOSAlign::left) + u' ' + value.toString()};
+    return collected([&](auto onLine) { forEachKeyValueLine(key, value, width, onLine); });
 }
 
 QStringList ESCPOSPrintJobLayout::columnLines(const QList<ESCPOSDocumentColumn> &columns,
                                               int width)
 {
-    QStringList lines;
-    if (columns.isEmpty())
-        return lines;
-    QList<int> widths;
-    widths.reserve(columns.size());
-    int given = 0;
-    for (qsizetype i = 0; i < columns.size(); ++i) {
-        const bool last = i == columns.size() - 1;
-        const int raw = last ? width - given : shareOf(width, columns[i].widthPercent);
-        const int columnWidth = limited(raw, 1, width);
-        widths.append(columnWidth);
-        given += columnWidth;
-    }
-    QList<QStringList> pieces;
-    pieces.reserve(columns.size());
-    qsizetype rows = 0;
-    for (qsizetype i = 0; i < columns.size(); ++i) {
-        pieces.append(wrapDisplay(columns[i].text, widths[i]));
-        rows = std::max(rows, pieces.back().size());
-    }
-    for (qsizetype row = 0; row < rows; ++row) {
-        QString line;
-        for (qsizetype i = 0; i < columns.size(); ++i) {
-            const QString piece = row < pieces[i].size() ? pieces[i][row] : QString();
-            line += padDisplay(piece, widths[i], columns[i].align);
-        }
-        lines.append(printerTextWithoutTrailingSpace(line).toString());
-    }
-    return lines;
+    return collected([&](auto onLine) { forEachColumnLine(columns, width, onLine); });
 }
 
 int ESCPOSPrintJobLayout::detailIndentWidth(const ESCPOSDocumentBlock &block, int width)
@@ -111,11 +93,70 @@ int ESCPOSPrintJobLayout::detailIndentWidth(const ESCPOSDocumentBlock &block, in
 QStringList ESCPOSPrintJobLayout::detailLines(const ESCPOSDocumentBlock &block,
                                               QStringView detail, int width)
 {
+    return collected([&](auto onLine) { forEachDetailLine(block, detail, width, onLine); });
+}
+
+void ESCPOSPrintJobLayout::forEachKeyValueLine(QStringView key, QStringView value, int width,
+                                               const LineSink &onLine)
+{
+    const int valueWidth = displayWidth(value);
+    const int room = width - valueWidth - 1;
+    LineBuffer line;
+    if (room < 4 || room < displayWidth(key)) {
+        forEachHardWrappedLine(key, width, onLine);
+        appendPadded(line, value, width, ESCPOSAlign::right);
+    } else {
+        appendPadded(line, key, room, ESCPOSAlign::left);
+        line.append(u' ');
+        line.append(value.utf16(), value.size());
+    }
+    onLine(viewOf(line));
+}
+
+void ESCPOSPrintJobLayout::forEachColumnLine(const QList<ESCPOSDocumentColumn> &columns,
+                                             int width, const LineSink &onLine)
+{
+    if (columns.isEmpty())
+        return;
+    QVarLengthArray<int, 8> widths;
+    int given = 0;
+    for (qsizetype i = 0; i < columns.size(); ++i) {
+        const bool last = i == columns.size() - 1;
+        const int raw = last ? width - given : shareOf(width, columns[i].widthPercent);
+        const int columnWidth = limited(raw, 1, width);
+        widths.append(columnWidth);
+        given += columnWidth;
+    }
+    // Each column's hard-wrapped pieces, as views into its text.
+    QVarLengthArray<QVarLengthArray<QStringView, 4>, 8> pieces(columns.size());
+    qsizetype rows = 0;
+    for (qsizetype i = 0; i < columns.size(); ++i) {
+        forEachHardWrappedLine(columns[i].text, widths[i],
+                               [&piece = pieces[i]](QStringView line) { piece.append(line); });
+        rows = std::max(rows, pieces[i].size());
+    }
+    LineBuffer line;
+    for (qsizetype row = 0; row < rows; ++row) {
+        line.clear();
+        for (qsizetype i = 0; i < columns.size(); ++i) {
+            const QStringView piece = row < pieces[i].size() ? pieces[i][row] : QStringView();
+            appendPadded(line, piece, widths[i], columns[i].align);
+        }
+        onLine(printerTextWithoutTrailingSpace(viewOf(line)));
+    }
+}
+
+void ESCPOSPrintJobLayout::forEachDetailLine(const ESCPOSDocumentBlock &block,
+                                             QStringView detail, int width,
+                                             const LineSink &onLine)
+{
     const int indent = detailIndentWidth(block, width);
-    const QString prefix(indent, u' ');
-    return collected([&](auto onLine) {
-        forEachWordWrappedLine(detail, std::max(width - indent, 1),
-                               [&](QStringView line) { onLine(prefix + line.toString()); });
+    LineBuffer line;
+    forEachWordWrappedLine(detail, std::max(width - indent, 1), [&](QStringView wrapped) {
+        line.clear();
+        line.insert(line.cend(), indent, u' ');
+        line.append(wrapped.utf16(), wrapped.size());
+        onLine(viewOf(line));
     });
 }
 

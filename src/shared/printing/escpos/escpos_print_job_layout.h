@@ -6,6 +6,8 @@
 
 #include <QStringList>
 
+#include <functional>
+
 namespace quorvale {
 
 // Lays text out in fixed character columns, East-Asian wide characters taking two.
@@ -31,6 +33,16 @@ public:
     static int detailIndentWidth(const ESCPOSDocumentBlock &block, int width);
     static QStringList detailLines(const ESCPOSDocumentBlock &block, QStringView detail,
                                    int width);
+
+    // The same lines handed one by one to `onLine`, each valid only during the call: the
+    // encoder writes them out without building a list.
+    using LineSink = std::function<void(QStringView)>;
+    static void forEachKeyValueLine(QStringView key, QStringView value, int width,
+                                    const LineSink &onLine);
+    static void forEachColumnLine(const QList<ESCPOSDocumentColumn> &columns, int width,
+                                  const LineSink &onLine);
+    static void forEachDetailLine(const ESCPOSDocumentBlock &block, QStringView detail,
+                                  int width, const LineSink &onLine);
 
     // The lines of the two wraps handed one by one to `onLine` as views into `text`, which is
     // what the encoder uses to avoid copying.

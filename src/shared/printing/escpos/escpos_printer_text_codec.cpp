@@ -5,6 +5,7 @@
 #include <QStringDecoder>
 #include <QStringEncoder>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <memory>
@@ -254,6 +255,17 @@ QByteArray ESCPOSPrinterTextCodec::encodePrinterText(QStringView text)
 
 void ESCPOSPrinterTextCodec::appendPrinterText(QByteArray &out, QStringView text)
 {
+    // Most lines are printable ASCII, which prints byte for byte in code table 0.
+    const char16_t *units = text.utf16();
+    const char16_t *unitsEnd = units + text.size();
+    if (std::all_of(units, unitsEnd, [](char16_t c) { return isPrintableAscii(c); })) {
+        const qsizetype start = out.size();
+        out.resize(start + modeTable0.size() * 2 + text.size());
+        char *next = std::copy(modeTable0.begin(), modeTable0.end(), out.data() + start);
+        next = std::copy(units, unitsEnd, next);
+        std::copy(modeTable0.begin(), modeTable0.end(), next);
+        return;
+    }
     bool cjk = false;
     bool western = false;
     forEachChar(text, true, [&](char32_t c) {
