@@ -1,6 +1,7 @@
 // The cashier's working day through the real root application: take dine-in and takeaway orders
 // at the demo restaurant, add to a table's order, void a line with the manager's approval, handle
-// the orders that wait, and come back after a lost answer and a restart.
+// the orders that wait, and come back after a lost answer and a restart. With QUORVALE_E2E_TIMES
+// set it prints how long the sign-in took to the menu on screen and each submit to its notice.
 #include "e2e_device.h"
 
 #include "demo/demo_backoffice.h"
