@@ -632,15 +632,15 @@ void TestWorkspaceEndToEnd::lostSubmitAnswerAndARestart()
     addDish(pasta);
     QTRY_COMPARE_WITH_TIMEOUT(cashier().state().lines.size(), 1, screenTimeoutMs);
     QVERIFY(m_device->tap(QStringLiteral("ticket-submit-order")));
-    // A lost answer usually shows as a closed connection at once; when the network stack sends
-    // the request once more on a connection that then says nothing, the receive time-out (15 s)
-    // ends each try.
+    // A lost answer usually shows as a closed connection at once. When the network stack sends
+    // a request once more on a connection that then says nothing, the receive time-out (15 s,
+    // started again by that send) ends the try: at worst two sends for each of the two tries.
     const bool failed = QTest::qWaitFor(
         [&] {
             return !m_device->item(QStringLiteral("ticket-submit-error"))
                         ->property("text").toString().isEmpty();
         },
-        45000);
+        65000);
     QVERIFY2(failed, qPrintable(QStringLiteral("submitting %1, %2 create requests")
                                     .arg(cashier().state().submitting)
                                     .arg(m_cloud->requests("POST", createRoute).size() - sent)));
