@@ -59,10 +59,23 @@ bool isOpenStatus(const QString &status)
         && status != u"voided";
 }
 
-bool awaitsAcceptance(const QJsonObject &order)
+bool awaitsDecision(const QJsonObject &order)
 {
     const QString status = order.value("status").toString();
     return status == u"pending" || status == u"submitted";
+}
+
+// An order that must be paid before the restaurant takes it, and is not paid yet.
+bool awaitsPayment(const QJsonObject &order)
+{
+    const QString payment = order.value("payment_status").toString();
+    return awaitsDecision(order) && order.value("acceptance_mode").toString() == u"auto_paid"
+        && (payment == u"unpaid" || payment == u"partial" || payment == u"partially_paid");
+}
+
+bool awaitsAcceptance(const QJsonObject &order)
+{
+    return awaitsDecision(order) && !awaitsPayment(order);
 }
 
 bool isPaid(const QJsonObject &order)
@@ -345,6 +358,7 @@ QJsonObject DemoCashier::tables(qint64 restaurantId) const
         QString oldestAwaiting;
         bool partlyPaid = false;
         bool allPaid = true;
+        bool unpaidFirst = false;
         for (const QJsonObject &order : orders) {
             QJsonObject summary;
             for (const char *key : { "id", "display_number_text", "order_no", "status",
@@ -359,6 +373,7 @@ QJsonObject DemoCashier::tables(qint64 restaurantId) const
             allPaid = allPaid && isPaid(order);
             partlyPaid
                 = partlyPaid || order.value("payment_status").toString() == u"partially_paid";
+            unpaidFirst = unpaidFirst || awaitsPayment(order);
             if (awaitsAcceptance(order)) {
                 ++awaiting;
                 if (oldestAwaiting.isEmpty())
@@ -368,6 +383,8 @@ QJsonObject DemoCashier::tables(qint64 restaurantId) const
         QString state = QStringLiteral("in_service");
         if (awaiting > 0)
             state = QStringLiteral("waiting_acceptance");
+        else if (unpaidFirst)
+            state = QStringLiteral("waiting_payment");
         else if (partlyPaid)
             state = QStringLiteral("partially_paid");
         else if (!orders.isEmpty() && allPaid)
