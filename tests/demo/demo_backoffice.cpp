@@ -1,6 +1,7 @@
 #include "demo/demo_backoffice.h"
 
 #include "core/json_readers.h"
+#include "demo/demo_idempotency.h"
 #include "demo/demo_realtime.h"
 #include "demo/demo_restaurant.h"
 #include "demo/demo_signed_in_route.h"
@@ -122,7 +123,12 @@ DemoBackoffice::DemoBackoffice(DemoRestaurant *restaurant)
     using Self = DemoBackoffice;
     auto serve = [this](const char *method, const QString &pattern,
                      FakeReply (Self::*handler)(const RecordedRequest &, qint64, QString &)) {
-        signedInRoute(m_restaurant, method, pattern, signedInHandler(this, handler));
+        auto handle = signedInHandler(this, handler);
+        // Writes apply once per idempotency key, as the service's do.
+        if (QByteArray(method) == "GET")
+            signedInRoute(m_restaurant, method, pattern, handle);
+        else
+            signedInRoute(m_restaurant, method, pattern, appliedOncePerKey(handle));
     };
     serve("GET", QStringLiteral("/v2/pos/shifts/current"), &Self::currentShift);
     serve("GET", QStringLiteral("/v2/pos/shifts/opening-preview"), &Self::openingPreview);

@@ -48,6 +48,8 @@ public:
     QJsonObject addGuestOrder(qint64 restaurantId);
 
     std::optional<QJsonObject> openShift(qint64 restaurantId) const;
+    // The cash the last close left in a restaurant's drawer: what the next opening expects.
+    void setDrawerFloat(qint64 restaurantId, qint64 minor) { m_places[restaurantId].lastCountedCash = minor; }
     // Every cash-drawer event, oldest first, as the service recorded it.
     QList<QJsonObject> drawerEvents() const { return m_drawerEvents; }
     // The full record of an order, or an empty object.

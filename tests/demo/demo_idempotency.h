@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QString>
 
+#include <memory>
 #include <optional>
 
 namespace quorvale::test {
@@ -63,5 +64,20 @@ private:
     int m_reusedStatus;
     QHash<QByteArray, Answer> m_answers;
 };
+
+// A signed-in route's handler whose writes apply once per "Idempotency-Key", as the service's
+// do: a repeat under a used key gets the first answer and changes nothing.
+template <class Handler>
+auto appliedOncePerKey(Handler handler)
+{
+    auto answers = std::make_shared<DemoIdempotency>();
+    return [answers, handler](const RecordedRequest &request, qint64 restaurantId, QString &note) {
+        if (std::optional<FakeReply> again = answers->replay(request, note))
+            return *again;
+        const FakeReply reply = handler(request, restaurantId, note);
+        answers->remember(request, reply);
+        return reply;
+    };
+}
 
 } // namespace quorvale::test

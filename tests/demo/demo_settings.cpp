@@ -1,5 +1,6 @@
 #include "demo/demo_settings.h"
 
+#include "demo/demo_idempotency.h"
 #include "demo/demo_restaurant.h"
 #include "demo/demo_signed_in_route.h"
 #include "support/fake_cloud.h"
@@ -25,7 +26,12 @@ DemoSettings::DemoSettings(DemoRestaurant *restaurant)
     using Self = DemoSettings;
     auto serve = [this](const char *method, const QString &pattern,
                         FakeReply (Self::*handler)(const RecordedRequest &, qint64, QString &)) {
-        signedInRoute(m_restaurant, method, pattern, signedInHandler(this, handler));
+        auto handle = signedInHandler(this, handler);
+        // Writes apply once per idempotency key, as the service's do.
+        if (QByteArray(method) == "GET")
+            signedInRoute(m_restaurant, method, pattern, handle);
+        else
+            signedInRoute(m_restaurant, method, pattern, appliedOncePerKey(handle));
     };
     serve("GET", QStringLiteral("/v2/pos/restaurants/*/print-settings"),
           &Self::readReceiptSettings);

@@ -1,6 +1,7 @@
 #include "demo/demo_transfers.h"
 
 #include "core/json_readers.h"
+#include "demo/demo_idempotency.h"
 #include "demo/demo_restaurant.h"
 #include "demo/demo_signed_in_route.h"
 #include "support/fake_cloud.h"
@@ -9,6 +10,8 @@
 #include <QImage>
 #include <QJsonArray>
 #include <QPainter>
+
+#include <utility>
 
 namespace quorvale::test {
 
@@ -157,10 +160,20 @@ DemoTransfers::DemoTransfers(DemoRestaurant *restaurant)
     serve("GET", QStringLiteral("/v2/pos/terminals/manual-transfer-summary"), &Self::summary);
     serve("GET", base, &Self::list);
     serve("GET", base + QStringLiteral("/*"), &Self::detail);
-    serve("POST", base + QStringLiteral("/*/review"), &Self::review);
+    // A repeated review or rejection under its key answers as the first did; a confirmation
+    // keeps its own record of keys.
+    signedInRoute(m_restaurant, "POST", base + QStringLiteral("/*/review"),
+        appliedOncePerKey(signedInHandler(this, &Self::review)));
     serve("POST", base + QStringLiteral("/*/confirm"), &Self::confirm);
-    serve("POST", base + QStringLiteral("/*/reject"), &Self::reject);
+    signedInRoute(m_restaurant, "POST", base + QStringLiteral("/*/reject"),
+        appliedOncePerKey(signedInHandler(this, &Self::reject)));
     serve("GET", base + QStringLiteral("/*/proofs/*"), &Self::proof);
+    m_restaurant.route("POST", QStringLiteral("/demo/transfers/lose-next-answer"),
+        [this](const RecordedRequest &, QString &note) {
+            loseNextConfirmationAnswer();
+            note = QStringLiteral("the next confirmation's answer will be lost");
+            return FakeReply::json({ { "lose_next_answer", true } });
+        });
 }
 
 void DemoTransfers::seed()
@@ -360,12 +373,18 @@ FakeReply DemoTransfers::confirm(const RecordedRequest &request, qint64 restaura
     }
     record.insert("status", "confirmed");
     record.insert("confirmed_at", nowText());
+    ++m_confirmationsApplied;
     if (!key.isEmpty())
         m_confirmations.insert(key, id);
     note = QStringLiteral("request %1 confirmed: %2 received")
                .arg(id)
                .arg(amountText(record.value("amount_minor").toInteger()));
-    return FakeReply::json(record);
+    FakeReply reply = FakeReply::json(record);
+    if (std::exchange(m_loseNextAnswer, false)) {
+        note += QStringLiteral(", answer lost on the way");
+        reply.cutShort = true;
+    }
+    return reply;
 }
 
 FakeReply DemoTransfers::reject(const RecordedRequest &request, qint64 restaurantId, QString &note)

@@ -27,6 +27,12 @@ public:
     explicit DemoTransfers(DemoRestaurant *restaurant);
 
     QJsonObject request(qint64 id) const;
+    // The next confirmation is applied but its answer breaks off on the way, as on a bad
+    // network: the terminal does not know the outcome and confirms again under the same key.
+    // POST /demo/transfers/lose-next-answer does the same from another shell.
+    void loseNextConfirmationAnswer() { m_loseNextAnswer = true; }
+    // Confirmations that changed a request; one repeated under its key is not counted again.
+    int confirmationsApplied() const { return m_confirmationsApplied; }
     // The slip of a proof as the guest uploaded it.
     QByteArray proofImage(qint64 proofId) const { return m_images.value(proofId); }
     // Draws a transfer slip: the bank's colour band, then the lines in block letters.
@@ -55,6 +61,8 @@ private:
     QList<Request> m_requests;
     QHash<qint64, QByteArray> m_images; // by proof id
     QHash<QString, qint64> m_confirmations; // idempotency key -> request id
+    int m_confirmationsApplied = 0;
+    bool m_loseNextAnswer = false;
 };
 
 } // namespace quorvale::test

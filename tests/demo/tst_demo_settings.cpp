@@ -1,9 +1,10 @@
 // The printer settings at the demo restaurant, driven by the terminal's real session over
 // loopback: a printer saved and published, a printer taken over from the old terminal, and its
-// queued tickets printed here once each.
+// queued tickets printed here once each; a write repeated under its key is applied once.
 #include "auth/session_test_fixture.h"
 #include "demo/demo_restaurant.h"
 #include "demo/demo_settings.h"
+#include "shared/data/api/pos_api_exception.h"
 #include "features/appearance/presentation/printer_settings_card_state.h"
 #include "shared/local_queue/pos_local_database.h"
 #include "shared/local_queue/pos_local_queue_providers.h"
@@ -103,6 +104,20 @@ private slots:
                 QCOMPARE(job.claims, 1);
         }
         QTRY_COMPARE(printer.connectionCount(), before + 2);
+
+        // A write sent again under its key, as after a lost answer, gets the first answer and
+        // changes nothing; under a new key it is a new request.
+        const QJsonObject opening{{"opening_cash_minor", 5000}};
+        const QString key = QStringLiteral("shift-open-demo-retry");
+        const QJsonObject first = await(client->post(QStringLiteral("/v2/pos/shifts"), opening,
+                                                     QStringLiteral("shift-open"), key));
+        const QJsonObject again = await(client->post(QStringLiteral("/v2/pos/shifts"), opening,
+                                                     QStringLiteral("shift-open"), key));
+        QVERIFY(first.value("shift").toObject().value("id").toInteger() > 0);
+        QCOMPARE(again, first);
+        QVERIFY_THROWS_EXCEPTION(PosApiException,
+                                 await(client->post(QStringLiteral("/v2/pos/shifts"), opening,
+                                                    QStringLiteral("shift-open"), std::nullopt)));
     }
 
 private:

@@ -31,6 +31,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <functional>
+
 namespace quorvale::test::e2e {
 
 inline constexpr int screenTimeoutMs = 15000;
@@ -63,6 +65,8 @@ public:
                           [](Scope &) -> std::unique_ptr<POSRealtimePlatform> {
                               return std::make_unique<RecordingRealtimePlatform>();
                           });
+        if (seams)
+            seams(*m_scope);
         m_app = std::make_unique<PosApplication>(*m_scope);
         if (!m_app->start())
             return false;
@@ -80,6 +84,10 @@ public:
         m_scope.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
+
+    // What a journey puts in place of the machine on every start (the networks the LAN printer
+    // search sees, say), set before the first start.
+    std::function<void(Scope &)> seams;
 
     Scope &scope() { return *m_scope; }
     PosRealtimeController &realtime() { return m_scope->read(posRealtimeControllerProvider); }

@@ -480,6 +480,21 @@ private slots:
             qPrintable(AuthAppHarness::warnings().join('\n')));
     }
 
+    // The tabs' labels follow the cashier's language while the bar stays up.
+    void tabsFollowTheLanguage()
+    {
+        ShellScreen screen;
+        QVERIFY(screen.app->isReady());
+        QVERIFY(screen.signIn());
+        const QString orders = "pos-shell-tab-" + QString::number(int(M::orders));
+        QTRY_VERIFY(screen.app->shows(orders));
+        for (const QString &lang : {QStringLiteral("es"), QStringLiteral("zh-CN"), QStringLiteral("en")}) {
+            await(screen.scope().read(cashierControllerProvider).setLanguage(lang));
+            QTRY_COMPARE(screen.app->item(orders)->property("label").toString(),
+                shellModuleLabel(M::orders, lang));
+        }
+    }
+
     // A phone gets the compact bar: a module menu without the sync page, no drawer, shift badge
     // or settings.
     void compactBarOnAPhone()

@@ -358,6 +358,12 @@ void FakeCloud::writeReply(QTcpSocket *socket, const FakeReply &reply)
     out += "Content-Type: " + reply.contentType + "\r\n";
     out += "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\n";
     out += "Connection: keep-alive\r\n\r\n";
+    if (reply.cutShort) {
+        socket->write(out + reply.body.left(reply.body.size() / 2));
+        socket->flush();
+        socket->disconnectFromHost();
+        return;
+    }
     out += reply.body;
     socket->write(out);
     socket->flush();

@@ -40,6 +40,9 @@ struct FakeReply {
     int delayMs = 0;
     bool drop = false;  // close the connection without an answer
     bool stall = false; // never answer
+    // The answer breaks off: its head and part of its body, then the connection closes. A client
+    // that got part of an answer does not send the request again by itself.
+    bool cutShort = false;
 
     static FakeReply json(const QJsonObject &object, int status = 200);
     static FakeReply error(int status, const QString &code, const QString &message,

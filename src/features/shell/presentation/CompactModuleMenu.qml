@@ -15,8 +15,8 @@ AbstractButton {
     implicitWidth: face.implicitWidth + 20
     focusPolicy: Qt.NoFocus
     hoverEnabled: true
-    Accessible.name: shell.moduleLabel(shell.shownModule)
-    ToolTip.text: shell.moduleLabel(shell.shownModule)
+    Accessible.name: shell.moduleLabel(shell.shownModule, shell.langCode)
+    ToolTip.text: shell.moduleLabel(shell.shownModule, shell.langCode)
     ToolTip.visible: hovered && !menu.visible
     ToolTip.delay: 500
     onClicked: menu.open()
@@ -41,7 +41,7 @@ AbstractButton {
             Text {
                 anchors.verticalCenter: parent.verticalCenter
                 width: Math.min(implicitWidth, 122)
-                text: button.shell.moduleLabel(button.shell.shownModule)
+                text: button.shell.moduleLabel(button.shell.shownModule, button.shell.langCode)
                 color: "white"
                 font.pixelSize: 14
                 font.weight: Font.Bold
@@ -87,7 +87,7 @@ AbstractButton {
                     }
                     Text {
                         anchors.verticalCenter: parent.verticalCenter
-                        text: button.shell.moduleLabel(entry.modelData)
+                        text: button.shell.moduleLabel(entry.modelData, button.shell.langCode)
                         color: PosTheme.ink
                         font.pixelSize: 15
                         font.weight: entry.current ? 800 : 600

@@ -95,7 +95,7 @@ Rectangle {
                         objectName: "pos-shell-tab-" + slot.modelData
                         anchors.verticalCenter: parent.verticalCenter
                         module: slot.modelData
-                        label: bar.shell.moduleLabel(slot.modelData)
+                        label: bar.shell.moduleLabel(slot.modelData, bar.shell.langCode)
                         iconName: bar.shell.moduleIcon(slot.modelData)
                         selected: slot.modelData === bar.shell.shownModule
                         count: slot.modelData === PosShellState.ManualTransferModule

@@ -130,9 +130,9 @@ QVariantList PosShellState::visibleModulesValue() const
     return values;
 }
 
-QString PosShellState::moduleLabel(int module) const
+QString PosShellState::moduleLabel(int module, const QString &langCode)
 {
-    return shellModuleLabel(ShellModule(module), m_langCode);
+    return shellModuleLabel(ShellModule(module), langCode);
 }
 
 QString PosShellState::moduleIcon(int module)

@@ -90,7 +90,9 @@ public:
     QAbstractItemModel *shelfNotices() { return &m_shelfNotices; }
     QAbstractItemModel *panelNotices() { return &m_panelNotices; }
 
-    Q_INVOKABLE QString moduleLabel(int module) const;
+    // Takes the language from the caller, so that a QML binding names it and is evaluated again
+    // when the cashier changes it.
+    Q_INVOKABLE static QString moduleLabel(int module, const QString &langCode);
     Q_INVOKABLE static QString moduleIcon(int module);
     // Closes the side panel, then selects the module.
     Q_INVOKABLE void selectModule(int module);
