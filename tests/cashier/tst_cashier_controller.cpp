@@ -748,7 +748,7 @@ void TestCashierController::demoRestaurantMenuIsCachedAcrossARestart()
     const CashierState signedIn = cashier->state();
     QCOMPARE(signedIn.categories.first().id, QStringLiteral("__all__"));
     QVERIFY(signedIn.items.size() >= 10);
-    QCOMPARE(signedIn.tables.size(), 11);
+    QCOMPARE(signedIn.tables.size(), 13);
     const auto soldOut = std::find_if(signedIn.items.cbegin(), signedIn.items.cend(),
         [](const MenuItem &item) { return item.soldOut; });
     QVERIFY(soldOut != signedIn.items.cend());

@@ -283,6 +283,38 @@ private slots:
         QVERIFY(!row.canIncrement);
     }
 
+    void submittedLineMinusOpensItsDialog_data()
+    {
+        QTest::addColumn<QString>("payment");
+        QTest::addColumn<QString>("dialog");
+        QTest::addColumn<QString>("close");
+        QTest::newRow("unpaid: the adjustment form") << "unpaid" << "order-item-adjustment-dialog"
+                                                     << "order-item-adjustment-cancel";
+        QTest::newRow("paid: why it cannot change") << "paid" << "order-item-adjustment-blocked"
+                                                    << "order-item-adjustment-blocked-close";
+    }
+
+    // On the panel, the minus of a submitted line opens the real form or notice; closing it
+    // sends nothing.
+    void submittedLineMinusOpensItsDialog()
+    {
+        QFETCH(QString, payment);
+        QFETCH(QString, dialog);
+        QFETCH(QString, close);
+        PosQmlHarness harness;
+        CashierController &cashier = settledCashier(harness);
+        CashierState state = loaded({ line("s1", 1, 500, true) }, false, "accepted", payment);
+        cashier.replaceState(state);
+        TicketPanelState panel;
+        panel.setCashier(&cashier);
+        panel.decrement(harness.anchor(), QStringLiteral("s1"));
+        QTRY_VERIFY(harness.isOpen(dialog));
+        QVERIFY(!harness.object("cashier-placeholder-dialog"));
+        QVERIFY(harness.click(close));
+        QTRY_VERIFY(!harness.isOpen(dialog));
+        QCOMPARE(cashier.state().lines, state.lines);
+    }
+
     // The minus works from 2 on; at 99 the plus stays enabled and the controller keeps 99.
     void guestCount()
     {

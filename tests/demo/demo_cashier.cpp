@@ -40,6 +40,8 @@ const TableLayout kTables[] = {
     { DemoCashier::paidTableId, "T1", 2, "Terrace", 4 },
     { DemoCashier::reservedTableId, "T2", 2, "Terrace", 4, true },
     { DemoCashier::emptySessionTableId, "T3", 2, "Terrace", 2 },
+    { DemoCashier::freeTerraceTableId, "T4", 2, "Terrace", 4 },
+    { DemoCashier::payFirstTableId, "T5", 2, "Terrace", 2 },
 };
 
 const TableLayout *layoutOf(qint64 tableId)
@@ -57,10 +59,23 @@ bool isOpenStatus(const QString &status)
         && status != u"voided";
 }
 
-bool awaitsAcceptance(const QJsonObject &order)
+bool awaitsDecision(const QJsonObject &order)
 {
     const QString status = order.value("status").toString();
     return status == u"pending" || status == u"submitted";
+}
+
+// An order that must be paid before the restaurant takes it, and is not paid yet.
+bool awaitsPayment(const QJsonObject &order)
+{
+    const QString payment = order.value("payment_status").toString();
+    return awaitsDecision(order) && order.value("acceptance_mode").toString() == u"auto_paid"
+        && (payment == u"unpaid" || payment == u"partial" || payment == u"partially_paid");
+}
+
+bool awaitsAcceptance(const QJsonObject &order)
+{
+    return awaitsDecision(order) && !awaitsPayment(order);
 }
 
 bool isPaid(const QJsonObject &order)
@@ -187,6 +202,7 @@ void DemoCashier::seed()
     const Seat guestsByCode { busyTableId, 9201, 9302, 3 };
     const Seat split { splitTableId, 9203, 9303, 4 };
     const Seat paid { paidTableId, 9204, paidPartyId, 2 };
+    const Seat payFirst { payFirstTableId, 9206, 9306, 2 };
     m_sessions = {
         { 9201, harbour, busyTableId, 3, QDateTime::currentDateTimeUtc().addSecs(-1800), true,
             { { unpaidPartyId, true }, { 9302, true } } },
@@ -196,6 +212,8 @@ void DemoCashier::seed()
             { { paidPartyId, true } } },
         { emptySessionId, harbour, emptySessionTableId, 2,
             QDateTime::currentDateTimeUtc().addSecs(-300), true, {} },
+        { 9206, harbour, payFirstTableId, 2, QDateTime::currentDateTimeUtc().addSecs(-600), true,
+            { { 9306, true } } },
     };
 
     // H2: noodles with a large portion, discounted for a regular, and a set for two whose
@@ -248,7 +266,12 @@ void DemoCashier::seed()
         QJsonArray { QJsonObject { { "id", 6003 }, { "status", "paid" }, { "split_mode", "none" },
             { "total_minor", 1860 }, { "paid_minor", 1860 } } });
 
-    for (const QJsonObject &order : { unpaid, awaiting, partlyPaid, settled })
+    // T5: ordered by the table's code; the kitchen takes it once it is paid.
+    QJsonObject payFirstOrder = dineInOrder(payFirstOrderId, "D05", "qr", "pending", "unpaid",
+        payFirst, 8, { item(70051, 2002, 20, "Chicken cutlet rice", 2, 1180) });
+    payFirstOrder.insert("acceptance_mode", "auto_paid");
+
+    for (const QJsonObject &order : { unpaid, awaiting, partlyPaid, settled, payFirstOrder })
         m_backoffice.addOrder(harbour, order);
 }
 
@@ -335,6 +358,7 @@ QJsonObject DemoCashier::tables(qint64 restaurantId) const
         QString oldestAwaiting;
         bool partlyPaid = false;
         bool allPaid = true;
+        bool unpaidFirst = false;
         for (const QJsonObject &order : orders) {
             QJsonObject summary;
             for (const char *key : { "id", "display_number_text", "order_no", "status",
@@ -349,6 +373,7 @@ QJsonObject DemoCashier::tables(qint64 restaurantId) const
             allPaid = allPaid && isPaid(order);
             partlyPaid
                 = partlyPaid || order.value("payment_status").toString() == u"partially_paid";
+            unpaidFirst = unpaidFirst || awaitsPayment(order);
             if (awaitsAcceptance(order)) {
                 ++awaiting;
                 if (oldestAwaiting.isEmpty())
@@ -358,6 +383,8 @@ QJsonObject DemoCashier::tables(qint64 restaurantId) const
         QString state = QStringLiteral("in_service");
         if (awaiting > 0)
             state = QStringLiteral("waiting_acceptance");
+        else if (unpaidFirst)
+            state = QStringLiteral("waiting_payment");
         else if (partlyPaid)
             state = QStringLiteral("partially_paid");
         else if (!orders.isEmpty() && allPaid)

@@ -60,6 +60,10 @@ public:
     static constexpr qint64 reservedTableId = 22;
     static constexpr qint64 emptySessionTableId = 23;
     static constexpr qint64 emptySessionId = 9205;
+    // T4: free. T5: a guest's order from the table's code, to be paid before the kitchen takes it.
+    static constexpr qint64 freeTerraceTableId = 24;
+    static constexpr qint64 payFirstTableId = 25;
+    static constexpr qint64 payFirstOrderId = 7005;
     // Orders the terminal creates are numbered from here.
     static constexpr qint64 firstCreatedOrderId = 7101;
 

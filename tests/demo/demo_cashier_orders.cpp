@@ -235,7 +235,7 @@ FakeReply DemoCashier::createOrder(
                     .arg(m_nextOrderId) },
             { "display_number_text",
                 QStringLiteral("D%1").arg(
-                    m_nextOrderId - firstCreatedOrderId + 5, 2, 10, QLatin1Char('0')) },
+                    m_nextOrderId - firstCreatedOrderId + 6, 2, 10, QLatin1Char('0')) },
             { "order_type", type }, { "order_source", "pos" }, { "status", "accepted" },
             { "payment_status", "unpaid" }, { "currency", "EUR" }, { "created_at", nowText() },
             { "submitted_at", nowText() }, { "items", *items }, { "item_batches", QJsonArray() },

@@ -307,6 +307,14 @@ void FakeCloud::dropAnswers(const QByteArray &method, const QString &pattern, in
     m_dropping.append(Dropping{method, pattern, count});
 }
 
+void FakeCloud::stopDroppingAnswers(const QByteArray &method, const QString &pattern)
+{
+    for (Dropping &dropping : m_dropping) {
+        if (dropping.method == method && dropping.pattern == pattern)
+            dropping.count = 0;
+    }
+}
+
 void FakeCloud::hold(const QByteArray &method, const QString &pattern)
 {
     if (!held(method, pattern))

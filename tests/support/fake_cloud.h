@@ -88,6 +88,8 @@ public:
     // The next `count` matching requests are handled as usual (the route does its work), but
     // their answers are lost: the connection closes without one.
     void dropAnswers(const QByteArray &method, const QString &pattern, int count = 1);
+    // Answers matching requests again from now on, whatever drops were still due.
+    void stopDroppingAnswers(const QByteArray &method, const QString &pattern);
 
     QList<RecordedRequest> requests() const { return m_requests; }
     QList<RecordedRequest> requests(const QByteArray &method, const QString &pattern) const;

@@ -7,7 +7,8 @@
 #include "features/cashier/presentation/cashier_workspace_services.h"
 #include "features/cashier/presentation/member_lookup_dialog.h"
 #include "features/cashier/presentation/order_continuation_dialog.h"
-#include "features/cashier/presentation/ticket_line_adjustment_flow.h"
+#include "features/cashier/presentation/order_item_adjustment_dialog_state.h"
+#include "features/cashier/presentation/order_item_adjustment_flow.h"
 #include "quorvale_core/money_format.h"
 #include "features/cashier/presentation/cashier_view_texts.h"
 #include "shared/i18n/pos_i18n.h"
@@ -512,10 +513,14 @@ void TicketPanelState::decrement(QQuickItem *context, const QString &lineId)
         cashier()->decrementLine(lineId);
         return;
     case TicketLineDecrement::explainLock:
-        posSpawn(showTicketLineAdjustmentBlocked(context, state.langCode));
+        posSpawn(showOrderItemAdjustmentBlockedDialog(context, state.langCode), [](std::exception_ptr) {
+            qWarning("The lock of a submitted line could not be explained");
+        });
         return;
     case TicketLineDecrement::adjust:
-        posSpawn(requestTicketLineAdjustment(context, cashier(), line));
+        posSpawn(adjustSubmittedTicketLine(context, cashier(), lineId), [](std::exception_ptr) {
+            qWarning("A submitted line could not be adjusted");
+        });
         return;
     }
 }
