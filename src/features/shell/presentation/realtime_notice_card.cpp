@@ -425,6 +425,28 @@ QCoro::Task<> decideAndReport(QPointer<RealtimeNoticeCardState> card, Decide dec
         showPosSnackBar(window->contentItem(), message, QStringLiteral("realtime-notice-message"));
 }
 
+// Queues a confirmation print and says whether it was queued now or already waiting. A failure
+// that is not the service's answer says nothing: the print controls show the printer's state.
+template<typename Print>
+QCoro::Task<> printAndReport(QPointer<RealtimeNoticeCardState> card, Print print,
+                             std::function<void(QString)> show)
+{
+    const QString lang = card->langCode();
+    QString message;
+    try {
+        auto printing = print();
+        const int queued = co_await std::move(printing);
+        message = posT(lang, queued < 1 ? QStringLiteral("payment_gate.print_already_queued")
+                                        : QStringLiteral("payment_gate.print_queued"));
+    } catch (const RealtimeActionFailure &failure) {
+        message = posApiErrorText(lang, failure.code(), failure.message());
+    } catch (...) {
+        co_return;
+    }
+    if (card)
+        show(message);
+}
+
 } // namespace
 
 QCoro::Task<> RealtimeNoticeCardState::acceptFlow(PosRealtimeNotice notice)
@@ -484,20 +506,10 @@ QCoro::Task<> RealtimeNoticeCardState::orderPrintFlow(PosRealtimeNotice notice)
     const bool go = co_await std::move(asking);
     if (!go || !self || !realtime)
         co_return;
-    const QString lang = m_langCode;
-    QString message;
-    try {
-        auto printing = realtime->printOrderConfirmationNotice(notice);
-        const int queued = co_await std::move(printing);
-        message = posT(lang, queued < 1 ? QStringLiteral("payment_gate.print_already_queued")
-                                        : QStringLiteral("payment_gate.print_queued"));
-    } catch (const RealtimeActionFailure &failure) {
-        message = posApiErrorText(lang, failure.code(), failure.message());
-    } catch (...) {
-        co_return;
-    }
-    if (self)
-        self->showMessage(message);
+    auto print = [realtime, notice] { return realtime->printOrderConfirmationNotice(notice); };
+    std::function<void(QString)> show = [self](QString text) { self->showMessage(text); };
+    auto reporting = printAndReport(self, print, show);
+    co_await std::move(reporting);
 }
 
 QCoro::Task<> RealtimeNoticeCardState::cancelUnpaidFlow(PosRealtimeNotice notice)
@@ -534,20 +546,10 @@ QCoro::Task<> RealtimeNoticeCardState::paymentPrintFlow(PosRealtimeNotice notice
     QPointer<PosRealtimeController> realtime = m_realtime;
     if (!realtime)
         co_return;
-    const QString lang = m_langCode;
-    QString message;
-    try {
-        auto printing = realtime->printPaymentConfirmationNotice(notice);
-        const int queued = co_await std::move(printing);
-        message = posT(lang, queued < 1 ? QStringLiteral("payment_gate.print_already_queued")
-                                        : QStringLiteral("payment_gate.print_queued"));
-    } catch (const RealtimeActionFailure &failure) {
-        message = posApiErrorText(lang, failure.code(), failure.message());
-    } catch (...) {
-        co_return;
-    }
-    if (self)
-        self->showMessage(message);
+    auto print = [realtime, notice] { return realtime->printPaymentConfirmationNotice(notice); };
+    std::function<void(QString)> show = [self](QString text) { self->showMessage(text); };
+    auto reporting = printAndReport(self, print, show);
+    co_await std::move(reporting);
 }
 
 QCoro::Task<> RealtimeNoticeCardState::transferReviewFlow(PosRealtimeNotice notice)
