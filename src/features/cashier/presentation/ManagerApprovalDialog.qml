@@ -124,6 +124,9 @@ PosStyledDialog {
             objectName: "manager-approval-keypad"
             Layout.fillWidth: true
             spacing: 8
+            // Digits keep their telephone order in right-to-left languages, as every keypad does.
+            LayoutMirroring.enabled: false
+            LayoutMirroring.childrenInherit: true
 
             // A touch on the keypad first takes the focus from whatever holds it.
             TapHandler {
