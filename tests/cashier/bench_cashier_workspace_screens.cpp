@@ -24,6 +24,7 @@
 #include "support/in_memory_secret_store.h"
 #include "support/qcoro_test.h"
 #include "support/quick_window_driver.h"
+#include "support/shot_window.h"
 
 #include <QDir>
 #include <QGuiApplication>
@@ -44,36 +45,6 @@ namespace {
 
 // A window like the application's: the skin's colours, the language's direction, the workspace
 // filling it.
-class ShotWindow : public QuickWindowDriver
-{
-public:
-    ShotWindow(Scope &scope, const QSize &size, bool rightToLeft)
-    {
-        scope.attach(&m_engine);
-        m_engine.addImportPath(QStringLiteral("qrc:/"));
-        const QString source = QStringLiteral(
-            "import QtQuick\nimport QtQuick.Controls\nimport QtQuick.Controls.Material\n"
-            "import Quorvale.Pos\n"
-            "ApplicationWindow {\n width: %1; height: %2; visible: true\n"
-            " Material.theme: Material.Light\n Material.primary: PosTheme.primary\n"
-            " Material.accent: PosTheme.primary\n Material.background: PosTheme.background\n"
-            " Material.foreground: PosTheme.ink\n font: PosTheme.bodyFont\n"
-            " color: PosTheme.background\n"
-            " LayoutMirroring.enabled: %3\n LayoutMirroring.childrenInherit: true\n"
-            " CashierWorkspace { objectName: \"anchor\"; anchors.fill: parent }\n}\n")
-                                   .arg(size.width())
-                                   .arg(size.height())
-                                   .arg(rightToLeft ? "true" : "false");
-        m_engine.loadData(source.toUtf8(), QUrl(QStringLiteral("qrc:/shots/Window.qml")));
-        if (!m_engine.rootObjects().isEmpty())
-            setWindow(qobject_cast<QQuickWindow *>(m_engine.rootObjects().constFirst()));
-        if (window())
-            (void)QTest::qWaitForWindowExposed(window());
-    }
-
-private:
-    QQmlApplicationEngine m_engine;
-};
 
 struct Scene {
     const char *name;
@@ -260,7 +231,8 @@ int main(int argc, char **argv)
                 auto &cashier = scope.read(cashierControllerProvider);
                 await(cashier.setLanguage(lang));
                 const bool rightToLeft = posLocaleFromCode(lang).textDirection() == Qt::RightToLeft;
-                ShotWindow shot(scope, size, rightToLeft);
+                ShotWindow shot(scope, size, rightToLeft,
+                                ShotWindow::anchorItem(QStringLiteral("CashierWorkspace")));
                 if (!shot.window())
                     return 1;
                 useDemoMenu(cashier, pictures);

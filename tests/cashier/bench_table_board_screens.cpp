@@ -15,6 +15,7 @@
 #include "features/cashier/presentation/table_board.h"
 #include "shared/i18n/pos_locale.h"
 #include "support/quick_window_driver.h"
+#include "support/shot_window.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -36,37 +37,6 @@ using namespace quorvale::test;
 namespace {
 
 // A window like the application's, the cashier workspace (or the board alone) filling it.
-class ShotWindow : public QuickWindowDriver
-{
-public:
-    ShotWindow(Scope &scope, const QSize &size, bool rightToLeft, const QString &body,
-               const QString &properties = {})
-    {
-        scope.attach(&m_engine);
-        m_engine.addImportPath(QStringLiteral("qrc:/"));
-        const QString source = QStringLiteral(
-            "import QtQuick\nimport QtQuick.Controls\nimport QtQuick.Controls.Material\n"
-            "import Quorvale.Pos\n"
-            "ApplicationWindow {\n width: %1; height: %2; visible: true\n"
-            " Material.theme: Material.Light\n Material.primary: PosTheme.primary\n"
-            " Material.accent: PosTheme.primary\n Material.background: PosTheme.background\n"
-            " font: PosTheme.bodyFont\n color: PosTheme.background\n"
-            " LayoutMirroring.enabled: %3\n LayoutMirroring.childrenInherit: true\n"
-            " %4 { objectName: \"anchor\"; anchors.fill: parent; %5 }\n}\n")
-                                   .arg(size.width())
-                                   .arg(size.height())
-                                   .arg(rightToLeft ? "true" : "false")
-                                   .arg(body, properties);
-        m_engine.loadData(source.toUtf8(), QUrl(QStringLiteral("qrc:/shots/Window.qml")));
-        if (!m_engine.rootObjects().isEmpty())
-            setWindow(qobject_cast<QQuickWindow *>(m_engine.rootObjects().constFirst()));
-        if (window())
-            (void)QTest::qWaitForWindowExposed(window());
-    }
-
-private:
-    QQmlApplicationEngine m_engine;
-};
 
 struct Scene {
     const char *name;
@@ -126,8 +96,9 @@ int bench()
     state.tables = manyTables(200, 50, 0);
     state.rightMode = CashierRightMode::tables;
     cashier.replaceState(state);
-    ShotWindow shot(scope, QSize(1280, 800), false, QStringLiteral("TableBoard"),
-                    QStringLiteral("cashier: Cashier"));
+    ShotWindow shot(scope, QSize(1280, 800), false,
+                    ShotWindow::anchorItem(QStringLiteral("TableBoard"),
+                                           QStringLiteral("cashier: Cashier")));
     if (!shot.window())
         return 1;
     QTest::qWait(500);
@@ -230,7 +201,7 @@ int main(int argc, char **argv)
                 const bool rightToLeft =
                     posLocaleFromCode(lang).textDirection() == Qt::RightToLeft;
                 ShotWindow shot(*device.scope, size, rightToLeft,
-                                QStringLiteral("CashierWorkspace"));
+                                ShotWindow::anchorItem(QStringLiteral("CashierWorkspace")));
                 if (!shot.window())
                     return 1;
                 QTest::qWait(400);

@@ -15,6 +15,7 @@
 #include "core/pos_async.h"
 #include "support/qcoro_test.h"
 #include "support/quick_window_driver.h"
+#include "support/shot_window.h"
 
 #include <QDir>
 #include <QGuiApplication>
@@ -35,35 +36,6 @@ using namespace quorvale::test;
 namespace {
 
 // A window like the application's: the skin's colours, the language's direction.
-class ShotWindow : public QuickWindowDriver
-{
-public:
-    ShotWindow(Scope &scope, const QSize &size, bool rightToLeft, const QString &items)
-    {
-        scope.attach(&m_engine);
-        m_engine.addImportPath(QStringLiteral("qrc:/"));
-        const QString source = QStringLiteral(
-            "import QtQuick\nimport QtQuick.Controls\nimport QtQuick.Controls.Material\n"
-            "import Quorvale.Pos\n"
-            "ApplicationWindow {\n width: %1; height: %2; visible: true\n"
-            " Material.theme: Material.Light\n Material.primary: PosTheme.primary\n"
-            " Material.accent: PosTheme.primary\n Material.background: PosTheme.background\n"
-            " font: PosTheme.bodyFont\n"
-            " LayoutMirroring.enabled: %3\n LayoutMirroring.childrenInherit: true\n"
-            " Item { objectName: \"anchor\"; anchors.fill: parent }\n%4\n}\n")
-                                   .arg(size.width())
-                                   .arg(size.height())
-                                   .arg(rightToLeft ? "true" : "false", items);
-        m_engine.loadData(source.toUtf8(), QUrl(QStringLiteral("qrc:/shots/Window.qml")));
-        if (!m_engine.rootObjects().isEmpty())
-            setWindow(qobject_cast<QQuickWindow *>(m_engine.rootObjects().constFirst()));
-        if (window())
-            (void)QTest::qWaitForWindowExposed(window());
-    }
-
-private:
-    QQmlApplicationEngine m_engine;
-};
 
 struct Scene {
     const char *name;
@@ -254,7 +226,7 @@ int main(int argc, char **argv)
                 await(cashier.setLanguage(lang));
                 installPrinters(scope);
                 const bool rightToLeft = posLocaleFromCode(lang).textDirection() == Qt::RightToLeft;
-                ShotWindow shot(scope, size, rightToLeft, scene.items);
+                ShotWindow shot(scope, size, rightToLeft, ShotWindow::anchorItem() + scene.items);
                 if (!shot.window())
                     return 1;
                 QTest::qWait(300);
