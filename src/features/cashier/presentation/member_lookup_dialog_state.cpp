@@ -182,11 +182,7 @@ QCoro::Task<> MemberLookupDialogState::runSearch()
         const QJsonObject answer = co_await std::move(request);
         if (!self || !isOpen())
             co_return;
-        m_results.clear();
-        for (const QJsonValue &item : answer.value(QLatin1String("items")).toArray()) {
-            if (item.isObject())
-                m_results.append(item.toObject());
-        }
+        m_results = json::objectList(answer.value(QLatin1String("items")));
         m_busy = false;
         emit changed();
         co_return;

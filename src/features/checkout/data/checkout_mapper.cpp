@@ -39,16 +39,11 @@ bool flagOf(const QJsonObject &json, const char *key)
 QList<QJsonObject> objectEntries(const QJsonObject &json, const char *key)
 {
     const QJsonValue value = member(json, key);
-    QList<QJsonObject> entries;
     if (value.isUndefined() || value.isNull())
-        return entries;
+        return {};
     if (!value.isArray())
         throw CheckoutResponseInvalid(key);
-    for (const QJsonValue &entry : value.toArray()) {
-        if (entry.isObject())
-            entries.append(entry.toObject());
-    }
-    return entries;
+    return json::objectList(value);
 }
 
 QString currencyOf(const QJsonObject &json, const QString &fallback)

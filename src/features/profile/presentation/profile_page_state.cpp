@@ -40,17 +40,8 @@ QVariantMap line(const QString &label, const QString &value)
 
 QList<QJsonObject> methodRows(const std::optional<QJsonObject> &report)
 {
-    QList<QJsonObject> rows;
-    if (!report)
-        return rows;
-    const QJsonValue methods = report->value(QLatin1String("methods"));
-    if (!methods.isArray())
-        return rows;
-    for (const QJsonValue &value : methods.toArray()) {
-        if (value.isObject())
-            rows.append(value.toObject());
-    }
-    return rows;
+    return report ? json::objectList(report->value(QLatin1String("methods")))
+                  : QList<QJsonObject>();
 }
 
 QCoro::Task<> countQueueInto(QPointer<ProfilePageState> page,

@@ -38,12 +38,7 @@ QString adhoc(const QString &lang, const char *en, const char *es, const char *z
 
 QList<QJsonObject> methodsOf(const QJsonObject &report)
 {
-    QList<QJsonObject> rows;
-    for (const QJsonValue &value : report.value(QLatin1String("methods")).toArray()) {
-        if (value.isObject())
-            rows.append(value.toObject());
-    }
-    return rows;
+    return json::objectList(report.value(QLatin1String("methods")));
 }
 
 } // namespace
