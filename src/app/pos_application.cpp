@@ -6,6 +6,12 @@
 #include <QLocale>
 #include <QQmlApplicationEngine>
 #include <QQuickStyle>
+#include <QQuickWindow>
+#include <QTimer>
+
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 namespace quorvale {
 
@@ -27,6 +33,16 @@ void PosApplication::prepareProcess()
     // the terminal's language.
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     QQuickStyle::setStyle(quickControlsStyle());
+    useTerminalTextRendering();
+}
+
+void PosApplication::useTerminalTextRendering()
+{
+    // Text is shown at the size it is laid out in (only a dialog's opening zooms it, for a
+    // moment), so glyphs rasterised by the font engine serve it better than distance fields: sharper at body sizes, and each
+    // glyph is cheap to prepare (a distance field is computed from the outline, per glyph,
+    // before the first frame of every screen).
+    QQuickWindow::setTextRenderType(QQuickWindow::NativeTextRendering);
 }
 
 QString PosApplication::quickControlsStyle()
@@ -42,7 +58,24 @@ QUrl PosApplication::rootUrl()
 bool PosApplication::start()
 {
     m_engine->load(rootUrl());
+    if (auto *window = qobject_cast<QQuickWindow *>(rootObject())) {
+        // Loading the first screen leaves megabytes of freed memory in the heap (compiled
+        // types, translation tables, the decoded picture); once that screen has been on show
+        // for a moment, hand the free pages back to the system.
+        auto connection = std::make_shared<QMetaObject::Connection>();
+        *connection = connect(window, &QQuickWindow::frameSwapped, this, [connection] {
+            QObject::disconnect(*connection);
+            QTimer::singleShot(1000, [] { releaseFreedMemory(); });
+        });
+    }
     return !m_engine->rootObjects().isEmpty();
+}
+
+void PosApplication::releaseFreedMemory()
+{
+#ifdef __GLIBC__
+    malloc_trim(0);
+#endif
 }
 
 QObject *PosApplication::rootObject() const

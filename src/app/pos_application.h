@@ -29,8 +29,14 @@ public:
     static QUrl rootUrl();
     // Process-wide set-up that must precede the first window: style, default locale, names.
     static void prepareProcess();
+    // How every window draws text; part of prepareProcess, for the programs that show pieces of
+    // the terminal without starting it. Text items created before it keep the former way.
+    static void useTerminalTextRendering();
     // The Qt Quick Controls style every screen is laid out for.
     static QString quickControlsStyle();
+    // Returns the heap's free pages to the system (a no-op where the C library keeps no such
+    // pages). Called once, a second after the first screen was shown.
+    static void releaseFreedMemory();
 
 private:
     Scope &m_scope;

@@ -11,7 +11,12 @@
 //       of this program (an older commit) to the same run; it may be given more than once.
 //       --styled adds a window in the terminal's style and fonts with one line of text: the
 //       part of the cost that comes with the toolkit and the fonts, before the terminal's code.
-//   bench_terminal_startup --child KIND   one start, KIND "bare", "styled" or "terminal"
+//       --floor adds the terminal with two stand-ins for its activation page: "empty" (an
+//       empty page: everything the terminal starts before its first screen) and "frame" (the
+//       page's frame, top bar and card, with both panes left empty). They are read from files
+//       and compiled at their first start, where the real page is compiled in.
+//   bench_terminal_startup --child KIND   one start, KIND "bare", "styled", "terminal", "empty"
+//       or "frame"
 #include "app/pos_application.h"
 #include "app/pos_install_readiness.h"
 #include "app/quorvale_pos_app_state.h"
@@ -22,6 +27,8 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QProcess>
+#include <QDir>
+#include <QQmlAbstractUrlInterceptor>
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickStyle>
@@ -145,7 +152,48 @@ int runStyled(int argc, char *argv[])
                           "  Label { anchors.centerIn: parent; text: \"Terminal activation\" } }\n");
 }
 
-int runTerminal(int argc, char *argv[])
+// Stand-ins for the activation page, each with the properties and signal the session gate
+// uses, so that the cost of the parts of the real page can be told apart.
+QByteArray standInPage(const QByteArray &kind)
+{
+    const QByteArray head = "import QtQuick\n"
+                            "import Quorvale.Pos\n"
+                            "Item {\n"
+                            "  id: page\n"
+                            "  objectName: \"terminal-activation-page\"\n"
+                            "  property string langCode\n"
+                            "  signal languageChosen(string code)\n";
+    if (kind == "empty")
+        return head + "}\n";
+    return head + "  POSAuthShell {\n"
+                  "    anchors.fill: parent\n"
+                  "    langCode: page.langCode\n"
+                  "    environment: PosLoginEnvironment.revision >= 0\n"
+                  "        ? PosLoginEnvironment.environmentFor(PosSession.baseUrl)\n"
+                  "        : ({ loading: true })\n"
+                  "    sidePane: Item {}\n"
+                  "    mainPane: Item {}\n"
+                  "  }\n"
+                  "}\n";
+}
+
+// Sends the session gate's activation page to another file.
+class PageRedirect : public QQmlAbstractUrlInterceptor
+{
+public:
+    explicit PageRedirect(QUrl page) : m_page(std::move(page)) {}
+    QUrl intercept(const QUrl &url, DataType type) override
+    {
+        if (type == QmlFile && url.path().endsWith(QLatin1String("/TerminalActivationPage.qml")))
+            return m_page;
+        return url;
+    }
+
+private:
+    QUrl m_page;
+};
+
+int runTerminal(int argc, char *argv[], const QByteArray &page = {})
 {
     // The same steps as main().
     PosApplication::prepareProcess();
@@ -159,6 +207,22 @@ int runTerminal(int argc, char *argv[])
         return std::make_unique<QString>(QStringLiteral("http://127.0.0.1:1"));
     });
     PosApplication root(scope);
+    std::unique_ptr<PageRedirect> redirect;
+    if (!page.isEmpty()) {
+        // Kept in the cache folder, so that --warm starts find it compiled.
+        const QDir folder(qEnvironmentVariable("XDG_CACHE_HOME"));
+        const QString path = folder.filePath(QStringLiteral("stand-in-%1.qml").arg(page));
+        QFile file(path);
+        const QByteArray text = standInPage(page);
+        if (!file.exists() || !file.open(QIODevice::ReadOnly) || file.readAll() != text) {
+            file.close();
+            if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(text) < 0)
+                return 1;
+        }
+        file.close();
+        redirect = std::make_unique<PageRedirect>(QUrl::fromLocalFile(path));
+        root.engine().addUrlInterceptor(redirect.get());
+    }
     if (!root.start())
         return 1;
     auto *window = qobject_cast<QQuickWindow *>(root.rootObject());
@@ -280,6 +344,8 @@ int main(int argc, char *argv[])
             return runStyled(argc, argv);
         if (qstrcmp(argv[2], "terminal") == 0)
             return runTerminal(argc, argv);
+        if (qstrcmp(argv[2], "empty") == 0 || qstrcmp(argv[2], "frame") == 0)
+            return runTerminal(argc, argv, argv[2]);
         return 2;
     }
     QCoreApplication app(argc, argv);
@@ -287,6 +353,7 @@ int main(int argc, char *argv[])
     QList<Contender> contenders{{QStringLiteral("bare"), self, QStringLiteral("bare"), {}},
                                 {QStringLiteral("terminal"), self, QStringLiteral("terminal"), {}}};
     bool styled = false;
+    bool floor = false;
     int runs = 7;
     bool warm = false;
     const QStringList arguments = app.arguments().mid(1);
@@ -295,6 +362,8 @@ int main(int argc, char *argv[])
             warm = true;
         } else if (arguments[i] == QLatin1String("--styled")) {
             styled = true;
+        } else if (arguments[i] == QLatin1String("--floor")) {
+            floor = true;
         } else if (arguments[i] == QLatin1String("--baseline") && i + 1 < arguments.size()) {
             const int others = int(contenders.size()) - 2;
             contenders.append({others ? QStringLiteral("base%1").arg(others + 1)
@@ -303,10 +372,14 @@ int main(int argc, char *argv[])
         } else if (arguments[i].toInt() > 0) {
             runs = arguments[i].toInt();
         } else {
-            std::fprintf(stderr, "usage: %s [runs] [--warm] [--styled] [--baseline PROGRAM]\n",
+            std::fprintf(stderr, "usage: %s [runs] [--warm] [--styled] [--floor] [--baseline PROGRAM]\n",
                          qPrintable(self));
             return 2;
         }
+    }
+    if (floor) {
+        contenders.insert(1, {QStringLiteral("frame"), self, QStringLiteral("frame"), {}});
+        contenders.insert(1, {QStringLiteral("empty"), self, QStringLiteral("empty"), {}});
     }
     if (styled)
         contenders.insert(1, {QStringLiteral("styled"), self, QStringLiteral("styled"), {}});

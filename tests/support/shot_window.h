@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/pos_application.h"
 #include "core/scope.h"
 #include "support/quick_window_driver.h"
 
@@ -31,6 +32,7 @@ public:
     ShotWindow(Scope &scope, const QSize &size, bool rightToLeft,
                const QString &content = anchorItem())
     {
+        PosApplication::useTerminalTextRendering();
         scope.attach(&m_engine);
         m_engine.addImportPath(QStringLiteral("qrc:/"));
         const QString source = QStringLiteral(

@@ -57,6 +57,8 @@ Row {
                     font.weight: 900
                     wrapMode: Text.NoWrap
                     textFormat: Text.PlainText
+                    // Shrunk with its row when the segment is narrow: outlines scale cleanly.
+                    renderType: Text.QtRendering
                 }
             }
             MouseArea {
