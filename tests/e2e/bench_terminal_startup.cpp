@@ -211,6 +211,8 @@ int runTerminal(int argc, char *argv[], const QByteArray &page = {})
     if (!page.isEmpty()) {
         // Kept in the cache folder, so that --warm starts find it compiled.
         const QDir folder(qEnvironmentVariable("XDG_CACHE_HOME"));
+        if (!folder.mkpath(QStringLiteral(".")))
+            return 1;
         const QString path = folder.filePath(QStringLiteral("stand-in-%1.qml").arg(page));
         QFile file(path);
         const QByteArray text = standInPage(page);
