@@ -106,6 +106,31 @@ private slots:
         expectNoWarnings();
     }
 
+    // Only the form of the chosen way is made; the other is made when first chosen, then kept,
+    // and what was typed is still there when it comes back.
+    void formsAreMadeWhenFirstChosenAndKept()
+    {
+        ScreenDevice device;
+        AuthAppHarness app(device);
+        QVERIFY(app.isReady());
+        QTRY_VERIFY(app.shows("account-activation"));
+        QVERIFY(!app.item("code-activation"));
+
+        QVERIFY(app.click("pos-activation-mode-selector-code"));
+        QTRY_VERIFY(app.shows("code-activation"));
+        QTRY_VERIFY(app.item("pos-activation-code")->hasActiveFocus());
+        app.type("4711");
+        QVERIFY(app.click("pos-activation-mode-selector-account"));
+        QTRY_VERIFY(app.item("pos-activation-account")->hasActiveFocus());
+        QTRY_VERIFY(!app.shows("code-activation"));
+        QVERIFY(app.click("pos-activation-mode-selector-code"));
+        QTRY_VERIFY(app.item("pos-activation-code")->hasActiveFocus());
+        const auto *typed = app.item("pos-activation-code")->property("controller").value<QObject *>();
+        QVERIFY(typed);
+        QCOMPARE(typed->property("text").toString(), QStringLiteral("4711"));
+        expectNoWarnings();
+    }
+
 private:
     QTemporaryDir m_settingsDir;
 };

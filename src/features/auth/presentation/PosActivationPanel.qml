@@ -12,11 +12,15 @@ Item {
     readonly property bool compact: PosAuthStyle.compact(height)
 
     function focusNode(node) {
+        accountForm.make()
+        codeForm.make()
+        const account = accountForm.item
+        const code = codeForm.item
         const fields = {
-            "activation_email": accountForm.accountField,
-            "activation_password": accountForm.passwordField,
-            "activation_terminal_name": accountForm.terminalNameField,
-            "activation_code": codeForm.codeField
+            "activation_email": account ? account.accountField : null,
+            "activation_password": account ? account.passwordField : null,
+            "activation_terminal_name": account ? account.terminalNameField : null,
+            "activation_code": code ? code.codeField : null
         }
         if (fields[node])
             fields[node].forceActiveFocus()
@@ -85,19 +89,31 @@ Item {
             Layout.fillWidth: true
             implicitHeight: panel.logic.modeName === "account" ? accountForm.implicitHeight
                                                                : codeForm.implicitHeight
-            PosAccountActivationForm {
+            // Each form is made when it is first shown, then kept: switching back is immediate.
+            // From its file: a component written inline here could not be made by a Loader.
+            Loader {
                 id: accountForm
-                objectName: "account-activation"
+                readonly property bool shown: panel.logic.modeName === "account"
+                function make() {
+                    if (shown && !item)
+                        setSource("PosAccountActivationForm.qml", { objectName: "account-activation", logic: panel.logic })
+                }
                 width: parent.width
-                logic: panel.logic
-                shown: panel.logic.modeName === "account"
+                onShownChanged: make()
+                onLoaded: item.shown = Qt.binding(() => accountForm.shown)
+                Component.onCompleted: make()
             }
-            PosCodeActivationForm {
+            Loader {
                 id: codeForm
-                objectName: "code-activation"
+                readonly property bool shown: panel.logic.modeName === "code"
+                function make() {
+                    if (shown && !item)
+                        setSource("PosCodeActivationForm.qml", { objectName: "code-activation", logic: panel.logic })
+                }
                 width: parent.width
-                logic: panel.logic
-                shown: panel.logic.modeName === "code"
+                onShownChanged: make()
+                onLoaded: item.shown = Qt.binding(() => codeForm.shown)
+                Component.onCompleted: make()
             }
         }
 

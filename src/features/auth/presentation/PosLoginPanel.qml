@@ -13,12 +13,15 @@ Item {
     readonly property bool compact: PosAuthStyle.compact(height)
 
     function focusNode(node) {
-        if (node === "pos_pin_login_input")
-            pinForm.forceActiveFocus()
-        else if (node === "pos_password_account")
-            passwordForm.accountField.forceActiveFocus()
-        else if (node === "pos_password_secret")
-            passwordForm.passwordField.forceActiveFocus()
+        pinForm.make()
+        passwordForm.make()
+        const password = passwordForm.item
+        if (node === "pos_pin_login_input" && pinForm.item)
+            pinForm.item.forceActiveFocus()
+        else if (node === "pos_password_account" && password)
+            password.accountField.forceActiveFocus()
+        else if (node === "pos_password_secret" && password)
+            password.passwordField.forceActiveFocus()
     }
 
     Connections {
@@ -111,20 +114,34 @@ Item {
             Layout.fillWidth: true
             implicitHeight: panel.logic.modeName === "pin" ? pinForm.implicitHeight
                                                            : passwordForm.implicitHeight
-            PosPinLoginForm {
+            // Each form is made when it is first shown, then kept: switching back is immediate.
+            // From its file: a component written inline here could not be made by a Loader.
+            Loader {
                 id: pinForm
-                objectName: "pin-login-form"
+                readonly property bool shown: panel.logic.modeName === "pin"
+                function make() {
+                    if (shown && !item)
+                        setSource("PosPinLoginForm.qml", { objectName: "pin-login-form", logic: panel.logic })
+                }
                 width: parent.width
-                logic: panel.logic
-                compact: panel.compact
-                shown: panel.logic.modeName === "pin"
+                onShownChanged: make()
+                onLoaded: {
+                    item.shown = Qt.binding(() => pinForm.shown)
+                    item.compact = Qt.binding(() => panel.compact)
+                }
+                Component.onCompleted: make()
             }
-            PosPasswordLoginForm {
+            Loader {
                 id: passwordForm
-                objectName: "password-login-form"
+                readonly property bool shown: panel.logic.modeName === "password"
+                function make() {
+                    if (shown && !item)
+                        setSource("PosPasswordLoginForm.qml", { objectName: "password-login-form", logic: panel.logic })
+                }
                 width: parent.width
-                logic: panel.logic
-                shown: panel.logic.modeName === "password"
+                onShownChanged: make()
+                onLoaded: item.shown = Qt.binding(() => passwordForm.shown)
+                Component.onCompleted: make()
             }
         }
         ManagementButton {
