@@ -24,6 +24,21 @@ qint64 idInPath(const QString &path, int segment)
     return json::intValue(path.section(QLatin1Char('/'), segment, segment)).value_or(0);
 }
 
+// An order's items, one of each, numbered from the order's id.
+QJsonArray orderItemsJson(qint64 orderId, const QList<std::pair<QString, qint64>> &lines)
+{
+    QJsonArray items;
+    qint64 itemId = orderId * 10;
+    for (const auto &[name, amountMinor] : lines) {
+        items.append(QJsonObject{{"id", ++itemId},
+                                 {"name", name},
+                                 {"quantity", 1},
+                                 {"total_minor", amountMinor},
+                                 {"status", "active"}});
+    }
+    return items;
+}
+
 } // namespace
 
 DemoCheckout::DemoCheckout(DemoRestaurant &restaurant)
@@ -134,15 +149,7 @@ QJsonObject DemoCheckout::orderJson(const Order &order) const
     const QString paymentStatus = refunded <= 0 ? QStringLiteral("paid")
         : refunded < paid                       ? QStringLiteral("partially_refunded")
                                                 : QStringLiteral("refunded");
-    QJsonArray items;
-    qint64 itemId = order.id * 10;
-    for (const auto &item : order.items) {
-        items.append(QJsonObject{{"id", ++itemId},
-                                 {"name", item.first},
-                                 {"quantity", 1},
-                                 {"total_minor", item.second},
-                                 {"status", "active"}});
-    }
+    const QJsonArray items = orderItemsJson(order.id, order.items);
     return {{"id", order.id},
             {"items", items},
             {"display_number", order.displayNumber},
@@ -341,15 +348,7 @@ bool DemoCheckout::shiftOpen(const RecordedRequest &request) const
 
 QJsonObject DemoCheckout::openOrderJson(const OpenOrder &order) const
 {
-    QJsonArray items;
-    qint64 itemId = order.id * 10;
-    for (const auto &item : order.items) {
-        items.append(QJsonObject{{"id", ++itemId},
-                                 {"name", item.first},
-                                 {"quantity", 1},
-                                 {"total_minor", item.second},
-                                 {"status", "active"}});
-    }
+    const QJsonArray items = orderItemsJson(order.id, order.items);
     QJsonArray billFacts;
     QJsonValue active = QJsonValue::Null;
     for (const Bill &candidate : m_bills) {

@@ -89,31 +89,19 @@ Item {
             Layout.fillWidth: true
             implicitHeight: panel.logic.modeName === "account" ? accountForm.implicitHeight
                                                                : codeForm.implicitHeight
-            // Each form is made when it is first shown, then kept: switching back is immediate.
-            // From its file: a component written inline here could not be made by a Loader.
-            Loader {
+            PosAuthFormSlot {
                 id: accountForm
-                readonly property bool shown: panel.logic.modeName === "account"
-                function make() {
-                    if (shown && !item)
-                        setSource("PosAccountActivationForm.qml", { objectName: "account-activation", logic: panel.logic })
-                }
                 width: parent.width
-                onShownChanged: make()
-                onLoaded: item.shown = Qt.binding(() => accountForm.shown)
-                Component.onCompleted: make()
+                shown: panel.logic.modeName === "account"
+                form: "PosAccountActivationForm.qml"
+                initialProperties: ({ objectName: "account-activation", logic: panel.logic })
             }
-            Loader {
+            PosAuthFormSlot {
                 id: codeForm
-                readonly property bool shown: panel.logic.modeName === "code"
-                function make() {
-                    if (shown && !item)
-                        setSource("PosCodeActivationForm.qml", { objectName: "code-activation", logic: panel.logic })
-                }
                 width: parent.width
-                onShownChanged: make()
-                onLoaded: item.shown = Qt.binding(() => codeForm.shown)
-                Component.onCompleted: make()
+                shown: panel.logic.modeName === "code"
+                form: "PosCodeActivationForm.qml"
+                initialProperties: ({ objectName: "code-activation", logic: panel.logic })
             }
         }
 

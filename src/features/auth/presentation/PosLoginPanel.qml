@@ -114,34 +114,20 @@ Item {
             Layout.fillWidth: true
             implicitHeight: panel.logic.modeName === "pin" ? pinForm.implicitHeight
                                                            : passwordForm.implicitHeight
-            // Each form is made when it is first shown, then kept: switching back is immediate.
-            // From its file: a component written inline here could not be made by a Loader.
-            Loader {
+            PosAuthFormSlot {
                 id: pinForm
-                readonly property bool shown: panel.logic.modeName === "pin"
-                function make() {
-                    if (shown && !item)
-                        setSource("PosPinLoginForm.qml", { objectName: "pin-login-form", logic: panel.logic })
-                }
                 width: parent.width
-                onShownChanged: make()
-                onLoaded: {
-                    item.shown = Qt.binding(() => pinForm.shown)
-                    item.compact = Qt.binding(() => panel.compact)
-                }
-                Component.onCompleted: make()
+                shown: panel.logic.modeName === "pin"
+                form: "PosPinLoginForm.qml"
+                initialProperties: ({ objectName: "pin-login-form", logic: panel.logic })
+                onLoaded: item.compact = Qt.binding(() => panel.compact)
             }
-            Loader {
+            PosAuthFormSlot {
                 id: passwordForm
-                readonly property bool shown: panel.logic.modeName === "password"
-                function make() {
-                    if (shown && !item)
-                        setSource("PosPasswordLoginForm.qml", { objectName: "password-login-form", logic: panel.logic })
-                }
                 width: parent.width
-                onShownChanged: make()
-                onLoaded: item.shown = Qt.binding(() => passwordForm.shown)
-                Component.onCompleted: make()
+                shown: panel.logic.modeName === "password"
+                form: "PosPasswordLoginForm.qml"
+                initialProperties: ({ objectName: "password-login-form", logic: panel.logic })
             }
         }
         ManagementButton {
