@@ -62,11 +62,10 @@ bool PosApplication::start()
         // Loading the first screen leaves megabytes of freed memory in the heap (compiled
         // types, translation tables, the decoded picture); once that screen has been on show
         // for a moment, hand the free pages back to the system.
-        auto connection = std::make_shared<QMetaObject::Connection>();
-        *connection = connect(window, &QQuickWindow::frameSwapped, this, [connection] {
-            QObject::disconnect(*connection);
-            QTimer::singleShot(1000, [] { releaseFreedMemory(); });
-        });
+        connect(
+            window, &QQuickWindow::frameSwapped, this,
+            [] { QTimer::singleShot(1000, [] { releaseFreedMemory(); }); },
+            Qt::SingleShotConnection);
     }
     return !m_engine->rootObjects().isEmpty();
 }
