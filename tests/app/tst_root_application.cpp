@@ -2,6 +2,8 @@
 #include "app/pos_application.h"
 #include "app/pos_install_readiness.h"
 #include "app/pos_instance_lock.h"
+#include "features/auth/data/pos_keychain.h"
+#include "features/realtime/data/pos_media_module.h"
 #include "core/scope.h"
 #include "features/auth/application/pos_session_controller.h"
 #include "features/auth/application/pos_session_services.h"
@@ -9,6 +11,7 @@
 #include "features/checkout/application/refund_controller.h"
 #include "features/checkout/application/settlement_controller.h"
 #include "shared/local_queue/pos_local_queue_providers.h"
+#include "shared/platform/pos_module.h"
 #include "support/in_memory_preferences_store.h"
 #include "support/qcoro_test.h"
 #include "support/quick_window_driver.h"
@@ -365,6 +368,26 @@ private slots:
         QCOMPARE(second.tryAcquire(), Outcome::acquired);
         PosInstanceLock third(folder);
         QCOMPARE(third.tryAcquire(), Outcome::heldElsewhere);
+    }
+
+    // Sound, speech and the keychain come from modules built beside the program and loaded on
+    // first use: each must be found there with its entry point, or the terminal silently runs
+    // without them.
+    void modulesAreFoundWithTheirEntryPoints_data()
+    {
+        QTest::addColumn<QString>("module");
+        QTest::addColumn<QByteArray>("entry");
+        QTest::newRow("alert sounds") << posMediaModule << QByteArray(posMakeAlertSoundSinkEntry);
+        QTest::newRow("speech") << posMediaModule << QByteArray(posMakeSpeechSinkEntry);
+        QTest::newRow("keychain") << posKeychainModule << QByteArray(posMakeKeychainEntry);
+    }
+
+    void modulesAreFoundWithTheirEntryPoints()
+    {
+        QFETCH(QString, module);
+        QFETCH(QByteArray, entry);
+        QVERIFY(posModuleEntry(module, entry.constData()));
+        QVERIFY(!posModuleEntry(module, "quorvalePosNoSuchEntry"));
     }
 
     void storedLanguageIsTakenShortlyAfterStart()

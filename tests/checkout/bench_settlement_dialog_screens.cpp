@@ -148,22 +148,7 @@ int main(int argc, char **argv)
                 signInScope(scope, client);
                 await(scope.read(cashierControllerProvider).setLanguage(lang));
                 const bool shiftOpen = scene.shiftOpen;
-                scope.override(settlementControllerProvider, [client, shiftOpen](Scope &inner) {
-                    SettlementServices services;
-                    auto repository = std::make_shared<ApiCheckoutRepository>(client, "EUR");
-                    services.repository = [repository]() -> std::shared_ptr<CheckoutRepository> {
-                        return repository;
-                    };
-                    services.cashier = inner.read(checkoutCashierOperationsProvider);
-                    services.client = [client] { return client; };
-                    services.shift = [shiftOpen] {
-                        ShiftState shift;
-                        if (shiftOpen)
-                            shift.shift = QJsonObject{{"id", 1}};
-                        return shift;
-                    };
-                    return std::make_shared<SettlementController>(services);
-                });
+                settleThroughDemo(scope, client, shiftOpen);
                 if (scene.before)
                     scene.before(harness, cloud);
                 showRealSettlementDialog(harness.anchor(), DemoCheckout::tableOrderId);

@@ -4,6 +4,9 @@
 // restaurant for the screen programs.
 
 #include "demo/demo_restaurant.h"
+#include "features/checkout/application/checkout_cashier_operations.h"
+#include "features/checkout/application/settlement_controller.h"
+#include "features/checkout/data/checkout_repository.h"
 #include "shared/data/api/pos_api_client.h"
 #include "shared/presentation/pos_qml_harness.h"
 #include "support/qcoro_test.h"
@@ -57,6 +60,28 @@ inline std::shared_ptr<PosApiClient> signInToDemo(const QString &baseUrl)
                               QString::fromLatin1(DemoRestaurant::cashierPin), "screens", "1.0.0"));
     return PosApiClient::forBaseUrl(baseUrl, terminalId, token,
                                     login.value("staff_session_token").toString());
+}
+
+// Settlement in `scope` against the demo restaurant through `client`, in euros, with the shift
+// open or not.
+inline void settleThroughDemo(Scope &scope, std::shared_ptr<PosApiClient> client, bool shiftOpen)
+{
+    scope.override(settlementControllerProvider, [client, shiftOpen](Scope &inner) {
+        SettlementServices services;
+        auto repository = std::make_shared<ApiCheckoutRepository>(client, "EUR");
+        services.repository = [repository]() -> std::shared_ptr<CheckoutRepository> {
+            return repository;
+        };
+        services.cashier = inner.read(checkoutCashierOperationsProvider);
+        services.client = [client] { return client; };
+        services.shift = [shiftOpen] {
+            ShiftState shift;
+            if (shiftOpen)
+                shift.shift = QJsonObject { { "id", 1 } };
+            return shift;
+        };
+        return std::make_shared<SettlementController>(services);
+    });
 }
 
 } // namespace quorvale::test

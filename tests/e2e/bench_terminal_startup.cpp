@@ -1,7 +1,10 @@
 // Start-up cost of the terminal next to a bare Qt Quick window on the same machine: the time
 // from launching the process to the first frame that shows the activation screen (a fresh
-// device), and the resident memory once it sits idle. Each run is a process of its own; the
-// kinds alternate so that all see the same machine state.
+// device), and the resident memory and the shared objects mapped once it sits idle. Each run is
+// a process of its own; the kinds alternate so that all see the same machine state. The anchor
+// ("bare") is the bare window of bare_quick_window, a program of its own beside this one that
+// links Qt Quick alone (its target is built with this one); "bare-in" is the same window inside
+// this program, which links the whole terminal. Ratios are against the anchor.
 //
 //   bench_terminal_startup [runs] [--warm] [--styled] [--baseline PROGRAM]
 //       the comparison (default 7 runs of each). --warm keeps each kind's cache folder from
@@ -17,10 +20,14 @@
 //       and compiled at their first start, where the real page is compiled in.
 //   bench_terminal_startup --child KIND   one start, KIND "bare", "styled", "terminal", "empty"
 //       or "frame"
+//
+// Under Xvfb: xvfb-run -a -s "-screen 0 1280x800x24" build/tests/bench_terminal_startup 7
 #include "app/pos_application.h"
 #include "app/pos_install_readiness.h"
 #include "app/quorvale_pos_app_state.h"
 #include "core/scope.h"
+#include "e2e/startup_probe.h"
+#include "support/bench_figures.h"
 #include "features/auth/application/pos_session_services.h"
 #include "shared/theme/pos_theme_data.h"
 
@@ -46,93 +53,15 @@
 Q_IMPORT_QML_PLUGIN(Quorvale_PosPlugin)
 
 using namespace quorvale;
+using namespace quorvale::test;
 
 namespace {
 
-constexpr int idleMs = 3000;
-
-// steady_clock is CLOCK_MONOTONIC on Linux, one clock for the launcher and its children.
-qint64 monotonicUs()
-{
-    using namespace std::chrono;
-    return duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count();
-}
-
-// Resident and proportional set sizes in KiB.
-QPair<qint64, qint64> memoryKiB()
-{
-    qint64 rss = 0;
-    qint64 pss = 0;
-    QFile rollup(QStringLiteral("/proc/self/smaps_rollup"));
-    if (rollup.open(QIODevice::ReadOnly)) {
-        for (const QByteArray &line : rollup.readAll().split('\n')) {
-            const QList<QByteArray> parts = line.simplified().split(' ');
-            if (parts.size() >= 2 && parts[0] == "Rss:")
-                rss = parts[1].toLongLong();
-            if (parts.size() >= 2 && parts[0] == "Pss:")
-                pss = parts[1].toLongLong();
-        }
-    }
-    return {rss, pss};
-}
-
-// Reports when the first frame that shows `shown` was swapped, then the memory after a quiet
-// spell. The frame is recognised on the render thread: a frame swapped after the screen was
-// created may still be one synchronised before (a spinner turning), so it is the frame's own
-// synchronisation that must see the screen. The GUI thread waits while a frame synchronises, so
-// its items can be looked at then.
-void watchFirstFrame(QQuickWindow *window, std::function<bool()> shown)
-{
-    struct Watch {
-        std::atomic<bool> synchronised{false};
-        std::atomic<bool> swapped{false};
-    };
-    auto watch = std::make_shared<Watch>();
-    QObject::connect(
-        window, &QQuickWindow::afterSynchronizing, window,
-        [watch, shown] {
-            if (!watch->synchronised && shown())
-                watch->synchronised = true;
-        },
-        Qt::DirectConnection);
-    QObject::connect(
-        window, &QQuickWindow::frameSwapped, window,
-        [window, watch] {
-            if (!watch->synchronised || watch->swapped.exchange(true))
-                return;
-            const qint64 frameUs = monotonicUs();
-            QMetaObject::invokeMethod(window, [window, frameUs] {
-                QTimer::singleShot(idleMs, window, [frameUs] {
-                    const auto [rss, pss] = memoryKiB();
-                    std::printf("frame_us=%lld rss_kib=%lld pss_kib=%lld\n",
-                                static_cast<long long>(frameUs), static_cast<long long>(rss),
-                                static_cast<long long>(pss));
-                    std::fflush(stdout);
-                    QCoreApplication::exit(0);
-                });
-            });
-        },
-        Qt::DirectConnection);
-}
-
-// Runs a window given as QML text until its first frame is reported.
-int runWindow(QGuiApplication &app, const QByteArray &qml)
-{
-    QQmlApplicationEngine engine;
-    engine.loadData(qml);
-    auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().value(0));
-    if (!window)
-        return 1;
-    watchFirstFrame(window, [] { return true; });
-    return app.exec();
-}
-
+// The bare window inside this program, which links the whole terminal.
 int runBare(int argc, char *argv[])
 {
     QGuiApplication app(argc, argv);
-    return runWindow(app, "import QtQuick\n"
-                          "Window { width: 1280; height: 800; visible: true\n"
-                          "  Rectangle { anchors.fill: parent; color: \"#14213D\" } }\n");
+    return runStartupWindow(app, bareQuickWindowQml);
 }
 
 // What every Qt Quick Controls screen in the terminal's style costs before any of the terminal's
@@ -144,7 +73,7 @@ int runStyled(int argc, char *argv[])
     QFont font = QGuiApplication::font();
     font.setFamilies(posFontFamilies());
     QGuiApplication::setFont(font);
-    return runWindow(app, "import QtQuick\n"
+    return runStartupWindow(app, "import QtQuick\n"
                           "import QtQuick.Controls\n"
                           "import QtQuick.Controls.Material\n"
                           "ApplicationWindow { width: 1280; height: 800; visible: true\n"
@@ -241,6 +170,7 @@ struct Sample {
     double startMs = 0;
     double rssMiB = 0;
     double pssMiB = 0;
+    double sharedObjects = 0;
 };
 
 // One kind of start: a program and the kind its child runs.
@@ -266,7 +196,7 @@ std::optional<Sample> launch(const Contender &contender)
     QProcess child;
     child.setProcessEnvironment(env);
     child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    const qint64 launchedUs = monotonicUs();
+    const qint64 launchedUs = startupMonotonicUs();
     child.start(contender.program, {QStringLiteral("--child"), contender.kind});
     if (!child.waitForFinished(60000) || child.exitCode() != 0)
         return std::nullopt;
@@ -279,14 +209,10 @@ std::optional<Sample> launch(const Contender &contender)
             sample.rssMiB = pair.value(1).toDouble() / 1024.0;
         else if (pair.value(0) == "pss_kib")
             sample.pssMiB = pair.value(1).toDouble() / 1024.0;
+        else if (pair.value(0) == "objects")
+            sample.sharedObjects = pair.value(1).toDouble();
     }
     return sample;
-}
-
-double median(QList<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.isEmpty() ? 0 : values[values.size() / 2];
 }
 
 int compare(int runs, QList<Contender> contenders, bool warm)
@@ -319,10 +245,12 @@ int compare(int runs, QList<Contender> contenders, bool warm)
     };
     std::printf("%s caches, medians of %d runs\n", warm ? "warm" : "cold", runs);
     for (const Contender &contender : contenders) {
-        std::printf("%-8s start to first frame %7.1f ms   idle RSS %6.1f MiB   PSS %6.1f MiB\n",
+        std::printf("%-8s start to first frame %7.1f ms   idle RSS %6.1f MiB   PSS %6.1f MiB   "
+                    "shared objects %3.0f\n",
                     qPrintable(contender.label), medianOf(contender.label, &Sample::startMs),
                     medianOf(contender.label, &Sample::rssMiB),
-                    medianOf(contender.label, &Sample::pssMiB));
+                    medianOf(contender.label, &Sample::pssMiB),
+                    medianOf(contender.label, &Sample::sharedObjects));
     }
     const QString bare = contenders.first().label;
     for (const Contender &contender : contenders.mid(1)) {
@@ -352,7 +280,11 @@ int main(int argc, char *argv[])
     }
     QCoreApplication app(argc, argv);
     const QString self = QCoreApplication::applicationFilePath();
-    QList<Contender> contenders{{QStringLiteral("bare"), self, QStringLiteral("bare"), {}},
+    // The anchor is the bare window of the program beside this one; the same window inside
+    // this program shows what linking the terminal alone costs.
+    const QString anchor = QCoreApplication::applicationDirPath() + QStringLiteral("/bare_quick_window");
+    QList<Contender> contenders{{QStringLiteral("bare"), anchor, QStringLiteral("bare"), {}},
+                                {QStringLiteral("bare-in"), self, QStringLiteral("bare"), {}},
                                 {QStringLiteral("terminal"), self, QStringLiteral("terminal"), {}}};
     bool styled = false;
     bool floor = false;
@@ -367,7 +299,7 @@ int main(int argc, char *argv[])
         } else if (arguments[i] == QLatin1String("--floor")) {
             floor = true;
         } else if (arguments[i] == QLatin1String("--baseline") && i + 1 < arguments.size()) {
-            const int others = int(contenders.size()) - 2;
+            const int others = int(contenders.size()) - 3;
             contenders.append({others ? QStringLiteral("base%1").arg(others + 1)
                                       : QStringLiteral("baseline"),
                                arguments[++i], QStringLiteral("terminal"), {}});
@@ -380,10 +312,10 @@ int main(int argc, char *argv[])
         }
     }
     if (floor) {
-        contenders.insert(1, {QStringLiteral("frame"), self, QStringLiteral("frame"), {}});
-        contenders.insert(1, {QStringLiteral("empty"), self, QStringLiteral("empty"), {}});
+        contenders.insert(2, {QStringLiteral("frame"), self, QStringLiteral("frame"), {}});
+        contenders.insert(2, {QStringLiteral("empty"), self, QStringLiteral("empty"), {}});
     }
     if (styled)
-        contenders.insert(1, {QStringLiteral("styled"), self, QStringLiteral("styled"), {}});
+        contenders.insert(2, {QStringLiteral("styled"), self, QStringLiteral("styled"), {}});
     return compare(runs, contenders, warm);
 }

@@ -1,41 +1,14 @@
 #include "features/auth/data/secure_pos_secret_store.h"
 
-#include <QCoro/QCoroSignal>
-#include <QPointer>
-#include <qt6keychain/keychain.h>
-
 #include <memory>
 
 namespace quorvale {
 
 namespace {
 
-struct DeleteLater {
-    void operator()(QObject *object) const { object->deleteLater(); }
-};
-
-template <class Job> using JobPtr = std::unique_ptr<Job, DeleteLater>;
-
-template <class Job> JobPtr<Job> makeJob(const QString &key, QObject *owner)
+template <class T> QCoro::Task<T> answerAtOnce(T answer)
 {
-    JobPtr<Job> job(new Job(QString::fromLatin1(QtKeychainPOSKeychain::serviceName), owner));
-    job->setAutoDelete(false);
-    job->setInsecureFallback(false);
-    job->setKey(key);
-    return job;
-}
-
-// Runs a job to its end and gives its error code.
-QCoro::Task<QKeychain::Error> run(QKeychain::Job *job)
-{
-    // Some back ends finish inside start(); the flag catches that before the wait begins.
-    auto finished = std::make_shared<bool>(false);
-    QObject::connect(job, &QKeychain::Job::finished, job, [finished] { *finished = true; });
-    QPointer<QKeychain::Job> guard(job);
-    job->start();
-    if (!*finished && guard)
-        co_await qCoro(job, &QKeychain::Job::finished);
-    co_return guard ? guard->error() : QKeychain::OtherError;
+    co_return answer;
 }
 
 } // namespace
@@ -43,32 +16,29 @@ QCoro::Task<QKeychain::Error> run(QKeychain::Job *job)
 const Provider<POSSecretStore> posSecretStoreProvider { { "posSecretStoreProvider" },
     [](Scope &) { return std::make_unique<SecurePOSSecretStore>(); } };
 
+QtKeychainPOSKeychain::QtKeychainPOSKeychain() = default;
+
+QtKeychainPOSKeychain::~QtKeychainPOSKeychain() = default;
+
 QCoro::Task<POSKeychain::Answer> QtKeychainPOSKeychain::read(QString key)
 {
-    auto job = makeJob<QKeychain::ReadPasswordJob>(key, &m_jobs);
-    const QKeychain::Error error = co_await run(job.get());
-    if (error == QKeychain::NoError)
-        co_return Answer { Outcome::done, job->textData() };
-    co_return Answer { error == QKeychain::EntryNotFound ? Outcome::notFound
-                                                         : Outcome::unavailable,
-        {} };
+    if (POSKeychain *system = m_keychain.get())
+        return system->read(std::move(key));
+    return answerAtOnce(Answer {});
 }
 
 QCoro::Task<POSKeychain::Outcome> QtKeychainPOSKeychain::write(QString key, QString value)
 {
-    auto job = makeJob<QKeychain::WritePasswordJob>(key, &m_jobs);
-    job->setTextData(value);
-    const QKeychain::Error error = co_await run(job.get());
-    co_return error == QKeychain::NoError ? Outcome::done : Outcome::unavailable;
+    if (POSKeychain *system = m_keychain.get())
+        return system->write(std::move(key), std::move(value));
+    return answerAtOnce(Outcome::unavailable);
 }
 
 QCoro::Task<POSKeychain::Outcome> QtKeychainPOSKeychain::remove(QString key)
 {
-    auto job = makeJob<QKeychain::DeletePasswordJob>(key, &m_jobs);
-    const QKeychain::Error error = co_await run(job.get());
-    if (error == QKeychain::NoError)
-        co_return Outcome::done;
-    co_return error == QKeychain::EntryNotFound ? Outcome::notFound : Outcome::unavailable;
+    if (POSKeychain *system = m_keychain.get())
+        return system->remove(std::move(key));
+    return answerAtOnce(Outcome::unavailable);
 }
 
 SecurePOSSecretStore::SecurePOSSecretStore()

@@ -1,45 +1,28 @@
 #pragma once
 
 #include "features/auth/data/pos_credentials_file.h"
+#include "features/auth/data/pos_keychain.h"
 #include "features/auth/data/pos_secret_store.h"
-
-#include <QObject>
+#include "shared/platform/pos_module.h"
 
 #include <memory>
 
 namespace quorvale {
 
-// The platform keychain as the secret store sees it: each call either gets the keychain's
-// answer or finds no keychain that answers.
-class POSKeychain
-{
-public:
-    enum class Outcome { done, notFound, unavailable };
-    struct Answer {
-        Outcome outcome = Outcome::unavailable;
-        QString value;
-    };
-    virtual ~POSKeychain() = default;
-    virtual QCoro::Task<Answer> read(QString key) = 0;
-    // done or unavailable (a keychain that refuses counts as none).
-    virtual QCoro::Task<Outcome> write(QString key, QString value) = 0;
-    virtual QCoro::Task<Outcome> remove(QString key) = 0;
-};
-
-// The system keychain through QtKeychain, all entries under one service name, never with
-// QtKeychain's own plain-text fallback. Jobs still running when it goes away are deleted with
-// it, and whoever awaited them is never resumed.
+// The system keychain through QtKeychain, in the keychain module, which is loaded on the first
+// call. Without the module no keychain answers, and the credentials go to the file.
 class QtKeychainPOSKeychain : public POSKeychain
 {
 public:
-    static constexpr const char *serviceName = "quorvale_pos";
+    QtKeychainPOSKeychain();
+    ~QtKeychainPOSKeychain() override;
 
     QCoro::Task<Answer> read(QString key) override;
     QCoro::Task<Outcome> write(QString key, QString value) override;
     QCoro::Task<Outcome> remove(QString key) override;
 
 private:
-    QObject m_jobs; // parent of the running jobs
+    PosModuleObject<POSKeychain> m_keychain { posKeychainModule, posMakeKeychainEntry };
 };
 
 // The terminal's secret store. The system keychain holds the credentials whenever it answers;

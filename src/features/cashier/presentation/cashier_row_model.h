@@ -42,6 +42,15 @@ protected:
             emit dataChanged(at, at);
         }
     }
+    // Replaces the row at `at` (a valid row) and signals it when it differs.
+    void replaceRow(qsizetype at, Row row)
+    {
+        if (row == m_rows.at(at))
+            return;
+        m_rows[at] = std::move(row);
+        const QModelIndex changed = index(int(at));
+        emit dataChanged(changed, changed);
+    }
     // The row of a valid index of this model, else none.
     const Row *rowAt(const QModelIndex &index) const
     {

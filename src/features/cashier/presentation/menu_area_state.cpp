@@ -15,6 +15,7 @@
 #include "shared/presentation/pos_snack_bar.h"
 
 #include <QQuickItem>
+#include <QSet>
 
 #include <cmath>
 
@@ -205,9 +206,26 @@ void MenuItemGridModel::setCards(QList<MenuItemCardFacts> cards)
     replaceRows(std::move(cards), [](const MenuItemCardFacts &card) { return card.id; });
 }
 
+void MenuItemGridModel::setCard(qsizetype row, MenuItemCardFacts card)
+{
+    replaceRow(row, std::move(card));
+}
+
 MenuAreaState::MenuAreaState(QObject *parent) : CashierViewState(parent)
 {
+    connect(this, &CashierViewState::viewChanged, this, &MenuAreaState::rebuildPane);
     connect(this, &CashierViewState::viewChanged, this, &MenuAreaState::rebuildCards);
+}
+
+void MenuAreaState::rebuildPane()
+{
+    const CashierState &state = cashierState();
+    Pane pane { state.catalogStatus, state.catalogError, state.langCode, state.categories,
+        state.selectedCategoryId };
+    if (pane == m_pane)
+        return;
+    m_pane = std::move(pane);
+    emit paneChanged();
 }
 
 QString MenuAreaState::status() const
@@ -281,26 +299,40 @@ void MenuAreaState::rebuildCards()
         && m_basis->categoryId == state.selectedCategoryId
         && m_basis->query == state.menuSearchQuery && m_basis->context == context;
     if (!sameDishes) {
-        m_basis = Basis { state.items, state.selectedCategoryId, state.menuSearchQuery, context,
-            state.visibleItems(), {} };
+        Basis basis { state.items, state.selectedCategoryId, state.menuSearchQuery, context,
+            state.visibleItems(), {}, state.lines, menuItemTicketQuantities(state) };
+        QList<MenuItemCardFacts> cards;
+        cards.reserve(basis.visible.size());
+        for (qsizetype row = 0; row < basis.visible.size(); ++row) {
+            const MenuItem &item = basis.visible.at(row);
+            const QString key = menuItemQuantityKey(item);
+            basis.rowsByKey[key].append(row);
+            cards.append(menuItemCardFacts(item, basis.quantities.value(key), context));
+        }
+        m_basis = std::move(basis);
+        m_cards.setCards(std::move(cards));
+        return;
     }
+    if (m_basis->lines.isSharedWith(state.lines))
+        return;
     const QHash<QString, MenuItemTicketQuantity> quantities = menuItemTicketQuantities(state);
-    const QList<MenuItem> &visible = m_basis->visible;
-    QList<MenuItemTicketQuantity> counts;
-    counts.reserve(visible.size());
-    for (const MenuItem &item : visible)
-        counts.append(quantities.value(menuItemQuantityKey(item)));
-    QList<MenuItemCardFacts> cards = sameDishes ? m_cards.rows() : QList<MenuItemCardFacts>();
-    if (!sameDishes)
-        cards.reserve(visible.size());
-    for (qsizetype i = 0; i < visible.size(); ++i) {
-        if (!sameDishes)
-            cards.append(menuItemCardFacts(visible.at(i), counts.at(i), context));
-        else if (counts.at(i) != m_basis->quantities.at(i))
-            cards[i] = menuItemCardFacts(visible.at(i), counts.at(i), context);
+    QSet<QString> changed;
+    for (auto it = quantities.cbegin(); it != quantities.cend(); ++it) {
+        if (m_basis->quantities.value(it.key()) != it.value())
+            changed.insert(it.key());
     }
-    m_basis->quantities = counts;
-    m_cards.setCards(std::move(cards));
+    for (auto it = m_basis->quantities.cbegin(); it != m_basis->quantities.cend(); ++it) {
+        if (!quantities.contains(it.key()))
+            changed.insert(it.key());
+    }
+    m_basis->lines = state.lines;
+    m_basis->quantities = quantities;
+    for (const QString &key : std::as_const(changed)) {
+        for (const qsizetype row : m_basis->rowsByKey.value(key)) {
+            m_cards.setCard(
+                row, menuItemCardFacts(m_basis->visible.at(row), quantities.value(key), context));
+        }
+    }
 }
 
 std::optional<MenuItem> MenuAreaState::itemById(const QString &itemId) const

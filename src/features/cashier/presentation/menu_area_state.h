@@ -112,6 +112,7 @@ public:
     QHash<int, QByteArray> roleNames() const override;
 
     void setCards(QList<MenuItemCardFacts> cards);
+    void setCard(qsizetype row, MenuItemCardFacts card);
 };
 
 // The menu pane: by catalog status a progress indicator, the load error with its reload
@@ -121,12 +122,12 @@ class MenuAreaState : public CashierViewState
     Q_OBJECT
     QML_ELEMENT
     // "loading", "error", "empty" or "menu".
-    Q_PROPERTY(QString status READ status NOTIFY viewChanged)
-    Q_PROPERTY(QString errorText READ errorText NOTIFY viewChanged)
-    Q_PROPERTY(QString reloadLabel READ reloadLabel NOTIFY viewChanged)
-    Q_PROPERTY(QString noMenuText READ noMenuText NOTIFY viewChanged)
+    Q_PROPERTY(QString status READ status NOTIFY paneChanged)
+    Q_PROPERTY(QString errorText READ errorText NOTIFY paneChanged)
+    Q_PROPERTY(QString reloadLabel READ reloadLabel NOTIFY paneChanged)
+    Q_PROPERTY(QString noMenuText READ noMenuText NOTIFY paneChanged)
     // {id, name, selected} per category chip.
-    Q_PROPERTY(QVariantList categories READ categories NOTIFY viewChanged)
+    Q_PROPERTY(QVariantList categories READ categories NOTIFY paneChanged)
     Q_PROPERTY(MenuItemGridModel *cards READ cards CONSTANT)
 public:
     static constexpr qreal maxCardWidth = 224;
@@ -151,20 +152,40 @@ public:
     Q_INVOKABLE void addItem(QQuickItem *context, const QString &itemId);
     Q_INVOKABLE void restoreSale(QQuickItem *context, const QString &itemId);
 
+signals:
+    // The pane's texts, status or category chips changed (most ticket edits change none).
+    void paneChanged();
+
 private:
+    // What the pane shows beside the cards.
+    struct Pane {
+        CatalogStatus catalogStatus = CatalogStatus::none;
+        QString catalogError;
+        QString langCode;
+        QList<MenuCategory> categories;
+        QString selectedCategoryId;
+
+        bool operator==(const Pane &) const = default;
+    };
+    void rebuildPane();
     void rebuildCards();
     std::optional<MenuItem> itemById(const QString &itemId) const;
 
+    Pane m_pane;
     MenuItemGridModel m_cards;
     // What the shown cards were made from: while the catalog, the filter and the card context
-    // stay the same, only cards whose ticket quantities changed are made again.
+    // stay the same, only cards whose ticket quantities changed are made again, and a state
+    // with the same ticket lines costs nothing however large the menu.
     struct Basis {
         QList<MenuItem> items;
         QString categoryId;
         QString query;
         MenuCardContext context;
         QList<MenuItem> visible;
-        QList<MenuItemTicketQuantity> quantities;
+        // The rows of `visible` by quantity key.
+        QHash<QString, QList<qsizetype>> rowsByKey;
+        QList<TicketLine> lines;
+        QHash<QString, MenuItemTicketQuantity> quantities;
     };
     std::optional<Basis> m_basis;
 };

@@ -1,23 +1,20 @@
 #pragma once
 
 #include "features/realtime/data/pos_realtime_outputs.h"
+#include "shared/platform/pos_module.h"
 
-#include <QObject>
 #include <QUrl>
 
 #include <memory>
-
-class QAudioOutput;
-class QMediaPlayer;
-class QThread;
+#include <optional>
 
 namespace quorvale {
 
-// Alert sounds through Qt Multimedia (QSoundEffect cannot decode MP3). The players are made on
-// first use, so a terminal that never alerts never opens an audio device.
-class QtMultimediaAlertSoundSink : public QObject, public POSAlertSoundSink
+// Alert sounds through Qt Multimedia. The player lives in the media module, which is loaded on
+// the first sound, so a terminal that never alerts maps no audio library and never opens an
+// audio device. Without the module every sound fails, as a sound without an audio device does.
+class QtMultimediaAlertSoundSink : public POSAlertSoundSink
 {
-    Q_OBJECT
 public:
     QtMultimediaAlertSoundSink();
     ~QtMultimediaAlertSoundSink() override;
@@ -33,17 +30,11 @@ public:
     static QUrl systemAlertUrl();
 
 private:
-    struct Player;
-    void settle(Outcome outcome);
-
-    std::unique_ptr<Player> m_alert;
-    std::unique_ptr<Player> m_system;
-    Done m_done;
+    PosModuleObject<POSAlertSoundSink> m_player;
 };
 
-// Speech through Qt TextToSpeech. The speech service can stall inside its own library (a
-// speech-dispatcher without audio never answers), so the engine lives on a thread of its own
-// and every call is handed to it: the terminal never waits for speech.
+// Speech through Qt TextToSpeech, in the media module, loaded on the first text to say: the
+// engine's settings wait until then. Without the module nothing is said.
 class QtTextToSpeechSink : public POSSpeechSink
 {
 public:
@@ -56,11 +47,15 @@ public:
     void say(const QString &text) override;
 
 private:
-    class Engine;
-    void post(std::function<void(Engine &)> call);
+    struct Settings {
+        double rate = 0;
+        double pitch = 0;
+        double volume = 1;
+    };
 
-    QThread *m_thread = nullptr;
-    Engine *m_engine = nullptr;
+    PosModuleObject<POSSpeechSink> m_speaker;
+    std::optional<Settings> m_settings;
+    std::optional<QString> m_language;
 };
 
 } // namespace quorvale

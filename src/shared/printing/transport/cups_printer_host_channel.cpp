@@ -1,13 +1,12 @@
 #include "shared/printing/transport/cups_printer_host_channel.h"
 
+#include "shared/printing/transport/cups_client_library.h"
 #include "shared/printing/transport/event_waiter.h"
 
 #include <QFutureWatcher>
 #include <QUrl>
 #include <QVariantList>
 #include <QtConcurrent/QtConcurrentRun>
-
-#include <cups/cups.h>
 
 #include <optional>
 
@@ -27,44 +26,54 @@ struct CupsOutcome {
 // How long the UI side waits beyond the scheduler's own time-out before giving up on a worker.
 constexpr int workerGraceMs = 5000;
 
-http_t *connectScheduler(const QByteArray &server, int connectMs)
+http_t *connectScheduler(const CupsClientLibrary &cups, const QByteArray &server, int connectMs)
 {
-    const QByteArray host = server.isEmpty() ? QByteArray(cupsServer()) : server;
-    return httpConnect2(
-        host.constData(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, connectMs, nullptr);
+    const QByteArray host = server.isEmpty() ? QByteArray(cups.server()) : server;
+    return cups.connect(host.constData(), cups.ippPort(), nullptr, AF_UNSPEC, cups.encryption(),
+        1, connectMs, nullptr);
 }
 
-CupsOutcome unreachable()
+CupsOutcome unreachable(const QString &detail = {})
 {
     CupsOutcome outcome;
     outcome.failed = true;
     outcome.unreachable = true;
     outcome.ippStatus = IPP_STATUS_ERROR_SERVICE_UNAVAILABLE;
+    outcome.detail = detail;
     return outcome;
 }
 
-CupsOutcome lastError()
+CupsOutcome lastError(const CupsClientLibrary &cups)
 {
     CupsOutcome outcome;
     outcome.failed = true;
-    outcome.ippStatus = cupsLastError();
-    outcome.detail = QString::fromUtf8(cupsLastErrorString()).trimmed();
+    outcome.ippStatus = cups.lastError();
+    outcome.detail = QString::fromUtf8(cups.lastErrorString()).trimmed();
     return outcome;
 }
 
-CupsOutcome listDestinations(const QByteArray &server)
+// Runs `step` with the CUPS client library; a machine without it has no scheduler to reach.
+template <class Step> CupsOutcome withCups(Step step)
 {
-    http_t *http = connectScheduler(server, 3000);
+    const CupsClientLibrary *cups = CupsClientLibrary::get();
+    if (!cups)
+        return unreachable(QStringLiteral("the CUPS client library is not installed"));
+    return step(*cups);
+}
+
+CupsOutcome listDestinations(const CupsClientLibrary &cups, const QByteArray &server)
+{
+    http_t *http = connectScheduler(cups, server, 3000);
     if (!http)
         return unreachable();
-    httpSetTimeout(http, CupsPrinterHostChannel::listTimeoutMs / 1000.0, nullptr, nullptr);
+    cups.setTimeout(http, CupsPrinterHostChannel::listTimeoutMs / 1000.0, nullptr, nullptr);
     cups_dest_t *dests = nullptr;
-    const int count = cupsGetDests2(http, &dests);
+    const int count = cups.getDests(http, &dests);
     CupsOutcome outcome;
     // A scheduler without queues answers "not found"; that is an empty list.
-    if (count == 0 && cupsLastError() > IPP_STATUS_OK_EVENTS_COMPLETE
-        && cupsLastError() != IPP_STATUS_ERROR_NOT_FOUND) {
-        outcome = lastError();
+    if (count == 0 && cups.lastError() > IPP_STATUS_OK_EVENTS_COMPLETE
+        && cups.lastError() != IPP_STATUS_ERROR_NOT_FOUND) {
+        outcome = lastError(cups);
     } else {
         QVariantList printers;
         for (int i = 0; i < count; ++i) {
@@ -80,36 +89,37 @@ CupsOutcome listDestinations(const QByteArray &server)
         }
         outcome.answer = printers;
     }
-    cupsFreeDests(count, dests);
-    httpClose(http);
+    cups.freeDests(count, dests);
+    cups.close(http);
     return outcome;
 }
 
-CupsOutcome printRaw(
-    const QByteArray &server, const QByteArray &name, const QByteArray &bytes, int timeoutMs)
+CupsOutcome printRaw(const CupsClientLibrary &cups, const QByteArray &server,
+    const QByteArray &name, const QByteArray &bytes, int timeoutMs)
 {
-    http_t *http = connectScheduler(server, std::min(timeoutMs, 5000));
+    http_t *http = connectScheduler(cups, server, std::min(timeoutMs, 5000));
     if (!http)
         return unreachable();
-    httpSetTimeout(http, timeoutMs / 1000.0, nullptr, nullptr);
+    cups.setTimeout(http, timeoutMs / 1000.0, nullptr, nullptr);
     CupsOutcome outcome;
-    const int job = cupsCreateJob(http, name.constData(), "Quorvale POS", 0, nullptr);
+    const int job = cups.createJob(http, name.constData(), "Quorvale POS", 0, nullptr);
     if (job == 0) {
-        outcome = lastError();
-    } else if (cupsStartDocument(http, name.constData(), job, "escpos", CUPS_FORMAT_RAW, 1)
+        outcome = lastError(cups);
+    } else if (cups.startDocument(http, name.constData(), job, "escpos", CUPS_FORMAT_RAW, 1)
         != HTTP_STATUS_CONTINUE) {
-        outcome = lastError();
-        cupsCancelJob2(http, name.constData(), job, 0);
+        outcome = lastError(cups);
+        cups.cancelJob(http, name.constData(), job, 0);
     } else {
-        const bool written = cupsWriteRequestData(http, bytes.constData(), size_t(bytes.size()))
+        const bool written
+            = cups.writeRequestData(http, bytes.constData(), size_t(bytes.size()))
             == HTTP_STATUS_CONTINUE;
-        const ipp_status_t finished = cupsFinishDocument(http, name.constData());
+        const ipp_status_t finished = cups.finishDocument(http, name.constData());
         if (!written || finished > IPP_STATUS_OK_EVENTS_COMPLETE) {
-            outcome = lastError();
-            cupsCancelJob2(http, name.constData(), job, 0);
+            outcome = lastError(cups);
+            cups.cancelJob(http, name.constData(), job, 0);
         }
     }
-    httpClose(http);
+    cups.close(http);
     return outcome;
 }
 
@@ -223,7 +233,9 @@ PrinterHostChannelException CupsPrinterHostChannel::failure(
 QCoro::Task<QVariant> CupsPrinterHostChannel::systemPrinters()
 {
     const QByteArray server = m_server;
-    auto worker = awaitWorker(QtConcurrent::run([server] { return listDestinations(server); }),
+    auto worker = awaitWorker(QtConcurrent::run([server] {
+        return withCups([&](const CupsClientLibrary &cups) { return listDestinations(cups, server); });
+    }),
         listTimeoutMs + workerGraceMs);
     const auto outcome = co_await std::move(worker);
     if (!outcome)
@@ -245,7 +257,9 @@ QCoro::Task<> CupsPrinterHostChannel::printUsbEscPos(
     const QByteArray server = m_server;
     const QByteArray queue = name.toUtf8();
     auto worker = awaitWorker(QtConcurrent::run([server, queue, bytes, timeout] {
-        return printRaw(server, queue, bytes, timeout);
+        return withCups([&](const CupsClientLibrary &cups) {
+            return printRaw(cups, server, queue, bytes, timeout);
+        });
     }),
         timeout + workerGraceMs);
     const auto outcome = co_await std::move(worker);
