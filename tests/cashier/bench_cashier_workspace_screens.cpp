@@ -199,7 +199,7 @@ int main(int argc, char **argv)
                  posT(cashier.langCode(), QStringLiteral("ticket.item_unavailable_for_table")),
                  QStringLiteral("shot-snack"), PosSnackBarAction { QStringLiteral("OK"), [] {} });
          }},
-        {"settlement-placeholder",
+        {"settlement",
          [](ShotWindow &shot, CashierController &) {
              showRealSettlementDialog(shot.item("anchor"), 812);
          }},

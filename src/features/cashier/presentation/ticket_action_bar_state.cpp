@@ -5,12 +5,12 @@
 #include "features/auth/application/pos_session_controller.h"
 #include "features/cashier/application/cashier_member_and_bill_state.h"
 #include "features/cashier/application/cashier_order_context_state.h"
-#include "features/cashier/presentation/cashier_placeholder_dialog.h"
 #include "features/cashier/presentation/cashier_workspace_services.h"
 #include "features/cashier/presentation/member_lookup_dialog.h"
 #include "quorvale_core/money_format.h"
 #include "features/cashier/presentation/cashier_view_texts.h"
 #include "shared/i18n/pos_i18n.h"
+#include "shared/i18n/pos_i18n_scope.h"
 #include "shared/presentation/pos_confirm_dialog.h"
 #include "shared/presentation/pos_snack_bar.h"
 #include "shared/theme/pos_theme.h"
@@ -64,7 +64,9 @@ QColor skinAccentOf(QQuickItem *context)
 // The language of the screen that shows `context`, else the ticket's.
 QString screenLang(QQuickItem *context, const QString &fallback)
 {
-    const QString lang = cashierViewLangCode(context);
+    Scope *scope = context ? Scope::of(qmlEngine(context)) : nullptr;
+    const QString lang =
+        scope ? scope->read(posCashierLanguageSourceProvider).current() : QString();
     return lang.isEmpty() ? fallback : lang;
 }
 

@@ -1,6 +1,7 @@
 #include "features/cashier/presentation/dialogs/settlement_dialog_state.h"
 
 #include "core/pos_async.h"
+#include "features/cashier/presentation/manager_approval_dialog_state.h"
 #include "features/checkout/application/checkout_cashier_operations.h"
 #include "features/shifts/presentation/shift_reconciliation_dialog.h"
 #include "quorvale_core/currency_metadata.h"
@@ -498,6 +499,7 @@ QCoro::Task<> openSettlement(QPointer<QQuickItem> context, qint64 orderId)
         return showFiscalRecipientDialog(context, std::move(current), std::move(langCode),
                                          std::move(policy));
     });
+    state->setApproval(cashierBenefitApprovalCallback(context, state->langCode()));
     state->setOpenShiftDialog([context] {
         posSpawn(showOpenShiftDialog(context),
                  [](std::exception_ptr) { qWarning("The open-shift dialog could not be shown"); });

@@ -3,6 +3,7 @@
 #include "features/cashier/presentation/dialogs/settlement_dialog_state.h"
 
 #include "core/pos_async.h"
+#include "features/cashier/presentation/manager_approval_dialog_state.h"
 #include "quorvale_core/money_format.h"
 #include "shared/i18n/pos_i18n.h"
 #include "shared/i18n/pos_locale.h"
@@ -869,6 +870,7 @@ QCoro::Task<> openSplit(QPointer<QQuickItem> context, qint64 orderId)
     }
     auto controller = std::make_shared<SplitController>(scope->read(splitServicesProvider), orderId);
     auto state = std::make_unique<SplitDialogState>(controller);
+    state->setApproval(cashierBenefitApprovalCallback(context, state->langCode()));
     state->setRecipientPicker([context](std::optional<CheckoutFiscalRecipient> current,
                                         QString langCode, CheckoutFiscalPolicy policy) {
         return showFiscalRecipientDialog(context, std::move(current), std::move(langCode),
