@@ -1038,6 +1038,32 @@ private slots:
         QCOMPARE(rig.bill.paid, 334 + 333);
     }
 
+    // A re-read that is not bill 55 (no bill, bill 0, another bill) says nothing about the
+    // share's payment: it stays unpaid with its key, and nothing is handed back as paid.
+    void aReadThatIsNotTheBillPaysNoShare_data()
+    {
+        QTest::addColumn<QJsonObject>("body");
+        QTest::newRow("empty body") << QJsonObject();
+        QTest::newRow("bill 0") << billJson(0, 1000, 1000, "by_payer", {}, "paid");
+        QTest::newRow("another bill") << billJson(56, 1000, 1000, "by_payer", {}, "paid");
+    }
+
+    void aReadThatIsNotTheBillPaysNoShare()
+    {
+        QFETCH(QJsonObject, body);
+        CollectRig rig;
+        rig.bill.lose = "request";
+        rig.split.service.cloud.on("GET", "/v2/pos/settlement-bills/55", FakeReply::json(body));
+        rig.pay(1);
+        const SplitState &state = rig.controller->state();
+        QCOMPARE(state.phase, SplitPhase::collecting);
+        QVERIFY(!state.errorText.isEmpty());
+        QVERIFY(!state.shares[0].paid);
+        QVERIFY(rig.controller->paymentKey(0));
+        QCOMPARE(state.bill->id, 55);
+        QVERIFY(rig.split.cashier->cleared.isEmpty());
+    }
+
     void aRefusalDropsTheKey()
     {
         CollectRig rig;
