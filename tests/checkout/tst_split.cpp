@@ -770,6 +770,46 @@ private slots:
         }
     }
 
+    // An order whose bill is paid in full opens on the done view, whether the ticket shows the
+    // order or the dialog came from the order list; no bill is made for it.
+    void aFullyPaidBillOpensDone_data()
+    {
+        QTest::addColumn<QJsonObject>("bill");
+        QTest::addColumn<bool>("inTicket");
+        QTest::addColumn<int>("shares");
+        QJsonArray both{payerJson(1, "P1", 600, 71), payerJson(2, "P2", 400, 72)};
+        const QJsonObject byAmount = billJson(60, 1000, 1000, "by_amount", both, "paid");
+        QTest::newRow("by amount, every payer paid, in the ticket") << byAmount << true << 2;
+        QTest::newRow("by amount, every payer paid, from the order list") << byAmount << false << 2;
+        QTest::newRow("paid in one go") << billJson(60, 1000, 1000, "none", {}, "paid") << false
+                                        << 0;
+    }
+
+    void aFullyPaidBillOpensDone()
+    {
+        QFETCH(QJsonObject, bill);
+        QFETCH(bool, inTicket);
+        QFETCH(int, shares);
+        SplitRig rig;
+        if (inTicket) {
+            rig.cashier->state.appendOrderId = 41;
+            rig.cashier->state.loadedBillId = 60;
+            rig.cashier->state.loadedBillSplitMode = bill.value("split_mode").toString();
+            rig.cashier->state.loadedBillTotalMinor = 1000;
+            rig.cashier->state.loadedBillPaidMinor = 1000;
+        }
+        rig.order(41, {}, {60});
+        rig.bill(bill);
+        auto split = rig.prepared();
+        QCOMPARE(split->state().phase, SplitPhase::done);
+        QCOMPARE(split->state().bill->id, 60);
+        QCOMPARE(split->state().shares.size(), shares);
+        QCOMPARE(split->state().paidMinor(), 1000);
+        QVERIFY(rig.requests("POST", "/settlement-bills").isEmpty());
+        SplitDialogState dialog(split);
+        QCOMPARE(dialog.view(), QStringLiteral("done"));
+    }
+
     void resumesAPaidFamilyAsDone()
     {
         SplitRig rig;
