@@ -3,6 +3,7 @@
 #include "features/auth/domain/pos_session_state.h"
 #include "features/shifts/application/shift_controller.h"
 #include "shared/data/api/pos_api_client.h"
+#include "shared/i18n/pos_i18n.h"
 #include "support/fake_cloud.h"
 #include "support/qcoro_test.h"
 
@@ -34,10 +35,13 @@ QJsonObject openShiftAnswer(qint64 id = 12)
 }
 
 using Operation = std::function<void(ShiftController &)>;
+// A write of the shift, as first typed or changed; true when it was recorded.
+using Write = std::function<bool(ShiftController &, bool changed)>;
 
 } // namespace
 
 Q_DECLARE_METATYPE(Operation)
+Q_DECLARE_METATYPE(Write)
 Q_DECLARE_METATYPE(quorvale::test::FakeReply)
 
 class TestShiftController : public QObject
@@ -57,6 +61,8 @@ private slots:
     void withoutAShiftNothingIsSent();
     void openAnswerWithoutTheRecordReadsTheShiftAtOnce();
     void closeEndsTheShiftAndHandsBackTheAnswer();
+    void anUnconfirmedWriteIsRepeatedUnderItsKey_data();
+    void anUnconfirmedWriteIsRepeatedUnderItsKey();
 
     void laterReadMakesAnEarlierRefreshStale();
     void failures_data();
@@ -79,7 +85,8 @@ void TestShiftController::init()
     QVERIFY(m_cloud->listen());
     m_client = PosApiClient::forBaseUrl(m_cloud->baseUrl(), "42", "terminal-token", "staff-token");
     m_unauthorized = 0;
-    m_controller = std::make_unique<ShiftController>([this] { ++m_unauthorized; });
+    m_controller = std::make_unique<ShiftController>(
+        [this] { ++m_unauthorized; }, [] { return QStringLiteral("en"); });
 }
 
 void TestShiftController::cleanup()
@@ -277,6 +284,75 @@ void TestShiftController::closeEndsTheShiftAndHandsBackTheAnswer()
     QCOMPARE(await(std::move(task)), std::optional<QJsonObject>(zReport));
     QCOMPARE(m_controller->state(), ShiftState::idle);
     QCOMPARE(m_cloud->requests("GET", kShiftPath).size(), 0);
+}
+
+void TestShiftController::anUnconfirmedWriteIsRepeatedUnderItsKey_data()
+{
+    QTest::addColumn<Write>("write");
+    QTest::addColumn<QString>("path");
+    QTest::newRow("cash in, amount changed")
+        << Write([](ShiftController &c, bool changed) {
+               return await(c.recordCashMovement(changed ? 600 : 500, true, "float"));
+           })
+        << "/v2/pos/cash-drawer-events";
+    QTest::newRow("cash out, reason changed")
+        << Write([](ShiftController &c, bool changed) {
+               return await(c.recordCashMovement(500, false, changed ? "bank" : "drop"));
+           })
+        << "/v2/pos/cash-drawer-events";
+    QTest::newRow("cash in turned into cash out")
+        << Write([](ShiftController &c, bool changed) {
+               return await(c.recordCashMovement(500, !changed, "float"));
+           })
+        << "/v2/pos/cash-drawer-events";
+    QTest::newRow("open, opening cash changed")
+        << Write([](ShiftController &c, bool changed) {
+               return await(c.openShift(changed ? 2100 : 2000, {}));
+           })
+        << "/v2/pos/shifts";
+    QTest::newRow("close, counted cash changed")
+        << Write([](ShiftController &c, bool changed) {
+               return await(c.closeShift(changed ? 1900 : 1800, {})).has_value();
+           })
+        << "/v2/pos/shifts/12/close";
+}
+
+// Lost and server-failed answers leave the write unconfirmed and its key for the same write;
+// a changed write, a refusal and a success each start a new key.
+void TestShiftController::anUnconfirmedWriteIsRepeatedUnderItsKey()
+{
+    QFETCH(Write, write);
+    QFETCH(QString, path);
+    signIn(openShiftAnswer(12));
+    FakeReply dropped;
+    dropped.drop = true;
+    m_cloud->onSequence("POST", path,
+        { dropped, FakeReply::error(503, "UNAVAILABLE", "Service unavailable"), dropped,
+            FakeReply::error(422, "VALIDATION_ERROR", "Check the amount"),
+            FakeReply::json(openShiftAnswer(12)) });
+    const QString unconfirmed = posT("en", "top.shift_unconfirmed");
+
+    QVERIFY(!write(*m_controller, false));
+    QCOMPARE(m_controller->state().error, unconfirmed);
+    QCOMPARE(m_controller->state().busy, false);
+    QVERIFY(m_controller->state().shift.has_value());
+    QVERIFY(!write(*m_controller, false));
+    QCOMPARE(m_controller->state().error, unconfirmed);
+    QVERIFY(!write(*m_controller, true));
+    QCOMPARE(m_controller->state().error, unconfirmed);
+    QVERIFY(!write(*m_controller, true));
+    QCOMPARE(m_controller->state().error, QStringLiteral("Check the amount"));
+    QVERIFY(write(*m_controller, true));
+    QCOMPARE(m_controller->state().error, QString());
+
+    QList<QByteArray> keys;
+    for (const RecordedRequest &request : m_cloud->requests("POST", path))
+        keys.append(request.header("Idempotency-Key"));
+    QCOMPARE(keys.size(), 5);
+    QCOMPARE(keys[1], keys[0]); // the same write, unconfirmed twice
+    QVERIFY(keys[2] != keys[0]); // changed
+    QCOMPARE(keys[3], keys[2]); // the changed write, unconfirmed before
+    QVERIFY(keys[4] != keys[3]); // after a refusal
 }
 
 void TestShiftController::laterReadMakesAnEarlierRefreshStale()
