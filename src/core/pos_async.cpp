@@ -3,6 +3,7 @@
 #include <QCoro/QCoroFuture>
 #include <QCoro/QCoroTimer>
 #include <QPromise>
+#include <QTimer>
 
 #include <cmath>
 
@@ -38,9 +39,18 @@ std::chrono::milliseconds PosDelay::scaled(std::chrono::milliseconds duration) c
         static_cast<qint64>(std::llround(static_cast<double>(duration.count()) * m_scale)));
 }
 
+QCoro::Task<> posSleep(std::chrono::milliseconds duration)
+{
+    QTimer timer;
+    timer.setTimerType(Qt::PreciseTimer);
+    timer.setSingleShot(true);
+    timer.start(duration);
+    co_await timer;
+}
+
 QCoro::Task<> PosDelay::sleep(std::chrono::milliseconds duration) const
 {
-    co_await QCoro::sleepFor(scaled(duration));
+    co_await posSleep(scaled(duration));
 }
 
 PosAsyncMutex::PosAsyncMutex() : m_state(std::make_shared<State>()) {}

@@ -6,6 +6,9 @@
 #include "demo/demo_backoffice.h"
 #include "demo/demo_cashier.h"
 #include "features/cashier/application/cashier_benefits_state.h"
+#include "shared/data/api/pos_api_exception.h"
+
+#include <QElapsedTimer>
 
 using namespace quorvale;
 using namespace quorvale::test;
@@ -57,6 +60,7 @@ private slots:
     void unchangedTicketKeepsItsKey();
     void onlyOpenOutcomesAreRetried_data();
     void onlyOpenOutcomesAreRetried();
+    void retryNeverComesEarly();
     void ticketsRefusedBeforeSending();
     void partyTicketNeedsTheSeatedParty();
     void additionsRefusedAndAccepted();
@@ -939,6 +943,33 @@ void TestCashierOrders::onlyOpenOutcomesAreRetried()
     QCOMPARE(rig.state().submitError, error);
     QVERIFY(!rig.state().submitting);
     QVERIFY(rig.state().hasPendingLines());
+}
+
+// The one retry waits at least its 250 ms: each gap from the failed send to the second one, on
+// the monotonic clock, is never shorter. Ten runs, since a coarse timer is early only at times.
+void TestCashierOrders::retryNeverComesEarly()
+{
+    using namespace std::chrono;
+    CashierOrderSubmissionAttempt attempt;
+    QCOMPARE(attempt.retryDelay(), milliseconds(250));
+    for (int run = 0; run < 10; ++run) {
+        QElapsedTimer sinceFailure;
+        qint64 gapNs = -1;
+        int sends = 0;
+        const auto send = [&](QString) -> QCoro::Task<QJsonObject> {
+            if (++sends == 1) {
+                sinceFailure.start();
+                throw PosApiException::fromTransportFailure(false);
+            }
+            gapNs = sinceFailure.nsecsElapsed();
+            co_return QJsonObject{{"id", 7}};
+        };
+        const QJsonObject answer = await(attempt.execute(QJsonObject{{"run", run}}, send));
+        QCOMPARE(answer.value("id").toInt(), 7);
+        QCOMPARE(sends, 2);
+        QVERIFY2(gapNs >= nanoseconds(attempt.retryDelay()).count(),
+            qPrintable(QStringLiteral("run %1: resent after %2 ms").arg(run).arg(gapNs / 1e6)));
+    }
 }
 
 void TestCashierOrders::ticketsRefusedBeforeSending()
