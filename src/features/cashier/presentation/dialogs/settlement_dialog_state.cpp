@@ -223,6 +223,10 @@ QVariantList SettlementDialogState::benefitChips() const
     if (!m_cashier)
         return {};
     const CashierState &cashier = m_cashier->cashierState();
+    // The ticket's member and benefits are those of the order on the ticket; the bill of another
+    // order shows none of them.
+    if (m_orderId > 0 && cashier.appendOrderId != m_orderId)
+        return {};
     QVariantList chips;
     if (cashier.memberId > 0) {
         chips.append(chip("person", posT(m_langCode, QStringLiteral("member.selected"),
