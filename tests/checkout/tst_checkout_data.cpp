@@ -573,8 +573,9 @@ void TestCheckoutData::writesSendTheirBodiesAndKeys_data()
             "items": [{"bill_item_id": 13, "quantity": "1.005"}]}]})"
                                    << QString();
     QTest::newRow("payers") << repositoryCall([](CheckoutRepository &r) {
-        return r.replacePayers(40, "caller-key", {{"Guest 1", 500}, {"Guest 2", 700}}, "by_amount");
-    }) << "/v2/pos/settlement-bills/40/payers"
+        // Bill 1: the answer below, which must be the bill whose payers were replaced.
+        return r.replacePayers(1, "caller-key", {{"Guest 1", 500}, {"Guest 2", 700}}, "by_amount");
+    }) << "/v2/pos/settlement-bills/1/payers"
                             << R"({"split_mode": "by_amount", "payers": [
            {"payer_label": "Guest 1", "payer_amount_minor": 500},
            {"payer_label": "Guest 2", "payer_amount_minor": 700}]})"

@@ -671,6 +671,35 @@ private slots:
         QVERIFY(split->state().errorText.isEmpty());
     }
 
+    // The answer to new payers marks the shares paid that it shows paid: an answer that is not
+    // bill 55 (no bill, bill 0, another bill with both payers paid) pays no share and collects
+    // nothing.
+    void payersAnsweredForAnotherBillPayNoShare_data()
+    {
+        QTest::addColumn<QJsonObject>("body");
+        const QJsonArray paid{payerJson(1, "P1", 500, 71), payerJson(2, "P2", 500, 72)};
+        QTest::newRow("empty body") << QJsonObject();
+        QTest::newRow("bill 0") << billJson(0, 1000, 1000, "by_payer", paid, "paid");
+        QTest::newRow("another bill") << billJson(56, 1000, 1000, "by_payer", paid, "paid");
+    }
+
+    void payersAnsweredForAnotherBillPayNoShare()
+    {
+        QFETCH(QJsonObject, body);
+        SplitRig rig;
+        rig.service.cloud.on("PUT", "/v2/pos/settlement-bills/55/payers", FakeReply::json(body));
+        auto split = rig.prepared();
+        await(split->submitPayers());
+        const SplitState &state = split->state();
+        QCOMPARE(state.phase, SplitPhase::configure);
+        QVERIFY(!state.errorText.isEmpty());
+        QCOMPARE(state.bill->id, 55);
+        QCOMPARE(state.paidMinor(), 0);
+        for (const SplitPayerShare &share : state.shares)
+            QVERIFY(!share.paid);
+        QVERIFY(rig.cashier->cleared.isEmpty());
+    }
+
     // ---- Preparation and resumption ------------------------------------------------------------
 
     void preparationFailures_data()

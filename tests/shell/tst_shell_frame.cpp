@@ -402,7 +402,10 @@ private slots:
         QCOMPARE(request.approvalType, QStringLiteral("cash_drawer_open"));
         QCOMPARE(request.targetType, QStringLiteral("cash_drawer"));
         QCOMPARE(request.targetId, screen.device.state().terminalId);
-        QVERIFY(approval->subtitle().startsWith(cashDrawerTexts("en").title));
+        // The drawer's own texts follow the screen's language.
+        const CashDrawerTexts texts =
+            cashDrawerTexts(screen.scope().read(cashierControllerProvider).langCode());
+        QVERIFY(approval->subtitle().startsWith(texts.title));
 
         if (!staffNo.isEmpty()) {
             approval->acceptStaffNumber(staffNo);
@@ -415,7 +418,7 @@ private slots:
         };
         if (closeWith.isEmpty()) {
             QTRY_VERIFY(screen.app->object("shell-drawer-message"));
-            QCOMPARE(screen.text("pos-snack-bar-text"), cashDrawerTexts("en").success);
+            QCOMPARE(screen.text("pos-snack-bar-text"), texts.success);
             QCOMPARE(drawerEvents().size(), 1);
             const QJsonObject body = drawerEvents().first().json();
             QCOMPARE(body.value("event_type").toString(), QStringLiteral("drawer_open"));
@@ -428,10 +431,15 @@ private slots:
             QTRY_COMPARE(approval->errorText(), screen.t(refusal.toLatin1().constData()));
         QVERIFY(screen.app->click(closeWith));
         QVERIFY(screen.waitGone("manager-approval-dialog"));
-        QCoreApplication::processEvents();
-        QVERIFY(drawerEvents().isEmpty());
         QVERIFY(room->approvals().last().token.isEmpty());
+        // The next tap asks anew: the closed approval's flow has ended by the time its request
+        // arrives, and it recorded nothing.
+        QVERIFY(screen.app->click("pos-shell-drawer"));
+        QTRY_COMPARE(room->approvals().size(), asked + 2);
+        QVERIFY(drawerEvents().isEmpty());
         QVERIFY(!screen.app->object("shell-drawer-message"));
+        QVERIFY(screen.app->click("manager-approval-cancel"));
+        QVERIFY(screen.waitGone("manager-approval-dialog"));
     }
 
     // The review tab comes and goes with the summary; hidden while selected, the body shows the

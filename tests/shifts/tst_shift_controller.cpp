@@ -326,29 +326,33 @@ void TestShiftController::anUnconfirmedWriteIsRepeatedUnderItsKey()
     signIn(openShiftAnswer(12));
     FakeReply dropped;
     dropped.drop = true;
-    m_cloud->onSequence("POST", path,
-        { dropped, FakeReply::error(503, "UNAVAILABLE", "Service unavailable"), dropped,
-            FakeReply::error(422, "VALIDATION_ERROR", "Check the amount"),
-            FakeReply::json(openShiftAnswer(12)) });
+    // Each press meets its own answer: Qt itself sends a request again once when a kept-alive
+    // connection closes without an answer, so a sequence of answers would be used up unevenly.
+    QList<QByteArray> keys;
+    const auto press = [&](bool changed, const FakeReply &reply) {
+        m_cloud->on("POST", path, reply);
+        const bool recorded = write(*m_controller, changed);
+        const QList<RecordedRequest> sent = m_cloud->requests("POST", path);
+        keys.append(sent.isEmpty() ? QByteArray() : sent.last().header("Idempotency-Key"));
+        return recorded;
+    };
     const QString unconfirmed = posT("en", "top.shift_unconfirmed");
 
-    QVERIFY(!write(*m_controller, false));
+    QVERIFY(!press(false, dropped));
     QCOMPARE(m_controller->state().error, unconfirmed);
     QCOMPARE(m_controller->state().busy, false);
     QVERIFY(m_controller->state().shift.has_value());
-    QVERIFY(!write(*m_controller, false));
+    QVERIFY(!press(false, FakeReply::error(503, "UNAVAILABLE", "Service unavailable")));
     QCOMPARE(m_controller->state().error, unconfirmed);
-    QVERIFY(!write(*m_controller, true));
+    QVERIFY(!press(true, dropped));
     QCOMPARE(m_controller->state().error, unconfirmed);
-    QVERIFY(!write(*m_controller, true));
+    QVERIFY(!press(true, FakeReply::error(422, "VALIDATION_ERROR", "Check the amount")));
     QCOMPARE(m_controller->state().error, QStringLiteral("Check the amount"));
-    QVERIFY(write(*m_controller, true));
+    QVERIFY(press(true, FakeReply::json(openShiftAnswer(12))));
     QCOMPARE(m_controller->state().error, QString());
 
-    QList<QByteArray> keys;
-    for (const RecordedRequest &request : m_cloud->requests("POST", path))
-        keys.append(request.header("Idempotency-Key"));
     QCOMPARE(keys.size(), 5);
+    QVERIFY(!keys[0].isEmpty());
     QCOMPARE(keys[1], keys[0]); // the same write, unconfirmed twice
     QVERIFY(keys[2] != keys[0]); // changed
     QCOMPARE(keys[3], keys[2]); // the changed write, unconfirmed before

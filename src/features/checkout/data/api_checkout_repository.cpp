@@ -170,11 +170,12 @@ ApiCheckoutRepository::replacePayers(qint64 billId, QString idempotencyKey,
     for (const SplitPayerInput &payer : payers)
         payersJson.append(payer.toJson());
     const QString currency = m_sessionCurrency;
-    // Replacing the payers is repeatable as it stands: not an ambiguous write.
+    // Replacing the payers is repeatable as it stands: not an ambiguous write. Its answer marks
+    // shares paid, so it must be the bill asked for, like a read.
     return runCall<CheckoutBill>(
         shared_from_this(),
         m_client->replaceBillPayers(billId, splitMode, payersJson, idempotencyKey),
-        [currency](const QJsonObject &json) { return mapCheckoutBill(json, currency); });
+        [currency, billId](const QJsonObject &json) { return readBill(json, currency, billId); });
 }
 
 QCoro::Task<CheckoutResult<CheckoutSplitFamily>>
