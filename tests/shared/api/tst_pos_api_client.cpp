@@ -56,10 +56,10 @@ class TestPosApiClient : public QObject
                                         QStringLiteral("terminal-secret"), staffToken, timeouts);
     }
 
-    PosApiException failureOf(QCoro::Task<QJsonObject> task)
+    PosApiException failureOf(QCoro::Task<QJsonObject> task, int timeoutMs = 20000)
     {
         try {
-            await(std::move(task));
+            await(std::move(task), timeoutMs);
         } catch (const PosApiException &error) {
             return error;
         }
@@ -394,7 +394,9 @@ private slots:
         QVERIFY2(resetPeakResident(), "the peak of resident memory cannot be reset");
         const qint64 startKb = residentKb("VmRSS");
         BusyWhileServerSends busy([&server] { return server.bodyBytesSent(); }, served);
-        const PosApiException error = failureOf(api->get(QStringLiteral("/v2/pos/catalog")));
+        // Time enough to read all of it, so that a reader that does not stop shows in its memory.
+        const PosApiException error =
+            failureOf(api->get(QStringLiteral("/v2/pos/catalog")), 120000);
         const qint64 grownBytes = (residentKb("VmHWM") - startKb) * 1024;
 
         QCOMPARE(error.statusCode(), 0);
