@@ -1,5 +1,7 @@
 #include "support/bulk_http_server.h"
 
+#include "support/loopback_listener.h"
+
 #include <QByteArray>
 
 #include <arpa/inet.h>
@@ -34,16 +36,9 @@ bool waitFor(int fd, short events, const std::atomic<bool> &stopping)
 BulkHttpServer::BulkHttpServer(int status, qint64 bodyBytes, Framing framing)
     : m_status(status), m_bodyBytes(bodyBytes), m_framing(framing)
 {
-    m_listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (m_listener < 0)
-        return;
     sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    if (::bind(m_listener, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0
-        || ::listen(m_listener, 8) != 0
-        || ::getsockname(m_listener, reinterpret_cast<sockaddr *>(&address), &length) != 0)
+    m_listener = listenOnLoopback(8, address);
+    if (m_listener < 0)
         return;
     m_port = ntohs(address.sin_port);
     m_thread = std::thread([this] { run(); });

@@ -1,5 +1,7 @@
 #include "support/stalled_listener.h"
 
+#include "support/loopback_listener.h"
+
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QList>
@@ -51,17 +53,10 @@ qint64 listenOverflows()
 
 StalledListener::StalledListener()
 {
-    m_listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (m_listener < 0)
-        return;
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
     // A backlog of 0 leaves room for one connection that nobody accepts.
-    if (::bind(m_listener, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0
-        || ::listen(m_listener, 0) != 0
-        || ::getsockname(m_listener, reinterpret_cast<sockaddr *>(&address), &length) != 0)
+    sockaddr_in address{};
+    m_listener = listenOnLoopback(0, address);
+    if (m_listener < 0)
         return;
 
     // Once the queue is full the kernel drops every new handshake unanswered. On a busy machine
