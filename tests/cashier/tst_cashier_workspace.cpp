@@ -297,8 +297,8 @@ private slots:
         QTest::newRow("right to left") << true;
     }
 
-    // A set with many choices and a long name: the texts under the name give way, the amount
-    // stays whole inside the ticket panel.
+    // A set with many choices and a long name beside a short line: the texts under the name
+    // give way, the amount stays whole inside the ticket panel and the steppers line up.
     void longLineKeepsItsAmountOnThePanel()
     {
         QFETCH(bool, rightToLeft);
@@ -316,8 +316,13 @@ private slots:
         set.serverTotalMinor = 129800;
         set.specText = QStringLiteral(
             "Braised beef noodles / Jasmine tea / Sesame balls / Pickled cucumber / Extra egg");
+        TicketLine noodles = set;
+        noodles.id = QStringLiteral("noodles|s2");
+        noodles.name = QStringLiteral("Noodles");
+        noodles.orderItemId = 2;
+        noodles.specText.reset();
         CashierState state = cashier.state();
-        state.lines = { set };
+        state.lines = { set, noodles };
         state.appendOrderId = 102;
         state.appendOrderLabel = QStringLiteral("A-102");
         state.loadedOrderStatus = QStringLiteral("accepted");
@@ -333,6 +338,9 @@ private slots:
                            .arg(shown.left()).arg(shown.right())
                            .arg(lines.left()).arg(lines.right())));
         QVERIFY(!amount->property("truncated").toBool());
+        // The quantity column keeps its width on every row, so the steppers line up.
+        QCOMPARE(screen.sceneRect("ticket-line-minus-set|s1").x(),
+                 screen.sceneRect("ticket-line-minus-noodles|s2").x());
         POS_VERIFY_NO_WARNINGS();
     }
 

@@ -159,6 +159,7 @@ Item {
             }
             Item {
                 Layout.preferredWidth: 104
+                Layout.minimumWidth: 104
                 implicitHeight: 30
                 Row {
                     anchors.centerIn: parent
@@ -193,6 +194,7 @@ Item {
             }
             ColumnLayout {
                 Layout.preferredWidth: row.amountWidth
+                Layout.minimumWidth: row.amountWidth
                 Layout.maximumWidth: row.amountWidth
                 spacing: 5
                 Text {
