@@ -464,7 +464,8 @@ FakeReply DemoBenefits::orderPreview(
         }
         couponDiscount = 500;
         promotions.append(promotion(
-            say(lang, "5.00 off over 20.00", "5,00 menos desde 20,00", "满20减5"), "code", 500));
+            say(lang, "€5.00 off over €20.00", "5,00 € menos desde 20,00 €", "满€20减€5"), "code",
+            500));
         discount += couponDiscount;
     } else if (couponId > 0) {
         return FakeReply::error(

@@ -31,7 +31,7 @@ public:
     // Subtotals from this amount get the automatic promotion.
     static constexpr qint64 automaticThresholdMinor = 3000;
     static constexpr qint64 automaticDiscountMinor = 300;
-    // 5.00 off from a subtotal of 20.00; the other coupon is used up.
+    // €5.00 off from a subtotal of €20.00; the other coupon is used up.
     static constexpr qint64 fiveOffCouponId = 8801;
     static constexpr qint64 usedUpCouponId = 8802;
 

@@ -358,7 +358,7 @@ FakeReply DemoCashier::redeemCoupon(
                 422, "PROMOTION_REDEMPTION_LIMIT_REACHED", "This coupon has been used up.");
         }
         append(*order, "price_lines",
-            { { "line_type", "coupon" }, { "amount_minor", -500 }, { "label", "5.00 off" },
+            { { "line_type", "coupon" }, { "amount_minor", -500 }, { "label", "€5.00 off" },
                 { "metadata",
                     QJsonObject {
                         { "member_coupon_id", couponId }, { "coupon_code", "FIVE" } } } });
