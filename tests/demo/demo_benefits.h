@@ -44,6 +44,11 @@ public:
 
     // The policy a staff member gets at a restaurant's terminal; an empty object for none.
     static QJsonObject discountPolicy(qint64 restaurantId, const QString &staffNo);
+    // The promotions a ticket of this subtotal gets with this code (upper case; empty for none),
+    // as the order's price lines with their names in the ticket's language: what a preview
+    // offers is what the new order gets.
+    static QJsonArray promotionLines(
+        qint64 subtotalMinor, const QString &promotionCode, const QString &langCode);
 
 private:
     FakeReply orderPreview(const RecordedRequest &request, qint64 restaurantId, QString &note);
