@@ -917,9 +917,11 @@ void TestCashierOrders::onlyOpenOutcomesAreRetried_data()
         << FakeReply::error(503, "UNAVAILABLE", "Busy, try later.") << 2 << "Busy, try later.";
     QTest::newRow("refused") << FakeReply::error(422, "VALIDATION_ERROR", "Bad ticket.") << 1
                              << "Bad ticket.";
-    FakeReply dropped;
-    dropped.drop = true;
-    QTest::newRow("no answer") << dropped << 2 << posT("en", "error.network");
+    // An answer that breaks off: the network stack never sends such a request again by itself,
+    // so every create the cloud sees is one of the terminal's own attempts.
+    FakeReply cut;
+    cut.cutShort = true;
+    QTest::newRow("no answer") << cut << 2 << posT("en", "error.network");
 }
 
 void TestCashierOrders::onlyOpenOutcomesAreRetried()
@@ -935,9 +937,7 @@ void TestCashierOrders::onlyOpenOutcomesAreRetried()
     Manager manager;
     await(rig.submission().submitOrder(manager.callback()));
     const QList<RecordedRequest> creates = rig.posts(createRoute);
-    // A connection that closes unanswered may also be resent by the network stack itself.
-    QVERIFY2(reply.drop ? creates.size() >= sends : creates.size() == sends,
-        qPrintable(QString::number(creates.size())));
+    QCOMPARE(creates.size(), sends);
     for (const RecordedRequest &create : creates)
         QCOMPARE(keyOf(create), keyOf(creates.first()));
     QCOMPARE(rig.state().submitError, error);
