@@ -1,4 +1,5 @@
 #include "features/cashier/presentation/submit_order_bar_state.h"
+#include "core/pos_logging.h"
 
 #include "core/pos_async.h"
 #include "core/scope.h"
@@ -165,7 +166,7 @@ QCoro::Task<> submitOrderWithOpenShiftGuard(
         auto running = guardAndSubmit(context, cashier);
         co_await std::move(running);
     } catch (...) {
-        qWarning("The ticket could not be submitted");
+        qCWarning(lcPosCashier, "The ticket could not be submitted");
     }
 }
 
@@ -176,7 +177,7 @@ QCoro::Task<> resolveDraftOrderContextAndSubmit(
         auto running = resolveAndSubmit(context, cashier);
         co_await std::move(running);
     } catch (...) {
-        qWarning("The ticket's order context could not be resolved");
+        qCWarning(lcPosCashier, "The ticket's order context could not be resolved");
     }
 }
 

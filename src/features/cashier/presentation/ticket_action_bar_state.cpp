@@ -1,4 +1,5 @@
 #include "features/cashier/presentation/ticket_action_bar_state.h"
+#include "core/pos_logging.h"
 
 #include "core/pos_async.h"
 #include "core/scope.h"
@@ -414,7 +415,7 @@ QCoro::Task<> TicketActionBarState::printOrderConfirmation(
             }
         }
     } catch (...) {
-        qWarning("The order confirmation could not be printed");
+        qCWarning(lcPosCashier, "The order confirmation could not be printed");
     }
     if (started && self && context)
         self->setPrinting(&TicketPrintFlags::printingOrderConfirmation, false);
@@ -447,7 +448,7 @@ QCoro::Task<> TicketActionBarState::printGuestCheck(QPointer<QQuickItem> context
             }
         }
     } catch (...) {
-        qWarning("The guest check could not be printed");
+        qCWarning(lcPosCashier, "The guest check could not be printed");
     }
     if (started && self && context)
         self->setPrinting(&TicketPrintFlags::printingGuestCheck, false);
@@ -500,7 +501,7 @@ QCoro::Task<> openSettlementFromAction(QPointer<QQuickItem> context,
         if (confirmed && context)
             showRealSplitDialog(context, existingOrderId);
     } catch (...) {
-        qWarning("Settlement could not be opened");
+        qCWarning(lcPosCashier, "Settlement could not be opened");
     }
 }
 
@@ -522,7 +523,7 @@ QCoro::Task<> confirmCompleteAndClearLoadedOrder(
         auto completing = cashier->orderContext().completeAndCloseLoadedOrderParty();
         co_await std::move(completing);
     } catch (...) {
-        qWarning("The paid order could not be completed");
+        qCWarning(lcPosCashier, "The paid order could not be completed");
     }
 }
 

@@ -1,4 +1,5 @@
 #include "features/cashier/presentation/dialogs/settlement_dialog_state.h"
+#include "core/pos_logging.h"
 
 #include "core/pos_async.h"
 #include "features/cashier/presentation/manager_approval_dialog_state.h"
@@ -370,7 +371,7 @@ QStringList SettlementDialogState::pendingTexts() const
 void SettlementDialogState::run(QCoro::Task<> task)
 {
     posSpawn(holding(m_controller, std::move(task)),
-             [](std::exception_ptr) { qWarning("A settlement step failed"); });
+        [](std::exception_ptr) { qCWarning(lcPosCheckout, "A settlement step failed"); });
 }
 
 QCoro::Task<> SettlementDialogState::prepare()
@@ -490,7 +491,8 @@ QCoro::Task<> openSettlement(QPointer<QQuickItem> context, qint64 orderId)
     QQmlEngine *engine = context ? qmlEngine(context) : nullptr;
     Scope *scope = engine ? Scope::of(engine) : nullptr;
     if (!scope) {
-        qWarning("The settlement dialog was asked for without a shown QML item of the terminal");
+        qCWarning(lcPosCheckout,
+            "The settlement dialog was asked for without a shown QML item of the terminal");
         co_return;
     }
     // Held by the dialog's state: the controller lives as long as the dialog, and as long as a
@@ -505,8 +507,9 @@ QCoro::Task<> openSettlement(QPointer<QQuickItem> context, qint64 orderId)
     });
     state->setApproval(cashierBenefitApprovalCallback(context, state->langCode()));
     state->setOpenShiftDialog([context] {
-        posSpawn(showOpenShiftDialog(context),
-                 [](std::exception_ptr) { qWarning("The open-shift dialog could not be shown"); });
+        posSpawn(showOpenShiftDialog(context), [](std::exception_ptr) {
+            qCWarning(lcPosCheckout, "The open-shift dialog could not be shown");
+        });
     });
     const QUrl url = PosDialogHost::dialogUrl(
         QStringLiteral("features/cashier/presentation/dialogs/SettlementDialog.qml"));
@@ -519,8 +522,9 @@ QCoro::Task<> openSettlement(QPointer<QQuickItem> context, qint64 orderId)
 
 void showRealSettlementDialog(QPointer<QQuickItem> context, qint64 orderId)
 {
-    posSpawn(openSettlement(context, orderId),
-             [](std::exception_ptr) { qWarning("The settlement dialog could not be shown"); });
+    posSpawn(openSettlement(context, orderId), [](std::exception_ptr) {
+        qCWarning(lcPosCheckout, "The settlement dialog could not be shown");
+    });
 }
 
 } // namespace quorvale
