@@ -1,17 +1,25 @@
 #include "core/pos_async.h"
+#include "core/pos_spawned_tasks.h"
 
 #include <QCoro/QCoroFuture>
 #include <QCoro/QCoroTimer>
 #include <QPromise>
 #include <QTimer>
 
+#include <atomic>
 #include <cmath>
 
 namespace quorvale {
 
 namespace {
+std::atomic<int> spawnedInFlight { 0 };
+
 QCoro::Task<> guarded(QCoro::Task<> task, std::function<void(std::exception_ptr)> onError)
 {
+    struct InFlight {
+        InFlight() { ++spawnedInFlight; }
+        ~InFlight() { --spawnedInFlight; }
+    } inFlight;
     try {
         co_await std::move(task);
     } catch (...) {
@@ -25,6 +33,11 @@ QCoro::Task<> guarded(QCoro::Task<> task, std::function<void(std::exception_ptr)
     }
 }
 } // namespace
+
+int posSpawnedTasksInFlight()
+{
+    return spawnedInFlight.load();
+}
 
 void posSpawn(QCoro::Task<> task, std::function<void(std::exception_ptr)> onError)
 {

@@ -7,6 +7,7 @@
 #include "demo/demo_cashier.h"
 #include "features/cashier/application/cashier_benefits_state.h"
 #include "shared/data/api/pos_api_exception.h"
+#include "support/settled.h"
 
 #include <QElapsedTimer>
 
@@ -98,7 +99,7 @@ void TestCashierOrders::newestOfOverlappingLoadsWins()
     rig.cloud.releaseOne("GET", orderRoute, 1);
     QTRY_COMPARE(rig.state().appendOrderId, 2);
     rig.cloud.releaseAll("GET", orderRoute);
-    QTest::qWait(50);
+    QVERIFY(settled());
     QCOMPARE(rig.state().appendOrderId, 2);
     QCOMPARE(rig.state().ticketNo, QStringLiteral("D2"));
 
@@ -108,7 +109,7 @@ void TestCashierOrders::newestOfOverlappingLoadsWins()
     QTRY_COMPARE(rig.cloud.heldCount("GET", orderRoute), 1);
     rig.controller->cancelOrderLoad();
     rig.cloud.releaseAll("GET", orderRoute);
-    QTest::qWait(50);
+    QVERIFY(settled());
     QCOMPARE(rig.state().appendOrderId, 2);
 }
 
@@ -392,7 +393,7 @@ void TestCashierOrders::orderTypeSwitches()
     QCOMPARE(rig.state().tableName, rig.text("ticket.no_table"));
     rig.context().setOrderType(QStringLiteral("delivery"));
     QCOMPARE(rig.state().orderType, QStringLiteral("dine_in"));
-    QTest::qWait(50);
+    QVERIFY(settled());
     QCOMPARE(rig.cloud.requests("GET", snapshotRoute).size(), snapshots);
 
     await(rig.context().selectTable(rig.table(11), std::nullopt));

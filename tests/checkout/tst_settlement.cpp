@@ -1,6 +1,7 @@
 // The cash tender and the settlement controller: against the loopback cloud with a scripted
 // bill and a recording cashier, and once end to end against the demo restaurant.
 #include "checkout/checkout_fixture.h"
+#include "support/settled.h"
 
 #include "auth/session_test_fixture.h"
 #include "demo/demo_backoffice.h"
@@ -829,10 +830,10 @@ void TestSettlement::disposingStopsTheWait()
     await(rig.controller->pay(std::nullopt));
     QTRY_VERIFY(rig.sleeps.size() >= 2);
     rig.controller->dispose();
-    QTest::qWait(50);
+    QVERIFY(settled());
     const int reads = rig.billReads();
     const qsizetype sleeps = rig.sleeps.size();
-    QTest::qWait(100);
+    QVERIFY(settled());
     QCOMPARE(rig.billReads(), reads);
     QCOMPARE(rig.sleeps.size(), sleeps);
     QCOMPARE(rig.phase(), QString("awaitingPayment"));

@@ -2,6 +2,7 @@
 // lines, which actions are offered, what each one sends and shows, and the demo restaurant
 // printing a reprinted receipt.
 #include "orders/orders_page_rig.h"
+#include "support/settled.h"
 
 #include "demo/demo_backoffice.h"
 #include "demo/demo_realtime.h"
@@ -302,7 +303,7 @@ private slots:
         QCOMPARE(page->detailBody(), QStringLiteral("progress"));
         QCOMPARE(page->sections(), QVariantList());
         page->confirmPickup();
-        QTest::qWait(50);
+        QVERIFY(settled());
         QVERIFY(!rig.harness->object("pos-confirm-dialog"));
 
         rig.cloud.releaseAll("GET", "/v2/pos/orders/402");
@@ -432,7 +433,7 @@ private slots:
         QVERIFY(clickSettled(*rig.harness, "pos-confirm-dialog-confirm"));
         QTRY_VERIFY(page->state().confirmingPickup.isEmpty() && posts(rig, "/v2/pos/orders/701/complete") == 1);
         OrdersPageRig::waitForDetail(*page);
-        QTest::qWait(50);
+        QVERIFY(settled());
         QCOMPARE(rig.unauthorized, unauthorized);
         QCOMPARE(snackText(*rig.harness), message);
         QCOMPARE(rig.detailRequests(701), unauthorized > 0 ? 1 : 2);
@@ -465,7 +466,7 @@ private slots:
         keyboard->handleKey(Qt::Key_Space, 0, QStringLiteral(" "));
         keyboard->complete();
         QTRY_VERIFY(!rig.harness->object("pos-virtual-keyboard-text"));
-        QTest::qWait(50);
+        QVERIFY(settled());
         QCOMPARE(rig.cloud.requests("POST", "/v2/pos/orders/801/item-batches/*/reject").size(), 0);
         QCOMPARE(snackText(*rig.harness), QString());
 
@@ -475,7 +476,7 @@ private slots:
         QVERIFY(page->sectionViews().at(1).busy);
         page->acceptBatch(QStringLiteral("B9"));
         page->rejectBatch(QStringLiteral("B9"));
-        QTest::qWait(50);
+        QVERIFY(settled());
         QVERIFY(!rig.harness->object("pos-virtual-keyboard-text"));
         rig.cloud.releaseAll("POST", "/v2/pos/orders/801/item-batches/*/accept");
         QTRY_COMPARE(snackText(*rig.harness),

@@ -5,6 +5,7 @@
 #include "features/profile/presentation/profile_page_state.h"
 #include "features/shifts/presentation/shift_reconciliation_dialog.h"
 #include "shifts/backoffice_rig.h"
+#include "support/settled.h"
 
 #include <QtQml/QQmlExtensionPlugin>
 
@@ -109,7 +110,7 @@ void TestProfile::loadsOnceAfterSignInAndNeverWhileLocked()
         rig.cloud.on("GET", kProfilePath, FakeReply::json(jsonOf(kManager)));
         POSProfileController &controller = rig.scope().read(posProfileControllerProvider);
         QCOMPARE(controller.state(), POSProfileState::idle);
-        QTest::qWait(100);
+        QVERIFY(settled());
         QVERIFY(rig.cloud.requests().isEmpty());
     }
     BackofficeRig rig;
@@ -118,7 +119,7 @@ void TestProfile::loadsOnceAfterSignInAndNeverWhileLocked()
     QVERIFY(controller.state().loading);
     QVERIFY(!controller.state().profile);
     QTRY_VERIFY(controller.state().profile.has_value());
-    QTest::qWait(100);
+    QVERIFY(settled());
     QCOMPARE(rig.cloud.requests("GET", kProfilePath).size(), 1);
     const POSProfileState &state = controller.state();
     QVERIFY(!state.loading && !state.refreshing && state.error.isEmpty());
@@ -220,7 +221,7 @@ void TestProfile::anEarlierSessionsAnswerIsDropped()
     QTRY_COMPARE(rig.cloud.heldCount("GET", kProfilePath), 2);
 
     QVERIFY(rig.cloud.releaseOne("GET", kProfilePath));
-    QTest::qWait(200);
+    QVERIFY(settled());
     QVERIFY(!controller.state().profile);
     QVERIFY(controller.state().loading);
     QVERIFY(!page.hasPermission(QStringLiteral("cashier.shift.close")));

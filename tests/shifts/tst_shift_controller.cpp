@@ -6,6 +6,7 @@
 #include "shared/i18n/pos_i18n.h"
 #include "support/fake_cloud.h"
 #include "support/qcoro_test.h"
+#include "support/settled.h"
 
 #include <QJsonArray>
 #include <QSignalSpy>
@@ -162,7 +163,7 @@ void TestShiftController::notSignedInLoadsNothing()
     QCOMPARE(await(m_controller->recordCashMovement(100, true, "float")), false);
     QCOMPARE(await(m_controller->openCashDrawer("approval")),
         std::optional<QString>("POS client is not ready"));
-    QTest::qWait(20);
+    QVERIFY(settled());
     QCOMPARE(m_cloud->requests().size(), 0);
 }
 
@@ -242,7 +243,7 @@ void TestShiftController::withoutAShiftNothingIsSent()
     signIn({ { "shift", QJsonValue::Null } });
     QCOMPARE(await(m_controller->closeShift(100, {})), std::nullopt);
     QCOMPARE(await(m_controller->recordCashMovement(100, true, "float")), false);
-    QTest::qWait(20);
+    QVERIFY(settled());
     QCOMPARE(m_cloud->requests().size(), 0);
     QCOMPARE(m_controller->state(), ShiftState::idle);
 }

@@ -1,5 +1,6 @@
-#include "shared/presentation/keyboard/pos_virtual_keyboard_dialog_state.h"
 #include "pos_qml_harness.h"
+#include "shared/presentation/keyboard/pos_virtual_keyboard_dialog_state.h"
+#include "support/settled.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -77,7 +78,7 @@ private slots:
         QTRY_VERIFY(harness.isOpen("pos-virtual-keyboard-integer"));
         // A tap outside does not close the keyboard.
         harness.clickAt(QPointF(3, 3));
-        QTest::qWait(50);
+        QVERIFY(settled());
         QVERIFY(!pending->done());
         harness.type("2");
 
