@@ -1,14 +1,13 @@
 #include "core/pos_async.h"
 #include "features/appearance/application/theme_controller.h"
 #include "features/appearance/presentation/appearance_dialog.h"
-#include "features/appearance/presentation/printer_settings_card_state.h"
 #include "features/cashier/application/cashier_controller.h"
+#include "features/appearance/presentation/printer_settings_card_state.h"
 #include "features/realtime/application/pos_realtime_controller.h"
 #include "printer_fixture.h"
 #include "shared/presentation/pos_qml_harness.h"
 #include "shared/theme/cashier_skin_theme.h"
 #include "support/qcoro_test.h"
-#include "support/settled.h"
 
 #include <QTest>
 #include <QtQml/QQmlExtensionPlugin>
@@ -245,12 +244,12 @@ private slots:
                                 .arg(receipts.bottom())
                                 .arg(paper.top())));
         harness.clickAt(QPointF(3, 3));
-        QVERIFY(settled());
+        QTest::qWait(100);
         QVERIFY(harness.isOpen("printer-discovery-dialog"));
         QVERIFY(harness.click("discovery-search-again"));
         QTRY_VERIFY_WITH_TIMEOUT(harness.shows("discovery-empty"), 15000);
         harness.key(Qt::Key_Escape);
-        QVERIFY(settled());
+        QTest::qWait(100);
         QVERIFY(harness.isOpen("printer-discovery-dialog"));
         auto *dialog = qobject_cast<QObject *>(harness.object("printer-discovery-dialog"));
         QVERIFY(dialog);

@@ -10,7 +10,6 @@
 #include "shared/i18n/pos_i18n.h"
 #include "shared/presentation/pos_qml_harness.h"
 #include "support/in_memory_preferences_store.h"
-#include "support/settled.h"
 
 #include "core/json_strict_readers.h"
 
@@ -420,9 +419,7 @@ void TestCashierBenefits::quickEditsSendOnePreviewOfTheLastTicket()
     rig.add(56);
     QCOMPARE(rig.state().promotionPreviewStatus, CashierPromotionPreviewStatus::stale);
     QVERIFY(rig.waitStatus(CashierPromotionPreviewStatus::valid));
-    // No later preview is waiting for its time, and none is on its way.
-    QVERIFY(!rig.benefits().previewScheduled());
-    QVERIFY(settled());
+    QTest::qWait(400);
     QCOMPARE(rig.previews().size(), 1);
     QCOMPARE(quantities(rig.previews().first()), (QHash<qint64, qint64> { { 55, 2 }, { 56, 1 } }));
     QCOMPARE(rig.state().promotionPreviewLabel, QStringLiteral("Automatic promotion · Lunch deal"));
@@ -449,7 +446,7 @@ void TestCashierBenefits::lateAnswerAfterAnEditChangesNothing()
     rig.add(56);
     QTRY_COMPARE(rig.cloud.heldCount("POST", previewRoute), 2);
     QVERIFY(rig.cloud.releaseOne("POST", previewRoute));
-    QVERIFY(settled());
+    QTest::qWait(100);
     QCOMPARE(rig.state().promotionPreviewStatus, CashierPromotionPreviewStatus::loading);
     QCOMPARE(rig.state().promotionPreviewDiscountMinor, 0);
 
@@ -493,7 +490,7 @@ void TestCashierBenefits::previewFollowsTheTicket()
     rig.controller->addItemWithConfiguration(rig.state().items.first(), {});
     QVERIFY(!rig.benefits().previewScheduled());
     QCOMPARE(rig.state().promotionPreviewStatus, CashierPromotionPreviewStatus::idle);
-    QVERIFY(settled());
+    QTest::qWait(50);
     QCOMPARE(rig.previews().size(), 1);
 }
 

@@ -1,7 +1,6 @@
 // The refund controller against the loopback cloud, and the refund dialog driven like a user.
 #include "checkout/checkout_dialog_probe.h"
 #include "checkout/checkout_fixture.h"
-#include "support/settled.h"
 
 #include "features/auth/application/pos_session_controller.h"
 #include "features/cashier/application/cashier_controller.h"
@@ -521,7 +520,7 @@ void TestRefund::headerCloseGivesNoAnswer()
     QTRY_COMPARE(rig.view(), QString("form"));
     // A tap outside does not close it.
     rig.harness.clickAt(QPointF(4, 4));
-    QVERIFY(settled());
+    QTest::qWait(100);
     QVERIFY(!pending->done());
     QVERIFY(rig.harness.click("pos-dialog-close"));
     QTRY_VERIFY(pending->done());

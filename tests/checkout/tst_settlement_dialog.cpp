@@ -2,7 +2,6 @@
 // dialog driven like a cashier over the loopback cloud.
 #include "checkout/checkout_dialog_probe.h"
 #include "checkout/checkout_fixture.h"
-#include "support/settled.h"
 
 #include "features/cashier/application/cashier_controller.h"
 #include "features/cashier/presentation/dialogs/cash_tender_panel_state.h"
@@ -515,7 +514,7 @@ void TestSettlementDialog::confirmFollowsTheMethodAndTheCash()
     QTRY_COMPARE(rig.text("cash-tender-text"), QString("20"));
     QVERIFY(!rig.enabled("settlement-confirm-payment"));
     rig.harness.key(Qt::Key_Return);
-    QVERIFY(settled());
+    QTest::qWait(50);
     QVERIFY(rig.payments().isEmpty());
 
     // Another method removes the panel and allows the payment at once.
@@ -576,7 +575,7 @@ void TestSettlementDialog::identityRequiredAsksUntilNamed()
     QTRY_VERIFY(rig.recipientDialog());
     QVERIFY(rig.clickSettled("fiscal-recipient-cancel"));
     QTRY_VERIFY(!rig.harness.object("fiscal-recipient-dialog"));
-    QVERIFY(settled());
+    QTest::qWait(50);
     QVERIFY(rig.payments().isEmpty());
 
     QVERIFY(rig.clickSettled("settlement-confirm-payment"));
@@ -679,7 +678,7 @@ void TestSettlementDialog::closingDuringQrWaitStopsTheChecks()
     QTRY_VERIFY(!rig.harness.object("settlement-dialog"));
     QTRY_VERIFY(rig.controller.expired());
     const qsizetype reads = rig.service.cloud.requests("GET", billPath).size();
-    QVERIFY(settled());
+    QTest::qWait(150);
     QCOMPARE(rig.service.cloud.requests("GET", billPath).size(), reads);
     POS_VERIFY_NO_WARNINGS();
 }

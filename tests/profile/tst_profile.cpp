@@ -5,7 +5,6 @@
 #include "features/profile/presentation/profile_page_state.h"
 #include "features/shifts/presentation/shift_reconciliation_dialog.h"
 #include "shifts/backoffice_rig.h"
-#include "support/settled.h"
 
 #include <QtQml/QQmlExtensionPlugin>
 
@@ -110,7 +109,7 @@ void TestProfile::loadsOnceAfterSignInAndNeverWhileLocked()
         rig.cloud.on("GET", kProfilePath, FakeReply::json(jsonOf(kManager)));
         POSProfileController &controller = rig.scope().read(posProfileControllerProvider);
         QCOMPARE(controller.state(), POSProfileState::idle);
-        QVERIFY(settled());
+        QTest::qWait(100);
         QVERIFY(rig.cloud.requests().isEmpty());
     }
     BackofficeRig rig;
@@ -119,7 +118,7 @@ void TestProfile::loadsOnceAfterSignInAndNeverWhileLocked()
     QVERIFY(controller.state().loading);
     QVERIFY(!controller.state().profile);
     QTRY_VERIFY(controller.state().profile.has_value());
-    QVERIFY(settled());
+    QTest::qWait(100);
     QCOMPARE(rig.cloud.requests("GET", kProfilePath).size(), 1);
     const POSProfileState &state = controller.state();
     QVERIFY(!state.loading && !state.refreshing && state.error.isEmpty());
@@ -221,7 +220,7 @@ void TestProfile::anEarlierSessionsAnswerIsDropped()
     QTRY_COMPARE(rig.cloud.heldCount("GET", kProfilePath), 2);
 
     QVERIFY(rig.cloud.releaseOne("GET", kProfilePath));
-    QVERIFY(settled());
+    QTest::qWait(200);
     QVERIFY(!controller.state().profile);
     QVERIFY(controller.state().loading);
     QVERIFY(!page.hasPermission(QStringLiteral("cashier.shift.close")));

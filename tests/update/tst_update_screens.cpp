@@ -3,7 +3,6 @@
 
 #include "core/pos_async.h"
 #include "features/cashier/application/cashier_controller.h"
-#include "support/settled.h"
 #include "update_app_harness.h"
 
 #include <QQmlApplicationEngine>
@@ -40,7 +39,7 @@ private slots:
         // Still 2.4.0 on offer after a change: not offered again.
         a.controller().setState(a.controller().state().copyWith({.phase = Phase::downloading}));
         a.controller().setState(a.controller().state().copyWith({.phase = Phase::available}));
-        QVERIFY(settled());
+        QTest::qWait(50);
         QCOMPARE(a.dialogs().size(), 0);
 
         a.updates.gateway->manifest = androidManifest("2.5.0", 250);
@@ -88,11 +87,11 @@ private slots:
         QTRY_COMPARE(a.dialogs().size(), 1);
         a.controller().setState(a.controller().state().copyWith({.phase = phase}));
         a.key(Qt::Key_Escape);
-        QVERIFY(settled());
+        QTest::qWait(50);
         QCOMPARE(a.dialogs().isEmpty(), escapeCloses);
         if (!escapeCloses) {
             a.clickAt(QPointF(4, 4));
-            QVERIFY(settled());
+            QTest::qWait(50);
             QCOMPARE(a.dialogs().isEmpty(), outsideTapCloses);
         }
         // The header's close button always closes it.

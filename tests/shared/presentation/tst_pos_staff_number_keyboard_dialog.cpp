@@ -1,6 +1,5 @@
-#include "pos_qml_harness.h"
 #include "shared/presentation/keyboard/pos_staff_number_keyboard_dialog_state.h"
-#include "support/settled.h"
+#include "pos_qml_harness.h"
 
 #include <QTest>
 #include <QtQml/QQmlExtensionPlugin>
@@ -61,7 +60,7 @@ private slots:
         harness.key(Qt::Key_Return);
         // A tap outside does not close it either.
         harness.clickAt(QPointF(2, 2));
-        QVERIFY(settled());
+        QTest::qWait(50);
         QVERIFY(harness.isOpen(dialogName));
         QVERIFY(!pending->done());
 

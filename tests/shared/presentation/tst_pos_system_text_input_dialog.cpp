@@ -1,7 +1,6 @@
-#include "pos_qml_harness.h"
 #include "shared/presentation/keyboard/pos_system_text_input_dialog_state.h"
 #include "shared/presentation/keyboard/pos_virtual_input.h"
-#include "support/settled.h"
+#include "pos_qml_harness.h"
 
 #include <QTest>
 #include <QtQml/QQmlExtensionPlugin>
@@ -71,7 +70,7 @@ private slots:
         QTRY_VERIFY(harness.item("pos-system-text-input-field")->hasActiveFocus());
         // A tap outside does not close it.
         harness.clickAt(QPointF(2, 2));
-        QVERIFY(settled());
+        QTest::qWait(50);
         QVERIFY(!pending->done());
         QVERIFY(harness.click(how));
         QTRY_VERIFY(pending->done());

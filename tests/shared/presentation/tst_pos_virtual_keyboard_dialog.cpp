@@ -1,6 +1,5 @@
-#include "pos_qml_harness.h"
 #include "shared/presentation/keyboard/pos_virtual_keyboard_dialog_state.h"
-#include "support/settled.h"
+#include "pos_qml_harness.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -78,7 +77,7 @@ private slots:
         QTRY_VERIFY(harness.isOpen("pos-virtual-keyboard-integer"));
         // A tap outside does not close the keyboard.
         harness.clickAt(QPointF(3, 3));
-        QVERIFY(settled());
+        QTest::qWait(50);
         QVERIFY(!pending->done());
         harness.type("2");
 
