@@ -418,7 +418,14 @@ private slots:
         };
         if (closeWith.isEmpty()) {
             QTRY_VERIFY(screen.app->object("shell-drawer-message"));
-            QCOMPARE(screen.text("pos-snack-bar-text"), texts.success);
+            // Read from the drawer's own message: a printer notice may stand in the bar too.
+            const auto drawerText = [&screen] {
+                QObject *message = screen.app->object("shell-drawer-message");
+                QObject *text = message ? message->findChild<QObject *>("pos-snack-bar-text")
+                                        : nullptr;
+                return text ? text->property("text").toString() : QString();
+            };
+            QTRY_COMPARE(drawerText(), texts.success);
             QCOMPARE(drawerEvents().size(), 1);
             const QJsonObject body = drawerEvents().first().json();
             QCOMPARE(body.value("event_type").toString(), QStringLiteral("drawer_open"));
