@@ -20,6 +20,7 @@
 #include <QProcess>
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -388,6 +389,20 @@ private slots:
         QFETCH(QByteArray, entry);
         QVERIFY(posModuleEntry(module, entry.constData()));
         QVERIFY(!posModuleEntry(module, "quorvalePosNoSuchEntry"));
+    }
+
+    // A module missing from the program's folder is named in the log once, and its objects are
+    // simply not there: the feature goes without them.
+    void aMissingModuleLeavesItsFeatureWithout()
+    {
+        const QString absent = QStringLiteral("quorvale_pos_absent");
+        QTest::ignoreMessage(QtWarningMsg,
+            QRegularExpression(QStringLiteral("module quorvale_pos_absent cannot be loaded")));
+        QTest::failOnWarning(QRegularExpression(QStringLiteral("quorvale_pos_absent")));
+        PosModuleObject<POSKeychain> keychain(absent, posMakeKeychainEntry);
+        QCOMPARE(keychain.get(), nullptr);
+        QCOMPARE(keychain.get(), nullptr);
+        QVERIFY(!posModuleEntry(absent, posMakeSpeechSinkEntry));
     }
 
     void storedLanguageIsTakenShortlyAfterStart()

@@ -1,5 +1,7 @@
 #include "shared/platform/pos_module.h"
 
+#include "core/pos_logging.h"
+
 #include <QCoreApplication>
 #include <QDebug>
 #include <QDir>
@@ -26,7 +28,7 @@ std::shared_ptr<QLibrary> loadModule(const QString &module)
             return library;
         reasons.append(library->errorString());
     }
-    qWarning().noquote() << "The terminal's module" << module
+    qCWarning(lcPosShell).noquote() << "The terminal's module" << module
                          << "cannot be loaded:" << reasons.join(QStringLiteral("; "));
     return nullptr;
 }
