@@ -2,8 +2,7 @@
 // every fourth a combo whose components have options, tags and allergens on all) and a tables
 // answer of 200 tables with sessions and open orders. Parsing the answers' JSON text runs
 // first as the baseline the mapping is measured against; then the cached catalog is read into
-// a cashier's state, and a refreshed one is saved; last, what the UI thread spends on a save and
-// a load when the local database's worker carries them.
+// a cashier's state, and a refreshed one is saved.
 // Not run by CTest: build the target bench_cashier_catalog and run it
 // (`build/tests/bench_cashier_catalog -iterations 20`).
 
@@ -11,23 +10,115 @@
 #include "features/cashier/data/catalog_mapping.h"
 #include "features/cashier/data/pos_catalog_cache_repository.h"
 #include "features/cashier/data/table_mapping.h"
-#include "cashier/large_catalog_fixture.h"
 #include "support/in_memory_preferences_store.h"
-#include "shared/local_queue/pos_local_database.h"
 #include "support/qcoro_test.h"
 
 #include <QJsonArray>
-#include <QElapsedTimer>
 #include <QJsonDocument>
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <algorithm>
-#include <cstdio>
-#include <ctime>
-
 using namespace quorvale;
-using namespace quorvale::test;
+
+namespace {
+
+QJsonObject specGroup(int id)
+{
+    QJsonArray options;
+    for (int o = 0; o < 3; ++o) {
+        options.append(QJsonObject { { "spec_option_id", id * 10 + o },
+            { "name", QStringLiteral("Option %1").arg(o) }, { "price_delta_minor", o * 50 },
+            { "is_default", o == 0 } });
+    }
+    return { { "spec_group_id", id }, { "name", "Size" }, { "selection_type", "single" },
+        { "is_required", true }, { "min_select", 1 }, { "max_select", 1 }, { "options", options } };
+}
+
+QJsonObject dish(int id)
+{
+    QJsonObject out {
+        { "menu_item_id", id },
+        { "name", QStringLiteral("Dish %1").arg(id) },
+        { "unit_price_minor", 800 + id % 700 },
+        { "search_code", QStringLiteral("D%1").arg(id) },
+        { "production_name", QStringLiteral("Kitchen %1").arg(id) },
+        { "sales_social_proof",
+            QJsonObject { { "mode", "approximate" }, { "quantity_threshold", 50 } } },
+        { "images",
+            QJsonArray { QJsonObject { { "urls",
+                QJsonObject { { "thumb_320_square",
+                    QStringLiteral("https://cdn.example/%1.png").arg(id) } } } } } },
+        { "tags",
+            QJsonArray {
+                QJsonObject { { "name", "Spicy" }, { "color", "#d33" }, { "icon_key", "chili" } },
+                QJsonObject { { "name", "New" }, { "color", "#3a3" } } } },
+        { "allergens",
+            QJsonArray { QJsonObject { { "name", "Gluten" }, { "allergen_code", "GL" } },
+                QJsonObject { { "name", "Egg" }, { "presence_type", "may_contain" } } } },
+        { "spec_groups", QJsonArray { specGroup(id) } },
+    };
+    if (id % 4 == 0) {
+        QJsonArray options;
+        for (int o = 1; o <= 4; ++o) {
+            options.append(QJsonObject { { "combo_option_id", id * 10 + o },
+                { "component_menu_item_id", 90000 + o },
+                { "name", QStringLiteral("Side %1").arg(o) }, { "quantity", 1 },
+                { "spec_groups", QJsonArray { specGroup(id * 10 + o) } } });
+        }
+        out.insert("combo_groups",
+            QJsonArray { QJsonObject {
+                { "combo_group_id", id }, { "name", "Side" }, { "options", options } } });
+    }
+    return out;
+}
+
+QJsonObject sampleMenusAnswer(int dishCount)
+{
+    QJsonArray categories;
+    for (int c = 0; c < 40; ++c) {
+        QJsonArray items;
+        for (int d = c; d < dishCount; d += 40)
+            items.append(dish(d + 1));
+        categories.append(QJsonObject { { "category_id", c + 1 },
+            { "name", QStringLiteral("Category %1").arg(c + 1) }, { "items", items } });
+    }
+    return { { "lang_code", "en" }, { "catalog_version", 7 }, { "context_key", "ctx" },
+        { "items",
+            QJsonArray { QJsonObject {
+                { "menu_id", 1 }, { "menu_kind", "primary" }, { "categories", categories } } } } };
+}
+
+QJsonObject sampleTablesAnswer(int tableCount)
+{
+    QJsonArray tables;
+    for (int t = 1; t <= tableCount; ++t) {
+        QJsonObject table { { "id", t }, { "name", QStringLiteral("T%1").arg(t) },
+            { "area_id", t % 4 }, { "area_name", QStringLiteral("Area %1").arg(t % 4) },
+            { "capacity", 4 } };
+        if (t % 2 == 0) {
+            table.insert("occupancy", "occupied");
+            table.insert("operational_state", "in_service");
+            table.insert("current_session",
+                QJsonObject { { "id", t * 100 }, { "guest_count", 3 },
+                    { "opened_at", "2026-03-01T11:00:00Z" },
+                    { "parties", QJsonArray { QJsonObject { { "open_order_count", 2 } } } } });
+            table.insert("active_order_summaries",
+                QJsonArray {
+                    QJsonObject { { "id", t * 10 + 1 }, { "order_no", "A1" },
+                        { "submitted_at", "2026-03-01T11:05:00Z" }, { "total_minor", 3200 } },
+                    QJsonObject { { "id", t * 10 + 2 }, { "display_number", "B2" },
+                        { "payment_status", "paid" }, { "effective_kds_required", true },
+                        { "submitted_at", "2026-03-01T11:10:00Z" } } });
+            table.insert("billing_summary",
+                QJsonObject {
+                    { "total_minor", 6400 }, { "paid_minor", 3200 }, { "due_minor", 3200 } });
+        }
+        tables.append(table);
+    }
+    return { { "items", tables } };
+}
+
+} // namespace
 
 class BenchCashierCatalog : public QObject
 {
@@ -106,72 +197,7 @@ private slots:
         }
     }
 
-    void loadCatalog()
-    {
-        POSCatalogCacheRepository cache(
-            std::make_shared<FilePOSCatalogCacheStore>(m_cacheDir.path()));
-        test::await(cache.save(0, "en", m_menus, "dine_in", 101, m_tables));
-        std::optional<POSCatalogCacheEntry> entry;
-        QBENCHMARK
-        {
-            entry = test::await(cache.load(0, "en", "dine_in", 101));
-        }
-        QVERIFY(entry);
-    }
-
-    // The cache as a terminal has it, on the local database's worker: the time a save and a
-    // load take and the processor time the UI thread spends on them meanwhile, against the
-    // JSON parse of the same answers on the UI thread.
-    void uiThreadShare()
-    {
-        QTemporaryDir dataFolder;
-        POSLocalDatabase database(openPOSLocalDatabase(dataFolder.path()));
-        POSCatalogCacheRepository cache(
-            std::make_shared<FilePOSCatalogCacheStore>(m_cacheDir.path()),
-            posCatalogCacheWorkerOf(database));
-        struct Cost {
-            double wallMs = 0;
-            double uiCpuMs = 0;
-        };
-        const auto measure = [](const std::function<void()> &step) {
-            QList<double> wall;
-            QList<double> cpu;
-            for (int round = 0; round < 15; ++round) {
-                const double cpuStart = uiThreadCpuMs();
-                QElapsedTimer timer;
-                timer.start();
-                step();
-                wall.append(timer.nsecsElapsed() / 1e6);
-                cpu.append(uiThreadCpuMs() - cpuStart);
-            }
-            std::sort(wall.begin(), wall.end());
-            std::sort(cpu.begin(), cpu.end());
-            return Cost { wall.at(wall.size() / 2), cpu.at(cpu.size() / 2) };
-        };
-        const Cost parse = measure([this] {
-            QJsonDocument::fromJson(m_menusText);
-            QJsonDocument::fromJson(m_tablesText);
-        });
-        const Cost save = measure(
-            [&] { test::await(cache.save(0, "en", m_menus, "dine_in", 101, m_tables)); });
-        std::optional<POSCatalogCacheEntry> entry;
-        const Cost load = measure([&] { entry = test::await(cache.load(0, "en", "dine_in", 101)); });
-        QVERIFY(entry);
-        std::printf("medians of 15: JSON parse of the answers %.1f ms on the UI thread\n"
-                    "  save: %.1f ms, the UI thread busy %.2f ms (%.3f of the parse)\n"
-                    "  load: %.1f ms, the UI thread busy %.2f ms (%.3f of the parse)\n",
-            parse.wallMs, save.wallMs, save.uiCpuMs, save.uiCpuMs / parse.uiCpuMs, load.wallMs,
-            load.uiCpuMs, load.uiCpuMs / parse.uiCpuMs);
-    }
-
 private:
-    static double uiThreadCpuMs()
-    {
-        timespec now {};
-        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-        return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
-    }
-
     QTemporaryDir m_cacheDir;
     QJsonObject m_menus;
     QJsonObject m_tables;

@@ -6,12 +6,10 @@
 #include "features/cashier/application/cashier_controller.h"
 #include "features/cashier/data/pos_catalog_cache_repository.h"
 #include "shared/i18n/pos_i18n.h"
-#include "shared/local_queue/pos_local_database.h"
 #include "support/in_memory_preferences_store.h"
 #include "support/settled.h"
 
 #include <QDir>
-#include <QThread>
 
 using namespace quorvale;
 using namespace quorvale::test;
@@ -66,11 +64,8 @@ public:
     {
         QVERIFY(cloud.listen());
         QVERIFY(cacheDir.isValid());
-        // As on a terminal: the cache works on the local database's worker thread.
-        database = std::make_unique<POSLocalDatabase>(openPOSLocalDatabase(cacheDir.path()));
         cache = std::make_unique<POSCatalogCacheRepository>(
-            std::make_shared<FilePOSCatalogCacheStore>(cacheDir.path()),
-            posCatalogCacheWorkerOf(*database));
+            std::make_shared<FilePOSCatalogCacheStore>(cacheDir.path()));
         CashierServices services { preferences, cache.get() };
         services.handleUnauthorized = [this] { ++unauthorized; };
         services.clock = [this] { return now; };
@@ -124,7 +119,6 @@ public:
     FakeCloud cloud;
     QTemporaryDir cacheDir;
     InMemoryPreferencesStore preferences;
-    std::unique_ptr<POSLocalDatabase> database;
     std::unique_ptr<POSCatalogCacheRepository> cache;
     QDateTime now = QDateTime(QDate(2026, 3, 1), QTime(12, 0), Qt::UTC);
     int unauthorized = 0;
@@ -163,7 +157,6 @@ private slots:
     void cacheKeepsOneEntryPerContext();
     void cacheIgnoresWhatItCannotUse_data();
     void cacheIgnoresWhatItCannotUse();
-    void cacheWorksOnTheDatabaseWorker();
     void snapshotMatch_data();
     void snapshotMatch();
 
@@ -462,63 +455,14 @@ void TestCashierController::cacheIgnoresWhatItCannotUse()
     QTemporaryDir dir;
     auto store = std::make_shared<FilePOSCatalogCacheStore>(dir.path());
     const QString key = POSCatalogCacheRepository::key(101, "en", "dine_in", 0);
-    store->write(key, stored);
+    await(store->write(key, stored));
     POSCatalogCacheRepository cache(store);
     const auto entry = await(cache.load(0, QStringLiteral("en"), QStringLiteral("dine_in"), 101));
     QCOMPARE(entry.has_value(), usable);
     if (entry)
         QCOMPARE(entry->nextRevalidateAt, std::nullopt);
     // The stored text stays for the next refresh to replace.
-    QCOMPARE(store->read(key), std::optional<QByteArray>(stored));
-}
-
-// A whole catalog is read, decoded, encoded and written away from the UI thread, on the local
-// database's worker, which does not open the database file for it.
-void TestCashierController::cacheWorksOnTheDatabaseWorker()
-{
-    class RecordingStore : public FilePOSCatalogCacheStore
-    {
-    public:
-        using FilePOSCatalogCacheStore::FilePOSCatalogCacheStore;
-        std::optional<QByteArray> read(const QString &key) override
-        {
-            threads.append(QThread::currentThread());
-            return FilePOSCatalogCacheStore::read(key);
-        }
-        void write(const QString &key, const QByteArray &text) override
-        {
-            threads.append(QThread::currentThread());
-            FilePOSCatalogCacheStore::write(key, text);
-        }
-        QList<QThread *> threads;
-    };
-    QTemporaryDir dir;
-    auto store = std::make_shared<RecordingStore>(dir.path());
-    POSLocalDatabase database(openPOSLocalDatabase(dir.path()));
-    POSCatalogCacheRepository cache(store, posCatalogCacheWorkerOf(database));
-    await(cache.save(0, QStringLiteral("en"), menusAnswer("en"), QStringLiteral("dine_in"), 101,
-        tablesAnswer("A1")));
-    const auto entry = await(cache.load(0, QStringLiteral("en"), QStringLiteral("dine_in"), 101));
-    QVERIFY(entry);
-    QCOMPARE(entry->menus, menusAnswer("en"));
-    QCOMPARE(entry->tables, tablesAnswer("A1"));
-    QCOMPARE(store->threads.size(), 2);
-    for (QThread *thread : std::as_const(store->threads))
-        QVERIFY(thread != QThread::currentThread());
-    QVERIFY(!QFile::exists(QDir(dir.path()).filePath(
-        POSLocalQueryExecutor::folderName() + QLatin1Char('/') + POSLocalQueryExecutor::fileName())));
-
-    // A failing store reaches the caller through the worker: here a folder stands where the
-    // entry's file would go.
-    QVERIFY(QDir().mkpath(store->filePath(POSCatalogCacheRepository::key(101, "es", "dine_in", 0))));
-    bool failed = false;
-    try {
-        await(cache.save(0, QStringLiteral("es"), menusAnswer("es"), QStringLiteral("dine_in"),
-            101, tablesAnswer("A1")));
-    } catch (const std::exception &) {
-        failed = true;
-    }
-    QVERIFY(failed);
+    QCOMPARE(await(store->read(key)), std::optional<QByteArray>(stored));
 }
 
 void TestCashierController::snapshotMatch_data()

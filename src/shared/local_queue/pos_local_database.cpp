@@ -241,7 +241,12 @@ void POSLocalQueryExecutor::post(Job job)
                 POSLocalDatabaseException(QStringLiteral("The local queue database is closed."))));
         return;
     }
-    startThread();
+    if (!m_thread) {
+        m_thread = new QThread;
+        m_thread->setObjectName(QStringLiteral("pos_local_queue"));
+        m_worker->context.moveToThread(m_thread);
+        m_thread->start();
+    }
     Worker *worker = m_worker.get();
     QMetaObject::invokeMethod(
         &worker->context,
@@ -250,28 +255,6 @@ void POSLocalQueryExecutor::post(Job job)
             job(worker->connection.get(), worker->failure);
         },
         Qt::QueuedConnection);
-}
-
-void POSLocalQueryExecutor::postAside(std::function<void(std::exception_ptr failure)> job)
-{
-    if (m_closed) {
-        job(std::make_exception_ptr(
-            POSLocalDatabaseException(QStringLiteral("The local queue database is closed."))));
-        return;
-    }
-    startThread();
-    QMetaObject::invokeMethod(
-        &m_worker->context, [job = std::move(job)] { job(nullptr); }, Qt::QueuedConnection);
-}
-
-void POSLocalQueryExecutor::startThread()
-{
-    if (m_thread)
-        return;
-    m_thread = new QThread;
-    m_thread->setObjectName(QStringLiteral("pos_local_queue"));
-    m_worker->context.moveToThread(m_thread);
-    m_thread->start();
 }
 
 void POSLocalQueryExecutor::close()

@@ -116,29 +116,17 @@ public:
         promise->start();
         post([promise, work = std::move(work)](
                  POSLocalConnection *connection, std::exception_ptr failure) {
-            settle(*promise, [&] {
+            try {
                 if (failure)
                     std::rethrow_exception(failure);
-                return work(*connection);
-            });
-        });
-        co_return co_await future;
-    }
-
-    // Hands `work` that needs no database to the worker thread, in turn with the statements:
-    // work too long for the UI thread (a large file read and decoded). The file is not opened
-    // for it.
-    template <class T> QCoro::Task<T> runAside(std::function<T()> work)
-    {
-        auto promise = std::make_shared<QPromise<T>>();
-        QFuture<T> future = promise->future();
-        promise->start();
-        postAside([promise, work = std::move(work)](std::exception_ptr failure) {
-            settle(*promise, [&] {
-                if (failure)
-                    std::rethrow_exception(failure);
-                return work();
-            });
+                if constexpr (std::is_void_v<T>)
+                    work(*connection);
+                else
+                    promise->addResult(work(*connection));
+            } catch (...) {
+                promise->setException(std::current_exception());
+            }
+            promise->finish();
         });
         co_return co_await future;
     }
@@ -153,22 +141,6 @@ public:
 private:
     struct Worker;
     void post(Job job);
-    void postAside(std::function<void(std::exception_ptr failure)> job);
-    void startThread();
-
-    // The result of `body`, or what it threw, into `promise`.
-    template <class T, class F> static void settle(QPromise<T> &promise, F &&body)
-    {
-        try {
-            if constexpr (std::is_void_v<T>)
-                body();
-            else
-                promise.addResult(body());
-        } catch (...) {
-            promise.setException(std::current_exception());
-        }
-        promise.finish();
-    }
 
     std::unique_ptr<Worker> m_worker;
     QThread *m_thread = nullptr;
@@ -190,10 +162,6 @@ public:
     template <class T> QCoro::Task<T> run(std::function<T(POSLocalConnection &)> work)
     {
         return m_executor->run<T>(std::move(work));
-    }
-    template <class T> QCoro::Task<T> runAside(std::function<T()> work)
-    {
-        return m_executor->runAside<T>(std::move(work));
     }
 
     void close() { m_executor->close(); }

@@ -2,7 +2,6 @@
 
 #include "core/json_strict_readers.h"
 #include "features/cashier/data/cashier_json_dates.h"
-#include "shared/local_queue/pos_local_queue_providers.h"
 
 #include <QDir>
 #include <QFile>
@@ -120,17 +119,17 @@ QString FilePOSCatalogCacheStore::filePath(const QString &key) const
         QString::fromLatin1(QUrl::toPercentEncoding(key)) + QStringLiteral(".json"));
 }
 
-std::optional<QByteArray> FilePOSCatalogCacheStore::read(const QString &key)
+QCoro::Task<std::optional<QByteArray>> FilePOSCatalogCacheStore::read(QString key)
 {
     QFile file(filePath(key));
     if (!file.exists())
-        return std::nullopt;
+        co_return std::nullopt;
     if (!file.open(QIODevice::ReadOnly))
         throw std::runtime_error("The catalog cache cannot be read.");
-    return file.readAll();
+    co_return file.readAll();
 }
 
-void FilePOSCatalogCacheStore::write(const QString &key, const QByteArray &text)
+QCoro::Task<> FilePOSCatalogCacheStore::write(QString key, QByteArray text)
 {
     const QFileDevice::Permissions ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
     if (!QDir().mkpath(m_folder)
@@ -140,19 +139,12 @@ void FilePOSCatalogCacheStore::write(const QString &key, const QByteArray &text)
     if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size() || !file.commit())
         throw std::runtime_error("The catalog cache cannot be written.");
     QFile::setPermissions(file.fileName(), ownerOnly);
+    co_return;
 }
 
-POSCatalogCacheRepository::POSCatalogCacheRepository(
-    std::shared_ptr<POSCatalogCacheStore> store, POSCatalogCacheWorker worker)
+POSCatalogCacheRepository::POSCatalogCacheRepository(std::shared_ptr<POSCatalogCacheStore> store)
     : m_store(std::move(store))
-    , m_worker(std::move(worker))
 {
-    if (!m_worker) {
-        m_worker = [](std::function<void()> work) -> QCoro::Task<> {
-            work();
-            co_return;
-        };
-    }
 }
 
 QString POSCatalogCacheRepository::key(
@@ -167,25 +159,19 @@ QString POSCatalogCacheRepository::key(
 QCoro::Task<std::optional<POSCatalogCacheEntry>> POSCatalogCacheRepository::load(
     qint64 areaId, QString langCode, QString orderType, qint64 restaurantId)
 {
-    // The worker has its own copies of everything it touches.
-    auto found = std::make_shared<std::optional<POSCatalogCacheEntry>>();
-    co_await m_worker([store = m_store, found, areaId, langCode, orderType, restaurantId] {
-        const std::optional<QByteArray> text
-            = store->read(key(restaurantId, langCode, orderType, areaId));
-        if (!text || text->isEmpty())
-            return;
-        const QJsonDocument document = QJsonDocument::fromJson(*text);
-        if (!document.isObject())
-            return;
-        std::optional<POSCatalogCacheEntry> entry
-            = POSCatalogCacheEntry::fromJson(document.object());
-        if (!entry || entry->restaurantId != restaurantId || entry->langCode != langCode
-            || entry->orderType != orderType || entry->areaId != areaId
-            || entry->catalogVersion <= 0 || entry->contextKey.isEmpty())
-            return;
-        *found = std::move(entry);
-    });
-    co_return std::move(*found);
+    const std::optional<QByteArray> text
+        = co_await m_store->read(key(restaurantId, langCode, orderType, areaId));
+    if (!text || text->isEmpty())
+        co_return std::nullopt;
+    const QJsonDocument document = QJsonDocument::fromJson(*text);
+    if (!document.isObject())
+        co_return std::nullopt;
+    std::optional<POSCatalogCacheEntry> entry = POSCatalogCacheEntry::fromJson(document.object());
+    if (!entry || entry->restaurantId != restaurantId || entry->langCode != langCode
+        || entry->orderType != orderType || entry->areaId != areaId || entry->catalogVersion <= 0
+        || entry->contextKey.isEmpty())
+        co_return std::nullopt;
+    co_return entry;
 }
 
 QCoro::Task<> POSCatalogCacheRepository::save(qint64 areaId, QString langCode, QJsonObject menus,
@@ -205,25 +191,14 @@ QCoro::Task<> POSCatalogCacheRepository::save(qint64 areaId, QString langCode, Q
     entry.areaId = areaId;
     entry.menus = std::move(menus);
     entry.tables = std::move(tables);
-    co_await m_worker([store = m_store, entry = std::move(entry)] {
-        store->write(key(entry.restaurantId, entry.langCode, entry.orderType, entry.areaId),
-            entry.toJsonText());
-    });
-}
-
-POSCatalogCacheWorker posCatalogCacheWorkerOf(POSLocalDatabase &database)
-{
-    return [database = &database](std::function<void()> work) {
-        return database->runAside<void>(std::move(work));
-    };
+    co_await m_store->write(key(restaurantId, langCode, orderType, areaId), entry.toJsonText());
 }
 
 const Provider<POSCatalogCacheRepository> posCatalogCacheRepositoryProvider {
     { "posCatalogCacheRepositoryProvider" },
-    [](Scope &scope) {
+    [](Scope &) {
         return std::make_unique<POSCatalogCacheRepository>(
-            std::make_shared<FilePOSCatalogCacheStore>(),
-            posCatalogCacheWorkerOf(scope.read(posLocalDatabaseProvider)));
+            std::make_shared<FilePOSCatalogCacheStore>());
     }
 };
 

@@ -8,13 +8,10 @@
 
 #include <QCoro/QCoroTask>
 
-#include <functional>
 #include <memory>
 #include <optional>
 
 namespace quorvale {
-
-class POSLocalDatabase;
 
 // The last menus and tables answers of one catalog context, as stored on the device.
 struct POSCatalogCacheEntry {
@@ -41,13 +38,12 @@ struct POSCatalogCacheEntry {
 };
 
 // Texts by key on the device. A failure of the store itself throws; a missing key is none.
-// Called on the repository's worker: it may block.
 class POSCatalogCacheStore
 {
 public:
     virtual ~POSCatalogCacheStore() = default;
-    virtual std::optional<QByteArray> read(const QString &key) = 0;
-    virtual void write(const QString &key, const QByteArray &text) = 0;
+    virtual QCoro::Task<std::optional<QByteArray>> read(QString key) = 0;
+    virtual QCoro::Task<> write(QString key, QByteArray text) = 0;
 };
 
 // One file per key in a folder of its own, written whole or not at all, readable by this user
@@ -58,8 +54,8 @@ public:
     // Empty: "catalog_cache" in the application's data folder.
     explicit FilePOSCatalogCacheStore(QString folder = {});
 
-    std::optional<QByteArray> read(const QString &key) override;
-    void write(const QString &key, const QByteArray &text) override;
+    QCoro::Task<std::optional<QByteArray>> read(QString key) override;
+    QCoro::Task<> write(QString key, QByteArray text) override;
 
     QString folder() const { return m_folder; }
     QString filePath(const QString &key) const;
@@ -68,23 +64,13 @@ private:
     QString m_folder;
 };
 
-// Runs a piece of the cache's work, maybe on another thread, and completes when it has run;
-// what the work throws reaches the awaiting caller.
-using POSCatalogCacheWorker = std::function<QCoro::Task<>(std::function<void()> work)>;
-// The local database's worker thread, which carries the cache without opening its file. The
-// database must outlive whatever uses the worker.
-POSCatalogCacheWorker posCatalogCacheWorkerOf(POSLocalDatabase &database);
-
 // One entry per catalog context (restaurant, language, order type, area). It never decides
 // whether a catalog is current: it answers whether an entry belongs to a context and names a
-// version; the catalog refresh compares that with the service's snapshot. A whole catalog takes
-// a while to read, decode, encode and write: all of that is the worker's.
+// version; the catalog refresh compares that with the service's snapshot.
 class POSCatalogCacheRepository
 {
 public:
-    // Without a worker the work runs where it is asked for.
-    explicit POSCatalogCacheRepository(
-        std::shared_ptr<POSCatalogCacheStore> store, POSCatalogCacheWorker worker = {});
+    explicit POSCatalogCacheRepository(std::shared_ptr<POSCatalogCacheStore> store);
 
     static QString key(
         qint64 restaurantId, const QString &langCode, const QString &orderType, qint64 areaId);
@@ -100,7 +86,6 @@ public:
 
 private:
     std::shared_ptr<POSCatalogCacheStore> m_store;
-    POSCatalogCacheWorker m_worker;
 };
 
 extern const Provider<POSCatalogCacheRepository> posCatalogCacheRepositoryProvider;
