@@ -259,7 +259,8 @@ int main(int argc, char **argv)
         return 2;
     }
     int turn = 0;
-    int lostAcks = 0;
+    QSet<qint64> lostAcks;
+    int killsWithLoss = 0;
     int repeated = 0;
     int noConnection = 0;
     QElapsedTimer total;
@@ -290,15 +291,18 @@ int main(int argc, char **argv)
 
         const qint64 stored = storedLastEventId(driver.folder.path());
         const QHash<qint64, QString> rows = ackRows(driver.folder.path());
+        bool lost = false;
         for (const qint64 id : std::as_const(driver.ackAsked)) {
-            if (id <= stored && !rows.contains(id)) {
-                ++lostAcks;
+            if (id <= stored && !rows.contains(id) && !lostAcks.contains(id)) {
+                lostAcks.insert(id);
+                lost = true;
                 std::fprintf(stderr, "kill %d: event %lld is below the stored id %lld but left "
                                      "no acknowledgement\n",
                              round + 1, static_cast<long long>(id),
                              static_cast<long long>(stored));
             }
         }
+        killsWithLoss += lost ? 1 : 0;
         // The next start comes later: leases that were never started have run out.
         driver.clockOffset += 130;
         driver.lease.expireLeases();
@@ -352,8 +356,9 @@ int main(int argc, char **argv)
                 kills, total.elapsed() / 1000.0, turn, static_cast<long long>(driver.ackAsked.size()),
                 static_cast<long long>(driver.jobs.size()));
     std::printf("  starts that never connected:                      %d\n", noConnection);
-    std::printf("  events at or below the stored id without their\n"
-                "  acknowledgement row, over all kills:              %d\n", lostAcks);
+    std::printf("  events below the stored id that left no\n"
+                "  acknowledgement row (kills that lost one):       %lld (%d)\n",
+                static_cast<long long>(lostAcks.size()), killsWithLoss);
     std::printf("  acknowledged after the last run %s:        %d of %lld (%d sent more than "
                 "once)\n",
                 settled ? "settled" : "timed out", ackedOnce,
@@ -361,7 +366,7 @@ int main(int argc, char **argv)
     std::printf("  print jobs printed once / twice / not at all:    %d / %d / %d\n", printedOnce,
                 printedTwice, notPrinted);
     std::printf("  announcements repeated within one run:           %d\n", repeated);
-    const bool sound = lostAcks == 0 && printedTwice == 0 && repeated == 0
+    const bool sound = lostAcks.isEmpty() && printedTwice == 0 && repeated == 0
         && ackedOnce == driver.ackAsked.size();
     return sound ? 0 : 1;
 }
