@@ -93,7 +93,10 @@ struct PrintingTerminal {
         ready = rig.setUp();
         if (!ready)
             return;
-        rig.cloud.on("GET", "/v2/pos/orders", FakeReply::json({{"items", QJsonArray{}}, {"total", 0}}));
+        // Order 31 still awaits acceptance, so its notice stays open across a restart.
+        rig.cloud.on("GET", "/v2/pos/orders",
+                     FakeReply::json({{"items", QJsonArray{QJsonObject{{"id", 31}, {"status", "submitted"}}}},
+                                      {"total", 1}}));
         rig.cloud.on("GET", "/v2/pos/terminals/manual-transfer-requests",
                      FakeReply::json({{"items", QJsonArray{}}}));
         rig.cloud.on("GET", "/v2/pos/restaurants/*/printers", [this](const RecordedRequest &) {
@@ -117,6 +120,10 @@ struct PrintingTerminal {
     std::optional<qint64> storedLastEventId()
     {
         return await(prefs().getInt(QStringLiteral("pos.realtime.last_event_id.r12.t7")));
+    }
+    QString prefsText(const QString &key)
+    {
+        return await(prefs().getString(key)).value_or(QString());
     }
     QString ackStatus(qint64 eventId) const
     {
@@ -461,7 +468,11 @@ private slots:
         QCOMPARE(printerRefreshes(), refreshesBefore + 1);
         QCOMPARE(t.ackCount(quick), 1);
 
-        // Killed while the older event still waits.
+        // The cashier dismisses the newer event's notice; then the terminal is killed while the
+        // older event still waits.
+        controller.dismissNotice(quick);
+        QTRY_VERIFY(t.prefsText(controller.acknowledgedNoticeKeysPrefsKey())
+                        .contains(QStringLiteral("order.created:order:31")));
         t.rig.crash();
         t.printersDelayMs = 0;
         t.rig.restart(0);
@@ -474,10 +485,16 @@ private slots:
         QCOMPARE(t.rig.printedCount("M-501"), 1);
         QCOMPARE(t.ackCount(quick), 1);
         QCOMPARE(t.rig.rows(QStringLiteral("realtime_ack")).size(), 2);
+        // The replayed notice is not shown again: listed once, kept from the popup, not spoken.
         int ordersListed = 0;
-        for (const PosRealtimeNotice &notice : restarted.state().notices)
-            ordersListed += notice.eventId == quick ? 1 : 0;
+        for (const PosRealtimeNotice &notice : restarted.state().notices) {
+            if (notice.eventId == quick) {
+                ++ordersListed;
+                QVERIFY(notice.hiddenFromPopup);
+            }
+        }
         QCOMPARE(ordersListed, 1);
+        QCOMPARE(t.platform->callsStartingWith("speak").size(), 0);
     }
 
     void anAckCutOffByACrashIsSentLater()
