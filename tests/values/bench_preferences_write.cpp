@@ -3,13 +3,12 @@
 //
 //   before: QSettings setValue and sync per write, as the store wrote until now (no check that
 //           the whole file reached the disk);
-//   after:  the store, one awaited write per event (the socket's frames, one by one);
-//   after, gathered: 100 writes asked for in one turn of the event loop (a replay page, a burst
-//           of frames), stored together.
+//   after:  the store, which replaces the whole file and syncs it before a write completes.
 //
 // Then the realtime controller itself, storing its last event id in such a file: events
 // applied one after the other (each stores the id: one rewrite of the file per event, as every
-// event cost before), against a burst of 100 applied side by side (one rewrite per burst).
+// event cost before), against a burst of 100 handled in one turn (the controller gathers their
+// writes into one).
 //
 //   cmake --build build --target bench_preferences_write
 //   build/tests/bench_preferences_write [folder]     (default: a temporary folder under /tmp)
@@ -75,21 +74,6 @@ double storePerWrite(const QString &file)
     return double(clock.nsecsElapsed()) / 1e6 / kWrites;
 }
 
-double storeGatheredPerWrite(const QString &file)
-{
-    PlatformPOSPreferencesStore store(file);
-    QElapsedTimer clock;
-    clock.start();
-    for (int burst = 0; burst < kWrites / 100 * 10; ++burst) {
-        std::vector<QCoro::Task<>> writes;
-        for (int i = 1; i <= 100; ++i)
-            writes.push_back(store.setInt(kKey, burst * 100 + i));
-        for (QCoro::Task<> &write : writes)
-            test::await(std::move(write));
-    }
-    return double(clock.nsecsElapsed()) / 1e6 / (kWrites * 10);
-}
-
 QJsonObject quickEvent(qint64 id)
 {
     return {{"event_id", id}, {"event_type", "waiter_call.acked"}};
@@ -140,19 +124,15 @@ int main(int argc, char **argv)
     }
     QList<double> before;
     QList<double> after;
-    QList<double> gathered;
     QList<double> oneByOne;
     QList<double> bursts;
     for (int round = 0; round < kRounds; ++round) {
         const QString old = dir.filePath(QStringLiteral("before-%1.ini").arg(round));
         const QString fresh = dir.filePath(QStringLiteral("after-%1.ini").arg(round));
-        const QString burst = dir.filePath(QStringLiteral("gathered-%1.ini").arg(round));
         fill(old);
         fill(fresh);
-        fill(burst);
         before.append(qsettingsPerWrite(old));
         after.append(storePerWrite(fresh));
-        gathered.append(storeGatheredPerWrite(burst));
         const QString events = dir.filePath(QStringLiteral("events-%1.ini").arg(round));
         fill(events);
         oneByOne.append(eventsPerSecond(events, false));
@@ -164,10 +144,7 @@ int main(int argc, char **argv)
                 static_cast<long long>(QFileInfo(dir.filePath("after-0.ini")).size()),
                 qPrintable(base), kRounds);
     std::printf("  before (QSettings, sync per write):   %8.3f ms per write\n", median(before));
-    std::printf("  after (one awaited write each):       %8.3f ms per write\n", median(after));
-    std::printf("  after (100 gathered in one turn):     %8.3f ms per write\n", median(gathered));
-    std::printf("  ratio, one write each / gathered:     %8.1f x\n",
-                median(after) / median(gathered));
+    std::printf("  after (whole file, synced):           %8.3f ms per write\n", median(after));
     std::printf("realtime events applied (each storing the last event id):\n");
     std::printf("  one after the other (a rewrite each): %8.1f events per second\n",
                 median(oneByOne));
