@@ -95,8 +95,13 @@ void SecurePOSSecretStore::report(POSCredentialHolder where)
         qInfo("Terminal credentials are kept in the system keychain.");
         break;
     case POSCredentialHolder::credentialsFile:
+        // Said only when it is so: a file whose permissions could not be narrowed is named
+        // as such.
         qInfo().noquote() << "No system keychain answered; terminal credentials are kept in"
-                          << m_file.path() << "(readable by this user only).";
+                          << m_file.path()
+                          << (m_file.isPrivate() ? "(readable by this user only)."
+                                                 : "(its permissions could not be limited to "
+                                                   "this user).");
         break;
     case POSCredentialHolder::memory:
         qWarning("Neither the system keychain nor the credentials file can keep the terminal's "

@@ -120,6 +120,8 @@ void PosRealtimeController::rebuild()
     ++m_buildGeneration;
     dispose();
     m_eventsInFlight.clear();
+    m_eventsApplied.clear();
+    m_eventsFailed.clear();
     setState(initialRealtimeState());
 }
 
