@@ -345,11 +345,16 @@ int main(int argc, char **argv)
     int printedOnce = 0;
     int printedTwice = 0;
     int notPrinted = 0;
+    // A job killed after its start is never offered again (a ticket is printed at most once):
+    // it stays started, apart from jobs the terminal never took.
+    int notPrintedStarted = 0;
     for (const qint64 job : std::as_const(driver.jobs)) {
         const int count = driver.printedCount(job);
         printedOnce += count == 1 ? 1 : 0;
         printedTwice += count > 1 ? 1 : 0;
         notPrinted += count == 0 ? 1 : 0;
+        if (count == 0 && driver.lease.job(job).state == FakeLeaseService::State::started)
+            ++notPrintedStarted;
     }
     std::printf("%d kills of the realtime link in %.0f s; %d events raised, %lld asking for an "
                 "acknowledgement, %lld print jobs\n",
@@ -363,10 +368,12 @@ int main(int argc, char **argv)
                 "once)\n",
                 settled ? "settled" : "timed out", ackedOnce,
                 static_cast<long long>(driver.ackAsked.size()), ackedAgain);
-    std::printf("  print jobs printed once / twice / not at all:    %d / %d / %d\n", printedOnce,
-                printedTwice, notPrinted);
+    std::printf("  print jobs printed once / twice / not at all:    %d / %d / %d (%d of them "
+                "killed once started)\n",
+                printedOnce, printedTwice, notPrinted, notPrintedStarted);
     std::printf("  announcements repeated within one run:           %d\n", repeated);
-    const bool sound = lostAcks.isEmpty() && printedTwice == 0 && repeated == 0
+    const bool sound = lostAcks.isEmpty() && printedTwice == 0 && notPrinted == notPrintedStarted
+        && repeated == 0
         && ackedOnce == driver.ackAsked.size();
     return sound ? 0 : 1;
 }

@@ -5,6 +5,7 @@
 #include "shared/local_queue/sql_pos_local_queue_repository.h"
 #include "support/fake_realtime_service.h"
 #include "support/qcoro_test.h"
+#include "support/settled.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -94,7 +95,10 @@ struct PrintingTerminal {
         ready = rig.setUp();
         if (!ready)
             return;
-        rig.cloud.on("GET", "/v2/pos/orders", FakeReply::json({{"items", QJsonArray{}}, {"total", 0}}));
+        // Order 31 still awaits acceptance, so its notice stays open across a restart.
+        rig.cloud.on("GET", "/v2/pos/orders",
+                     FakeReply::json({{"items", QJsonArray{QJsonObject{{"id", 31}, {"status", "submitted"}}}},
+                                      {"total", 1}}));
         rig.cloud.on("GET", "/v2/pos/terminals/manual-transfer-requests",
                      FakeReply::json({{"items", QJsonArray{}}}));
         rig.cloud.on("GET", "/v2/pos/restaurants/*/printers", [this](const RecordedRequest &) {
@@ -118,6 +122,10 @@ struct PrintingTerminal {
     std::optional<qint64> storedLastEventId()
     {
         return await(prefs().getInt(QStringLiteral("pos.realtime.last_event_id.r12.t7")));
+    }
+    QString prefsText(const QString &key)
+    {
+        return await(prefs().getString(key)).value_or(QString());
     }
     QString ackStatus(qint64 eventId) const
     {
@@ -233,11 +241,12 @@ private slots:
         locked.phase = PosSessionPhase::locked;
         rig.publish(locked);
         QTRY_COMPARE(rig.cloud.openWebSockets(), 0);
+        // Nothing is scheduled that could ask for a token again.
+        QVERIFY(!controller.isReconnectScheduled() && !controller.isRecoveryScheduled());
         const int tokens = rig.tokenRequests();
-        QTest::qWait(300);
+        QVERIFY(settled());
         QCOMPARE(rig.tokenRequests(), tokens);
         QVERIFY(!controller.state().connected);
-        QVERIFY(!controller.isReconnectScheduled() && !controller.isRecoveryScheduled());
         // Signing in again starts afresh.
         PosSessionState signedIn = rig.session;
         signedIn.phase = PosSessionPhase::authenticated;
@@ -261,7 +270,7 @@ private slots:
         next.staffName = "Bea";
         rig.publish(next);
         QTRY_VERIFY(controller.state().connected);
-        QTest::qWait(100);
+        QVERIFY(settled());
         QCOMPARE(rig.cloud.openWebSockets(), 1);
         QCOMPARE(rig.platform->connectedUris.size(), 2);
     }
@@ -280,7 +289,10 @@ private slots:
         QTRY_VERIFY(controller.state().connected);
         QTRY_COMPARE(controller.state().lastEventId, missed);
         QTRY_COMPARE(rig.service.ackedIds(kTerminal), (QList<qint64>{pushed, missed}));
-        QTest::qWait(300); // a recovery pass or two
+        // Two recovery passes replay from the stored id and find the missed event done.
+        const qsizetype replays = rig.replayAfterIds().size();
+        QTRY_VERIFY(rig.replayAfterIds().size() >= replays + 2);
+        QVERIFY(settled());
         QCOMPARE(rig.service.ackedIds(kTerminal), (QList<qint64>{pushed, missed}));
         QCOMPARE(controller.state().notices.size(), 2);
         QCOMPARE(controller.state().refreshTick, 2);
@@ -501,7 +513,11 @@ private slots:
         QCOMPARE(printerRefreshes(), refreshesBefore + 1);
         QCOMPARE(t.ackCount(quick), 1);
 
-        // Killed while the older event still waits.
+        // The cashier dismisses the newer event's notice; then the terminal is killed while the
+        // older event still waits.
+        controller.dismissNotice(quick);
+        QTRY_VERIFY(t.prefsText(controller.acknowledgedNoticeKeysPrefsKey())
+                        .contains(QStringLiteral("order.created:order:31")));
         t.rig.crash();
         t.printersDelayMs = 0;
         t.rig.restart(0);
@@ -514,10 +530,16 @@ private slots:
         QCOMPARE(t.rig.printedCount("M-501"), 1);
         QCOMPARE(t.ackCount(quick), 1);
         QCOMPARE(t.rig.rows(QStringLiteral("realtime_ack")).size(), 2);
+        // The replayed notice is not shown again: listed once, kept from the popup, not spoken.
         int ordersListed = 0;
-        for (const PosRealtimeNotice &notice : restarted.state().notices)
-            ordersListed += notice.eventId == quick ? 1 : 0;
+        for (const PosRealtimeNotice &notice : restarted.state().notices) {
+            if (notice.eventId == quick) {
+                ++ordersListed;
+                QVERIFY(notice.hiddenFromPopup);
+            }
+        }
         QCOMPARE(ordersListed, 1);
+        QCOMPARE(t.platform->callsStartingWith("speak").size(), 0);
     }
 
     void anAckCutOffByACrashIsSentLater()

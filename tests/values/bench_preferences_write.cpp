@@ -3,12 +3,16 @@
 //
 //   before: QSettings setValue and sync per write, as the store wrote until now (no check that
 //           the whole file reached the disk);
-//   after:  the store, one awaited write per event (the socket's frames, one by one);
-//   after, gathered: 100 writes asked for in one turn of the event loop (a replay page, a burst
-//           of frames), stored together.
+//   after:  the store, which replaces the whole file and syncs it before a write completes.
+//
+// Then the realtime controller itself, storing its last event id in such a file: events
+// applied one after the other (each stores the id: one rewrite of the file per event, as every
+// event cost before), against a burst of 100 handled in one turn (the controller gathers their
+// writes into one).
 //
 //   cmake --build build --target bench_preferences_write
 //   build/tests/bench_preferences_write [folder]     (default: a temporary folder under /tmp)
+#include "realtime/realtime_test_scope.h"
 #include "shared/platform/pos_private_files.h"
 #include "shared/preferences/platform_pos_preferences_store.h"
 #include "support/qcoro_test.h"
@@ -70,19 +74,35 @@ double storePerWrite(const QString &file)
     return double(clock.nsecsElapsed()) / 1e6 / kWrites;
 }
 
-double storeGatheredPerWrite(const QString &file)
+QJsonObject quickEvent(qint64 id)
 {
+    return {{"event_id", id}, {"event_type", "waiter_call.acked"}};
+}
+
+// Events per second through the controller, with the store writing `file`.
+double eventsPerSecond(const QString &file, bool burst)
+{
+    test::RealtimeTestScope rig;
     PlatformPOSPreferencesStore store(file);
+    PosRealtimeController &controller = rig.controller();
+    const std::shared_ptr<PosApiClient> client;
+    constexpr int kEvents = 100;
     QElapsedTimer clock;
     clock.start();
-    for (int burst = 0; burst < kWrites / 100 * 10; ++burst) {
-        std::vector<QCoro::Task<>> writes;
-        for (int i = 1; i <= 100; ++i)
-            writes.push_back(store.setInt(kKey, burst * 100 + i));
-        for (QCoro::Task<> &write : writes)
-            test::await(std::move(write));
+    if (burst) {
+        std::vector<QCoro::Task<>> handlings;
+        for (qint64 id = 1; id <= kEvents; ++id)
+            handlings.push_back(controller.handleEvent(client, store, quickEvent(id)));
+        for (QCoro::Task<> &handling : handlings)
+            test::await(std::move(handling));
+    } else {
+        for (qint64 id = 1; id <= kEvents; ++id)
+            test::await(controller.handleEvent(client, store, quickEvent(id)));
     }
-    return double(clock.nsecsElapsed()) / 1e6 / (kWrites * 10);
+    const double seconds = double(clock.nsecsElapsed()) / 1e9;
+    if (test::await(store.getInt(controller.lastEventIdPrefsKey())) != kEvents)
+        std::fprintf(stderr, "the last event id was not stored\n");
+    return kEvents / seconds;
 }
 
 double median(QList<double> values)
@@ -104,24 +124,33 @@ int main(int argc, char **argv)
     }
     QList<double> before;
     QList<double> after;
-    QList<double> gathered;
+    QList<double> oneByOne;
+    QList<double> bursts;
     for (int round = 0; round < kRounds; ++round) {
         const QString old = dir.filePath(QStringLiteral("before-%1.ini").arg(round));
         const QString fresh = dir.filePath(QStringLiteral("after-%1.ini").arg(round));
-        const QString burst = dir.filePath(QStringLiteral("gathered-%1.ini").arg(round));
         fill(old);
         fill(fresh);
-        fill(burst);
         before.append(qsettingsPerWrite(old));
         after.append(storePerWrite(fresh));
-        gathered.append(storeGatheredPerWrite(burst));
+        const QString events = dir.filePath(QStringLiteral("events-%1.ini").arg(round));
+        fill(events);
+        oneByOne.append(eventsPerSecond(events, false));
+        fill(events);
+        bursts.append(eventsPerSecond(events, true));
     }
     std::printf("durable preference writes on a %lld-byte settings file in %s, median of %d "
                 "rounds:\n",
                 static_cast<long long>(QFileInfo(dir.filePath("after-0.ini")).size()),
                 qPrintable(base), kRounds);
     std::printf("  before (QSettings, sync per write):   %8.3f ms per write\n", median(before));
-    std::printf("  after (one awaited write each):       %8.3f ms per write\n", median(after));
-    std::printf("  after (100 gathered in one turn):     %8.3f ms per write\n", median(gathered));
+    std::printf("  after (whole file, synced):           %8.3f ms per write\n", median(after));
+    std::printf("realtime events applied (each storing the last event id):\n");
+    std::printf("  one after the other (a rewrite each): %8.1f events per second\n",
+                median(oneByOne));
+    std::printf("  100 side by side (a rewrite a burst): %8.1f events per second\n",
+                median(bursts));
+    std::printf("  ratio, side by side / one by one:     %8.1f x\n",
+                median(bursts) / median(oneByOne));
     return 0;
 }

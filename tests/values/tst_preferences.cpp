@@ -32,7 +32,6 @@ private slots:
     void storageFailuresAreReported();
     void aMalformedFileIsNeitherReadNorRewritten();
     void aFullDiskLeavesTheFileWhole();
-    void writesOfOneTurnAreStoredTogether();
     void valuesReadAsQSettingsWritesThem_data();
     void valuesReadAsQSettingsWritesThem();
     void editsKeepEverythingElseTheFileHolds();
@@ -205,11 +204,9 @@ void TestPreferences::aFullDiskLeavesTheFileWhole()
     // One page left: the new file's first page is written, its second is not.
     QVERIFY(disk.leaveFree(1));
 
-    // Two writes asked for together fail together.
-    auto large = store.setString(QStringLiteral("quorvale.pos.update.notes"), QString(6000, 'x'));
-    auto small = store.setInt(QStringLiteral("pos.realtime.last_event_id.r12.t7"), 42);
-    QVERIFY_THROWS_EXCEPTION(std::runtime_error, test::await(std::move(large)));
-    QVERIFY_THROWS_EXCEPTION(std::runtime_error, test::await(std::move(small)));
+    QVERIFY_THROWS_EXCEPTION(std::runtime_error,
+                             test::await(store.setString(QStringLiteral("quorvale.pos.update.notes"),
+                                                         QString(6000, 'x'))));
 
     QCOMPARE(bytesOf(file), before);
     QCOMPARE(QDir(QFileInfo(file).absolutePath()).entryList(QDir::Files | QDir::Hidden),
@@ -219,7 +216,7 @@ void TestPreferences::aFullDiskLeavesTheFileWhole()
         QCOMPARE(test::await(restarted.getString(QStringLiteral("quorvale.pos.session.item_%1").arg(i))),
                  QStringLiteral("value %1").arg(i));
     }
-    QCOMPARE(test::await(restarted.getInt(QStringLiteral("pos.realtime.last_event_id.r12.t7"))),
+    QCOMPARE(test::await(restarted.getString(QStringLiteral("quorvale.pos.update.notes"))),
              std::nullopt);
 
     // With room again the same write is stored.
@@ -229,28 +226,6 @@ void TestPreferences::aFullDiskLeavesTheFileWhole()
              QString(6000, 'x'));
     QCOMPARE(test::await(restarted.getString(QStringLiteral("quorvale.pos.session.item_39"))),
              QStringLiteral("value 39"));
-}
-
-// Writes asked for before the event loop turns are stored with one replacement of the file;
-// each completes once it is on disk, and a read meanwhile already sees it.
-void TestPreferences::writesOfOneTurnAreStoredTogether()
-{
-    PlatformPOSPreferencesStore store(settingsFile());
-    test::await(store.setString("quorvale.pos.session.terminal_name", "Till"));
-    std::vector<QCoro::Task<>> writes;
-    for (qint64 id = 1; id <= 50; ++id)
-        writes.push_back(store.setInt("pos.realtime.last_event_id.r12.t7", id));
-    writes.push_back(store.setBool("pos.realtime.popup_enabled", false));
-    writes.push_back(store.remove("quorvale.pos.session.terminal_name"));
-    QCOMPARE(test::await(store.getInt("pos.realtime.last_event_id.r12.t7")), qint64(50));
-    QCOMPARE(test::await(store.getString("quorvale.pos.session.terminal_name")), std::nullopt);
-    for (QCoro::Task<> &write : writes)
-        test::await(std::move(write));
-    QCOMPARE(readByQSettings(settingsFile(), "pos.realtime.last_event_id.r12.t7").toString(),
-             QStringLiteral("int:50"));
-    QCOMPARE(readByQSettings(settingsFile(), "pos.realtime.popup_enabled").toString(),
-             QStringLiteral("bool:false"));
-    QVERIFY(!readByQSettings(settingsFile(), "quorvale.pos.session.terminal_name").isValid());
 }
 
 void TestPreferences::valuesReadAsQSettingsWritesThem_data()

@@ -4,10 +4,8 @@
 #include "shared/platform/pos_private_files.h"
 #include "shared/preferences/pos_ini_document.h"
 
-#include <QCoro/QCoroFuture>
 #include <QFile>
 #include <QFileInfo>
-#include <QPromise>
 #include <QSettings>
 
 #include <stdexcept>
@@ -50,13 +48,6 @@ PosIniDocument parseFile(const QString &fileName, const char *action)
 
 } // namespace
 
-struct PlatformPOSPreferencesStore::Batch {
-    // In the order they were asked for; a later write of a key overrides an earlier one.
-    QList<std::pair<QString, std::optional<QString>>> changes;
-    std::exception_ptr failure;
-    QPromise<void> stored;
-};
-
 const Provider<POSPreferencesStore> posPreferencesStoreProvider{
     {"posPreferencesStoreProvider"},
     [](Scope &) { return std::make_unique<PlatformPOSPreferencesStore>(); }};
@@ -67,26 +58,12 @@ PlatformPOSPreferencesStore::PlatformPOSPreferencesStore(QString fileName)
 {
 }
 
-PlatformPOSPreferencesStore::~PlatformPOSPreferencesStore()
-{
-    // Writes gathered for a turn that will not come are stored now.
-    commitPending();
-}
-
 std::optional<QString> PlatformPOSPreferencesStore::stored(const QString &key) const
 {
-    const QString name = PosIniDocument::normalizedKey(key);
-    if (m_pending) {
-        const auto &changes = m_pending->changes;
-        for (auto it = changes.crbegin(); it != changes.crend(); ++it) {
-            if (it->first == name)
-                return it->second;
-        }
-    }
-    return parseFile(m_fileName, "read").text(name);
+    return parseFile(m_fileName, "read").text(PosIniDocument::normalizedKey(key));
 }
 
-QCoro::Task<> PlatformPOSPreferencesStore::write(QString key, std::optional<QString> value)
+void PlatformPOSPreferencesStore::write(const QString &key, const std::optional<QString> &value)
 {
     const QString name = PosIniDocument::normalizedKey(key);
     // QSettings reads a key without a name ("", "/") as the root: removing it would remove
@@ -95,47 +72,20 @@ QCoro::Task<> PlatformPOSPreferencesStore::write(QString key, std::optional<QStr
         throw std::invalid_argument(value ? "a preference without a key cannot be written"
                                           : "a preference without a key cannot be removed");
     }
-    if (!m_pending) {
-        m_pending = std::make_shared<Batch>();
-        m_pending->stored.start();
-        QMetaObject::invokeMethod(
-            &m_turns, [this] { commitPending(); }, Qt::QueuedConnection);
-    }
-    const std::shared_ptr<Batch> batch = m_pending;
-    batch->changes.append({name, std::move(value)});
-    QFuture<void> done = batch->stored.future();
-    co_await done;
-    // Only the batch from here on: the store may be gone.
-    if (batch->failure)
-        std::rethrow_exception(batch->failure);
-}
-
-void PlatformPOSPreferencesStore::commitPending()
-{
-    const std::shared_ptr<Batch> batch = std::move(m_pending);
-    if (!batch)
+    const QByteArray before = readFile(m_fileName, "written");
+    std::optional<PosIniDocument> document = PosIniDocument::parse(before);
+    if (!document)
+        fail("written", QStringLiteral("the settings file is malformed"));
+    if (value)
+        document->setText(name, *value);
+    else
+        document->remove(name);
+    if (document->bytes() == before)
         return;
-    try {
-        const QByteArray before = readFile(m_fileName, "written");
-        std::optional<PosIniDocument> document = PosIniDocument::parse(before);
-        if (!document)
-            fail("written", QStringLiteral("the settings file is malformed"));
-        for (const auto &[key, value] : std::as_const(batch->changes)) {
-            if (value)
-                document->setText(key, *value);
-            else
-                document->remove(key);
-        }
-        if (document->bytes() != before) {
-            if (!posEnsurePrivateFolder(QFileInfo(m_fileName).absolutePath()))
-                fail("written", QStringLiteral("the settings folder cannot be created"));
-            if (const std::optional<QString> why = posReplaceFile(m_fileName, document->bytes()))
-                fail("written", *why);
-        }
-    } catch (...) {
-        batch->failure = std::current_exception();
-    }
-    batch->stored.finish();
+    if (!posEnsurePrivateFolder(QFileInfo(m_fileName).absolutePath()))
+        fail("written", QStringLiteral("the settings folder cannot be created"));
+    if (const std::optional<QString> why = posReplaceFile(m_fileName, document->bytes()))
+        fail("written", *why);
 }
 
 QCoro::Task<std::optional<QString>> PlatformPOSPreferencesStore::getString(QString key)
@@ -148,8 +98,8 @@ QCoro::Task<std::optional<QString>> PlatformPOSPreferencesStore::getString(QStri
 
 QCoro::Task<> PlatformPOSPreferencesStore::setString(QString key, QString value)
 {
-    auto task = write(std::move(key), QString(textTag) + value);
-    co_await std::move(task);
+    write(key, QString(textTag) + value);
+    co_return;
 }
 
 QCoro::Task<std::optional<bool>> PlatformPOSPreferencesStore::getBool(QString key)
@@ -164,8 +114,8 @@ QCoro::Task<std::optional<bool>> PlatformPOSPreferencesStore::getBool(QString ke
 
 QCoro::Task<> PlatformPOSPreferencesStore::setBool(QString key, bool value)
 {
-    auto task = write(std::move(key), QString(boolTag) + (value ? "true" : "false"));
-    co_await std::move(task);
+    write(key, QString(boolTag) + (value ? "true" : "false"));
+    co_return;
 }
 
 QCoro::Task<std::optional<qint64>> PlatformPOSPreferencesStore::getInt(QString key)
@@ -182,14 +132,14 @@ QCoro::Task<std::optional<qint64>> PlatformPOSPreferencesStore::getInt(QString k
 
 QCoro::Task<> PlatformPOSPreferencesStore::setInt(QString key, qint64 value)
 {
-    auto task = write(std::move(key), QString(intTag) + QString::number(value));
-    co_await std::move(task);
+    write(key, QString(intTag) + QString::number(value));
+    co_return;
 }
 
 QCoro::Task<> PlatformPOSPreferencesStore::remove(QString key)
 {
-    auto task = write(std::move(key), std::nullopt);
-    co_await std::move(task);
+    write(key, std::nullopt);
+    co_return;
 }
 
 } // namespace quorvale

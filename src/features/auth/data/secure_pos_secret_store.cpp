@@ -1,4 +1,5 @@
 #include "features/auth/data/secure_pos_secret_store.h"
+#include "core/pos_logging.h"
 
 #include <QCoro/QCoroSignal>
 #include <QPointer>
@@ -92,20 +93,21 @@ void SecurePOSSecretStore::report(POSCredentialHolder where)
         return;
     switch (where) {
     case POSCredentialHolder::keychain:
-        qInfo("Terminal credentials are kept in the system keychain.");
+        qCInfo(lcPosAuth, "Terminal credentials are kept in the system keychain.");
         break;
     case POSCredentialHolder::credentialsFile:
         // Said only when it is so: a file whose permissions could not be narrowed is named
         // as such.
-        qInfo().noquote() << "No system keychain answered; terminal credentials are kept in"
+        qCInfo(lcPosAuth).noquote() << "No system keychain answered; terminal credentials are kept in"
                           << m_file.path()
                           << (m_file.isPrivate() ? "(readable by this user only)."
                                                  : "(its permissions could not be limited to "
                                                    "this user).");
         break;
     case POSCredentialHolder::memory:
-        qWarning("Neither the system keychain nor the credentials file can keep the terminal's "
-                 "credentials; they last until the terminal closes.");
+        qCWarning(lcPosAuth,
+            "Neither the system keychain nor the credentials file can keep the terminal's "
+            "credentials; they last until the terminal closes.");
         break;
     case POSCredentialHolder::unknown:
         break;

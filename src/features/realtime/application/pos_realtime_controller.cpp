@@ -43,6 +43,7 @@ PosRealtimeController::PosRealtimeController(Scope &scope, QObject *parent)
     : QObject(parent), m_scope(scope), m_state(initialRealtimeState())
 {
     m_reconnectTimer.setSingleShot(true);
+    m_reconnectTimer.setTimerType(Qt::PreciseTimer);
     connect(&m_reconnectTimer, &QTimer::timeout, this, [this] { posSpawn(start()); });
 }
 
@@ -122,6 +123,7 @@ void PosRealtimeController::rebuild()
     m_eventsInFlight.clear();
     m_eventsApplied.clear();
     m_eventsFailed.clear();
+    m_progressWrite.reset();
     setState(initialRealtimeState());
 }
 

@@ -6,6 +6,7 @@
 
 #include <QJsonObject>
 #include <QObject>
+#include <QPromise>
 #include <QSet>
 #include <QStringList>
 #include <QTimer>
@@ -259,6 +260,8 @@ private:
     qint64 m_lastEventId = 0;
     // The id last written to the preferences; -1 when this session's key holds none.
     qint64 m_storedEventId = -1;
+    // The write of the last event id under way, which later handlings wait for.
+    std::shared_ptr<QPromise<void>> m_progressWrite;
     QString m_token;
     bool m_catchingUp = false;
     // Oldest first, at most 100.

@@ -15,7 +15,11 @@
 #include "shared/printing/health/pos_printer_health_controller.h"
 #include "shared/printing/profiles/network_escpos_printer_settings.h"
 
+#include <QCoro/QCoroFuture>
+#include <QCoro/QCoroTimer>
 #include <QPointer>
+#include <QPromise>
+#include <QScopeGuard>
 
 #include <limits>
 
@@ -161,9 +165,30 @@ QCoro::Task<> PosRealtimeController::persistLastEventId(POSPreferencesStore &sto
 {
     QPointer<PosRealtimeController> self(this);
     const quint64 generation = m_buildGeneration;
-    // Handlings that end side by side each ask; whoever finds a newer id once its write is
-    // done writes again, so the stored id ends at the newest one.
+    // Every event's handling asks for the id to be stored before it counts as done. Those that
+    // end in one turn of the event loop (a burst of frames) share one write: the first to ask
+    // lets the turn finish and writes the newest id; the others wait for that write and write
+    // again only when the id moved since.
     while (m_lastEventId != m_storedEventId) {
+        if (m_progressWrite) {
+            QFuture<void> written = m_progressWrite->future();
+            co_await written;
+            if (!self || !isCurrent(generation))
+                co_return;
+            continue;
+        }
+        const auto writing = std::make_shared<QPromise<void>>();
+        writing->start();
+        m_progressWrite = writing;
+        // However this write ends, whoever waits for it wakes up.
+        const auto release = qScopeGuard([self, writing] {
+            if (self && self->m_progressWrite == writing)
+                self->m_progressWrite.reset();
+            writing->finish();
+        });
+        co_await QCoro::sleepFor(std::chrono::milliseconds(0));
+        if (!self || !isCurrent(generation))
+            co_return;
         const qint64 written = m_lastEventId;
         auto awaited9 = store.setInt(lastEventIdPrefsKey(), written);
         co_await std::move(awaited9);
