@@ -9,6 +9,7 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QSignalSpy>
 #include <QTest>
 
 using namespace quorvale;
@@ -361,6 +362,45 @@ private slots:
         QCOMPARE(open.first().message, QString("T3 · Add-on batch 1"));
         QCOMPARE(rig.cloud.requests("GET", "/v2/pos/orders").first().query.queryItemValue("pending_item_batches"),
                  QString("true"));
+    }
+
+    // The pass every 20 s recreates the open additions. When the service still lists what the
+    // notices show, nothing is published or announced again; here the order has two additions
+    // (the newer one's notice stands for both) and a waiter's call came in after them.
+    void aRecoveryPassThatFindsNothingNewChangesNothing()
+    {
+        Rig rig;
+        const QJsonObject order{
+            {"id", 11},
+            {"table_name", "T3"},
+            {"item_batches",
+             QJsonArray{QJsonObject{{"batch_no", "B7"}, {"status", "submitted"},
+                                    {"batch_sequence", 1}, {"submitted_at", "2026-05-01T11:50:00Z"}},
+                        QJsonObject{{"batch_no", "B8"}, {"status", "submitted"},
+                                    {"batch_sequence", 2}, {"submitted_at", "2026-05-01T11:55:00Z"}}}},
+        };
+        rig.cloud.on("GET", "/v2/pos/orders",
+                     FakeReply::json({{"items", QJsonArray{QJsonObject{{"id", 11}}}}, {"total", 1}}));
+        rig.cloud.on("GET", "/v2/pos/orders/11", FakeReply::json(order));
+        PosRealtimeController &controller = rig.connect();
+        rig.service.raise(kTerminal, "waiter_call.created", {{"waiter_call_id", 5}, {"table_name", "T2"}});
+        auto listed = [&] {
+            QStringList out;
+            for (const PosRealtimeNotice &notice : controller.state().notices)
+                out.append(notice.eventType + QLatin1Char(' ') + notice.batchNo);
+            return out;
+        };
+        const QStringList shown{"waiter_call.created ", "order.item_batch.submitted B8"};
+        QTRY_COMPARE(listed(), shown);
+        QTRY_COMPARE(rig.platform->callsStartingWith("speak en-US T2").size(), 1);
+        const qsizetype announced = rig.platform->callsStartingWith("speak").size();
+        QSignalSpy published(&controller, &PosRealtimeController::stateChanged);
+        // Two more reads of the order: at least one whole pass has ended since.
+        const qsizetype reads = rig.cloud.requests("GET", "/v2/pos/orders/11").size();
+        QTRY_VERIFY(rig.cloud.requests("GET", "/v2/pos/orders/11").size() >= reads + 2);
+        QCOMPARE(published.size(), 0);
+        QCOMPARE(listed(), shown);
+        QCOMPARE(rig.platform->callsStartingWith("speak").size(), announced);
     }
 
     void eventIdOfAQueuedRow_data()
