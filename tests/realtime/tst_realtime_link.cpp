@@ -394,6 +394,9 @@ private slots:
         QTRY_COMPARE(listed(), shown);
         QTRY_COMPARE(rig.platform->callsStartingWith("speak en-US T2").size(), 1);
         const qsizetype announced = rig.platform->callsStartingWith("speak").size();
+        // The waiter's call is stored as the last event once it has been applied.
+        QTRY_VERIFY(controller.state().lastEventId > 0);
+        QVERIFY(settled());
         QSignalSpy published(&controller, &PosRealtimeController::stateChanged);
         // Two more reads of the order: at least one whole pass has ended since.
         const qsizetype reads = rig.cloud.requests("GET", "/v2/pos/orders/11").size();
