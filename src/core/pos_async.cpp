@@ -1,16 +1,25 @@
 #include "core/pos_async.h"
+#include "core/pos_spawned_tasks.h"
 
 #include <QCoro/QCoroFuture>
 #include <QCoro/QCoroTimer>
 #include <QPromise>
+#include <QTimer>
 
+#include <atomic>
 #include <cmath>
 
 namespace quorvale {
 
 namespace {
+std::atomic<int> spawnedInFlight { 0 };
+
 QCoro::Task<> guarded(QCoro::Task<> task, std::function<void(std::exception_ptr)> onError)
 {
+    struct InFlight {
+        InFlight() { ++spawnedInFlight; }
+        ~InFlight() { --spawnedInFlight; }
+    } inFlight;
     try {
         co_await std::move(task);
     } catch (...) {
@@ -25,6 +34,11 @@ QCoro::Task<> guarded(QCoro::Task<> task, std::function<void(std::exception_ptr)
 }
 } // namespace
 
+int posSpawnedTasksInFlight()
+{
+    return spawnedInFlight.load();
+}
+
 void posSpawn(QCoro::Task<> task, std::function<void(std::exception_ptr)> onError)
 {
     guarded(std::move(task), std::move(onError));
@@ -38,9 +52,18 @@ std::chrono::milliseconds PosDelay::scaled(std::chrono::milliseconds duration) c
         static_cast<qint64>(std::llround(static_cast<double>(duration.count()) * m_scale)));
 }
 
+QCoro::Task<> posSleep(std::chrono::milliseconds duration)
+{
+    QTimer timer;
+    timer.setTimerType(Qt::PreciseTimer);
+    timer.setSingleShot(true);
+    timer.start(duration);
+    co_await timer;
+}
+
 QCoro::Task<> PosDelay::sleep(std::chrono::milliseconds duration) const
 {
-    co_await QCoro::sleepFor(scaled(duration));
+    co_await posSleep(scaled(duration));
 }
 
 PosAsyncMutex::PosAsyncMutex() : m_state(std::make_shared<State>()) {}

@@ -17,6 +17,10 @@ namespace quorvale {
 // `onError` when one is given and is dropped otherwise.
 void posSpawn(QCoro::Task<> task, std::function<void(std::exception_ptr)> onError = {});
 
+// Suspends for at least `duration`. A wait the terminal promises (a retry delay, a time the
+// service names) must never end early, which a default coarse Qt timer may do by up to 5 %.
+QCoro::Task<> posSleep(std::chrono::milliseconds duration);
+
 // The one way controllers wait. Tests hand controllers a PosDelay with a small scale so that
 // retry schedules run in milliseconds without changing what is scheduled.
 class PosDelay

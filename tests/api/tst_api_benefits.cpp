@@ -1,6 +1,7 @@
 // Price benefits on orders, members and member coupons, and manager approvals: the requests
 // each operation sends.
 #include "api/api_case_table.h"
+#include "support/settled.h"
 
 #include <QTest>
 
@@ -188,7 +189,7 @@ void TestApiBenefits::approvalRefusesAManagerTokenWithControlCharacters()
         QCOMPARE(error.code(), QString("INVALID_HEADER_VALUE"));
         QVERIFY(!error.message().contains("manager"));
     }
-    QTest::qWait(20);
+    QVERIFY(settled());
     QVERIFY(m_runner.cloud().requests().isEmpty());
 }
 

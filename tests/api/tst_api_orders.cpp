@@ -1,6 +1,7 @@
 // Pairing, activation and sign-in, the menu catalog and tables, and orders: the requests each
 // operation sends.
 #include "api/api_case_table.h"
+#include "support/settled.h"
 
 #include <QTest>
 
@@ -312,7 +313,7 @@ void TestApiOrders::refusedBeforeSending()
         QCOMPARE(error.code(), code);
         QCOMPARE(error.transportFailure(), PosTransportFailure::none);
     }
-    QTest::qWait(20);
+    QVERIFY(settled());
     QVERIFY(m_runner.cloud().requests().isEmpty());
 }
 

@@ -1,20 +1,19 @@
-#include "features/appearance/presentation/printer_settings_card_state.h"
-#include "features/appearance/presentation/printer_texts.h"
 #include "demo/demo_printer.h"
 #include "features/appearance/data/pos_printer_binding_service.h"
 #include "features/appearance/presentation/printer_pick_dialogs.h"
-#include "support/escpos_reader.h"
-#include "support/fake_printer.h"
+#include "features/appearance/presentation/printer_settings_card_state.h"
+#include "features/appearance/presentation/printer_texts.h"
 #include "printer_fixture.h"
 #include "settings_fixture.h"
-#include "shared/printing/adapter/pos_print_adapter_providers.h"
 #include "shared/i18n/pos_i18n.h"
+#include "shared/printing/adapter/pos_print_adapter_providers.h"
+#include "support/escpos_reader.h"
+#include "support/fake_printer.h"
 #include "support/qcoro_test.h"
 
 #include <QDir>
-#include <QHostAddress>
-#include <QRandomGenerator>
 #include <QFile>
+#include <QHostAddress>
 #include <QTest>
 
 using namespace quorvale;
@@ -920,10 +919,15 @@ private slots:
     // The LAN search, on a loopback subnet of its own.
     void lanSearch()
     {
-        const QString prefix = QStringLiteral("127.88.%1").arg(QRandomGenerator::global()->bounded(1, 250));
+        // The first subnet whose printer address is free: a parallel run holds its own.
         DemoPrinter printer;
-        if (!printer.listen(QHostAddress(prefix + ".20"), 9100))
-            QSKIP("port 9100 on the test's loopback address is taken");
+        QString prefix;
+        for (int subnet = 1; subnet < 255 && prefix.isEmpty(); ++subnet) {
+            const QString candidate = QStringLiteral("127.88.%1").arg(subnet);
+            if (printer.listen(QHostAddress(candidate + ".20"), 9100))
+                prefix = candidate;
+        }
+        QVERIFY2(!prefix.isEmpty(), "port 9100 is taken on every 127.88.x.20");
         Scope scope;
         useHostPrinters(scope, std::make_shared<LoopbackPrinterDiscoveryNetwork>(prefix));
         const auto discovery = scope.read(printerDiscoveryServiceProvider);

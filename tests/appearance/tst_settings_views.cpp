@@ -229,6 +229,20 @@ private slots:
         QTRY_VERIFY(harness.isOpen("printer-discovery-dialog"));
         QTRY_VERIFY_WITH_TIMEOUT(harness.shows("discovery-empty"), 15000);
         QCOMPARE(textOf(harness, "discovery-empty-title"), "No reachable printers found");
+        // The long receipts chip wraps onto a second row; the paper width row stands below it.
+        const auto chipRect = [&harness](const QString &name) {
+            QQuickItem *chip = harness.item(name);
+            return chip ? chip->mapRectToScene(QRectF(0, 0, chip->width(), chip->height()))
+                        : QRectF();
+        };
+        const QRectF kitchen = chipRect("discovery-purpose-0");
+        const QRectF receipts = chipRect("discovery-purpose-2");
+        const QRectF paper = chipRect("discovery-paper-0");
+        QVERIFY(receipts.top() > kitchen.top());
+        QVERIFY2(receipts.bottom() <= paper.top(),
+                 qPrintable(QStringLiteral("receipts chip ends at %1, paper row starts at %2")
+                                .arg(receipts.bottom())
+                                .arg(paper.top())));
         harness.clickAt(QPointF(3, 3));
         QTest::qWait(100);
         QVERIFY(harness.isOpen("printer-discovery-dialog"));

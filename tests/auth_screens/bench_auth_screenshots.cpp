@@ -59,7 +59,12 @@ int main(int argc, char **argv)
         {"activation-stores", unpaired,
          [two](PosSessionState &r) { r.pendingRestaurants = two; }, {},
          PosLoginText::activationFailed},
-        {"login-pin", locked, saved, [](AuthAppHarness &h) { h.type("123"); },
+        // Three digits typed; after a refused sign-in the dots are empty, as the page leaves them.
+        {"login-pin", locked, saved,
+         [](AuthAppHarness &h) {
+             if (!h.shows(QStringLiteral("pos-login-error")))
+                 h.type("123");
+         },
          PosLoginText::pinInvalid},
         {"login-password", locked, saved, click("pos-login-mode-selector-password"),
          PosLoginText::passwordInvalid},

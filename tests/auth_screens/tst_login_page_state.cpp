@@ -255,17 +255,46 @@ private slots:
         page.submit();
         QVERIFY(page.busy());
         QCOMPARE(page.submitLabel(), QStringLiteral("Signing in..."));
-        // Digits typed during the request stay; Enter with six of them starts no second sign-in.
+        // Digits typed during the request stay; Enter with six of them starts no second sign-in
+        // and, like any submission, empties them.
         screen.type({"6", "5", "4", "3", "2", "1"});
-        QVERIFY(page.handlePinFormKey(Qt::Key_Return, QStringLiteral("\r")));
-        page.submit();
         QCOMPARE(page.pin(), QStringLiteral("654321"));
+        QVERIFY(page.handlePinFormKey(Qt::Key_Return, QStringLiteral("\r")));
+        QVERIFY(page.pin().isEmpty());
+        screen.type({"7", "7"});
+        page.submit();
+        QVERIFY(page.pin().isEmpty());
         // Nor does a mode change while busy.
         page.changeMode(Mode::password);
         QCOMPARE(page.mode(), Mode::pin);
         QTRY_COMPARE(screen.session->state().phase, PosSessionPhase::authenticated);
         QCOMPARE(screen.device.cloud.requests("POST", kStaffPath).size(), 1);
         QCOMPARE(page.submitLabel(), QStringLiteral("Enter cashier"));
+    }
+
+    // A wrong PIN, retyped and entered again while the first attempt still runs: when the
+    // service refuses it, the dots are empty and the staff number stays for the next try.
+    void failedSignInLeavesEmptyDots()
+    {
+        LoginScreen screen;
+        FakeReply refused = FakeReply::error(401, QStringLiteral("INVALID_CREDENTIALS"),
+                                             QStringLiteral("Staff number or PIN is wrong."));
+        refused.delayMs = 300;
+        screen.device.cloud.on("POST", kStaffPath, refused);
+        PosLoginPageState &page = screen.page;
+        page.pinLogin()->setText(QStringLiteral("C100"));
+        page.changePinInputTarget(Target::pin);
+        screen.type({"1", "3", "5", "7", "9", "0"});
+        page.submit();
+        QVERIFY(page.busy());
+        screen.type({"1", "3", "5", "7", "9", "0"});
+        QVERIFY(page.handlePinFormKey(Qt::Key_Enter, QStringLiteral("\r")));
+        QTRY_VERIFY(!page.busy());
+        QVERIFY(!page.error().isEmpty());
+        QCOMPARE(page.pinAccessibleValue(), QStringLiteral("0/6"));
+        QCOMPARE(page.pinLogin()->text(), QStringLiteral("C100"));
+        QCOMPARE(page.pinInputTarget(), Target::pin);
+        QCOMPARE(screen.device.cloud.requests("POST", kStaffPath).size(), 1);
     }
 
     void shortPinShowsTheControllersMessageAndEmpties()

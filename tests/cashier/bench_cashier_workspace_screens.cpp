@@ -117,6 +117,27 @@ void loadOrder(CashierController &cashier, const QString &status, const QString 
         .loadedBillPaidMinor = payment == u"paid" ? total : 0 }));
 }
 
+// A loaded order whose second line is the demo's lunch set with a choice in every group.
+void loadSetOrder(CashierController &cashier)
+{
+    loadOrder(cashier, QStringLiteral("accepted"), QStringLiteral("unpaid"), false);
+    CashierState state = cashier.state();
+    for (const MenuItem &item : state.items) {
+        if (item.comboGroups.isEmpty())
+            continue;
+        TicketLine set = submittedLine(item, 1, 503);
+        for (const ComboGroup &group : item.comboGroups) {
+            if (!group.options.isEmpty())
+                set.comboSelections.append(
+                    TicketComboSelection::fromComboOption(group, group.options.constFirst()));
+        }
+        state.lines.append(set);
+        state.loadedBillTotalMinor += *set.serverTotalMinor;
+        cashier.replaceState(state);
+        return;
+    }
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -150,6 +171,7 @@ int main(int argc, char **argv)
          [](ShotWindow &, CashierController &cashier) {
              loadOrder(cashier, QStringLiteral("accepted"), QStringLiteral("unpaid"), false);
          }},
+        {"loaded-set", [](ShotWindow &, CashierController &cashier) { loadSetOrder(cashier); }},
         {"awaiting-acceptance",
          [](ShotWindow &, CashierController &cashier) {
              loadOrder(cashier, QStringLiteral("submitted"), QStringLiteral("unpaid"), false);
@@ -199,7 +221,7 @@ int main(int argc, char **argv)
                  posT(cashier.langCode(), QStringLiteral("ticket.item_unavailable_for_table")),
                  QStringLiteral("shot-snack"), PosSnackBarAction { QStringLiteral("OK"), [] {} });
          }},
-        {"settlement-placeholder",
+        {"settlement",
          [](ShotWindow &shot, CashierController &) {
              showRealSettlementDialog(shot.item("anchor"), 812);
          }},

@@ -65,7 +65,7 @@ int main(int argc, char **argv)
     QJsonObject membership = lina;
     membership.insert("coupons",
         QJsonArray { QJsonObject { { "id", 8801 }, { "coupon_code", "FIVE-OFF-2026" },
-                         { "promotion_name", "5.00 off from 20.00" }, { "status", "issued" },
+                         { "promotion_name", "€5.00 off from €20.00" }, { "status", "issued" },
                          { "eligible", true }, { "expires_at", inDays(30) } },
             QJsonObject { { "id", 8807 }, { "coupon_no", "C-0042" },
                 { "default_name", "Free jasmine tea" }, { "promotion_code", "TEA" },

@@ -9,9 +9,10 @@
 #include "features/cashier/presentation/order_item_adjustment_dialog_state.h"
 #include "features/cashier/presentation/order_item_adjustment_flow.h"
 #include "shared/presentation/pos_qml_harness.h"
+#include "shared/time/pos_time_formatter.h"
 #include "support/escpos_reader.h"
 #include "support/fake_printer.h"
-#include "shared/time/pos_time_formatter.h"
+#include "support/settled.h"
 
 #include <QtQml/QQmlExtensionPlugin>
 
@@ -924,7 +925,7 @@ void TestCashierApproval::demoVoidApprovedByTheManagerPrints()
             [&](const QString &ticket) { return ticket.contains(voidLine); });
     };
     QTRY_VERIFY_WITH_TIMEOUT(voidTickets() > 0, 15000);
-    QTest::qWait(300);
+    QVERIFY(settled());
     QCOMPARE(voidTickets(), 1);
 }
 

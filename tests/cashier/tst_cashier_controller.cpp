@@ -7,6 +7,7 @@
 #include "features/cashier/data/pos_catalog_cache_repository.h"
 #include "shared/i18n/pos_i18n.h"
 #include "support/in_memory_preferences_store.h"
+#include "support/settled.h"
 
 #include <QDir>
 
@@ -196,7 +197,7 @@ void TestCashierController::demoPhaseStartsOnTheBuiltInCatalog()
     QCOMPARE(rig.state().catalogStatus, CatalogStatus::ready);
     QCOMPARE(rig.state().currency, QStringLiteral("EUR"));
     QCOMPARE(rig.state().tables.first().orderSummaries.first().label, QStringLiteral("T001"));
-    QTest::qWait(50);
+    QVERIFY(settled());
     QVERIFY(rig.cloud.requests().isEmpty());
     QVERIFY(!rig.refresh().revalidationInterval());
 }
@@ -218,7 +219,7 @@ void TestCashierController::sessionChangeEmptiesTheTicketAndKeepsTheLanguage()
     QTRY_COMPARE(rig.cloud.heldCount("GET", menusRoute), 1);
     rig.enterPhase(PosSessionPhase::locked);
     rig.cloud.releaseAll("GET", menusRoute);
-    QTest::qWait(100);
+    QVERIFY(settled());
     QCOMPARE(rig.state(), CashierState::initial(QStringLiteral("en")));
     QVERIFY(!rig.refresh().revalidationInterval());
     QCOMPARE(rig.preferences.values.value(CashierController::languagePreferenceKey).toString(),
@@ -662,7 +663,7 @@ void TestCashierController::unauthorizedSnapshotSignsOut()
         FakeReply::error(401, QStringLiteral("UNAUTHORIZED"), QStringLiteral("expired")));
     rig.signIn();
     QTRY_COMPARE(rig.unauthorized, 1);
-    QTest::qWait(50);
+    QVERIFY(settled());
     QCOMPARE(rig.state().catalogStatus, CatalogStatus::loading);
     QCOMPARE(rig.state().catalogError, QString());
     QVERIFY(!rig.refresh().revalidationInterval());

@@ -248,6 +248,8 @@ private slots:
     void orderDiscountReplacesEarlierOnes_data();
     void orderDiscountReplacesEarlierOnes();
     void withinTheLimitsTheServiceDecides();
+    void limitsDecideWhetherTheManagerComesFirst_data();
+    void limitsDecideWhetherTheManagerComesFirst();
     void itemDiscountAndGiftVoidEachOther();
     void sameDiscountAgainReusesItsKey();
     void demoDiscountReplacedWithManagerApproval();
@@ -739,6 +741,57 @@ void TestCashierLoadedBenefits::withinTheLimitsTheServiceDecides()
         900, QStringLiteral("fixed"), 0, QStringLiteral("Late food"), rig.manager(std::nullopt)));
     QCOMPARE(rig.benefitApprovals.size(), 1);
     QVERIFY(rig.benefitApprovals.first().limitExceeded.has_value());
+    QCOMPARE(rig.benefitCalls(), 0);
+}
+
+void TestCashierLoadedBenefits::limitsDecideWhetherTheManagerComesFirst_data()
+{
+    QTest::addColumn<QString>("discountType");
+    QTest::addColumn<qint64>("amountMinor");
+    QTest::addColumn<qint64>("rateBasisPoints");
+    QTest::addColumn<bool>("canRounding");
+    QTest::addColumn<QString>("limitKind"); // empty: nobody is asked before the change goes
+
+    // Limits: 10 %, 5.00 off, 0.50 of rounding.
+    QTest::newRow("amount within") << "fixed" << qint64(400) << qint64(0) << true << "";
+    QTest::newRow("amount beyond") << "fixed" << qint64(600) << qint64(0) << true
+                                   << "discount_amount";
+    QTest::newRow("rate beyond") << "percentage" << qint64(300) << qint64(1500) << true
+                                 << "discount_percentage";
+    QTest::newRow("rounding within") << "rounding" << qint64(40) << qint64(0) << true << "";
+    // Within the discount-amount limit, beyond the rounding one.
+    QTest::newRow("rounding beyond") << "rounding" << qint64(60) << qint64(0) << true
+                                     << "rounding_amount";
+    QTest::newRow("rounding not allowed") << "rounding" << qint64(10) << qint64(0) << false
+                                          << "rounding_amount";
+}
+
+void TestCashierLoadedBenefits::limitsDecideWhetherTheManagerComesFirst()
+{
+    QFETCH(QString, discountType);
+    QFETCH(qint64, amountMinor);
+    QFETCH(qint64, rateBasisPoints);
+    QFETCH(bool, canRounding);
+    QFETCH(QString, limitKind);
+
+    Rig rig;
+    rig.policy = CashierDiscountPolicy { 101, "EUR", 2, 1000, 500, 50, true, canRounding };
+    QJsonObject order = orderJson(0);
+    addAdjustment(order, 11, QStringLiteral("fixed"), 100);
+    rig.signInAndLoad(order);
+    rig.cloud.on("POST", discountRoute, FakeReply::json(order));
+    await(rig.loaded().applyLoadedOrderDiscount(amountMinor, discountType, rateBasisPoints,
+        QStringLiteral("Checkout rounding"), rig.manager(std::nullopt)));
+    if (limitKind.isEmpty()) {
+        QVERIFY(rig.benefitApprovals.isEmpty());
+        QCOMPARE(rig.voidedWith(), QStringList { "11:replaced_by_order_discount" });
+        QCOMPARE(rig.sent("POST", discountRoute).size(), 1);
+        return;
+    }
+    // The manager, who declines, is asked before the earlier discount goes.
+    QCOMPARE(rig.benefitApprovals.size(), 1);
+    QVERIFY(rig.benefitApprovals.first().limitExceeded.has_value());
+    QCOMPARE(rig.benefitApprovals.first().limitExceeded->limitKind, limitKind);
     QCOMPARE(rig.benefitCalls(), 0);
 }
 

@@ -210,9 +210,8 @@ void TestCashierOpenOrders::newestLoadWins()
     OpenOrdersDialogState *state = screen.state_();
     QVERIFY(state);
     QVERIFY(screen.click("open-orders-filter-paid"));
-    QTest::qWait(900);
-    QCOMPARE(state->filter(), QStringLiteral("paid"));
-    QCOMPARE(state->orders().size(), 1);
+    QTRY_COMPARE(state->filter(), QStringLiteral("paid"));
+    QTRY_COMPARE(state->orders().size(), 1);
     QCOMPARE(state->orders().constFirst().value("id").toInteger(), 2);
     POS_VERIFY_NO_WARNINGS();
 }

@@ -6,6 +6,10 @@
 #include "demo/demo_backoffice.h"
 #include "demo/demo_cashier.h"
 #include "features/cashier/application/cashier_benefits_state.h"
+#include "shared/data/api/pos_api_exception.h"
+#include "support/settled.h"
+
+#include <QElapsedTimer>
 
 using namespace quorvale;
 using namespace quorvale::test;
@@ -57,6 +61,7 @@ private slots:
     void unchangedTicketKeepsItsKey();
     void onlyOpenOutcomesAreRetried_data();
     void onlyOpenOutcomesAreRetried();
+    void retryNeverComesEarly();
     void ticketsRefusedBeforeSending();
     void partyTicketNeedsTheSeatedParty();
     void additionsRefusedAndAccepted();
@@ -94,7 +99,7 @@ void TestCashierOrders::newestOfOverlappingLoadsWins()
     rig.cloud.releaseOne("GET", orderRoute, 1);
     QTRY_COMPARE(rig.state().appendOrderId, 2);
     rig.cloud.releaseAll("GET", orderRoute);
-    QTest::qWait(50);
+    QVERIFY(settled());
     QCOMPARE(rig.state().appendOrderId, 2);
     QCOMPARE(rig.state().ticketNo, QStringLiteral("D2"));
 
@@ -104,7 +109,7 @@ void TestCashierOrders::newestOfOverlappingLoadsWins()
     QTRY_COMPARE(rig.cloud.heldCount("GET", orderRoute), 1);
     rig.controller->cancelOrderLoad();
     rig.cloud.releaseAll("GET", orderRoute);
-    QTest::qWait(50);
+    QVERIFY(settled());
     QCOMPARE(rig.state().appendOrderId, 2);
 }
 
@@ -388,7 +393,7 @@ void TestCashierOrders::orderTypeSwitches()
     QCOMPARE(rig.state().tableName, rig.text("ticket.no_table"));
     rig.context().setOrderType(QStringLiteral("delivery"));
     QCOMPARE(rig.state().orderType, QStringLiteral("dine_in"));
-    QTest::qWait(50);
+    QVERIFY(settled());
     QCOMPARE(rig.cloud.requests("GET", snapshotRoute).size(), snapshots);
 
     await(rig.context().selectTable(rig.table(11), std::nullopt));
@@ -913,9 +918,11 @@ void TestCashierOrders::onlyOpenOutcomesAreRetried_data()
         << FakeReply::error(503, "UNAVAILABLE", "Busy, try later.") << 2 << "Busy, try later.";
     QTest::newRow("refused") << FakeReply::error(422, "VALIDATION_ERROR", "Bad ticket.") << 1
                              << "Bad ticket.";
-    FakeReply dropped;
-    dropped.drop = true;
-    QTest::newRow("no answer") << dropped << 2 << posT("en", "error.network");
+    // An answer that breaks off: the network stack never sends such a request again by itself,
+    // so every create the cloud sees is one of the terminal's own attempts.
+    FakeReply cut;
+    cut.cutShort = true;
+    QTest::newRow("no answer") << cut << 2 << posT("en", "error.network");
 }
 
 void TestCashierOrders::onlyOpenOutcomesAreRetried()
@@ -931,14 +938,39 @@ void TestCashierOrders::onlyOpenOutcomesAreRetried()
     Manager manager;
     await(rig.submission().submitOrder(manager.callback()));
     const QList<RecordedRequest> creates = rig.posts(createRoute);
-    // A connection that closes unanswered may also be resent by the network stack itself.
-    QVERIFY2(reply.drop ? creates.size() >= sends : creates.size() == sends,
-        qPrintable(QString::number(creates.size())));
+    QCOMPARE(creates.size(), sends);
     for (const RecordedRequest &create : creates)
         QCOMPARE(keyOf(create), keyOf(creates.first()));
     QCOMPARE(rig.state().submitError, error);
     QVERIFY(!rig.state().submitting);
     QVERIFY(rig.state().hasPendingLines());
+}
+
+// The one retry waits at least its 250 ms: each gap from the failed send to the second one, on
+// the monotonic clock, is never shorter. Ten runs, since a coarse timer is early only at times.
+void TestCashierOrders::retryNeverComesEarly()
+{
+    using namespace std::chrono;
+    CashierOrderSubmissionAttempt attempt;
+    QCOMPARE(attempt.retryDelay(), milliseconds(250));
+    for (int run = 0; run < 10; ++run) {
+        QElapsedTimer sinceFailure;
+        qint64 gapNs = -1;
+        int sends = 0;
+        const auto send = [&](QString) -> QCoro::Task<QJsonObject> {
+            if (++sends == 1) {
+                sinceFailure.start();
+                throw PosApiException::fromTransportFailure(false);
+            }
+            gapNs = sinceFailure.nsecsElapsed();
+            co_return QJsonObject{{"id", 7}};
+        };
+        const QJsonObject answer = await(attempt.execute(QJsonObject{{"run", run}}, send));
+        QCOMPARE(answer.value("id").toInt(), 7);
+        QCOMPARE(sends, 2);
+        QVERIFY2(gapNs >= nanoseconds(attempt.retryDelay()).count(),
+            qPrintable(QStringLiteral("run %1: resent after %2 ms").arg(run).arg(gapNs / 1e6)));
+    }
 }
 
 void TestCashierOrders::ticketsRefusedBeforeSending()

@@ -194,6 +194,8 @@ private slots:
     void guests_data();
     void guests();
     void cardFacts();
+    void orderAndBillCounts_data();
+    void orderAndBillCounts();
     void areaChipsAndModel();
     void tableChoice();
     void orderPicker();
@@ -308,6 +310,41 @@ void TestCashierTables::guests()
     QTEST(guestCapacityExceeded(table), "warning");
 }
 
+void TestCashierTables::orderAndBillCounts_data()
+{
+    QTest::addColumn<QString>("lang");
+    QTest::addColumn<qint64>("count");
+    QTest::addColumn<QString>("orders");
+    QTest::addColumn<QString>("bills");
+    QTest::newRow("en one") << "en" << qint64(1) << "1 order" << "1 bill";
+    QTest::newRow("en many") << "en" << qint64(2) << "2 orders" << "2 bills";
+    QTest::newRow("es one") << "es" << qint64(1) << "1 pedido" << "1 cuenta";
+    QTest::newRow("es many") << "es" << qint64(3) << "3 pedidos" << "3 cuentas";
+    QTest::newRow("zh one") << "zh-CN" << qint64(1) << "1 单" << "1 账单";
+    QTest::newRow("ar falls back to English") << "ar" << qint64(1) << "1 order" << "1 bill";
+}
+
+// The orders and bills chips, and the order line of a table without summaries, read correctly
+// for one and for many.
+void TestCashierTables::orderAndBillCounts()
+{
+    QFETCH(QString, lang);
+    QFETCH(qint64, count);
+    QFETCH(QString, orders);
+    QFETCH(QString, bills);
+    DiningTable table = occupiedTable();
+    table.orderSummaries.clear();
+    table.openOrderCount = count;
+    table.openBillCount = count;
+    const TableCardFacts facts = tableCardFacts(lang, table, now);
+    QStringList chips;
+    for (const TableMetaChip &chip : facts.chips)
+        chips.append(chip.text);
+    QVERIFY2(chips.contains(orders), qPrintable(chips.join(" | ")));
+    QVERIFY2(chips.contains(bills), qPrintable(chips.join(" | ")));
+    QCOMPARE(facts.orderLine, orders);
+}
+
 void TestCashierTables::cardFacts()
 {
     // One summary: its label is the order line, the footer's left part stays empty.
@@ -325,7 +362,7 @@ void TestCashierTables::cardFacts()
     QStringList chips;
     for (const TableMetaChip &chip : facts.chips)
         chips.append(chip.text + (chip.warning ? "!" : ""));
-    QCOMPARE(chips, (QStringList{"2 h 5 min", "2/4 guests", "2 orders", "1 bills",
+    QCOMPARE(chips, (QStringList{"2 h 5 min", "2/4 guests", "2 orders", "1 bill",
                                  "1 awaiting acceptance · 7 min!"}));
 
     // Without summaries but with three orders: the orders chip and the same order line, in the

@@ -309,7 +309,6 @@ private slots:
         panel.setCashier(&cashier);
         panel.decrement(harness.anchor(), QStringLiteral("s1"));
         QTRY_VERIFY(harness.isOpen(dialog));
-        QVERIFY(!harness.object("cashier-placeholder-dialog"));
         QVERIFY(harness.click(close));
         QTRY_VERIFY(!harness.isOpen(dialog));
         QCOMPARE(cashier.state().lines, state.lines);

@@ -290,6 +290,60 @@ private slots:
         POS_VERIFY_NO_WARNINGS();
     }
 
+    void longLineKeepsItsAmountOnThePanel_data()
+    {
+        QTest::addColumn<bool>("rightToLeft");
+        QTest::newRow("left to right") << false;
+        QTest::newRow("right to left") << true;
+    }
+
+    // A set with many choices and a long name beside a short line: the texts under the name
+    // give way, the amount stays whole inside the ticket panel and the steppers line up.
+    void longLineKeepsItsAmountOnThePanel()
+    {
+        QFETCH(bool, rightToLeft);
+        WorkspaceScreen screen(QSize(1280, 800), POSRuntimePlatform::linux, rightToLeft);
+        QVERIFY(screen.isReady());
+        CashierController &cashier = screen.cashier();
+        TicketLine set;
+        set.id = QStringLiteral("set|s1");
+        set.name = QStringLiteral("Lunch set for two with a long name");
+        set.quantity = 1;
+        set.unitPriceMinor = 129800;
+        set.menuItemId = 4001;
+        set.orderItemId = 1;
+        set.submitted = true;
+        set.serverTotalMinor = 129800;
+        set.specText = QStringLiteral(
+            "Braised beef noodles / Jasmine tea / Sesame balls / Pickled cucumber / Extra egg");
+        TicketLine noodles = set;
+        noodles.id = QStringLiteral("noodles|s2");
+        noodles.name = QStringLiteral("Noodles");
+        noodles.orderItemId = 2;
+        noodles.specText.reset();
+        CashierState state = cashier.state();
+        state.lines = { set, noodles };
+        state.appendOrderId = 102;
+        state.appendOrderLabel = QStringLiteral("A-102");
+        state.loadedOrderStatus = QStringLiteral("accepted");
+        state.loadedOrderPaymentStatus = QStringLiteral("unpaid");
+        cashier.replaceState(state);
+        QTRY_VERIFY(screen.harness.item("ticket-line-amount-set|s1"));
+        QQuickItem *amount = screen.harness.item("ticket-line-amount-set|s1");
+        QTRY_VERIFY(amount->width() > 0);
+        const QRectF lines = screen.sceneRect("ticket-panel-lines");
+        const QRectF shown = screen.sceneRect("ticket-line-amount-set|s1");
+        QVERIFY2(lines.contains(shown),
+            qPrintable(QStringLiteral("amount %1..%2 outside the list %3..%4")
+                           .arg(shown.left()).arg(shown.right())
+                           .arg(lines.left()).arg(lines.right())));
+        QVERIFY(!amount->property("truncated").toBool());
+        // The quantity column keeps its width on every row, so the steppers line up.
+        QCOMPARE(screen.sceneRect("ticket-line-minus-set|s1").x(),
+                 screen.sceneRect("ticket-line-minus-noodles|s2").x());
+        POS_VERIFY_NO_WARNINGS();
+    }
+
     // The tab stores the cashier's choice first and sets the right pane's mode; the controller
     // changing the mode by itself moves no tab. A new phone layout starts on the ticket again.
     void phoneTabsFollowOnlyTheCashier()

@@ -71,7 +71,7 @@ int main(int argc, char **argv)
              s.promotionPreviewDiscountMinor = 300;
              s.promotionPreviewLabel = QStringLiteral("3 off");
              s.memberCouponId = 5;
-             s.memberCouponName = QStringLiteral("5.00 off");
+             s.memberCouponName = QStringLiteral("€5.00 off");
          }},
         {"locked", 0,
          [](CashierState &s) {

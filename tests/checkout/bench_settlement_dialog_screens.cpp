@@ -1,14 +1,16 @@
 // Renders every view of the settlement dialog against the demo restaurant into PNG files, to
-// look at them: bench_settlement_dialog_screens [folder] [languages]. The demo's payments are
-// real requests on 127.0.0.1: the table order C01 of 23.50 is settled in cash, by card and by
-// the QR method.
+// look at them: bench_settlement_dialog_screens [folder] [languages] [scene names]. The demo's
+// payments are real requests on 127.0.0.1: the table order C01 of 23.50 is settled in cash, by
+// card and by the QR method; with the member's order D01 on the ticket, D01 and C01 are opened.
 
 #include "checkout/checkout_dialog_probe.h"
 #include "checkout/checkout_fixture.h"
 #include "demo/demo_backoffice.h"
+#include "demo/demo_cashier.h"
 #include "demo/demo_checkout.h"
 #include "demo/demo_restaurant.h"
 #include "features/cashier/application/cashier_controller.h"
+#include "features/cashier/application/cashier_member_and_bill_state.h"
 #include "features/cashier/presentation/dialogs/fiscal_recipient_dialog_state.h"
 #include "features/cashier/presentation/dialogs/settlement_dialog_state.h"
 #include "features/checkout/application/checkout_cashier_operations.h"
@@ -53,7 +55,15 @@ struct Scene {
     std::function<void(PosQmlHarness &, FakeCloud &)> before;
     std::function<void(PosQmlHarness &)> steps;
     bool shiftOpen = true;
+    qint64 orderId = DemoCheckout::tableOrderId;
 };
+
+// The member's order D01 on the cashier's ticket.
+void loadMembersOrder(PosQmlHarness &harness, FakeCloud &)
+{
+    CashierController &cashier = harness.scope().read(cashierControllerProvider);
+    await(cashier.memberAndBill().loadOrderIntoTicket(DemoCashier::unpaidOrderId, QString()));
+}
 
 } // namespace
 
@@ -67,6 +77,7 @@ int main(int argc, char **argv)
     QDir().mkpath(out);
     const QStringList langs = argc > 2 ? QString::fromLocal8Bit(argv[2]).split(',')
                                        : QStringList{"en", "zh-CN", "ar"};
+    const QStringList only = argc > 3 ? QString::fromLocal8Bit(argv[3]).split(',') : QStringList{};
 
     const auto choose = [](PosQmlHarness &h, qint64 methodId) {
         waitForView(h, "methods");
@@ -115,6 +126,10 @@ int main(int argc, char **argv)
              waitForView(h, "reconciliation");
          }},
         {"error", {}, [](PosQmlHarness &h) { waitForView(h, "error"); }, false},
+        {"member-own-order", loadMembersOrder,
+         [](PosQmlHarness &h) { waitForView(h, "methods"); }, true, DemoCashier::unpaidOrderId},
+        {"member-other-order", loadMembersOrder,
+         [](PosQmlHarness &h) { waitForView(h, "methods"); }},
         {"done", {},
          [&](PosQmlHarness &h) {
              payCash(h);
@@ -128,6 +143,8 @@ int main(int argc, char **argv)
 
     const QList<QSize> sizes{QSize(1280, 800), QSize(800, 600)};
     for (const Scene &scene : scenes) {
+        if (!only.isEmpty() && !only.contains(QLatin1String(scene.name)))
+            continue;
         for (const QString &lang : langs) {
             for (const QSize &size : sizes) {
                 // A fresh demo per shot, so that each one starts from the same open order.
@@ -166,7 +183,7 @@ int main(int argc, char **argv)
                 });
                 if (scene.before)
                     scene.before(harness, cloud);
-                showRealSettlementDialog(harness.anchor(), DemoCheckout::tableOrderId);
+                showRealSettlementDialog(harness.anchor(), scene.orderId);
                 (void)QTest::qWaitFor([&] { return harness.isOpen("settlement-dialog"); }, 5000);
                 scene.steps(harness);
                 settle(harness, 700);

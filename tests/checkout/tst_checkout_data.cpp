@@ -90,7 +90,8 @@ private slots:
     void writesSendTheirBodiesAndKeys();
     void guestCheckPrintTakesAFreshKeyEachTime();
     void splitBillsTakeTheSessionCurrency();
-    void readsKeepAnEmptyAnswer();
+    void aReadOfAnotherRecordFails_data();
+    void aReadOfAnotherRecordFails();
     void providerFollowsTheSession();
 
     // The guest check print service.
@@ -572,8 +573,9 @@ void TestCheckoutData::writesSendTheirBodiesAndKeys_data()
             "items": [{"bill_item_id": 13, "quantity": "1.005"}]}]})"
                                    << QString();
     QTest::newRow("payers") << repositoryCall([](CheckoutRepository &r) {
-        return r.replacePayers(40, "caller-key", {{"Guest 1", 500}, {"Guest 2", 700}}, "by_amount");
-    }) << "/v2/pos/settlement-bills/40/payers"
+        // Bill 1: the answer below, which must be the bill whose payers were replaced.
+        return r.replacePayers(1, "caller-key", {{"Guest 1", 500}, {"Guest 2", 700}}, "by_amount");
+    }) << "/v2/pos/settlement-bills/1/payers"
                             << R"({"split_mode": "by_amount", "payers": [
            {"payer_label": "Guest 1", "payer_amount_minor": 500},
            {"payer_label": "Guest 2", "payer_amount_minor": 700}]})"
@@ -669,15 +671,38 @@ void TestCheckoutData::splitBillsTakeTheSessionCurrency()
              QString("by_orderer"));
 }
 
-void TestCheckoutData::readsKeepAnEmptyAnswer()
+void TestCheckoutData::aReadOfAnotherRecordFails_data()
 {
-    // A read that is not an object reads as a record of zeros: the caller decides what it means.
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<FakeReply>("reply");
+    QTest::addColumn<RepositoryCall>("call");
+    const auto getOrder = repositoryCall([](CheckoutRepository &r) { return r.getOrder(5); });
+    const auto getBill = repositoryCall([](CheckoutRepository &r) { return r.getBill(40); });
+    const QString order = "/v2/pos/orders/5";
+    const QString bill = "/v2/pos/settlement-bills/40";
+    QTest::newRow("bill, not an object") << bill << FakeReply{200, "[]"} << getBill;
+    QTest::newRow("bill, empty object") << bill << jsonReply("{}") << getBill;
+    QTest::newRow("bill 0") << bill << jsonReply(R"({"id": 0, "status": "paid"})") << getBill;
+    QTest::newRow("another bill")
+        << bill << jsonReply(R"({"id": 41, "status": "paid", "total_minor": 900})") << getBill;
+    QTest::newRow("order, empty object") << order << jsonReply("{}") << getOrder;
+    QTest::newRow("another order")
+        << order << jsonReply(R"({"id": 6, "payment_status": "paid"})") << getOrder;
+}
+
+// A read answers for the record it asked for; a body of no record or of another is a failed read,
+// which no caller takes for a bill or order with nothing due.
+void TestCheckoutData::aReadOfAnotherRecordFails()
+{
+    QFETCH(QString, path);
+    QFETCH(FakeReply, reply);
+    QFETCH(RepositoryCall, call);
     CheckoutCloud service;
-    service.cloud.on("GET", "/v2/pos/settlement-bills/40", FakeReply{200, "[]"});
-    const CheckoutResult<CheckoutBill> bill = await(service.repository->getBill(40));
-    QVERIFY(bill.isSuccess());
-    QCOMPARE(bill.value().id, 0);
-    QCOMPARE(bill.value().currency, QString("EUR"));
+    service.cloud.on("GET", path, reply);
+    const std::optional<CheckoutFailure> failure = await(call(*service.repository));
+    QVERIFY(failure);
+    QCOMPARE(failure->code, QString("POS_RESPONSE_INVALID"));
+    QCOMPARE(checkoutFailureKindName(failure->kind), QString("unknown"));
 }
 
 void TestCheckoutData::providerFollowsTheSession()

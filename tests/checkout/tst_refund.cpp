@@ -102,6 +102,8 @@ private slots:
     void refundSucceedsAndDropsItsKey();
     void uncertainRefundIsSettledByReadingTheOrder();
     void uncertainRefundKeepsItsKeyUntilANewSelection();
+    void aReadThatIsNotTheOrderSettlesNoRefund_data();
+    void aReadThatIsNotTheOrderSettlesNoRefund();
     void definiteRefusalDropsTheKeyAndReachesTheSession();
     void manualRefundIsCompletedOnce();
 
@@ -264,6 +266,34 @@ void TestRefund::uncertainRefundKeepsItsKeyUntilANewSelection()
     posts = rig.refundPosts();
     QVERIFY(keyOf(posts.last()) != key);
     QVERIFY(keyHasScope(keyOf(posts.last()), "refund-91-500"));
+}
+
+// A re-read that is not order 31 (no order, order 0, another order whose payment 90 shows the
+// refund) settles nothing: the refund stays in doubt with its key.
+void TestRefund::aReadThatIsNotTheOrderSettlesNoRefund_data()
+{
+    QTest::addColumn<QJsonObject>("body");
+    QJsonObject refunded = orderWith(1000);
+    QTest::newRow("empty body") << QJsonObject();
+    refunded.insert("id", 0);
+    QTest::newRow("order 0") << refunded;
+    refunded.insert("id", 77);
+    QTest::newRow("another order") << refunded;
+}
+
+void TestRefund::aReadThatIsNotTheOrderSettlesNoRefund()
+{
+    QFETCH(QJsonObject, body);
+    RefundRig rig;
+    rig.service.cloud.onSequence("GET", orderPath,
+                                 {FakeReply::json(orderWith(300)), FakeReply::json(body)});
+    rig.service.cloud.on("POST", refundsPath, droppedReply());
+    rig.loadAndSelect(90);
+    await(rig.controller.submit(700, "wrong item"));
+    QCOMPARE(phaseName(rig.state().phase), QString("reconciliationRequired"));
+    QVERIFY(rig.controller.refundKey());
+    QCOMPARE(rig.state().order->id, 31);
+    QVERIFY(!rig.state().result);
 }
 
 void TestRefund::definiteRefusalDropsTheKeyAndReachesTheSession()

@@ -1,6 +1,7 @@
 // The cash tender and the settlement controller: against the loopback cloud with a scripted
 // bill and a recording cashier, and once end to end against the demo restaurant.
 #include "checkout/checkout_fixture.h"
+#include "support/settled.h"
 
 #include "auth/session_test_fixture.h"
 #include "demo/demo_backoffice.h"
@@ -262,6 +263,8 @@ private slots:
     void droppedPaymentIsSettledByTheBillOnly();
     void moneyOfAnotherPaymentIsNotThisPayment();
     void methodChangeDropsTheKey();
+    void aReadThatIsNotTheBillSettlesNothing_data();
+    void aReadThatIsNotTheBillSettlesNothing();
 
     // A pending QR payment.
     void qrPaymentIsWatchedUntilPaid();
@@ -692,6 +695,64 @@ void TestSettlement::methodChangeDropsTheKey()
     QVERIFY(keyHasScope(keyOf(second), "payment-55-1-2350"));
 }
 
+// A bill read whose body is no bill, bill 0 or another bill says nothing about this payment: not
+// after a lost payment answer, not on Refresh, not while a QR payment is waited for.
+void TestSettlement::aReadThatIsNotTheBillSettlesNothing_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QJsonObject>("body");
+    const QJsonObject paid{
+        {"status", "paid"}, {"currency", "EUR"}, {"total_minor", 2350}, {"paid_minor", 2350}};
+    QJsonObject billZero = paid;
+    billZero.insert("id", 0);
+    QJsonObject anotherBill = paid;
+    anotherBill.insert("id", 56);
+    for (const char *path : {"lost answer", "refresh", "qr check"}) {
+        QTest::addRow("%s, empty body", path) << QString(path) << QJsonObject();
+        QTest::addRow("%s, bill 0", path) << QString(path) << billZero;
+        QTest::addRow("%s, another bill", path) << QString(path) << anotherBill;
+    }
+}
+
+void TestSettlement::aReadThatIsNotTheBillSettlesNothing()
+{
+    QFETCH(QString, path);
+    QFETCH(QJsonObject, body);
+    SettleRig rig;
+    const bool qr = path == "qr check";
+    rig.ready(qr ? 4 : 2);
+    const auto answerWithBody = [&rig, body] {
+        rig.service.cloud.on("GET", billPath, FakeReply::json(body));
+    };
+    if (qr) {
+        // Three checks and the last one, each answered with the body, then the link runs out.
+        rig.service.cloud.on("POST", paymentsPath, pendingQr("2026-03-01T12:00:09Z"));
+        answerWithBody();
+        await(rig.controller->pay(std::nullopt));
+        QTRY_VERIFY(rig.state().phase != SettlementPhase::awaitingPayment);
+        QCOMPARE(rig.phase(), QString("ready"));
+        QCOMPARE(rig.errorCode(), QString("PAYMENT_LINK_EXPIRED"));
+    } else {
+        rig.service.cloud.on("POST", paymentsPath, droppedReply());
+        if (path == "lost answer")
+            answerWithBody();
+        await(rig.controller->pay(std::nullopt));
+        QCOMPARE(rig.phase(), QString("reconciliationRequired"));
+        if (path == "refresh") {
+            answerWithBody();
+            await(rig.controller->reconcile());
+            QCOMPARE(rig.phase(), QString("reconciliationRequired"));
+        }
+        QVERIFY(rig.controller->paymentKey());
+    }
+    QCOMPARE(rig.state().bill->id, qint64(55));
+    QCOMPARE(rig.state().bill->dueMinor(), qint64(2350));
+    QVERIFY(rig.cashier->cleared.isEmpty());
+    QVERIFY(rig.dispatched.isEmpty());
+    for (const QList<qint64> &facts : std::as_const(rig.cashier->billFacts))
+        QCOMPARE(facts.first(), qint64(55));
+}
+
 // ---- A pending QR payment ----------------------------------------------------------------------
 
 void TestSettlement::qrPaymentIsWatchedUntilPaid()
@@ -769,10 +830,10 @@ void TestSettlement::disposingStopsTheWait()
     await(rig.controller->pay(std::nullopt));
     QTRY_VERIFY(rig.sleeps.size() >= 2);
     rig.controller->dispose();
-    QTest::qWait(50);
+    QVERIFY(settled());
     const int reads = rig.billReads();
     const qsizetype sleeps = rig.sleeps.size();
-    QTest::qWait(100);
+    QVERIFY(settled());
     QCOMPARE(rig.billReads(), reads);
     QCOMPARE(rig.sleeps.size(), sleeps);
     QCOMPARE(rig.phase(), QString("awaitingPayment"));

@@ -214,6 +214,8 @@ private slots:
 
     // The dialog.
     void ticketSettledAfterItIsSent();
+    void theTicketsMemberOnlyOnItsOwnBill_data();
+    void theTicketsMemberOnlyOnItsOwnBill();
     void confirmFollowsTheMethodAndTheCash();
     void finalConsumerIsAskedOnce();
     void identityRequiredAsksUntilNamed();
@@ -456,6 +458,42 @@ void TestSettlementDialog::ticketSettledAfterItIsSent()
     QVERIFY(rig.clickSettled("settlement-cancel"));
     QTRY_VERIFY(!rig.harness.object("settlement-dialog"));
     POS_VERIFY_NO_WARNINGS();
+}
+
+void TestSettlementDialog::theTicketsMemberOnlyOnItsOwnBill_data()
+{
+    QTest::addColumn<qint64>("ticketOrder"); // the order loaded on the ticket, 0 for a new one
+    QTest::addColumn<qint64>("settled");     // the order the dialog settles, 0 for the ticket
+    QTest::addColumn<bool>("chips");
+    QTest::newRow("the ticket's order") << qint64(41) << qint64(41) << true;
+    QTest::newRow("a new ticket, sent first") << qint64(0) << qint64(0) << true;
+    QTest::newRow("another order, from the order list") << qint64(77) << qint64(41) << false;
+    QTest::newRow("any order while the ticket is new") << qint64(0) << qint64(41) << false;
+}
+
+// The member and benefits on the ticket belong to the ticket's order: the bill of any other order
+// shows neither.
+void TestSettlementDialog::theTicketsMemberOnlyOnItsOwnBill()
+{
+    QFETCH(qint64, ticketOrder);
+    QFETCH(qint64, settled);
+    QFETCH(bool, chips);
+    DialogRig rig;
+    rig.cashier->state.appendOrderId = ticketOrder;
+    rig.cashier->state.memberId = 8;
+    rig.cashier->state.memberName = "Lena Fischer";
+    rig.cashier->state.memberPointsBalance = 320;
+    rig.cashier->state.promotionCode = "SPRING";
+    rig.open(settled);
+    QTRY_COMPARE(rig.view(), QString("methods"));
+    const QVariantList shown = rig.state()->benefitChips();
+    QCOMPARE(rig.shown("settlement-member-benefit-summary"), chips);
+    if (!chips) {
+        QVERIFY(shown.isEmpty());
+        return;
+    }
+    QCOMPARE(shown.size(), 2);
+    QCOMPARE(shown.first().toMap().value("text").toString(), QString("Lena Fischer · 320 pts"));
 }
 
 void TestSettlementDialog::confirmFollowsTheMethodAndTheCash()

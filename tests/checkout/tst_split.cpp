@@ -671,6 +671,35 @@ private slots:
         QVERIFY(split->state().errorText.isEmpty());
     }
 
+    // The answer to new payers marks the shares paid that it shows paid: an answer that is not
+    // bill 55 (no bill, bill 0, another bill with both payers paid) pays no share and collects
+    // nothing.
+    void payersAnsweredForAnotherBillPayNoShare_data()
+    {
+        QTest::addColumn<QJsonObject>("body");
+        const QJsonArray paid{payerJson(1, "P1", 500, 71), payerJson(2, "P2", 500, 72)};
+        QTest::newRow("empty body") << QJsonObject();
+        QTest::newRow("bill 0") << billJson(0, 1000, 1000, "by_payer", paid, "paid");
+        QTest::newRow("another bill") << billJson(56, 1000, 1000, "by_payer", paid, "paid");
+    }
+
+    void payersAnsweredForAnotherBillPayNoShare()
+    {
+        QFETCH(QJsonObject, body);
+        SplitRig rig;
+        rig.service.cloud.on("PUT", "/v2/pos/settlement-bills/55/payers", FakeReply::json(body));
+        auto split = rig.prepared();
+        await(split->submitPayers());
+        const SplitState &state = split->state();
+        QCOMPARE(state.phase, SplitPhase::configure);
+        QVERIFY(!state.errorText.isEmpty());
+        QCOMPARE(state.bill->id, 55);
+        QCOMPARE(state.paidMinor(), 0);
+        for (const SplitPayerShare &share : state.shares)
+            QVERIFY(!share.paid);
+        QVERIFY(rig.cashier->cleared.isEmpty());
+    }
+
     // ---- Preparation and resumption ------------------------------------------------------------
 
     void preparationFailures_data()
@@ -768,6 +797,46 @@ private slots:
             QCOMPARE(amountsOf(split->state()), (QList<qint64>{250, 250, 250, 250}));
             QCOMPARE(split->state().shares[3].label, QStringLiteral("P4"));
         }
+    }
+
+    // An order whose bill is paid in full opens on the done view, whether the ticket shows the
+    // order or the dialog came from the order list; no bill is made for it.
+    void aFullyPaidBillOpensDone_data()
+    {
+        QTest::addColumn<QJsonObject>("bill");
+        QTest::addColumn<bool>("inTicket");
+        QTest::addColumn<int>("shares");
+        QJsonArray both{payerJson(1, "P1", 600, 71), payerJson(2, "P2", 400, 72)};
+        const QJsonObject byAmount = billJson(60, 1000, 1000, "by_amount", both, "paid");
+        QTest::newRow("by amount, every payer paid, in the ticket") << byAmount << true << 2;
+        QTest::newRow("by amount, every payer paid, from the order list") << byAmount << false << 2;
+        QTest::newRow("paid in one go") << billJson(60, 1000, 1000, "none", {}, "paid") << false
+                                        << 0;
+    }
+
+    void aFullyPaidBillOpensDone()
+    {
+        QFETCH(QJsonObject, bill);
+        QFETCH(bool, inTicket);
+        QFETCH(int, shares);
+        SplitRig rig;
+        if (inTicket) {
+            rig.cashier->state.appendOrderId = 41;
+            rig.cashier->state.loadedBillId = 60;
+            rig.cashier->state.loadedBillSplitMode = bill.value("split_mode").toString();
+            rig.cashier->state.loadedBillTotalMinor = 1000;
+            rig.cashier->state.loadedBillPaidMinor = 1000;
+        }
+        rig.order(41, {}, {60});
+        rig.bill(bill);
+        auto split = rig.prepared();
+        QCOMPARE(split->state().phase, SplitPhase::done);
+        QCOMPARE(split->state().bill->id, 60);
+        QCOMPARE(split->state().shares.size(), shares);
+        QCOMPARE(split->state().paidMinor(), 1000);
+        QVERIFY(rig.requests("POST", "/settlement-bills").isEmpty());
+        SplitDialogState dialog(split);
+        QCOMPARE(dialog.view(), QStringLiteral("done"));
     }
 
     void resumesAPaidFamilyAsDone()
@@ -1036,6 +1105,32 @@ private slots:
         QCOMPARE(keyOf(rig.payments().last()), firstKey);
         QCOMPARE(state.phase, SplitPhase::paymentComplete);
         QCOMPARE(rig.bill.paid, 334 + 333);
+    }
+
+    // A re-read that is not bill 55 (no bill, bill 0, another bill) says nothing about the
+    // share's payment: it stays unpaid with its key, and nothing is handed back as paid.
+    void aReadThatIsNotTheBillPaysNoShare_data()
+    {
+        QTest::addColumn<QJsonObject>("body");
+        QTest::newRow("empty body") << QJsonObject();
+        QTest::newRow("bill 0") << billJson(0, 1000, 1000, "by_payer", {}, "paid");
+        QTest::newRow("another bill") << billJson(56, 1000, 1000, "by_payer", {}, "paid");
+    }
+
+    void aReadThatIsNotTheBillPaysNoShare()
+    {
+        QFETCH(QJsonObject, body);
+        CollectRig rig;
+        rig.bill.lose = "request";
+        rig.split.service.cloud.on("GET", "/v2/pos/settlement-bills/55", FakeReply::json(body));
+        rig.pay(1);
+        const SplitState &state = rig.controller->state();
+        QCOMPARE(state.phase, SplitPhase::collecting);
+        QVERIFY(!state.errorText.isEmpty());
+        QVERIFY(!state.shares[0].paid);
+        QVERIFY(rig.controller->paymentKey(0));
+        QCOMPARE(state.bill->id, 55);
+        QVERIFY(rig.split.cashier->cleared.isEmpty());
     }
 
     void aRefusalDropsTheKey()

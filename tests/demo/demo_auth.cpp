@@ -4,10 +4,8 @@
 #include "support/fake_cloud.h"
 
 #include <QDateTime>
-#include <QFile>
 #include <QJsonArray>
 #include <QRandomGenerator>
-#include <QSaveFile>
 
 namespace quorvale::test {
 
@@ -32,8 +30,8 @@ FakeReply demoRefusal(int status, const char *code, const char *message)
     return FakeReply::error(status, QLatin1String(code), QLatin1String(message));
 }
 
-DemoAuth::DemoAuth(QList<Place> places, QString stateFile, QObject *parent)
-    : QObject(parent), m_places(std::move(places)), m_stateFile(std::move(stateFile))
+DemoAuth::DemoAuth(QList<Place> places, QObject *parent)
+    : QObject(parent), m_places(std::move(places))
 {
     const qint64 first = m_places.value(0).id;
     const qint64 second = m_places.value(1).id;
@@ -71,7 +69,6 @@ DemoAuth::DemoAuth(QList<Place> places, QString stateFile, QObject *parent)
         {QLatin1String(ownerEmail), {first, second}},
         {QLatin1String(harbourAdminEmail), {first}},
     };
-    load();
 }
 
 void DemoAuth::install(const Route &route)
@@ -171,12 +168,19 @@ FakeReply DemoAuth::pair(const RecordedRequest &request, QString &note)
         note = QStringLiteral("unknown pairing code");
         return demoRefusal(401, "PAIRING_CODE_INVALID", "The pairing code is not valid.");
     }
-    Terminal &paired = *terminal(pairedTerminalId);
+    // The counter terminal until it is paired; every later device is a terminal of its own, so
+    // that the terminals paired before keep their tokens.
+    Terminal *paired = terminal(pairedTerminalId);
+    if (!paired->token.isEmpty()) {
+        const int number = ++m_morePairings;
+        m_terminals.append({m_nextTerminalId++, paired->restaurantId,
+                            QStringLiteral("Counter %1").arg(number + 1), {}});
+        paired = &m_terminals.last();
+    }
     ++m_pairings;
-    const QString token = grantToken(paired);
-    save();
-    note = QStringLiteral("terminal %1 paired with %2").arg(paired.id).arg(paired.name);
-    return FakeReply::json({{"terminal_token", token}, {"terminal", terminalJson(paired)}});
+    const QString token = grantToken(*paired);
+    note = QStringLiteral("terminal %1 paired with %2").arg(paired->id).arg(paired->name);
+    return FakeReply::json({{"terminal_token", token}, {"terminal", terminalJson(*paired)}});
 }
 
 FakeReply DemoAuth::activate(const RecordedRequest &request, QString &note)
@@ -221,7 +225,6 @@ FakeReply DemoAuth::activate(const RecordedRequest &request, QString &note)
                              {"terminal", terminalJson(created)}};
     if (!key.isEmpty())
         m_activationAnswers.insert(key, answer);
-    save();
     note = QStringLiteral("terminal %1 (%2) activated in restaurant %3 by %4")
                .arg(created.id)
                .arg(created.name)
@@ -284,7 +287,6 @@ FakeReply DemoAuth::login(const RecordedRequest &request, QString &note)
         {"terminal", terminalJson(own)}};
     if (staff->restaurantIds.size() == 1) {
         answer.insert(QLatin1String("staff_session_token"), openStaffSession(*staff, own.id));
-        save();
         note = QStringLiteral("%1 signed in at terminal %2").arg(staff->name).arg(own.id);
         return FakeReply::json(answer);
     }
@@ -317,7 +319,6 @@ FakeReply DemoAuth::login(const RecordedRequest &request, QString &note)
             {"staff_session_token", session},
             {"permissions", QJsonArray::fromStringList(staff->permissions)}});
     }
-    save();
     answer.insert(QLatin1String("staff_session_token"), ownSession);
     answer.insert(QLatin1String("restaurants"), restaurants);
     note = QStringLiteral("%1 signed in, %2 restaurants to choose from")
@@ -326,20 +327,36 @@ FakeReply DemoAuth::login(const RecordedRequest &request, QString &note)
     return FakeReply::json(answer);
 }
 
-void DemoAuth::load()
+QJsonObject DemoAuth::state() const
 {
-    if (m_stateFile.isEmpty())
-        return;
-    QFile file(m_stateFile);
-    if (!file.exists())
-        return;
-    const QJsonObject state = file.open(QIODevice::ReadOnly)
-        ? QJsonDocument::fromJson(file.readAll()).object()
-        : QJsonObject();
-    if (state.isEmpty()) {
-        emit problem(QStringLiteral("state file %1 unreadable; starting afresh").arg(m_stateFile));
-        return;
+    QJsonArray terminals;
+    for (const Terminal &terminal : std::as_const(m_terminals)) {
+        terminals.append(QJsonObject{{"id", terminal.id},
+                                     {"restaurant_id", terminal.restaurantId},
+                                     {"name", terminal.name},
+                                     {"token", terminal.token}});
     }
+    QJsonArray sessions;
+    for (auto it = m_staffSessions.constBegin(); it != m_staffSessions.constEnd(); ++it) {
+        sessions.append(QJsonObject{{"token", it.key()},
+                                    {"staff_no", it->staffNo},
+                                    {"terminal_id", it->terminalId}});
+    }
+    QJsonObject activations;
+    for (auto it = m_activationAnswers.constBegin(); it != m_activationAnswers.constEnd(); ++it)
+        activations.insert(it.key(), it.value());
+    return {{"terminals", terminals},
+            {"staff_sessions", sessions},
+            {"activation_answers", activations},
+            {"next_terminal_id", m_nextTerminalId},
+            {"pairings", m_pairings},
+            {"more_pairings", m_morePairings},
+            {"activations", m_activations},
+            {"sign_ins", QJsonArray::fromStringList(m_signIns)}};
+}
+
+void DemoAuth::restore(const QJsonObject &state)
+{
     for (const QJsonValue &value : state.value(QLatin1String("terminals")).toArray()) {
         const QJsonObject saved = value.toObject();
         const qint64 id = json::intValue(saved.value(QLatin1String("id"))).value_or(0);
@@ -355,6 +372,7 @@ void DemoAuth::load()
             m_terminals.append(restored);
         m_nextTerminalId = std::max(m_nextTerminalId, id + 1);
     }
+    m_staffSessions.clear();
     for (const QJsonValue &value : state.value(QLatin1String("staff_sessions")).toArray()) {
         const QJsonObject saved = value.toObject();
         m_staffSessions.insert(
@@ -362,36 +380,18 @@ void DemoAuth::load()
             StaffSession{saved.value(QLatin1String("staff_no")).toString(),
                          json::intValue(saved.value(QLatin1String("terminal_id"))).value_or(0)});
     }
-}
-
-void DemoAuth::save()
-{
-    if (m_stateFile.isEmpty())
-        return;
-    QJsonArray terminals;
-    for (const Terminal &terminal : std::as_const(m_terminals)) {
-        terminals.append(QJsonObject{{"id", terminal.id},
-                                     {"restaurant_id", terminal.restaurantId},
-                                     {"name", terminal.name},
-                                     {"token", terminal.token}});
-    }
-    QJsonArray sessions;
-    for (auto it = m_staffSessions.constBegin(); it != m_staffSessions.constEnd(); ++it) {
-        sessions.append(QJsonObject{{"token", it.key()},
-                                    {"staff_no", it->staffNo},
-                                    {"terminal_id", it->terminalId}});
-    }
-    QSaveFile file(m_stateFile);
-    // Tokens of a demo, but tokens all the same: the file is the user's alone.
-    if (!file.open(QIODevice::WriteOnly)
-        || !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
-        emit problem(QStringLiteral("state file %1 cannot be written").arg(m_stateFile));
-        return;
-    }
-    file.write(QJsonDocument(QJsonObject{{"terminals", terminals}, {"staff_sessions", sessions}})
-                   .toJson());
-    if (!file.commit())
-        emit problem(QStringLiteral("state file %1 cannot be written").arg(m_stateFile));
+    m_activationAnswers.clear();
+    const QJsonObject activations = state.value(QLatin1String("activation_answers")).toObject();
+    for (auto it = activations.constBegin(); it != activations.constEnd(); ++it)
+        m_activationAnswers.insert(it.key(), it.value().toObject());
+    m_nextTerminalId = std::max<qint64>(m_nextTerminalId,
+                                        state.value(QLatin1String("next_terminal_id")).toInteger());
+    m_pairings = state.value(QLatin1String("pairings")).toInt();
+    m_morePairings = state.value(QLatin1String("more_pairings")).toInt();
+    m_activations = state.value(QLatin1String("activations")).toInt();
+    m_signIns.clear();
+    for (const QJsonValue &value : state.value(QLatin1String("sign_ins")).toArray())
+        m_signIns.append(value.toString());
 }
 
 QString DemoAuth::staffName(const QString &staffNo) const

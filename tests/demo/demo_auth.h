@@ -20,9 +20,10 @@ QString demoToken(const char *prefix);
 FakeReply demoRefusal(int status, const char *code, const char *message);
 
 // The sign-in side of the demo restaurant: the terminals and their tokens, staff with PINs and
-// passwords, administrator accounts that activate new terminals, and the staff sessions. Given a
-// state file, it writes the terminals and sessions there after every change and reads them back
-// at the next start, so a terminal stays paired (and signed in) across restarts of the demo.
+// passwords, administrator accounts that activate new terminals, and the staff sessions. The
+// first pairing with the code takes the first restaurant's counter terminal; every later one
+// registers a terminal of its own there, so pairing another device signs nobody out. Its state
+// goes to the restaurant's store, so a terminal stays paired (and signed in) across restarts.
 class DemoAuth : public QObject
 {
     Q_OBJECT
@@ -73,7 +74,11 @@ public:
     using Route = std::function<void(const QByteArray &method, const QString &pattern, Handler)>;
 
     // The first place is where the paired terminal stands, the second holds the other terminal.
-    explicit DemoAuth(QList<Place> places, QString stateFile = {}, QObject *parent = nullptr);
+    explicit DemoAuth(QList<Place> places, QObject *parent = nullptr);
+
+    // The terminals, sessions and counts as the demo's file keeps them, and back.
+    QJsonObject state() const;
+    void restore(const QJsonObject &state);
 
     // Serves the pairing, activation, bootstrap and sign-in routes through `route`.
     void install(const Route &route);
@@ -86,10 +91,6 @@ public:
     // The name and permissions of a staff member, by number; empty texts for a stranger.
     QString staffName(const QString &staffNo) const;
     QStringList staffPermissions(const QString &staffNo) const;
-
-signals:
-    // A line for the demo's log (a state file that cannot be read or written).
-    void problem(const QString &line);
 
 private:
     struct Staff {
@@ -117,11 +118,8 @@ private:
     QJsonObject restaurantJson(qint64 restaurantId) const;
     QString grantToken(Terminal &terminal);
     QString openStaffSession(const Staff &staff, qint64 terminalId);
-    void load();
-    void save();
 
     QList<Place> m_places;
-    QString m_stateFile;
     QList<Terminal> m_terminals;
     QList<Staff> m_staff;
     QList<Admin> m_admins;
@@ -130,6 +128,7 @@ private:
     QHash<QString, QJsonObject> m_activationAnswers;
     qint64 m_nextTerminalId = 9;
     int m_pairings = 0;
+    int m_morePairings = 0; // pairings that registered a terminal of their own
     int m_activations = 0;
     QStringList m_signIns;
 };

@@ -5,6 +5,7 @@
 #include "demo/demo_realtime.h"
 #include "demo/demo_restaurant.h"
 #include "demo/demo_signed_in_route.h"
+#include "demo/demo_state.h"
 #include "support/fake_cloud.h"
 
 #include <QJsonArray>
@@ -128,7 +129,7 @@ DemoBackoffice::DemoBackoffice(DemoRestaurant *restaurant)
         if (QByteArray(method) == "GET")
             signedInRoute(m_restaurant, method, pattern, handle);
         else
-            signedInRoute(m_restaurant, method, pattern, appliedOncePerKey(handle));
+            signedInRoute(m_restaurant, method, pattern, appliedOncePerKey(m_answers, handle));
     };
     serve("GET", QStringLiteral("/v2/pos/shifts/current"), &Self::currentShift);
     serve("GET", QStringLiteral("/v2/pos/shifts/opening-preview"), &Self::openingPreview);
@@ -160,6 +161,123 @@ DemoBackoffice::DemoBackoffice(DemoRestaurant *restaurant)
                        .arg(record.value("id").toInteger());
             return FakeReply::json({ { "order", summaryOf(record) } }, 201);
         });
+    m_restaurant.keep(QStringLiteral("backoffice"), [this] { return state(); },
+        [this](const QJsonObject &saved) { restore(saved); });
+}
+
+QJsonObject DemoBackoffice::state() const
+{
+    QJsonObject places;
+    for (auto it = m_places.constBegin(); it != m_places.constEnd(); ++it) {
+        QJsonObject place { { "last_counted_cash", it->lastCountedCash } };
+        if (it->shift) {
+            QJsonObject counted;
+            for (auto c = it->shift->openingCounted.constBegin();
+                 c != it->shift->openingCounted.constEnd(); ++c)
+                counted.insert(QString::number(c.key()), c.value());
+            place.insert("shift",
+                QJsonObject { { "record", it->shift->record }, { "opening_counted", counted },
+                    { "cash_in", it->shift->cashIn }, { "cash_out", it->shift->cashOut } });
+        }
+        places.insert(QString::number(it.key()), place);
+    }
+    QJsonArray orders;
+    for (const Order &order : m_orders) {
+        orders.append(QJsonObject { { "restaurant_id", order.restaurantId },
+            { "record", order.record }, { "method_code", order.methodCode },
+            { "paid_minor", order.paidMinor }, { "refunded_minor", order.refundedMinor },
+            { "shift_id", order.shiftId } });
+    }
+    QJsonArray events;
+    for (const QJsonObject &event : m_drawerEvents)
+        events.append(event);
+    QJsonArray till;
+    for (const TillEntry &entry : m_till) {
+        till.append(QJsonObject { { "restaurant_id", entry.restaurantId },
+            { "shift_id", entry.shiftId }, { "method_code", entry.methodCode },
+            { "amount_minor", entry.amountMinor }, { "refund", entry.refund } });
+    }
+    return { { "places", places }, { "orders", orders }, { "drawer_events", events },
+        { "till", till }, { "next_shift_id", m_nextShiftId }, { "next_event_id", m_nextEventId },
+        { "next_order_ids", demoById(m_nextOrderId) }, { "guest_orders", m_guestOrders },
+        { "answers", m_answers.toJson() } };
+}
+
+void DemoBackoffice::restore(const QJsonObject &state)
+{
+    m_places.clear();
+    const QJsonObject places = state.value("places").toObject();
+    for (auto it = places.constBegin(); it != places.constEnd(); ++it) {
+        const QJsonObject saved = it.value().toObject();
+        Place place;
+        place.lastCountedCash = saved.value("last_counted_cash").toInteger(place.lastCountedCash);
+        if (saved.value("shift").isObject()) {
+            const QJsonObject shift = saved.value("shift").toObject();
+            Shift open;
+            open.record = shift.value("record").toObject();
+            const QJsonObject counted = shift.value("opening_counted").toObject();
+            for (auto c = counted.constBegin(); c != counted.constEnd(); ++c)
+                open.openingCounted.insert(c.key().toLongLong(), c.value().toInteger());
+            open.cashIn = shift.value("cash_in").toInteger();
+            open.cashOut = shift.value("cash_out").toInteger();
+            place.shift = open;
+        }
+        m_places.insert(it.key().toLongLong(), place);
+    }
+    m_orders.clear();
+    for (const QJsonValue &value : state.value("orders").toArray()) {
+        const QJsonObject saved = value.toObject();
+        Order order;
+        order.restaurantId = saved.value("restaurant_id").toInteger();
+        order.record = saved.value("record").toObject();
+        order.methodCode = saved.value("method_code").toString();
+        order.paidMinor = saved.value("paid_minor").toInteger();
+        order.refundedMinor = saved.value("refunded_minor").toInteger();
+        order.shiftId = saved.value("shift_id").toInteger();
+        m_orders.append(order);
+    }
+    m_drawerEvents.clear();
+    for (const QJsonValue &event : state.value("drawer_events").toArray())
+        m_drawerEvents.append(event.toObject());
+    m_till.clear();
+    for (const QJsonValue &value : state.value("till").toArray()) {
+        const QJsonObject saved = value.toObject();
+        m_till.append({ saved.value("restaurant_id").toInteger(),
+            saved.value("shift_id").toInteger(), saved.value("method_code").toString(),
+            saved.value("amount_minor").toInteger(), saved.value("refund").toBool() });
+    }
+    m_nextShiftId = state.value("next_shift_id").toInteger(m_nextShiftId);
+    m_nextEventId = state.value("next_event_id").toInteger(m_nextEventId);
+    const QJsonObject nextOrderIds = state.value("next_order_ids").toObject();
+    for (auto it = nextOrderIds.constBegin(); it != nextOrderIds.constEnd(); ++it)
+        m_nextOrderId.insert(it.key().toLongLong(), it.value().toInteger());
+    m_guestOrders = state.value("guest_orders").toInt();
+    m_answers.restore(state.value("answers").toArray());
+}
+
+QString DemoBackoffice::methodCode(qint64 methodId)
+{
+    const Method *method = methodById(methodId);
+    return method ? QLatin1String(method->code) : QString();
+}
+
+void DemoBackoffice::recordTill(
+    qint64 restaurantId, qint64 methodId, qint64 amountMinor, bool refund)
+{
+    const auto place = m_places.constFind(restaurantId);
+    const qint64 shiftId = place != m_places.constEnd() && place->shift
+        ? place->shift->record.value("id").toInteger()
+        : 0;
+    m_till.append({ restaurantId, shiftId, methodCode(methodId), amountMinor, refund });
+}
+
+qint64 DemoBackoffice::restaurantOf(qint64 orderId) const
+{
+    for (const Order &order : m_orders) {
+        if (order.record.value("id").toInteger() == orderId)
+            return order.restaurantId;
+    }
+    return 0;
 }
 
 void DemoBackoffice::queueReceipt(const Order &order)
@@ -180,8 +298,8 @@ void DemoBackoffice::queueReceipt(const Order &order)
         money(record.value("total_minor").toInteger()));
     // The terminal hears that print work waits, as for every queued job.
     if (auto *realtime = m_restaurant.findChild<DemoRealtime *>())
-        realtime->service().raise(DemoRealtime::terminalOf(order.restaurantId),
-            QStringLiteral("print.task.created"), { { "print_job_id", job } }, true);
+        realtime->raiseFor(order.restaurantId, QStringLiteral("print.task.created"),
+            { { "print_job_id", job } }, true);
 }
 
 QJsonObject DemoBackoffice::addGuestOrder(qint64 restaurantId)
@@ -194,8 +312,7 @@ QJsonObject DemoBackoffice::addGuestOrder(qint64 restaurantId)
     if (auto *realtime = m_restaurant.findChild<DemoRealtime *>()) {
         QJsonObject payload = record;
         payload.insert(QStringLiteral("order_id"), record.value("id"));
-        realtime->service().raise(DemoRealtime::terminalOf(restaurantId),
-            QStringLiteral("order.created"), payload, true);
+        realtime->raiseFor(restaurantId, QStringLiteral("order.created"), payload, true);
     }
     return record;
 }
@@ -466,6 +583,15 @@ QJsonObject *DemoBackoffice::orderRecord(qint64 orderId)
     return nullptr;
 }
 
+const QJsonObject *DemoBackoffice::orderRecord(qint64 orderId) const
+{
+    for (const Order &order : m_orders) {
+        if (order.record.value("id").toInteger() == orderId)
+            return &order.record;
+    }
+    return nullptr;
+}
+
 QList<QJsonObject> DemoBackoffice::orders(qint64 restaurantId) const
 {
     QList<QJsonObject> out;
@@ -491,6 +617,13 @@ DemoBackoffice::MethodFigures DemoBackoffice::figures(
         if (order.refundedMinor > 0)
             ++out.refunds;
         out.net += order.paidMinor - order.refundedMinor;
+    }
+    for (const TillEntry &entry : m_till) {
+        if (entry.restaurantId != restaurantId || entry.shiftId != shiftId
+            || entry.methodCode != methodCode)
+            continue;
+        ++(entry.refund ? out.refunds : out.transactions);
+        out.net += entry.refund ? -entry.amountMinor : entry.amountMinor;
     }
     return out;
 }
@@ -665,6 +798,10 @@ FakeReply DemoBackoffice::openShiftRequest(
     for (Order &order : m_orders) {
         if (order.restaurantId == restaurantId && order.shiftId == 0)
             order.shiftId = id;
+    }
+    for (TillEntry &entry : m_till) {
+        if (entry.restaurantId == restaurantId && entry.shiftId == 0)
+            entry.shiftId = id;
     }
     note = QStringLiteral("shift %1 opened with %2 cash by %3")
                .arg(shiftNo)

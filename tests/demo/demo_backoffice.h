@@ -1,5 +1,7 @@
 #pragma once
 
+#include "demo/demo_idempotency.h"
+
 #include <QDateTime>
 #include <QHash>
 #include <QJsonObject>
@@ -60,8 +62,17 @@ public:
     void addOrder(qint64 restaurantId, const QJsonObject &record);
     // The stored record of an order, to change in place; null when unknown.
     QJsonObject *orderRecord(qint64 orderId);
+    const QJsonObject *orderRecord(qint64 orderId) const;
     // The full records of a restaurant's orders, oldest first.
     QList<QJsonObject> orders(qint64 restaurantId) const;
+    // The restaurant an order belongs to, 0 for an unknown order.
+    qint64 restaurantOf(qint64 orderId) const;
+
+    // Money that went through the till in this run: a payment taken, or a refund handed back,
+    // by one of the payment methods. It counts for the open shift, or for the next one to open.
+    void recordTill(qint64 restaurantId, qint64 methodId, qint64 amountMinor, bool refund);
+    // The code of a payment method ("cash", "external_terminal" ...); empty for another id.
+    static QString methodCode(qint64 methodId);
 
 private:
     struct Shift {
@@ -82,6 +93,13 @@ private:
         std::optional<Shift> shift;
         qint64 lastCountedCash = 20000;
     };
+    struct TillEntry {
+        qint64 restaurantId = 0;
+        qint64 shiftId = 0;
+        QString methodCode;
+        qint64 amountMinor = 0;
+        bool refund = false;
+    };
     struct MethodFigures {
         qint64 transactions = 0;
         qint64 refunds = 0;
@@ -91,6 +109,8 @@ private:
     struct OrderSeed;
 
     void seedOrders();
+    QJsonObject state() const;
+    void restore(const QJsonObject &state);
     // Adds an order with the next id of its restaurant; gives its record.
     QJsonObject addOrder(const OrderSeed &seed);
 
@@ -126,6 +146,8 @@ private:
     QHash<qint64, Place> m_places;
     QList<Order> m_orders;
     QList<QJsonObject> m_drawerEvents;
+    QList<TillEntry> m_till;
+    DemoIdempotency m_answers;
     qint64 m_nextShiftId = 301;
     qint64 m_nextEventId = 1;
     QHash<qint64, qint64> m_nextOrderId;

@@ -198,6 +198,16 @@ DemoBenefits::DemoBenefits(DemoRestaurant &restaurant, DemoBackoffice &backoffic
     serve("PUT", "/v2/pos/orders/*/promotion-code", &Self::updatePromotionCode);
     serve("POST", "/v2/pos/orders/*/adjustments/*/void", &Self::voidAdjustment);
     serve("POST", "/v2/pos/member-coupons/*/redemption/void", &Self::voidCouponRedemption);
+    m_restaurant.keep(
+        QStringLiteral("benefits"),
+        [this] {
+            return QJsonObject { { "answers", m_answers.toJson() },
+                { "next_adjustment_id", m_nextAdjustmentId } };
+        },
+        [this](const QJsonObject &saved) {
+            m_answers.restore(saved.value("answers").toArray());
+            m_nextAdjustmentId = saved.value("next_adjustment_id").toInteger(m_nextAdjustmentId);
+        });
 }
 
 FakeReply DemoBenefits::orderWrite(const RecordedRequest &request, qint64 restaurantId,
@@ -433,20 +443,15 @@ FakeReply DemoBenefits::orderPreview(
 
     QJsonArray promotions;
     qint64 discount = 0;
-    if (subtotal >= automaticThresholdMinor) {
-        promotions.append(promotion(say(lang, "Spend 30, save 3", "Gasta 30, ahorra 3", "满30减3"),
-            "auto", automaticDiscountMinor));
-        discount += automaticDiscountMinor;
-    }
-    const QString code = body["promotion_code"].toString();
     QString appliedCode;
-    if (code == QLatin1String(welcomeCode) && subtotal > 0) {
-        const qint64 off = (subtotal * 10 + 50) / 100;
-        promotions.append(
-            promotion(say(lang, "Welcome 10% off", "Bienvenida: 10 % de descuento", "新客九折"),
-                "code", off));
-        discount += off;
-        appliedCode = code;
+    const QString code = body["promotion_code"].toString();
+    for (const QJsonValue &line : promotionLines(subtotal, code, lang)) {
+        const QString type = line["metadata"]["promotion_type"].toString();
+        promotions.append(promotion(line["label"].toString(), type.toLatin1().constData(),
+            -line["amount_minor"].toInteger()));
+        discount -= line["amount_minor"].toInteger();
+        if (type == u"code")
+            appliedCode = code;
     }
     qint64 couponDiscount = 0;
     const qint64 couponId = body["member_coupon_id"].toInteger();
@@ -464,7 +469,8 @@ FakeReply DemoBenefits::orderPreview(
         }
         couponDiscount = 500;
         promotions.append(promotion(
-            say(lang, "5.00 off over 20.00", "5,00 menos desde 20,00", "满20减5"), "code", 500));
+            say(lang, "€5.00 off over €20.00", "5,00 € menos desde 20,00 €", "满€20减€5"), "code",
+            500));
         discount += couponDiscount;
     } else if (couponId > 0) {
         return FakeReply::error(
@@ -483,6 +489,28 @@ FakeReply DemoBenefits::orderPreview(
             { "tax_disclaimer",
                 say(lang, "Prices include VAT", "Precios con IVA incluido", "价格已含增值税") },
             { "promotion_results", promotions } });
+}
+
+QJsonArray DemoBenefits::promotionLines(
+    qint64 subtotalMinor, const QString &promotionCode, const QString &langCode)
+{
+    QJsonArray lines;
+    if (subtotalMinor >= automaticThresholdMinor) {
+        lines.append(QJsonObject { { "line_type", "promotion" },
+            { "amount_minor", -automaticDiscountMinor },
+            { "label", say(langCode, "Spend 30, save 3", "Gasta 30, ahorra 3", "满30减3") },
+            { "metadata",
+                QJsonObject { { "promotion_id", 9100 }, { "promotion_type", "auto" } } } });
+    }
+    if (promotionCode == QLatin1String(welcomeCode) && subtotalMinor > 0) {
+        lines.append(QJsonObject { { "line_type", "promotion" },
+            { "amount_minor", -((subtotalMinor * 10 + 50) / 100) },
+            { "label",
+                say(langCode, "Welcome 10% off", "Bienvenida: 10 % de descuento", "新客九折") },
+            { "metadata",
+                QJsonObject { { "promotion_id", 9101 }, { "promotion_type", "code" } } } });
+    }
+    return lines;
 }
 
 QJsonObject DemoBenefits::discountPolicy(qint64 restaurantId, const QString &staffNo)

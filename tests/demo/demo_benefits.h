@@ -31,7 +31,7 @@ public:
     // Subtotals from this amount get the automatic promotion.
     static constexpr qint64 automaticThresholdMinor = 3000;
     static constexpr qint64 automaticDiscountMinor = 300;
-    // 5.00 off from a subtotal of 20.00; the other coupon is used up.
+    // €5.00 off from a subtotal of €20.00; the other coupon is used up.
     static constexpr qint64 fiveOffCouponId = 8801;
     static constexpr qint64 usedUpCouponId = 8802;
 
@@ -44,6 +44,11 @@ public:
 
     // The policy a staff member gets at a restaurant's terminal; an empty object for none.
     static QJsonObject discountPolicy(qint64 restaurantId, const QString &staffNo);
+    // The promotions a ticket of this subtotal gets with this code (upper case; empty for none),
+    // as the order's price lines with their names in the ticket's language: what a preview
+    // offers is what the new order gets.
+    static QJsonArray promotionLines(
+        qint64 subtotalMinor, const QString &promotionCode, const QString &langCode);
 
 private:
     FakeReply orderPreview(const RecordedRequest &request, qint64 restaurantId, QString &note);

@@ -4,6 +4,7 @@
 #include "demo/demo_backoffice.h"
 #include "demo/demo_restaurant.h"
 #include "demo/demo_signed_in_route.h"
+#include "demo/demo_state.h"
 
 #include <QJsonArray>
 
@@ -193,6 +194,86 @@ DemoCashier::DemoCashier(
     serve("/v2/pos/orders/*/item-adjustments", &Self::adjustItems);
     signedInRoute(m_restaurant, "PUT", QStringLiteral("/v2/pos/menu-items/*/availability"),
         signedInHandler(this, &Self::restoreAvailability));
+    m_restaurant.keep(QStringLiteral("dining_room"), [this] { return state(); },
+        [this](const QJsonObject &saved) { restore(saved); });
+}
+
+QJsonObject DemoCashier::state() const
+{
+    QJsonArray sessions;
+    for (const Session &session : m_sessions) {
+        QJsonArray parties;
+        for (const Party &party : session.parties)
+            parties.append(QJsonObject { { "id", party.id }, { "open", party.open } });
+        sessions.append(QJsonObject { { "id", session.id },
+            { "restaurant_id", session.restaurantId }, { "table_id", session.tableId },
+            { "guests", session.guests }, { "opened_at", session.openedAt.toString(Qt::ISODate) },
+            { "open", session.open }, { "parties", parties } });
+    }
+    QJsonArray closes;
+    for (const PartyClose &close : m_partyCloses)
+        closes.append(QJsonObject { { "party_id", close.partyId }, { "trigger", close.trigger },
+            { "reason", close.reason }, { "closed", close.closed } });
+    QJsonArray approvals;
+    for (const Approval &approval : m_approvals)
+        approvals.append(QJsonObject { { "id", approval.id }, { "no", approval.approvalNo },
+            { "type", approval.approvalType }, { "target_type", approval.targetType },
+            { "target_id", approval.targetId }, { "requested_by", approval.requestedBy },
+            { "approved_by", approval.approvedBy }, { "token", approval.token },
+            { "used", approval.used } });
+    return { { "sessions", sessions }, { "party_closes", closes },
+        { "answers", m_answers.toJson() }, { "created_order_ids", demoIdsJson(m_createdOrderIds) },
+        { "approval_tokens_used", QJsonArray::fromStringList(m_approvalTokensUsed) },
+        { "approvals", approvals }, { "availability", demoById(m_availability) },
+        { "availability_revisions", demoById(m_availabilityRevision) },
+        { "next_ids",
+            QJsonObject { { "order", m_nextOrderId }, { "session", m_nextSessionId },
+                { "party", m_nextPartyId }, { "item", m_nextItemId },
+                { "adjustment", m_nextAdjustmentId }, { "approval", m_nextApprovalId } } } };
+}
+
+void DemoCashier::restore(const QJsonObject &state)
+{
+    m_sessions.clear();
+    for (const QJsonValue &value : state.value("sessions").toArray()) {
+        Session session { value["id"].toInteger(), value["restaurant_id"].toInteger(),
+            value["table_id"].toInteger(), value["guests"].toInt(),
+            QDateTime::fromString(value["opened_at"].toString(), Qt::ISODate),
+            value["open"].toBool(), {} };
+        for (const QJsonValue &party : value["parties"].toArray())
+            session.parties.append({ party["id"].toInteger(), party["open"].toBool() });
+        m_sessions.append(session);
+    }
+    m_partyCloses.clear();
+    for (const QJsonValue &value : state.value("party_closes").toArray())
+        m_partyCloses.append({ value["party_id"].toInteger(), value["trigger"].toString(),
+            value["reason"].toString(), value["closed"].toBool() });
+    m_answers.restore(state.value("answers").toArray());
+    m_createdOrderIds = demoIdsOf(state.value("created_order_ids"));
+    m_approvalTokensUsed.clear();
+    for (const QJsonValue &token : state.value("approval_tokens_used").toArray())
+        m_approvalTokensUsed.append(token.toString());
+    m_approvals.clear();
+    for (const QJsonValue &value : state.value("approvals").toArray())
+        m_approvals.append({ value["id"].toInteger(), value["no"].toString(),
+            value["type"].toString(), value["target_type"].toString(),
+            value["target_id"].toInteger(), value["requested_by"].toString(),
+            value["approved_by"].toString(), value["token"].toString(), value["used"].toBool() });
+    m_availability.clear();
+    const QJsonObject availability = state.value("availability").toObject();
+    for (auto it = availability.constBegin(); it != availability.constEnd(); ++it)
+        m_availability.insert(it.key().toLongLong(), it.value().toObject());
+    m_availabilityRevision.clear();
+    const QJsonObject revisions = state.value("availability_revisions").toObject();
+    for (auto it = revisions.constBegin(); it != revisions.constEnd(); ++it)
+        m_availabilityRevision.insert(it.key().toLongLong(), it.value().toInteger());
+    const QJsonObject next = state.value("next_ids").toObject();
+    m_nextOrderId = next.value("order").toInteger(m_nextOrderId);
+    m_nextSessionId = next.value("session").toInteger(m_nextSessionId);
+    m_nextPartyId = next.value("party").toInteger(m_nextPartyId);
+    m_nextItemId = next.value("item").toInteger(m_nextItemId);
+    m_nextAdjustmentId = next.value("adjustment").toInteger(m_nextAdjustmentId);
+    m_nextApprovalId = next.value("approval").toInteger(m_nextApprovalId);
 }
 
 void DemoCashier::seed()

@@ -130,6 +130,8 @@ private:
     };
 
     void seed();
+    QJsonObject state() const;
+    void restore(const QJsonObject &state);
     FakeReply moveTable(const RecordedRequest &request, qint64 restaurantId, QString &note);
     FakeReply closeEmpty(const RecordedRequest &request, qint64 restaurantId, QString &note);
     FakeReply completeAndClose(const RecordedRequest &request, qint64 restaurantId, QString &note);

@@ -4,6 +4,7 @@
 #include "demo/demo_benefits.h"
 #include "demo/demo_cashier.h"
 #include "demo/demo_catalog.h"
+#include "demo/demo_kitchen.h"
 #include "demo/demo_restaurant.h"
 
 #include "core/json_readers.h"
@@ -133,22 +134,6 @@ void recountOrder(QJsonObject &order)
     order.insert("item_count", count);
 }
 
-QStringList kitchenLines(const QJsonArray &items)
-{
-    QStringList out;
-    for (const QJsonValue &value : items) {
-        const QJsonObject item = value.toObject();
-        const QString prefix = item.value("parent_order_item_id").toInteger() != 0
-            ? QStringLiteral("   ")
-            : QString();
-        out.append(prefix
-            + QStringLiteral("%1x %2")
-                  .arg(item.value("quantity").toInteger())
-                  .arg(item.value("name").toString()));
-    }
-    return out;
-}
-
 void append(QJsonObject &order, const char *key, const QJsonObject &entry)
 {
     QJsonArray list = order.value(QLatin1String(key)).toArray();
@@ -177,7 +162,8 @@ std::optional<QJsonArray> DemoCashier::orderItems(qint64 restaurantId, const QJs
             const QJsonObject choice = choiceValue.toObject();
             const qint64 optionId = demoNumberOf(choice["combo_option_id"]);
             const MenuIndex::Component component = menu.components.value(optionId);
-            qint64 extra = component.deltaMinor;
+            const qint64 choiceQuantity = std::max<qint64>(1, demoNumberOf(choice["quantity"]));
+            qint64 extra = component.deltaMinor * choiceQuantity;
             const QJsonArray componentOptions = menu.chosen(choice["options"].toArray(), extra);
             unit += extra;
             components.append(
@@ -185,7 +171,7 @@ std::optional<QJsonArray> DemoCashier::orderItems(qint64 restaurantId, const QJs
                     { "combo_group_id", demoNumberOf(choice["combo_group_id"]) },
                     { "combo_option_id", optionId }, { "combo_group_name", component.groupName },
                     { "menu_item_id", component.menuItemId }, { "name", component.name },
-                    { "quantity", std::max<qint64>(1, demoNumberOf(choice["quantity"])) },
+                    { "quantity", choiceQuantity },
                     { "unit_price_minor", 0 }, { "total_minor", 0 },
                     { "options", componentOptions }, { "status", "active" } });
         }
@@ -244,6 +230,33 @@ FakeReply DemoCashier::createOrder(
             { "effective_kds_pending", true } };
         if (const qint64 member = demoNumberOf(body.value("membership_id")); member > 0)
             order.insert("member", QJsonObject { { "membership_id", member } });
+        // What the preview offered this ticket: the automatic promotion, the promotion code.
+        qint64 subtotal = 0;
+        for (const QJsonValue &item : *items) {
+            if (item["parent_order_item_id"].toInteger() == 0)
+                subtotal += item["total_minor"].toInteger();
+        }
+        const QString code = body.value("promotion_code").toString().trimmed().toUpper();
+        const QJsonArray promotions
+            = DemoBenefits::promotionLines(subtotal, code, body.value("lang_code").toString());
+        const bool codeApplies = std::any_of(promotions.begin(), promotions.end(),
+            [](const QJsonValue &line) {
+                return line["metadata"]["promotion_type"].toString() == u"code";
+            });
+        if (!code.isEmpty() && !codeApplies) {
+            note = QStringLiteral("code %1 does not apply").arg(code.left(20));
+            return demoRefusal(
+                422, "PROMOTION_NOT_APPLICABLE", "This code does not apply to the order.");
+        }
+        order.insert("price_lines", promotions);
+        if (codeApplies) {
+            order.insert("promotion_code", code);
+            order.insert("adjustments",
+                QJsonArray { QJsonObject { { "id", m_nextAdjustmentId++ },
+                    { "adjustment_type", "promotion_code_update" }, { "amount_minor", 0 },
+                    { "reason", "promotion code" },
+                    { "metadata", QJsonObject { { "promotion_code", code } } } } });
+        }
 
         if (type == u"dine_in") {
             const qint64 tableId = demoNumberOf(body.value("table_id"));
@@ -298,7 +311,8 @@ FakeReply DemoCashier::createOrder(
         m_backoffice.addOrder(restaurantId, order);
         m_createdOrderIds.append(m_nextOrderId++);
         const QString display = order.value("display_number_text").toString();
-        m_restaurant.queueKitchenTicket(restaurantId, display, kitchenLines(*items));
+        m_restaurant.addJob(
+            restaurantId, QStringLiteral("kitchen_ticket"), demoKitchenTicket(order, *items));
         note = QStringLiteral("order %1 created (%2 lines, %3), kitchen ticket queued")
                    .arg(display)
                    .arg(lines.size())
@@ -333,7 +347,8 @@ FakeReply DemoCashier::addItems(const RecordedRequest &request, qint64 restauran
             all.append(item);
         order->insert("items", all);
         recountOrder(*order);
-        m_restaurant.queueKitchenTicket(restaurantId, display, kitchenLines(*items));
+        m_restaurant.addJob(
+            restaurantId, QStringLiteral("kitchen_ticket"), demoKitchenTicket(*order, *items));
         note = QStringLiteral("%1 items added to order %2, kitchen ticket queued")
                    .arg(items->size())
                    .arg(display);
@@ -358,7 +373,7 @@ FakeReply DemoCashier::redeemCoupon(
                 422, "PROMOTION_REDEMPTION_LIMIT_REACHED", "This coupon has been used up.");
         }
         append(*order, "price_lines",
-            { { "line_type", "coupon" }, { "amount_minor", -500 }, { "label", "5.00 off" },
+            { { "line_type", "coupon" }, { "amount_minor", -500 }, { "label", "€5.00 off" },
                 { "metadata",
                     QJsonObject {
                         { "member_coupon_id", couponId }, { "coupon_code", "FIVE" } } } });

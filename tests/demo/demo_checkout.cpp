@@ -4,11 +4,14 @@
 #include "demo/demo_backoffice.h"
 #include "demo/demo_realtime.h"
 #include "demo/demo_restaurant.h"
+#include "demo/demo_state.h"
 #include "support/fake_cloud.h"
 
 #include <QJsonArray>
 #include <QPointer>
 #include <QTimer>
+
+#include <algorithm>
 
 namespace quorvale::test {
 
@@ -24,44 +27,46 @@ qint64 idInPath(const QString &path, int segment)
     return json::intValue(path.section(QLatin1Char('/'), segment, segment)).value_or(0);
 }
 
-// An order's items, one of each, numbered from the order's id.
-QJsonArray orderItemsJson(qint64 orderId, const QList<std::pair<QString, qint64>> &lines)
+QString euros(qint64 minor)
 {
-    QJsonArray items;
-    qint64 itemId = orderId * 10;
-    for (const auto &[name, amountMinor] : lines) {
-        items.append(QJsonObject{{"id", ++itemId},
-                                 {"name", name},
-                                 {"quantity", 1},
-                                 {"total_minor", amountMinor},
-                                 {"status", "active"}});
-    }
-    return items;
+    return QStringLiteral("EUR %1").arg(double(minor) / 100, 0, 'f', 2);
+}
+
+// Who refunds a method's payments: the provider at once, or staff by hand.
+QString providerOf(qint64 methodId)
+{
+    if (methodId == DemoBackoffice::cashMethodId)
+        return QStringLiteral("cash");
+    if (methodId == DemoBackoffice::cardMethodId)
+        return QStringLiteral("card");
+    if (methodId == DemoBackoffice::transferMethodId)
+        return QStringLiteral("bank_transfer");
+    return QStringLiteral("qr_pay");
+}
+
+bool refundedByHand(const QString &provider)
+{
+    return provider == QLatin1String("cash") || provider == QLatin1String("bank_transfer");
+}
+
+bool closesTheOrder(const QString &status)
+{
+    return status == u"completed" || status == u"cancelled" || status == u"rejected"
+        || status == u"voided";
+}
+
+bool isSettled(const QString &paymentStatus)
+{
+    return paymentStatus == u"paid" || paymentStatus == u"partially_refunded"
+        || paymentStatus == u"refunded";
 }
 
 } // namespace
 
-DemoCheckout::DemoCheckout(DemoRestaurant &restaurant)
-    : QObject(&restaurant), m_restaurant(restaurant)
+DemoCheckout::DemoCheckout(DemoRestaurant &restaurant, DemoBackoffice &backoffice)
+    : QObject(&restaurant), m_restaurant(restaurant), m_backoffice(backoffice)
 {
-    // Each with what was paid for, as the order list's detail shows it.
-    m_orders = {
-        {paidOrderId, QStringLiteral("A-101"),
-         {{cardPaymentId, QStringLiteral("PAY-7001"), QStringLiteral("card"), 2450, 0, 0},
-          {cashPaymentId, QStringLiteral("PAY-7002"), QStringLiteral("cash"), 1200, 0, 0}},
-         {{QStringLiteral("Beef noodle soup"), 1290},
-          {QStringLiteral("Pork dumplings (6)"), 840},
-          {QStringLiteral("Jasmine tea (pot)"), 900},
-          {QStringLiteral("Sesame balls"), 410},
-          {QStringLiteral("Steamed rice"), 210}}},
-        {reservedOrderId, QStringLiteral("A-102"),
-         {{7003, QStringLiteral("PAY-7003"), QStringLiteral("card"), 1250, 0, 250}},
-         {{QStringLiteral("Roast duck rice"), 1250}}},
-        {refundedOrderId, QStringLiteral("A-103"),
-         {{7004, QStringLiteral("PAY-7004"), QStringLiteral("card"), 900, 900, 900}},
-         {{QStringLiteral("Jasmine tea (pot)"), 900}}},
-    };
-    seedOpenOrders();
+    seedOrders();
     seedSplitBills();
     const auto bind = [this](FakeReply (DemoCheckout::*handler)(const RecordedRequest &, QString &)) {
         return [this, handler](const RecordedRequest &request, QString &note) {
@@ -70,36 +75,44 @@ DemoCheckout::DemoCheckout(DemoRestaurant &restaurant)
             return (this->*handler)(request, note);
         };
     };
-    // By their exact paths, so that the back office's orders stay its own.
-    for (const Order &order : std::as_const(m_orders))
-        m_restaurant.route("GET", QStringLiteral("/v2/pos/orders/%1").arg(order.id),
-                           bind(&DemoCheckout::getOrder));
-    for (const OpenOrder &order : std::as_const(m_openOrders)) {
-        m_restaurant.route("GET", QStringLiteral("/v2/pos/orders/%1").arg(order.id),
-                           bind(&DemoCheckout::getOpenOrder));
-    }
+    // Writes answer a repeated key as they first did; a payment also loses its answer again
+    // while answers are being lost.
+    const auto bindWrite =
+        [this, bind](FakeReply (DemoCheckout::*handler)(const RecordedRequest &, QString &)) {
+            return [this, handler, signedInHandler = bind(handler)](const RecordedRequest &request,
+                                                                     QString &note) {
+                if (std::optional<FakeReply> again = m_answers.replay(request, note)) {
+                    again->drop = m_dropPaymentAnswers
+                        && handler == &DemoCheckout::createPayment;
+                    return *again;
+                }
+                const FakeReply reply = signedInHandler(request, note);
+                m_answers.remember(request, reply);
+                return reply;
+            };
+        };
     m_restaurant.route("POST", QStringLiteral("/v2/pos/orders/*/payment-confirmation-print"),
                        bind(&DemoCheckout::paymentConfirmationPrint));
     m_restaurant.route("GET", QStringLiteral("/v2/pos/fiscal-policy"),
                        bind(&DemoCheckout::fiscalPolicy));
     m_restaurant.route("POST", QStringLiteral("/v2/pos/settlement-bills"),
-                       bind(&DemoCheckout::createBill));
+                       bindWrite(&DemoCheckout::createBill));
     m_restaurant.route("GET", QStringLiteral("/v2/pos/settlement-bills/*"),
                        bind(&DemoCheckout::getBill));
     m_restaurant.route("POST", QStringLiteral("/v2/pos/payment-transactions"),
-                       bind(&DemoCheckout::createPayment));
-    m_restaurant.route("POST", QStringLiteral("/v2/pos/table-parties/*/complete-and-close"),
-                       bind(&DemoCheckout::completeAndCloseParty));
+                       bindWrite(&DemoCheckout::createPayment));
     m_restaurant.route("POST", QStringLiteral("/v2/pos/payment-refunds"),
-                   bind(&DemoCheckout::createRefund));
+                       bindWrite(&DemoCheckout::createRefund));
     m_restaurant.route("PUT", QStringLiteral("/v2/pos/settlement-bills/*/payers"),
-                       bind(&DemoCheckout::replacePayers));
+                       bindWrite(&DemoCheckout::replacePayers));
     m_restaurant.route("POST", QStringLiteral("/v2/pos/settlement-bills/*/merge"),
-                       bind(&DemoCheckout::mergeBills));
+                       bindWrite(&DemoCheckout::mergeBills));
     m_restaurant.route("POST", QStringLiteral("/v2/pos/settlement-bills/*/split-groups"),
-                       bind(&DemoCheckout::splitGroups));
+                       bindWrite(&DemoCheckout::splitGroups));
     m_restaurant.route("POST", QStringLiteral("/v2/pos/payment-refunds/*/complete"),
-                   bind(&DemoCheckout::completeRefund));
+                       bindWrite(&DemoCheckout::completeRefund));
+    m_restaurant.keep(QStringLiteral("checkout"), [this] { return state(); },
+                      [this](const QJsonObject &saved) { restore(saved); });
 }
 
 bool DemoCheckout::signedIn(const RecordedRequest &request)
@@ -107,200 +120,12 @@ bool DemoCheckout::signedIn(const RecordedRequest &request)
     return m_restaurant.caller(request).staff != nullptr;
 }
 
-const DemoCheckout::Order *DemoCheckout::order(qint64 id) const
-{
-    for (const Order &order : m_orders) {
-        if (order.id == id)
-            return &order;
-    }
-    return nullptr;
-}
+// ---- Seeds ------------------------------------------------------------------------------------
 
-DemoCheckout::Payment *DemoCheckout::payment(qint64 id, Order **owner)
+void DemoCheckout::seedOrders()
 {
-    for (Order &order : m_orders) {
-        for (Payment &payment : order.payments) {
-            if (payment.id == id) {
-                if (owner)
-                    *owner = &order;
-                return &payment;
-            }
-        }
-    }
-    return nullptr;
-}
-
-QJsonObject DemoCheckout::orderJson(const Order &order) const
-{
-    QJsonArray facts;
-    qint64 paid = 0;
-    qint64 refunded = 0;
-    for (const Payment &payment : order.payments) {
-        facts.append(QJsonObject{{"id", payment.id},
-                                 {"payment_no", payment.paymentNo},
-                                 {"provider", payment.provider},
-                                 {"status", "succeeded"},
-                                 {"amount_minor", payment.amountMinor},
-                                 {"refunded_amount_minor", payment.refundedMinor},
-                                 {"reserved_refund_amount_minor", payment.reservedMinor}});
-        paid += payment.amountMinor;
-        refunded += payment.refundedMinor;
-    }
-    const QString paymentStatus = refunded <= 0 ? QStringLiteral("paid")
-        : refunded < paid                       ? QStringLiteral("partially_refunded")
-                                                : QStringLiteral("refunded");
-    const QJsonArray items = orderItemsJson(order.id, order.items);
-    return {{"id", order.id},
-            {"items", items},
-            {"display_number", order.displayNumber},
-            {"order_no", QStringLiteral("ORD-%1").arg(order.id)},
-            {"currency", "EUR"},
-            {"status", "completed"},
-            {"payment_status", paymentStatus},
-            {"order_type", "takeaway"},
-            {"total_minor", paid},
-            {"payment_facts", facts}};
-}
-
-QJsonObject DemoCheckout::refundJson(const Refund &refund) const
-{
-    return {{"id", refund.id},
-            {"refund_no", QStringLiteral("RF-%1").arg(refund.id)},
-            {"status", refund.status},
-            {"amount_minor", refund.amountMinor},
-            {"payment_transaction_id", refund.paymentId},
-            {"manual_action_required", refund.manual && refund.status != "succeeded"}};
-}
-
-bool DemoCheckout::replayed(const RecordedRequest &request, FakeReply &reply, QString &note) const
-{
-    const QByteArray key = request.header("Idempotency-Key");
-    const auto it = m_answers.constFind(key);
-    if (key.isEmpty() || it == m_answers.constEnd())
-        return false;
-    if (it->request != request.method + ' ' + request.path.toUtf8() + ' ' + request.body) {
-        note = QStringLiteral("key reused for another request");
-        reply = refused(422, "IDEMPOTENCY_KEY_REUSED",
-                        "This idempotency key was used for another request.");
-        return true;
-    }
-    note = QStringLiteral("repeated key: the first answer again");
-    reply.status = it->status.toInt();
-    reply.body = it->body;
-    return true;
-}
-
-void DemoCheckout::remember(const RecordedRequest &request, const FakeReply &reply)
-{
-    const QByteArray key = request.header("Idempotency-Key");
-    if (key.isEmpty())
-        return;
-    m_answers.insert(key, {request.method + ' ' + request.path.toUtf8() + ' ' + request.body,
-                           QByteArray::number(reply.status), reply.body});
-}
-
-FakeReply DemoCheckout::getOrder(const RecordedRequest &request, QString &note)
-{
-    if (!signedIn(request))
-        return refused(401, "UNAUTHORIZED", "Sign in again.");
-    const Order *found = order(idInPath(request.path, 4));
-    if (!found) {
-        note = QStringLiteral("no such order");
-        return refused(404, "NOT_FOUND", "Order not found.");
-    }
-    return FakeReply::json(orderJson(*found));
-}
-
-FakeReply DemoCheckout::createRefund(const RecordedRequest &request, QString &note)
-{
-    if (!signedIn(request))
-        return refused(401, "UNAUTHORIZED", "Sign in again.");
-    FakeReply reply;
-    if (replayed(request, reply, note))
-        return reply;
-    const QJsonObject body = request.json();
-    const qint64 amount = json::intValue(body.value("amount_minor")).value_or(0);
-    const QString reason = json::text(body.value("reason"));
-    Order *owner = nullptr;
-    Payment *paid =
-        payment(json::intValue(body.value("payment_transaction_id")).value_or(0), &owner);
-    if (!paid) {
-        reply = refused(404, "NOT_FOUND", "Payment not found.");
-    } else if (reason.isEmpty()) {
-        reply = refused(422, "REFUND_REASON_REQUIRED", "A refund needs a reason.");
-    } else if (amount < 1 || amount > paid->amountMinor - paid->reservedMinor) {
-        reply = refused(422, "REFUND_AMOUNT_INVALID", "The amount exceeds what can be refunded.");
-    } else {
-        Refund refund;
-        refund.id = m_nextRefundId++;
-        refund.paymentId = paid->id;
-        refund.amountMinor = amount;
-        refund.manual = paid->provider == QLatin1String("cash");
-        // A card refund goes through the provider at once; cash is handed back by staff.
-        refund.status = refund.manual ? QStringLiteral("pending") : QStringLiteral("succeeded");
-        paid->reservedMinor += amount;
-        if (!refund.manual)
-            paid->refundedMinor += amount;
-        m_refunds.append(refund);
-        syncListing(owner->id);
-        note = QStringLiteral("refund %1 of %2 on %3: %4, reason \"%5\"")
-                   .arg(refund.id)
-                   .arg(amount)
-                   .arg(paid->paymentNo, refund.status, reason);
-        reply = FakeReply::json(refundJson(refund), 201);
-    }
-    remember(request, reply);
-    return reply;
-}
-
-FakeReply DemoCheckout::completeRefund(const RecordedRequest &request, QString &note)
-{
-    if (!signedIn(request))
-        return refused(401, "UNAUTHORIZED", "Sign in again.");
-    FakeReply reply;
-    if (replayed(request, reply, note))
-        return reply;
-    const qint64 id = idInPath(request.path, 4);
-    Refund *refund = nullptr;
-    for (Refund &candidate : m_refunds) {
-        if (candidate.id == id)
-            refund = &candidate;
-    }
-    if (!refund) {
-        reply = refused(404, "NOT_FOUND", "Refund not found.");
-    } else if (!refund->manual) {
-        reply = refused(409, "REFUND_NOT_MANUAL", "This refund needs no manual completion.");
-    } else {
-        // Completing twice records the completion once.
-        if (refund->status != QLatin1String("succeeded")) {
-            refund->status = QStringLiteral("succeeded");
-            Order *owner = nullptr;
-            if (Payment *paid = payment(refund->paymentId, &owner)) {
-                paid->refundedMinor += refund->amountMinor;
-                syncListing(owner->id);
-            }
-        }
-        ++refund->completions;
-        note = QStringLiteral("manual refund %1 completed").arg(refund->id);
-        reply = FakeReply::json(refundJson(*refund));
-    }
-    remember(request, reply);
-    return reply;
-}
-
-// ---- Settlement -------------------------------------------------------------------------------
-
-qint64 DemoCheckout::OpenOrder::totalMinor() const
-{
-    qint64 total = 0;
-    for (const auto &item : items)
-        total += item.second;
-    return total;
-}
-
-void DemoCheckout::seedOpenOrders()
-{
-    m_openOrders = {
+    const qint64 harbour = DemoRestaurant::harbourRestaurantId;
+    const QList<SeedOrder> open{
         {tableOrderId, QStringLiteral("C01"), QStringLiteral("dine_in"), tablePartyId,
          QStringLiteral("Table 12"),
          {{QStringLiteral("Beef noodle soup"), 1290},
@@ -312,20 +137,332 @@ void DemoCheckout::seedOpenOrders()
           {QStringLiteral("Sesame balls"), 410}}},
         {partyOrderId, QStringLiteral("C03"), QStringLiteral("dine_in"), sharedPartyId,
          QStringLiteral("Table 14"),
-         {{QStringLiteral("Pork dumplings (6)"), 840}, {QStringLiteral("Pork dumplings (6)"), 840}}},
+         {{QStringLiteral("Pork dumplings (6)"), 840},
+          {QStringLiteral("Pork dumplings (6)"), 840}}},
         {secondPartyOrderId, QStringLiteral("C04"), QStringLiteral("dine_in"), sharedPartyId,
          QStringLiteral("Table 14"),
          {{QStringLiteral("Mango pudding"), 480}, {QStringLiteral("Mango pudding"), 480}}},
         {qrPayOrderId, QStringLiteral("C07"), QStringLiteral("takeaway"), 0, QString(),
          {{QStringLiteral("Wonton noodles"), 990}, {QStringLiteral("Soy milk"), 290}}},
+        {partlyPaidOrderId, QStringLiteral("C05"), QStringLiteral("takeaway"), 0, QString(),
+         {{QStringLiteral("Roast duck rice"), 1250}, {QStringLiteral("Wonton soup"), 550}}},
+        {qrTableOrderId, QStringLiteral("C06"), QStringLiteral("dine_in"), qrTablePartyId,
+         QStringLiteral("Table 20"),
+         {{QStringLiteral("Beef noodle soup"), 1290},
+          {QStringLiteral("Lemon iced tea"), 390},
+          {QStringLiteral("Hot and sour soup"), 690},
+          {QStringLiteral("Mango pudding"), 480},
+          {QStringLiteral("Sesame balls"), 410},
+          {QStringLiteral("Jasmine tea (pot)"), 900}}},
     };
+    // Paid before the run, each with what was paid for, as the order list's detail shows it.
+    const QList<SeedOrder> paid{
+        {paidOrderId, QStringLiteral("A-101"), QStringLiteral("takeaway"), 0, QString(),
+         {{QStringLiteral("Beef noodle soup"), 1290},
+          {QStringLiteral("Pork dumplings (6)"), 840},
+          {QStringLiteral("Jasmine tea (pot)"), 900},
+          {QStringLiteral("Sesame balls"), 410},
+          {QStringLiteral("Steamed rice"), 210}}},
+        {reservedOrderId, QStringLiteral("A-102"), QStringLiteral("takeaway"), 0, QString(),
+         {{QStringLiteral("Roast duck rice"), 1250}}},
+        {refundedOrderId, QStringLiteral("A-103"), QStringLiteral("takeaway"), 0, QString(),
+         {{QStringLiteral("Jasmine tea (pot)"), 900}}},
+    };
+    const auto payment = [](qint64 id, qint64 orderId, qint64 methodId, qint64 amount,
+                            qint64 refunded, qint64 reserved) {
+        SettlementPayment taken;
+        taken.id = id;
+        taken.paymentNo = QStringLiteral("PAY-%1").arg(id);
+        taken.orderIds = {orderId};
+        taken.methodId = methodId;
+        taken.provider = providerOf(methodId);
+        taken.amountMinor = amount;
+        taken.status = QStringLiteral("succeeded");
+        taken.refundedMinor = refunded;
+        taken.reservedMinor = reserved;
+        return taken;
+    };
+    m_payments = {
+        payment(cardPaymentId, paidOrderId, DemoBackoffice::cardMethodId, 2450, 0, 0),
+        payment(cashPaymentId, paidOrderId, DemoBackoffice::cashMethodId, 1200, 0, 0),
+        payment(7003, reservedOrderId, DemoBackoffice::cardMethodId, 1250, 0, 250),
+        payment(7004, refundedOrderId, DemoBackoffice::cardMethodId, 900, 900, 900),
+    };
+
+    // The newest of the day, so that they head the lists.
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    int minutesAgo = 0;
+    for (const QList<SeedOrder> *group : {&open, &paid}) {
+        for (const SeedOrder &seed : *group) {
+            QJsonArray items;
+            qint64 itemId = seed.id * 10;
+            qint64 total = 0;
+            for (const auto &[name, amount] : seed.items) {
+                items.append(QJsonObject{{"id", ++itemId},
+                                         {"name", name},
+                                         {"quantity", 1},
+                                         {"unit_price_minor", amount},
+                                         {"total_minor", amount},
+                                         {"status", "active"}});
+                total += amount;
+            }
+            const bool settled = group == &paid;
+            QJsonObject record{
+                {"id", seed.id},
+                {"display_number_text", seed.label},
+                {"order_no", QStringLiteral("ORD-%1").arg(seed.id)},
+                {"currency", "EUR"},
+                {"status", settled ? "completed" : "accepted"},
+                {"payment_status", "unpaid"},
+                {"order_type", seed.orderType},
+                {"order_source", "pos"},
+                {"total_minor", total},
+                {"item_count", seed.items.size()},
+                {"items", items},
+                {"price_lines", QJsonArray()},
+                {"adjustments", QJsonArray()},
+                {"bill_facts", QJsonArray()},
+                {"active_settlement_bill", QJsonValue::Null},
+                {"created_at",
+                 now.addSecs(-60 * (++minutesAgo + (settled ? 30 : 0))).toString(Qt::ISODate)}};
+            if (settled)
+                record.insert("display_number", seed.label);
+            if (seed.partyId > 0) {
+                record.insert("checkout_mode", "postpaid");
+                record.insert("table_session_party_id", seed.partyId);
+                record.insert("table_name", seed.tableName);
+            } else {
+                record.insert("checkout_mode", "prepaid");
+                record.insert("pickup_code", seed.label);
+            }
+            m_backoffice.addOrder(harbour, record);
+        }
+    }
+    for (const QList<SeedOrder> *group : {&open, &paid}) {
+        for (const SeedOrder &seed : *group)
+            syncOrder(seed.id);
+    }
 }
 
-DemoCheckout::OpenOrder *DemoCheckout::openOrder(qint64 id)
+void DemoCheckout::adoptSeededBills()
 {
-    for (OpenOrder &order : m_openOrders) {
-        if (order.id == id)
-            return &order;
+    for (const qint64 restaurantId :
+         {DemoRestaurant::harbourRestaurantId, DemoRestaurant::hilltopRestaurantId}) {
+        for (const QJsonObject &order : m_backoffice.orders(restaurantId)) {
+            for (const QJsonValue &value : order.value("bill_facts").toArray()) {
+                const QJsonObject fact = value.toObject();
+                const qint64 id = fact.value("id").toInteger();
+                if (id <= 0)
+                    continue;
+                if (Bill *known = bill(id)) {
+                    known->orderIds.append(order.value("id").toInteger());
+                    continue;
+                }
+                Bill adopted;
+                adopted.id = id;
+                adopted.billNo = QStringLiteral("B-%1").arg(id);
+                adopted.restaurantId = restaurantId;
+                adopted.partyId = order.value("table_session_party_id").toInteger();
+                adopted.orderIds = {order.value("id").toInteger()};
+                adopted.totalMinor = fact.value("total_minor").toInteger();
+                adopted.paidMinor = fact.value("paid_minor").toInteger();
+                adopted.status = fact.value("status").toString(QStringLiteral("open"));
+                adopted.splitMode = fact.value("split_mode").toString(QStringLiteral("none"));
+                m_bills.append(adopted);
+                syncOrder(order.value("id").toInteger());
+            }
+        }
+    }
+}
+
+// ---- The day in the store -----------------------------------------------------------------------
+
+QJsonObject DemoCheckout::state() const
+{
+    QJsonArray bills;
+    for (const Bill &bill : m_bills) {
+        QJsonArray payers;
+        for (const Payer &payer : bill.payers)
+            payers.append(QJsonObject{{"id", payer.id},
+                                      {"label", payer.label},
+                                      {"amount_minor", payer.amountMinor},
+                                      {"payment_id", payer.paymentTransactionId}});
+        QJsonObject saved{{"id", bill.id},
+                          {"bill_no", bill.billNo},
+                          {"restaurant_id", bill.restaurantId},
+                          {"party_id", bill.partyId},
+                          {"order_ids", demoIdsJson(bill.orderIds)},
+                          {"total_minor", bill.totalMinor},
+                          {"paid_minor", bill.paidMinor},
+                          {"status", bill.status},
+                          {"split_mode", bill.splitMode},
+                          {"payers", payers},
+                          {"parent_bill_id", bill.parentBillId}};
+        if (bill.items) {
+            QJsonArray items;
+            for (const BillItem &item : *bill.items)
+                items.append(QJsonObject{{"id", item.id},
+                                         {"name", item.name},
+                                         {"quantity_milli", item.quantityMilli},
+                                         {"amount_minor", item.amountMinor}});
+            saved.insert("items", items);
+        }
+        bills.append(saved);
+    }
+    QJsonArray payments;
+    for (const SettlementPayment &payment : m_payments) {
+        payments.append(QJsonObject{{"id", payment.id},
+                                    {"payment_no", payment.paymentNo},
+                                    {"bill_id", payment.billId},
+                                    {"order_ids", demoIdsJson(payment.orderIds)},
+                                    {"method_id", payment.methodId},
+                                    {"provider", payment.provider},
+                                    {"amount_minor", payment.amountMinor},
+                                    {"received_minor", payment.receivedMinor},
+                                    {"change_minor", payment.changeMinor},
+                                    {"status", payment.status},
+                                    {"fiscal_recipient", payment.fiscalRecipient},
+                                    {"payer_id", payment.payerId},
+                                    {"refunded_minor", payment.refundedMinor},
+                                    {"reserved_minor", payment.reservedMinor}});
+    }
+    QJsonArray refunds;
+    for (const Refund &refund : m_refunds) {
+        refunds.append(QJsonObject{{"id", refund.id},
+                                   {"payment_id", refund.paymentId},
+                                   {"amount_minor", refund.amountMinor},
+                                   {"status", refund.status},
+                                   {"manual", refund.manual},
+                                   {"completions", refund.completions}});
+    }
+    return {{"bills", bills},
+            {"payments", payments},
+            {"refunds", refunds},
+            {"closed_parties", demoIdsJson(m_closedParties)},
+            {"next_bill_id", m_nextBillId},
+            {"next_payer_id", m_nextPayerId},
+            {"next_payment_id", m_nextPaymentId},
+            {"next_refund_id", m_nextRefundId},
+            {"answers", m_answers.toJson()}};
+}
+
+void DemoCheckout::restore(const QJsonObject &state)
+{
+    m_bills.clear();
+    for (const QJsonValue &value : state.value("bills").toArray()) {
+        const QJsonObject saved = value.toObject();
+        Bill bill;
+        bill.id = saved.value("id").toInteger();
+        bill.billNo = saved.value("bill_no").toString();
+        bill.restaurantId = saved.value("restaurant_id").toInteger();
+        bill.partyId = saved.value("party_id").toInteger();
+        bill.orderIds = demoIdsOf(saved.value("order_ids"));
+        bill.totalMinor = saved.value("total_minor").toInteger();
+        bill.paidMinor = saved.value("paid_minor").toInteger();
+        bill.status = saved.value("status").toString();
+        bill.splitMode = saved.value("split_mode").toString();
+        for (const QJsonValue &payer : saved.value("payers").toArray())
+            bill.payers.append({payer["id"].toInteger(), payer["label"].toString(),
+                                payer["amount_minor"].toInteger(),
+                                payer["payment_id"].toInteger()});
+        bill.parentBillId = saved.value("parent_bill_id").toInteger();
+        if (saved.value("items").isArray()) {
+            QList<BillItem> items;
+            for (const QJsonValue &item : saved.value("items").toArray())
+                items.append({item["id"].toInteger(), item["name"].toString(),
+                              item["quantity_milli"].toInteger(),
+                              item["amount_minor"].toInteger()});
+            bill.items = items;
+        }
+        m_bills.append(bill);
+    }
+    m_payments.clear();
+    for (const QJsonValue &value : state.value("payments").toArray()) {
+        const QJsonObject saved = value.toObject();
+        SettlementPayment payment;
+        payment.id = saved.value("id").toInteger();
+        payment.paymentNo = saved.value("payment_no").toString();
+        payment.billId = saved.value("bill_id").toInteger();
+        payment.orderIds = demoIdsOf(saved.value("order_ids"));
+        payment.methodId = saved.value("method_id").toInteger();
+        payment.provider = saved.value("provider").toString();
+        payment.amountMinor = saved.value("amount_minor").toInteger();
+        payment.receivedMinor = saved.value("received_minor").toInteger();
+        payment.changeMinor = saved.value("change_minor").toInteger();
+        payment.status = saved.value("status").toString();
+        payment.fiscalRecipient = saved.value("fiscal_recipient").toObject();
+        payment.payerId = saved.value("payer_id").toInteger();
+        payment.refundedMinor = saved.value("refunded_minor").toInteger();
+        payment.reservedMinor = saved.value("reserved_minor").toInteger();
+        m_payments.append(payment);
+    }
+    m_refunds.clear();
+    for (const QJsonValue &value : state.value("refunds").toArray()) {
+        const QJsonObject saved = value.toObject();
+        m_refunds.append({saved.value("id").toInteger(), saved.value("payment_id").toInteger(),
+                          saved.value("amount_minor").toInteger(),
+                          saved.value("status").toString(), saved.value("manual").toBool(),
+                          saved.value("completions").toInt()});
+    }
+    m_closedParties = demoIdsOf(state.value("closed_parties"));
+    m_nextBillId = state.value("next_bill_id").toInteger(m_nextBillId);
+    m_nextPayerId = state.value("next_payer_id").toInteger(m_nextPayerId);
+    m_nextPaymentId = state.value("next_payment_id").toInteger(m_nextPaymentId);
+    m_nextRefundId = state.value("next_refund_id").toInteger(m_nextRefundId);
+    m_answers.restore(state.value("answers").toArray());
+    // A QR guest who had not paid when the demo stopped pays now.
+    for (SettlementPayment &payment : m_payments) {
+        if (payment.status == QLatin1String("pending") && m_qrGuestDelayMs >= 0
+            && payment.methodId == DemoBackoffice::qrMethodId) {
+            const qint64 id = payment.id;
+            QTimer::singleShot(m_qrGuestDelayMs, this, [this, id] {
+                if (SettlementPayment *pending = this->payment(id)) {
+                    confirmPending(*pending);
+                    m_restaurant.persist();
+                }
+            });
+        }
+    }
+}
+
+// ---- Orders and payments ------------------------------------------------------------------------
+
+QList<DemoCheckout::SettlementPayment> DemoCheckout::settlementPayments() const
+{
+    QList<SettlementPayment> out;
+    for (const SettlementPayment &payment : m_payments) {
+        if (payment.billId > 0)
+            out.append(payment);
+    }
+    return out;
+}
+
+QList<qint64> DemoCheckout::ordersOf(const SettlementPayment &payment) const
+{
+    if (payment.billId <= 0)
+        return payment.orderIds;
+    for (const Bill &candidate : m_bills) {
+        if (candidate.id == payment.billId)
+            return candidate.orderIds;
+    }
+    return {};
+}
+
+QList<DemoCheckout::SettlementPayment> DemoCheckout::paymentsOf(qint64 orderId) const
+{
+    QList<SettlementPayment> out;
+    for (const SettlementPayment &payment : m_payments) {
+        if (ordersOf(payment).contains(orderId))
+            out.append(payment);
+    }
+    return out;
+}
+
+DemoCheckout::SettlementPayment *DemoCheckout::payment(qint64 id)
+{
+    for (SettlementPayment &candidate : m_payments) {
+        if (candidate.id == id)
+            return &candidate;
     }
     return nullptr;
 }
@@ -339,48 +476,137 @@ DemoCheckout::Bill *DemoCheckout::bill(qint64 id)
     return nullptr;
 }
 
-bool DemoCheckout::shiftOpen(const RecordedRequest &request) const
+DemoCheckout::Bill *DemoCheckout::callerBill(const RecordedRequest &request, qint64 id)
 {
-    const auto *backoffice = m_restaurant.findChild<DemoBackoffice *>();
+    Bill *found = bill(id);
     const DemoRestaurant::Caller who = m_restaurant.caller(request);
-    return backoffice && who.terminal && backoffice->openShift(who.terminal->restaurantId);
+    return found && who.terminal && found->restaurantId == who.terminal->restaurantId ? found
+                                                                                      : nullptr;
 }
 
-QJsonObject DemoCheckout::openOrderJson(const OpenOrder &order) const
+const QJsonObject *DemoCheckout::payableOrder(qint64 orderId, qint64 restaurantId) const
 {
-    const QJsonArray items = orderItemsJson(order.id, order.items);
+    if (m_backoffice.restaurantOf(orderId) != restaurantId)
+        return nullptr;
+    const QJsonObject *record = m_backoffice.orderRecord(orderId);
+    if (!record || closesTheOrder(record->value("status").toString())
+        || isSettled(record->value("payment_status").toString()))
+        return nullptr;
+    return record;
+}
+
+bool DemoCheckout::orderStillOwes(qint64 orderId) const
+{
+    return std::any_of(m_bills.begin(), m_bills.end(), [orderId](const Bill &bill) {
+        return bill.orderIds.contains(orderId) && bill.status == QLatin1String("open")
+            && bill.paidMinor < bill.totalMinor;
+    });
+}
+
+void DemoCheckout::syncOrder(qint64 orderId)
+{
+    QJsonObject *record = m_backoffice.orderRecord(orderId);
+    if (!record)
+        return;
     QJsonArray billFacts;
     QJsonValue active = QJsonValue::Null;
+    bool paidBill = false;
     for (const Bill &candidate : m_bills) {
-        if (!candidate.orderIds.contains(order.id))
+        if (!candidate.orderIds.contains(orderId))
             continue;
-        billFacts.append(QJsonObject{{"id", candidate.id}, {"status", candidate.status}});
-        if (candidate.status == QLatin1String("open"))
+        billFacts.append(QJsonObject{{"id", candidate.id},
+                                     {"status", candidate.status},
+                                     {"split_mode", candidate.splitMode},
+                                     {"total_minor", candidate.totalMinor},
+                                     {"paid_minor", candidate.paidMinor}});
+        if (candidate.status == QLatin1String("open") && active.isNull())
             active = QJsonObject{{"id", candidate.id}, {"status", candidate.status}};
+        paidBill = paidBill || candidate.status == QLatin1String("paid");
     }
-    QJsonObject json{{"id", order.id},
-                     {"display_number_text", order.label},
-                     {"order_no", QStringLiteral("ORD-%1").arg(order.id)},
-                     {"currency", "EUR"},
-                     {"status", order.paymentStatus == QLatin1String("paid") ? "completed"
-                                                                              : "accepted"},
-                     {"payment_status", order.paymentStatus},
-                     {"order_type", order.orderType},
-                     {"order_source", "pos"},
-                     {"total_minor", order.totalMinor()},
-                     {"items", items},
-                     {"bill_facts", billFacts},
-                     {"active_settlement_bill", active}};
-    if (order.partyId > 0) {
-        json.insert("checkout_mode", "postpaid");
-        json.insert("table_session_party_id", order.partyId);
-        json.insert("table_name", order.tableName);
-    } else {
-        json.insert("checkout_mode", "prepaid");
-        json.insert("pickup_code", order.label);
+    record->insert("bill_facts", billFacts);
+    record->insert("active_settlement_bill", active);
+
+    QJsonArray facts;
+    qint64 paid = 0;
+    qint64 refunded = 0;
+    bool paidBefore = false;
+    for (const SettlementPayment &payment : paymentsOf(orderId)) {
+        facts.append(QJsonObject{{"id", payment.id},
+                                 {"payment_no", payment.paymentNo},
+                                 {"provider", payment.provider},
+                                 {"status", payment.status},
+                                 {"amount_minor", payment.amountMinor},
+                                 {"refunded_amount_minor", payment.refundedMinor},
+                                 {"reserved_refund_amount_minor", payment.reservedMinor}});
+        if (payment.status != QLatin1String("succeeded"))
+            continue;
+        paid += payment.amountMinor;
+        refunded += payment.refundedMinor;
+        paidBefore = paidBefore || payment.billId <= 0;
     }
-    return json;
+    record->insert("payment_facts", facts);
+    if ((paidBill || paidBefore) && !orderStillOwes(orderId)) {
+        record->insert("payment_status", refunded <= 0 ? QStringLiteral("paid")
+                                         : refunded < paid ? QStringLiteral("partially_refunded")
+                                                           : QStringLiteral("refunded"));
+    } else if (paid > 0) {
+        record->insert("payment_status", "partially_paid");
+    }
 }
+
+QList<QJsonObject> DemoCheckout::orderBillItems(const QJsonObject &order) const
+{
+    // Each live dish with its set's parts and its own discounts or gifts.
+    QList<QJsonObject> items;
+    QHash<qint64, qsizetype> index;
+    for (const QJsonValue &value : order.value("items").toArray()) {
+        const QJsonObject item = value.toObject();
+        const QString status = item.value("status").toString();
+        if (status == u"cancelled" || status == u"rejected" || status == u"voided")
+            continue;
+        const qint64 parent = item.value("parent_order_item_id").toInteger();
+        if (parent > 0) {
+            if (index.contains(parent)) {
+                QJsonObject &owner = items[index.value(parent)];
+                owner.insert("amount_minor", owner.value("amount_minor").toInteger()
+                                                 + item.value("total_minor").toInteger());
+            }
+            continue;
+        }
+        index.insert(item.value("id").toInteger(), items.size());
+        items.append(QJsonObject{{"id", item.value("id")},
+                                 {"name_snapshot", item.value("name")},
+                                 {"quantity", QString::number(item.value("quantity").toInteger(1))},
+                                 {"amount_minor", item.value("total_minor").toInteger()}});
+    }
+    for (const QJsonValue &line : order.value("price_lines").toArray()) {
+        const qint64 itemId = line["order_item_id"].toInteger();
+        if (itemId > 0 && index.contains(itemId)) {
+            QJsonObject &owner = items[index.value(itemId)];
+            const qint64 amount =
+                owner.value("amount_minor").toInteger() + line["amount_minor"].toInteger();
+            owner.insert("amount_minor", std::max<qint64>(0, amount));
+        }
+    }
+    // What the order's own promotions and discounts take off is shared among its dishes, so
+    // that the bill's items add up to what the order costs.
+    qint64 sum = 0;
+    for (const QJsonObject &item : std::as_const(items))
+        sum += item.value("amount_minor").toInteger();
+    const qint64 rest = order.value("total_minor").toInteger() - sum;
+    if (rest != 0 && sum > 0) {
+        qint64 given = 0;
+        for (qsizetype i = 0; i < items.size(); ++i) {
+            const qint64 amount = items[i].value("amount_minor").toInteger();
+            const qint64 share = i + 1 == items.size() ? rest - given : rest * amount / sum;
+            given += share;
+            items[i].insert("amount_minor", std::max<qint64>(0, amount + share));
+        }
+    }
+    return items;
+}
+
+// ---- Bills --------------------------------------------------------------------------------------
 
 QJsonObject DemoCheckout::billJson(const Bill &bill) const
 {
@@ -406,15 +632,6 @@ QJsonObject DemoCheckout::billJson(const Bill &bill) const
             {"parent_bill_id", bill.parentBillId > 0 ? QJsonValue(bill.parentBillId) : QJsonValue()}};
 }
 
-FakeReply DemoCheckout::getOpenOrder(const RecordedRequest &request, QString &note)
-{
-    const OpenOrder *order = openOrder(idInPath(request.path, 4));
-    if (!order)
-        return refused(404, "ORDER_NOT_FOUND", "No such order.");
-    note = QStringLiteral("order %1, %2").arg(order->label, order->paymentStatus);
-    return FakeReply::json(openOrderJson(*order));
-}
-
 FakeReply DemoCheckout::fiscalPolicy(const RecordedRequest &request, QString &note)
 {
     const qint64 total = request.query.queryItemValue(QStringLiteral("total_minor")).toLongLong();
@@ -429,20 +646,21 @@ FakeReply DemoCheckout::fiscalPolicy(const RecordedRequest &request, QString &no
 FakeReply DemoCheckout::createBill(const RecordedRequest &request, QString &note)
 {
     FakeReply reply;
-    if (replayed(request, reply, note))
-        return reply;
+    const qint64 restaurantId = m_restaurant.caller(request).terminal->restaurantId;
     const QJsonObject body = request.json();
     const qint64 partyId = json::intValue(body.value("table_session_party_id")).value_or(0);
     QList<qint64> orderIds;
     if (partyId > 0) {
-        for (const OpenOrder &order : std::as_const(m_openOrders)) {
-            if (order.partyId == partyId && order.paymentStatus != QLatin1String("paid"))
-                orderIds.append(order.id);
+        for (const QJsonObject &order : m_backoffice.orders(restaurantId)) {
+            const qint64 id = order.value("id").toInteger();
+            if (order.value("table_session_party_id").toInteger() == partyId
+                && payableOrder(id, restaurantId))
+                orderIds.append(id);
         }
     } else {
         for (const QJsonValue &id : body.value("order_ids").toArray()) {
             const qint64 orderId = json::intValue(id).value_or(0);
-            if (openOrder(orderId))
+            if (payableOrder(orderId, restaurantId) && !orderIds.contains(orderId))
                 orderIds.append(orderId);
         }
     }
@@ -453,25 +671,35 @@ FakeReply DemoCheckout::createBill(const RecordedRequest &request, QString &note
         Bill created;
         created.id = m_nextBillId++;
         created.billNo = QStringLiteral("B-%1").arg(created.id);
+        created.restaurantId = restaurantId;
         created.partyId = partyId;
         created.orderIds = orderIds;
         created.status = QStringLiteral("open");
-        for (const qint64 orderId : std::as_const(orderIds))
-            created.totalMinor += openOrder(orderId)->totalMinor();
+        for (const qint64 orderId : std::as_const(orderIds)) {
+            // What other bills of this order alone already collected is not due again.
+            qint64 collected = 0;
+            for (const Bill &other : std::as_const(m_bills)) {
+                if (other.orderIds == QList<qint64>{orderId} && other.status != u"voided")
+                    collected += other.paidMinor;
+            }
+            created.totalMinor += std::max<qint64>(
+                0, m_backoffice.orderRecord(orderId)->value("total_minor").toInteger() - collected);
+        }
         m_bills.append(created);
+        for (const qint64 orderId : std::as_const(orderIds))
+            syncOrder(orderId);
         note = QStringLiteral("bill %1 of %2 for %3 order(s)")
                    .arg(created.billNo)
                    .arg(created.totalMinor)
                    .arg(orderIds.size());
         reply = FakeReply::json(billJson(created), 201);
     }
-    remember(request, reply);
     return reply;
 }
 
 FakeReply DemoCheckout::getBill(const RecordedRequest &request, QString &note)
 {
-    const Bill *found = bill(idInPath(request.path, 4));
+    const Bill *found = callerBill(request, idInPath(request.path, 4));
     if (!found)
         return refused(404, "BILL_NOT_FOUND", "No such bill.");
     note = QStringLiteral("bill %1: %2 of %3 paid")
@@ -483,68 +711,63 @@ FakeReply DemoCheckout::getBill(const RecordedRequest &request, QString &note)
 
 void DemoCheckout::credit(Bill &target, const SettlementPayment &payment)
 {
+    m_backoffice.recordTill(target.restaurantId, payment.methodId, payment.amountMinor, false);
     target.paidMinor += payment.amountMinor;
-    if (target.paidMinor < target.totalMinor)
+    if (target.paidMinor < target.totalMinor) {
+        for (const qint64 orderId : std::as_const(target.orderIds))
+            syncOrder(orderId);
         return;
+    }
     target.status = QStringLiteral("paid");
     QStringList labels;
-    QJsonArray blocks{QJsonObject{{"type", "text"}, {"text", "Harbour Noodle Bar"},
+    QJsonArray blocks{QJsonObject{{"type", "text"},
+                                  {"text", m_restaurant.restaurantName(target.restaurantId)},
                                   {"align", "center"}, {"size", "large"}, {"bold", true}},
                       QJsonObject{{"type", "text"}, {"text", "Receipt"}, {"align", "center"}}};
     for (const qint64 orderId : std::as_const(target.orderIds)) {
-        if (OpenOrder *order = openOrder(orderId)) {
-            if (orderStillOwes(orderId))
-                continue;
-            order->paymentStatus = QStringLiteral("paid");
-            syncListing(orderId);
-            labels.append(order->label);
-            for (const auto &item : order->items) {
-                blocks.append(QJsonObject{
-                    {"type", "key_value"},
-                    {"left", item.first},
-                    {"right", QStringLiteral("EUR %1").arg(double(item.second) / 100, 0, 'f', 2)}});
-            }
+        syncOrder(orderId);
+        const QJsonObject *order = m_backoffice.orderRecord(orderId);
+        if (!order || orderStillOwes(orderId))
+            continue;
+        labels.append(order->value("display_number_text").toString());
+        for (const QJsonObject &item : orderBillItems(*order)) {
+            const qint64 quantity = item.value("quantity").toString().toLongLong();
+            const QString name = item.value("name_snapshot").toString();
+            blocks.append(QJsonObject{
+                {"type", "key_value"},
+                {"left", quantity > 1 ? QStringLiteral("%1x %2").arg(quantity).arg(name) : name},
+                {"right", euros(item.value("amount_minor").toInteger())}});
         }
     }
     blocks.append(QJsonObject{{"type", "key_value"},
                               {"left", "Total"},
-                              {"right", QStringLiteral("EUR %1")
-                                            .arg(double(target.totalMinor) / 100, 0, 'f', 2)},
+                              {"right", euros(target.totalMinor)},
                               {"bold", true}});
     if (payment.changeMinor > 0) {
-        blocks.append(QJsonObject{{"type", "key_value"},
-                                  {"left", "Change"},
-                                  {"right", QStringLiteral("EUR %1")
-                                                .arg(double(payment.changeMinor) / 100, 0, 'f', 2)}});
+        blocks.append(QJsonObject{
+            {"type", "key_value"}, {"left", "Change"}, {"right", euros(payment.changeMinor)}});
     }
     const qint64 job =
-        m_restaurant.addJob(DemoRestaurant::harbourRestaurantId, QStringLiteral("receipt"),
+        m_restaurant.addJob(target.restaurantId, QStringLiteral("receipt"),
                             {{"display_number_text", labels.join(QStringLiteral(", "))},
                              {"document", QJsonObject{{"blocks", blocks}}}});
     // The terminal hears that print work waits, as for every queued job.
     if (auto *realtime = m_restaurant.findChild<DemoRealtime *>())
-        realtime->service().raise(DemoRealtime::terminalOf(DemoRestaurant::harbourRestaurantId),
-                                  QStringLiteral("print.task.created"), {{"print_job_id", job}},
-                                  true);
+        realtime->raiseFor(target.restaurantId, QStringLiteral("print.task.created"),
+                           {{"print_job_id", job}}, true);
 }
 
 FakeReply DemoCheckout::createPayment(const RecordedRequest &request, QString &note)
 {
     FakeReply reply;
-    if (replayed(request, reply, note)) {
-        if (m_dropPaymentAnswers)
-            reply.drop = true;
-        return reply;
-    }
     const QJsonObject body = request.json();
     const qint64 methodId = json::intValue(body.value("payment_method_id")).value_or(0);
     const qint64 amount = json::intValue(body.value("amount_minor")).value_or(0);
     const QJsonObject allocation = body.value("allocations").toArray().first().toObject();
-    Bill *target = bill(json::intValue(allocation.value("target_id")).value_or(0));
+    Bill *target = callerBill(request, json::intValue(allocation.value("target_id")).value_or(0));
     const bool cash = methodId == DemoBackoffice::cashMethodId;
     const qint64 received = json::intValue(body.value("received_amount_minor")).value_or(amount);
-    const bool knownMethod = cash || methodId == DemoBackoffice::cardMethodId
-        || methodId == DemoBackoffice::transferMethodId || methodId == DemoBackoffice::qrMethodId;
+    const bool knownMethod = !DemoBackoffice::methodCode(methodId).isEmpty();
     if (!shiftOpen(request)) {
         note = QStringLiteral("no shift open");
         reply = refused(409, "SHIFT_REQUIRED", "Open a shift before taking payments.");
@@ -563,8 +786,10 @@ FakeReply DemoCheckout::createPayment(const RecordedRequest &request, QString &n
     } else {
         SettlementPayment payment;
         payment.id = m_nextPaymentId++;
+        payment.paymentNo = QStringLiteral("PAY-%1").arg(payment.id);
         payment.billId = target->id;
         payment.methodId = methodId;
+        payment.provider = providerOf(methodId);
         payment.amountMinor = amount;
         payment.receivedMinor = cash ? received : 0;
         payment.changeMinor = cash ? received - amount : 0;
@@ -572,7 +797,7 @@ FakeReply DemoCheckout::createPayment(const RecordedRequest &request, QString &n
         payment.payerId =
             json::intValue(allocation.value("settlement_bill_payer_id")).value_or(0);
         QJsonObject answer{{"id", payment.id},
-                           {"payment_no", QStringLiteral("PAY-%1").arg(payment.id)},
+                           {"payment_no", payment.paymentNo},
                            {"amount_minor", amount}};
         if (methodId == DemoBackoffice::qrMethodId) {
             payment.status = QStringLiteral("pending");
@@ -589,9 +814,9 @@ FakeReply DemoCheckout::createPayment(const RecordedRequest &request, QString &n
                 QTimer::singleShot(m_qrGuestDelayMs, this, [self, paymentId] {
                     if (!self)
                         return;
-                    for (SettlementPayment &pending : self->m_settlementPayments) {
-                        if (pending.id == paymentId)
-                            self->confirmPending(pending);
+                    if (SettlementPayment *pending = self->payment(paymentId)) {
+                        self->confirmPending(*pending);
+                        self->m_restaurant.persist();
                     }
                 });
             }
@@ -609,7 +834,7 @@ FakeReply DemoCheckout::createPayment(const RecordedRequest &request, QString &n
             answer.remove("change_due_minor");
         }
         answer.insert("status", payment.status);
-        m_settlementPayments.append(payment);
+        m_payments.append(payment);
         if (payment.status == QLatin1String("succeeded")) {
             allocateToPayer(*target, payment.id, payment.payerId);
             credit(*target, payment);
@@ -620,7 +845,6 @@ FakeReply DemoCheckout::createPayment(const RecordedRequest &request, QString &n
                    .arg(target->billNo, payment.status);
         reply = FakeReply::json(answer, 201);
     }
-    remember(request, reply);
     if (m_dropPaymentAnswers) {
         note += QStringLiteral(" (answer dropped)");
         reply.drop = true;
@@ -644,45 +868,60 @@ void DemoCheckout::confirmPending(SettlementPayment &pending)
 int DemoCheckout::confirmPendingPayments()
 {
     int confirmed = 0;
-    for (SettlementPayment &pending : m_settlementPayments) {
+    for (SettlementPayment &pending : m_payments) {
         if (pending.status == QLatin1String("pending")) {
             confirmPending(pending);
             ++confirmed;
         }
     }
+    m_restaurant.persist();
     return confirmed;
+}
+
+bool DemoCheckout::shiftOpen(const RecordedRequest &request) const
+{
+    const DemoRestaurant::Caller who = m_restaurant.caller(request);
+    return who.terminal && m_backoffice.openShift(who.terminal->restaurantId);
 }
 
 FakeReply DemoCheckout::paymentConfirmationPrint(const RecordedRequest &request, QString &note)
 {
-    const OpenOrder *order = openOrder(idInPath(request.path, 4));
+    const qint64 restaurantId = m_restaurant.caller(request).terminal->restaurantId;
+    const qint64 orderId = idInPath(request.path, 4);
+    const QJsonObject *order = m_backoffice.restaurantOf(orderId) == restaurantId
+        ? m_backoffice.orderRecord(orderId)
+        : nullptr;
     if (!order)
         return refused(404, "ORDER_NOT_FOUND", "No such order.");
-    m_restaurant.addJob(DemoRestaurant::harbourRestaurantId,
-                        QStringLiteral("payment_confirmation"),
-                        {{"display_number_text", order->label},
+    const QString label = order->value("display_number_text").toString();
+    m_restaurant.addJob(restaurantId, QStringLiteral("payment_confirmation"),
+                        {{"display_number_text", label},
                          {"document",
                           QJsonObject{{"blocks",
                                        QJsonArray{QJsonObject{{"type", "text"},
                                                               {"text", "Scan to pay"},
                                                               {"align", "center"},
                                                               {"bold", true}}}}}}});
-    note = QStringLiteral("payment confirmation of %1 queued").arg(order->label);
+    note = QStringLiteral("payment confirmation of %1 queued").arg(label);
     return FakeReply::json({{"jobs_queued", 1}});
 }
 
 FakeReply DemoCheckout::completeAndCloseParty(const RecordedRequest &request, QString &note)
 {
+    const qint64 restaurantId = m_restaurant.caller(request).terminal->restaurantId;
     const qint64 partyId = idInPath(request.path, 4);
-    bool known = false;
+    QList<qint64> orderIds;
     bool settled = true;
-    for (const OpenOrder &order : std::as_const(m_openOrders)) {
-        if (order.partyId != partyId)
+    for (const QJsonObject &order : m_backoffice.orders(restaurantId)) {
+        if (order.value("table_session_party_id").toInteger() != partyId)
             continue;
-        known = true;
-        settled = settled && order.paymentStatus == QLatin1String("paid");
+        orderIds.append(order.value("id").toInteger());
+        const QString status = order.value("status").toString();
+        settled = settled
+            && (isSettled(order.value("payment_status").toString())
+                || status == u"cancelled" || status == u"rejected" || status == u"voided");
     }
-    if (!known)
+    if (orderIds.isEmpty())
         return refused(404, "TABLE_PARTY_NOT_FOUND", "No such table party.");
     if (m_closedParties.contains(partyId)) {
         note = QStringLiteral("party %1 already closed").arg(partyId);
@@ -694,10 +933,101 @@ FakeReply DemoCheckout::completeAndCloseParty(const RecordedRequest &request, QS
             {{"outcome", "blocked"}, {"party_closed", false}, {"block_reason", "waiting_payment"}});
     }
     m_closedParties.append(partyId);
+    for (const qint64 id : std::as_const(orderIds)) {
+        QJsonObject *record = m_backoffice.orderRecord(id);
+        if (!closesTheOrder(record->value("status").toString()))
+            record->insert("status", "completed");
+    }
     note = QStringLiteral("party %1 closed (%2)")
                .arg(partyId)
                .arg(request.json().value("trigger").toString());
     return FakeReply::json({{"outcome", "closed"}, {"party_closed", true}});
+}
+
+// ---- Refunds ------------------------------------------------------------------------------------
+
+QJsonObject DemoCheckout::refundJson(const Refund &refund) const
+{
+    return {{"id", refund.id},
+            {"refund_no", QStringLiteral("RF-%1").arg(refund.id)},
+            {"status", refund.status},
+            {"amount_minor", refund.amountMinor},
+            {"payment_transaction_id", refund.paymentId},
+            {"manual_action_required", refund.manual && refund.status != "succeeded"}};
+}
+
+FakeReply DemoCheckout::createRefund(const RecordedRequest &request, QString &note)
+{
+    FakeReply reply;
+    const qint64 restaurantId = m_restaurant.caller(request).terminal->restaurantId;
+    const QJsonObject body = request.json();
+    const qint64 amount = json::intValue(body.value("amount_minor")).value_or(0);
+    const QString reason = json::text(body.value("reason"));
+    SettlementPayment *paid =
+        payment(json::intValue(body.value("payment_transaction_id")).value_or(0));
+    const QList<qint64> orders = paid ? ordersOf(*paid) : QList<qint64>();
+    if (!paid || paid->status != QLatin1String("succeeded") || orders.isEmpty()
+        || m_backoffice.restaurantOf(orders.first()) != restaurantId) {
+        reply = refused(404, "NOT_FOUND", "Payment not found.");
+    } else if (reason.isEmpty()) {
+        reply = refused(422, "REFUND_REASON_REQUIRED", "A refund needs a reason.");
+    } else if (amount < 1 || amount > paid->amountMinor - paid->reservedMinor) {
+        reply = refused(422, "REFUND_AMOUNT_INVALID", "The amount exceeds what can be refunded.");
+    } else {
+        Refund refund;
+        refund.id = m_nextRefundId++;
+        refund.paymentId = paid->id;
+        refund.amountMinor = amount;
+        refund.manual = refundedByHand(paid->provider);
+        // A card refund goes through the provider at once; cash is handed back by staff.
+        refund.status = refund.manual ? QStringLiteral("pending") : QStringLiteral("succeeded");
+        paid->reservedMinor += amount;
+        if (!refund.manual) {
+            paid->refundedMinor += amount;
+            m_backoffice.recordTill(restaurantId, paid->methodId, amount, true);
+        }
+        m_refunds.append(refund);
+        for (const qint64 orderId : orders)
+            syncOrder(orderId);
+        note = QStringLiteral("refund %1 of %2 on %3: %4, reason \"%5\"")
+                   .arg(refund.id)
+                   .arg(amount)
+                   .arg(paid->paymentNo, refund.status, reason);
+        reply = FakeReply::json(refundJson(refund), 201);
+    }
+    return reply;
+}
+
+FakeReply DemoCheckout::completeRefund(const RecordedRequest &request, QString &note)
+{
+    FakeReply reply;
+    const qint64 restaurantId = m_restaurant.caller(request).terminal->restaurantId;
+    const qint64 id = idInPath(request.path, 4);
+    Refund *refund = nullptr;
+    for (Refund &candidate : m_refunds) {
+        if (candidate.id == id)
+            refund = &candidate;
+    }
+    SettlementPayment *paid = refund ? payment(refund->paymentId) : nullptr;
+    const QList<qint64> orders = paid ? ordersOf(*paid) : QList<qint64>();
+    if (!refund || orders.isEmpty() || m_backoffice.restaurantOf(orders.first()) != restaurantId) {
+        reply = refused(404, "NOT_FOUND", "Refund not found.");
+    } else if (!refund->manual) {
+        reply = refused(409, "REFUND_NOT_MANUAL", "This refund needs no manual completion.");
+    } else {
+        // Completing twice records the completion once.
+        if (refund->status != QLatin1String("succeeded")) {
+            refund->status = QStringLiteral("succeeded");
+            paid->refundedMinor += refund->amountMinor;
+            m_backoffice.recordTill(restaurantId, paid->methodId, refund->amountMinor, true);
+            for (const qint64 orderId : orders)
+                syncOrder(orderId);
+        }
+        ++refund->completions;
+        note = QStringLiteral("manual refund %1 completed").arg(refund->id);
+        reply = FakeReply::json(refundJson(*refund));
+    }
+    return reply;
 }
 
 } // namespace quorvale::test

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "demo/demo_idempotency.h"
+
 #include <QByteArray>
 #include <QHash>
 #include <QJsonObject>
@@ -18,12 +20,15 @@ class DemoRestaurant;
 struct FakeReply;
 struct RecordedRequest;
 
-// The checkout side of the demo restaurant: open orders to settle and paid orders whose payments
-// staff can refund. A bill covers one order, or every order of a table party; cash gives change,
-// the card is paid at once, and the QR method's guest pays a while after the code shows. A bill
-// paid in full queues its receipt; a paid party can be closed. The card refund goes through its
-// provider at once; the cash refund needs a manual completion. Writes honour a repeated
-// "Idempotency-Key": the same key gives the first answer again, another body a 422.
+// The checkout side of the demo restaurant, over the orders of the back office's day (its own
+// open and paid orders among them): any open order of the caller's restaurant can be billed, a
+// bill covering one order or every open order of a table party; cash gives change, the card is
+// paid at once, and the QR method's guest pays a while after the code shows. A bill paid in full
+// marks its orders paid and queues its receipt; a paid party can be closed. Every payment taken,
+// in this run or before it, is listed with its order and can be refunded: the card refund goes
+// through its provider at once, the cash refund needs a manual completion. Payments and refunds
+// count for the cash shift. Writes honour a repeated "Idempotency-Key": the same key gives the
+// first answer again, another body a 422.
 class DemoCheckout : public QObject
 {
     Q_OBJECT
@@ -49,8 +54,9 @@ public:
     // An invoice to a named buyer from this total on.
     static constexpr qint64 identityRequiredFromMinor = 40000;
 
-    // Adds its routes to the restaurant and lives as long as it does.
-    explicit DemoCheckout(DemoRestaurant &restaurant);
+    // Seeds its orders into the back office's day and adds its routes; lives as long as the
+    // restaurant.
+    DemoCheckout(DemoRestaurant &restaurant, DemoBackoffice &backoffice);
 
     // A takeaway order (18.00) whose bill is split by amount: P1 10.00 paid in cash, P2 8.00 due.
     static constexpr qint64 partlyPaidOrderId = 9305;
@@ -78,6 +84,7 @@ public:
     struct Bill {
         qint64 id = 0;
         QString billNo;
+        qint64 restaurantId = 0;
         qint64 partyId = 0;
         QList<qint64> orderIds;
         qint64 totalMinor = 0;
@@ -89,20 +96,38 @@ public:
         // A bill of a split family carries its own items; others carry their orders'.
         std::optional<QList<BillItem>> items;
     };
+    // One payment: taken for a bill in this run, or taken before it for a paid order.
     struct SettlementPayment {
         qint64 id = 0;
-        qint64 billId = 0;
+        QString paymentNo;
+        qint64 billId = 0; // 0 for a payment taken before the run
+        QList<qint64> orderIds; // the orders of a payment without a bill
         qint64 methodId = 0;
+        QString provider; // "cash" is refunded by hand
         qint64 amountMinor = 0;
         qint64 receivedMinor = 0;
         qint64 changeMinor = 0;
         QString status; // "succeeded", "pending"
         QJsonObject fiscalRecipient;
         qint64 payerId = 0; // the payer of a split bill it was taken for
+        qint64 refundedMinor = 0;
+        qint64 reservedMinor = 0; // refunds asked for, done or not
+    };
+    struct Refund {
+        qint64 id = 0;
+        qint64 paymentId = 0;
+        qint64 amountMinor = 0;
+        QString status;
+        bool manual = false;
+        int completions = 0;
     };
 
     QList<Bill> bills() const { return m_bills; }
-    QList<SettlementPayment> settlementPayments() const { return m_settlementPayments; }
+    // The payments posted for bills, oldest first.
+    QList<SettlementPayment> settlementPayments() const;
+    // The payments of an order as its facts list them, oldest first.
+    QList<SettlementPayment> paymentsOf(qint64 orderId) const;
+    QList<Refund> refunds() const { return m_refunds; }
     // Parties closed by complete-and-close, each once.
     QList<qint64> closedParties() const { return m_closedParties; }
     // While on, each payment is recorded but its answer never reaches the terminal.
@@ -116,55 +141,33 @@ public:
     // card payment answered): each is credited to its bill. Gives how many.
     int confirmPendingPayments();
 
-    // Lists the open and paid orders in the back office's day of orders, so that the order list
-    // and the open orders dialog offer them, and keeps their payment status there current.
-    void listIn(DemoBackoffice &backoffice);
+    // Takes on the bills the other areas' orders were seeded with, so that what was paid on
+    // them counts; called once every area has seeded its orders.
+    void adoptSeededBills();
 
-    struct Payment {
-        qint64 id = 0;
-        QString paymentNo;
-        QString provider;
-        qint64 amountMinor = 0;
-        qint64 refundedMinor = 0;
-        qint64 reservedMinor = 0;
-    };
-    struct Order {
-        qint64 id = 0;
-        QString displayNumber;
-        QList<Payment> payments;
-        QList<std::pair<QString, qint64>> items; // name and amount
-    };
-    struct Refund {
-        qint64 id = 0;
-        qint64 paymentId = 0;
-        qint64 amountMinor = 0;
-        QString status;
-        bool manual = false;
-        int completions = 0;
-    };
-
-    QList<Refund> refunds() const { return m_refunds; }
-    const Order *order(qint64 id) const;
-    // Closes a party of the checkout's own open orders; the dining room hands these over.
+    // Closes a paid party the dining room does not seat (the checkout's own, say); the dining
+    // room hands these over.
     FakeReply completeAndCloseParty(const RecordedRequest &request, QString &note);
 
 private:
-    struct OpenOrder {
+    // An order of the checkout's own seed: what it holds and how it is seated.
+    struct SeedOrder {
         qint64 id = 0;
         QString label;
         QString orderType;
         qint64 partyId = 0;
         QString tableName;
         QList<std::pair<QString, qint64>> items; // name and amount
-        QString paymentStatus = QStringLiteral("unpaid");
-
-        qint64 totalMinor() const;
     };
 
-    void seedOpenOrders();
-    // An order whose bill is split by amount and partly paid. The split routes replace the
-    // payers of one bill and merge bills back into one.
+    void seedOrders();
+    // An order whose bill is split by amount and partly paid, and a QR table whose items name
+    // who ordered them.
     void seedSplitBills();
+    QJsonObject state() const;
+    void restore(const QJsonObject &state);
+
+    // The split routes replace the payers of one bill and merge bills back into one.
     FakeReply replacePayers(const RecordedRequest &request, QString &note);
     FakeReply mergeBills(const RecordedRequest &request, QString &note);
     // A payment for one payer of a split bill is recorded on that payer.
@@ -172,46 +175,45 @@ private:
     FakeReply splitGroups(const RecordedRequest &request, QString &note);
     // The bill's items as the service writes them, with who ordered each.
     QList<QJsonObject> billItems(const Bill &bill) const;
+    // An order's items as a bill lists them: each live dish with its share of the order's price
+    // lines, so that they add up to what the order costs.
+    QList<QJsonObject> orderBillItems(const QJsonObject &order) const;
     bool orderStillOwes(qint64 orderId) const;
     // Who ordered an item of a QR table, by item id.
     QHash<qint64, QJsonObject> m_orderedBy;
-    FakeReply getOpenOrder(const RecordedRequest &request, QString &note);
     FakeReply fiscalPolicy(const RecordedRequest &request, QString &note);
     FakeReply createBill(const RecordedRequest &request, QString &note);
     FakeReply getBill(const RecordedRequest &request, QString &note);
     FakeReply createPayment(const RecordedRequest &request, QString &note);
     FakeReply paymentConfirmationPrint(const RecordedRequest &request, QString &note);
-    QJsonObject openOrderJson(const OpenOrder &order) const;
     QJsonObject billJson(const Bill &bill) const;
-    OpenOrder *openOrder(qint64 id);
     Bill *bill(qint64 id);
+    // A bill of the caller's restaurant; null for another restaurant's.
+    Bill *callerBill(const RecordedRequest &request, qint64 id);
+    // An order of the caller's restaurant that still takes payments; null otherwise.
+    const QJsonObject *payableOrder(qint64 orderId, qint64 restaurantId) const;
     // The bill's money arrived: it is paid once nothing is due, and its receipt is queued.
     void credit(Bill &bill, const SettlementPayment &payment);
     bool shiftOpen(const RecordedRequest &request) const;
 
-    FakeReply getOrder(const RecordedRequest &request, QString &note);
     FakeReply createRefund(const RecordedRequest &request, QString &note);
     FakeReply completeRefund(const RecordedRequest &request, QString &note);
-    // The answer already given to this key, if any; a key reused for another body is refused.
-    bool replayed(const RecordedRequest &request, FakeReply &reply, QString &note) const;
-    void remember(const RecordedRequest &request, const FakeReply &reply);
-    QJsonObject orderJson(const Order &order) const;
     QJsonObject refundJson(const Refund &refund) const;
-    Payment *payment(qint64 id, Order **owner = nullptr);
+    SettlementPayment *payment(qint64 id);
+    // The orders a payment paid for.
+    QList<qint64> ordersOf(const SettlementPayment &payment) const;
 
     bool signedIn(const RecordedRequest &request);
-    // The back office's list record of an order follows its payment status here.
-    void syncListing(qint64 orderId);
+    // The back office's record of an order follows its bills and payments here.
+    void syncOrder(qint64 orderId);
     void confirmPending(SettlementPayment &payment);
 
     DemoRestaurant &m_restaurant;
-    DemoBackoffice *m_listing = nullptr;
-    QList<Order> m_orders;
+    DemoBackoffice &m_backoffice;
     QList<Refund> m_refunds;
     qint64 m_nextRefundId = 301;
-    QList<OpenOrder> m_openOrders;
     QList<Bill> m_bills;
-    QList<SettlementPayment> m_settlementPayments;
+    QList<SettlementPayment> m_payments;
     QList<qint64> m_closedParties;
     qint64 m_nextBillId = 8801;
     qint64 m_nextPayerId = 6601;
@@ -219,12 +221,7 @@ private:
     bool m_dropPaymentAnswers = false;
     bool m_holdPaymentsPending = false;
     int m_qrGuestDelayMs = 15000;
-    struct Answer {
-        QByteArray request; // method, path and body the key was first used with
-        QByteArray status;
-        QByteArray body;
-    };
-    QHash<QByteArray, Answer> m_answers;
+    DemoIdempotency m_answers{422, true};
 };
 
 } // namespace quorvale::test

@@ -3,6 +3,8 @@
 #include "demo/demo_checkout.h"
 
 #include "core/json_readers.h"
+#include "demo/demo_backoffice.h"
+#include "demo/demo_restaurant.h"
 #include "support/fake_cloud.h"
 
 #include <QJsonArray>
@@ -25,13 +27,10 @@ qint64 billIdInPath(const QString &path)
 
 void DemoCheckout::seedSplitBills()
 {
-    m_openOrders.append({partlyPaidOrderId, QStringLiteral("C05"), QStringLiteral("takeaway"), 0,
-                         QString(),
-                         {{QStringLiteral("Roast duck rice"), 1250},
-                          {QStringLiteral("Wonton soup"), 550}}});
     Bill split;
     split.id = partlyPaidBillId;
     split.billNo = QStringLiteral("B-%1").arg(split.id);
+    split.restaurantId = DemoRestaurant::harbourRestaurantId;
     split.orderIds = {partlyPaidOrderId};
     split.totalMinor = 1800;
     split.paidMinor = 1000;
@@ -40,15 +39,8 @@ void DemoCheckout::seedSplitBills()
     split.payers = {{m_nextPayerId++, QStringLiteral("P1"), 1000, 7090},
                     {m_nextPayerId++, QStringLiteral("P2"), 800, 0}};
     m_bills.append(split);
+    syncOrder(partlyPaidOrderId);
 
-    m_openOrders.append({qrTableOrderId, QStringLiteral("C06"), QStringLiteral("dine_in"),
-                         qrTablePartyId, QStringLiteral("Table 20"),
-                         {{QStringLiteral("Beef noodle soup"), 1290},
-                          {QStringLiteral("Lemon iced tea"), 390},
-                          {QStringLiteral("Hot and sour soup"), 690},
-                          {QStringLiteral("Mango pudding"), 480},
-                          {QStringLiteral("Sesame balls"), 410},
-                          {QStringLiteral("Jasmine tea (pot)"), 900}}});
     const auto guest = [](qint64 identity, const char *name, const char *status) {
         return QJsonObject{{"ordered_by_actor_type", "guest_identity"},
                            {"ordered_by_participant_id", identity + 500},
@@ -89,15 +81,11 @@ QList<QJsonObject> DemoCheckout::billItems(const Bill &bill) const
         return items;
     }
     for (const qint64 orderId : bill.orderIds) {
-        const auto found = std::find_if(m_openOrders.begin(), m_openOrders.end(),
-                                        [orderId](const OpenOrder &o) { return o.id == orderId; });
-        if (found == m_openOrders.end())
+        const QJsonObject *order = m_backoffice.orderRecord(orderId);
+        if (!order)
             continue;
-        qint64 itemId = orderId * 10;
-        for (const auto &item : found->items) {
-            QJsonObject json{{"id", ++itemId}, {"name_snapshot", item.first}, {"quantity", "1"},
-                             {"amount_minor", item.second}};
-            const QJsonObject extra = m_orderedBy.value(itemId);
+        for (QJsonObject json : orderBillItems(*order)) {
+            const QJsonObject extra = m_orderedBy.value(json.value("id").toInteger());
             for (auto it = extra.begin(); it != extra.end(); ++it)
                 json.insert(it.key(), it.value());
             items.append(json);
@@ -106,20 +94,10 @@ QList<QJsonObject> DemoCheckout::billItems(const Bill &bill) const
     return items;
 }
 
-bool DemoCheckout::orderStillOwes(qint64 orderId) const
-{
-    return std::any_of(m_bills.begin(), m_bills.end(), [orderId](const Bill &bill) {
-        return bill.orderIds.contains(orderId) && bill.status == QLatin1String("open")
-            && bill.paidMinor < bill.totalMinor;
-    });
-}
-
 FakeReply DemoCheckout::splitGroups(const RecordedRequest &request, QString &note)
 {
     FakeReply reply;
-    if (replayed(request, reply, note))
-        return reply;
-    Bill *source = bill(billIdInPath(request.path));
+    Bill *source = callerBill(request, billIdInPath(request.path));
     const QJsonObject body = request.json();
     const QJsonArray groups = body.value("groups").toArray();
     if (!source) {
@@ -139,6 +117,7 @@ FakeReply DemoCheckout::splitGroups(const RecordedRequest &request, QString &not
             const QJsonObject group = groups.at(g).toObject();
             Bill child;
             child.orderIds = source->orderIds;
+            child.restaurantId = source->restaurantId;
             child.partyId = source->partyId;
             child.status = QStringLiteral("open");
             child.splitMode = body.value("split_mode").toString();
@@ -178,6 +157,8 @@ FakeReply DemoCheckout::splitGroups(const RecordedRequest &request, QString &not
         const QString billNo = family.first().billNo;
         for (qsizetype g = 1; g < family.size(); ++g)
             m_bills.append(family[g]);
+        for (const qint64 orderId : std::as_const(family.first().orderIds))
+            syncOrder(orderId);
         QJsonArray bills;
         for (qsizetype g = family.size() - 1; g >= 0; --g)
             bills.append(billJson(family[g]));
@@ -186,16 +167,13 @@ FakeReply DemoCheckout::splitGroups(const RecordedRequest &request, QString &not
                    .arg(family.size());
         reply = FakeReply::json({{"root_bill_id", rootId}, {"bills", bills}}, 201);
     }
-    remember(request, reply);
     return reply;
 }
 
 FakeReply DemoCheckout::replacePayers(const RecordedRequest &request, QString &note)
 {
     FakeReply reply;
-    if (replayed(request, reply, note))
-        return reply;
-    Bill *target = bill(billIdInPath(request.path));
+    Bill *target = callerBill(request, billIdInPath(request.path));
     const QJsonObject body = request.json();
     const QString mode = body.value("split_mode").toString();
     QList<Payer> payers;
@@ -226,23 +204,22 @@ FakeReply DemoCheckout::replacePayers(const RecordedRequest &request, QString &n
             payer.id = m_nextPayerId++;
         target->payers = payers;
         target->splitMode = mode;
+        for (const qint64 orderId : std::as_const(target->orderIds))
+            syncOrder(orderId);
         note = QStringLiteral("%1 split %2 among %3").arg(target->billNo, mode).arg(payers.size());
         reply = FakeReply::json(billJson(*target));
     }
-    remember(request, reply);
     return reply;
 }
 
 FakeReply DemoCheckout::mergeBills(const RecordedRequest &request, QString &note)
 {
     FakeReply reply;
-    if (replayed(request, reply, note))
-        return reply;
-    Bill *target = bill(billIdInPath(request.path));
+    Bill *target = callerBill(request, billIdInPath(request.path));
     QList<Bill *> sources;
     bool valid = target != nullptr;
     for (const QJsonValue &id : request.json().value("source_bill_ids").toArray()) {
-        Bill *source = bill(json::intValue(id).value_or(0));
+        Bill *source = callerBill(request, json::intValue(id).value_or(0));
         valid = valid && source && source != target && source->paidMinor == 0
             && source->status == QLatin1String("open");
         sources.append(source);
@@ -266,17 +243,18 @@ FakeReply DemoCheckout::mergeBills(const RecordedRequest &request, QString &note
             target->items.reset();
             target->totalMinor = 0;
             for (const qint64 orderId : std::as_const(target->orderIds)) {
-                if (const OpenOrder *order = openOrder(orderId))
-                    target->totalMinor += order->totalMinor();
+                if (const QJsonObject *order = m_backoffice.orderRecord(orderId))
+                    target->totalMinor += order->value("total_minor").toInteger();
             }
         }
         target->splitMode = QStringLiteral("none");
         target->payers.clear();
         target->status = QStringLiteral("open");
+        for (const qint64 orderId : std::as_const(target->orderIds))
+            syncOrder(orderId);
         note = QStringLiteral("%1 bill(s) merged into %2").arg(sources.size()).arg(target->billNo);
         reply = FakeReply::json(billJson(*target));
     }
-    remember(request, reply);
     return reply;
 }
 

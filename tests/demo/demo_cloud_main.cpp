@@ -1,13 +1,16 @@
 // The demo restaurant as a program of its own: the loopback cloud service and a printer on
-// 127.0.0.1, for running the terminal end to end on one machine (`make demo`).
+// 127.0.0.1, for running the terminal end to end on one machine (`./pos run`, `make demo`).
 #include "demo/demo_printer.h"
 #include "demo/demo_restaurant.h"
 #include "demo/demo_settings.h"
 #include "demo/demo_shell.h"
+#include "demo/demo_store.h"
 #include "support/fake_cloud.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QHostAddress>
+#include <QStandardPaths>
 #include <QTime>
 
 #include <cstdio>
@@ -44,8 +47,27 @@ int main(int argc, char *argv[])
         port = quint16(asked);
     }
 
+    // The day is kept in the demo's data folder, so that a restart continues it (the terminals
+    // it paired, their sessions, orders, bills, shifts and print jobs); deleting the folder
+    // starts a new day.
+    const QString dataFolder =
+        QDir(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation))
+            .filePath(QStringLiteral("quorvale-demo-cloud"));
+    DemoStore store(dataFolder);
+    QString problem;
+    if (!store.open(&problem)) {
+        std::fprintf(stderr, "the demo's day cannot be read: %s\n(move the folder %s away to start "
+                             "a new day)\n",
+                     qPrintable(problem), qPrintable(QDir::toNativeSeparators(dataFolder)));
+        return 1;
+    }
+
+    // The printer keeps its port across restarts: the terminal's printer profiles name it.
     DemoPrinter printer;
-    if (!printer.listen()) {
+    const auto savedPort =
+        quint16(store.saved().value(QStringLiteral("restaurant")).value("printer_port").toInt());
+    const bool samePort = savedPort != 0 && printer.listen(savedPort);
+    if (!samePort && !printer.listen()) {
         std::fprintf(stderr, "the demo printer cannot listen on 127.0.0.1\n");
         return 1;
     }
@@ -54,13 +76,13 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "port %u on 127.0.0.1 is taken\n", unsigned(port));
         return 1;
     }
-    // Beside the program, so that a restart finds the terminals it paired and their sessions;
-    // deleting it starts the demo afresh.
-    const QString stateFile = QCoreApplication::applicationDirPath()
-        + QStringLiteral("/quorvale-demo-cloud-state.json");
-    DemoRestaurant restaurant(cloud, printer.port(), stateFile);
-    const quint16 silentPort = addUnreachableDemoPrinter(restaurant);
-    DemoSettings::addPrinterBoundElsewhere(restaurant, printer.port());
+    DemoRestaurant restaurant(cloud, printer.port(), &store);
+    quint16 silentPort = 0;
+    if (!restaurant.resumed()) {
+        silentPort = addUnreachableDemoPrinter(restaurant);
+        DemoSettings::addPrinterBoundElsewhere(restaurant, printer.port());
+        restaurant.persist();
+    }
     QObject::connect(&restaurant, &DemoRestaurant::logLine, &app, say);
     const auto showTickets = [&app](DemoPrinter &source, const QString &name) {
         QObject::connect(&source, &DemoPrinter::received, &app,
@@ -95,7 +117,12 @@ int main(int argc, char *argv[])
         say(QStringLiteral("kitchen printer on 127.0.0.1:%1, where nothing listens").arg(silentPort));
     if (lanListening)
         say(QStringLiteral("LAN printer on 127.77.0.20:9100, found by Search LAN printers"));
-    say(QStringLiteral("state kept in %1").arg(stateFile));
+    say(restaurant.resumed() ? QStringLiteral("the day continues from %1").arg(store.path())
+                             : QStringLiteral("a new day, kept in %1").arg(store.path()));
+    if (savedPort != 0 && !samePort)
+        say(QStringLiteral("the printer's port %1 is taken: the printer moved to %2")
+                .arg(savedPort)
+                .arg(printer.port()));
     say(QStringLiteral("pairing code %1").arg(QLatin1String(DemoAuth::pairingCode)));
     say(QStringLiteral("administrators %1 (two restaurants) and %2 (one), password %3")
             .arg(QLatin1String(DemoAuth::ownerEmail), QLatin1String(DemoAuth::harbourAdminEmail),

@@ -5,9 +5,49 @@
 #include "demo/demo_restaurant.h"
 #include "support/fake_cloud.h"
 
-#include <QJsonArray>
+#include <QSet>
 
 namespace quorvale::test {
+
+QJsonObject demoKitchenTicket(const QJsonObject &order, const QJsonArray &items)
+{
+    QSet<qint64> onTicket;
+    for (const QJsonValue &item : items)
+        onTicket.insert(item["id"].toInteger());
+    QJsonArray dishes;
+    for (const QJsonValue &value : items) {
+        const QJsonObject item = value.toObject();
+        QJsonArray specs;
+        for (const QJsonValue &option : item.value("options").toArray()) {
+            const qint64 quantity = option["quantity"].toInteger(1);
+            const QString name = option["option_name"].toString();
+            specs.append(quantity > 1 ? QStringLiteral("%1x %2").arg(quantity).arg(name) : name);
+        }
+        for (const QString &text : item.value("options_text").toString().split(QLatin1Char(','))) {
+            if (!text.trimmed().isEmpty())
+                specs.append(text.trimmed());
+        }
+        QJsonObject dish{{"name", item.value("name")},
+                         {"quantity", item.value("quantity").toInteger(1)},
+                         {"specs", specs}};
+        const qint64 parent = item.value("parent_order_item_id").toInteger();
+        if (parent > 0 && onTicket.contains(parent)) {
+            dish.insert("parent_order_item_id", parent);
+            dish.insert("combo_group_name", item.value("combo_group_name").toString());
+        }
+        if (!item.value("note").toString().trimmed().isEmpty())
+            dish.insert("note", item.value("note"));
+        dishes.append(dish);
+    }
+    QJsonObject payload{{"title", "Kitchen"},
+                        {"display_number_text", order.value("display_number_text")},
+                        {"order_no", order.value("order_no")},
+                        {"print_station_name", "Kitchen"},
+                        {"items", dishes}};
+    if (order.contains("table_name"))
+        payload.insert("table_name", order.value("table_name"));
+    return payload;
+}
 
 DemoKitchen::DemoKitchen(DemoRestaurant &restaurant, DemoRealtime &realtime)
     : QObject(&restaurant), m_restaurant(restaurant), m_realtime(realtime)
@@ -28,19 +68,14 @@ void DemoKitchen::follow(const RecordedRequest &request, int status)
         return;
     const QJsonObject order = backoffice->order(parts.at(4).toLongLong());
     // The order's first round; its additions go to the kitchen once they are accepted.
-    QStringList rows;
+    QJsonArray firstRound;
     for (const QJsonValue &value : order.value("items").toArray()) {
         const QJsonObject item = value.toObject();
-        if (!item.value("add_batch_no").toString().isEmpty()
-            || item.value("parent_order_item_id").toInteger() > 0)
-            continue;
-        rows.append(QStringLiteral("%1x %2")
-                        .arg(item.value("quantity").toInteger())
-                        .arg(item.value("name").toString()));
+        if (item.value("add_batch_no").toString().isEmpty())
+            firstRound.append(item);
     }
-    if (!rows.isEmpty())
-        m_realtime.queueKitchenTicket(caller.terminal->restaurantId,
-                                      order.value("display_number_text").toString(), rows);
+    if (!firstRound.isEmpty())
+        m_realtime.queueKitchenOrder(caller.terminal->restaurantId, order, firstRound);
 }
 
 } // namespace quorvale::test

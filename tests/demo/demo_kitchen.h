@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QObject>
 
 namespace quorvale::test {
@@ -8,8 +10,13 @@ class DemoRealtime;
 class DemoRestaurant;
 struct RecordedRequest;
 
+// The kitchen ticket of some of an order's items as the service queues it: the order's number
+// and table, and each dish with its quantity, its options, its note and the parts of its set
+// under it (a part whose dish is not on this ticket stands on its own line).
+QJsonObject demoKitchenTicket(const QJsonObject &order, const QJsonArray &items);
+
 // The demo's kitchen: an order the restaurant accepts sends its dishes to the kitchen, as a
-// kitchen ticket queued for the terminal that accepted it.
+// kitchen ticket queued for the terminals of its restaurant.
 class DemoKitchen : public QObject
 {
     Q_OBJECT

@@ -51,7 +51,7 @@ QList<QJsonObject> members()
 QJsonArray couponsOf(qint64 memberId)
 {
     if (memberId == DemoMembers::lenaId) {
-        return { coupon(DemoBenefits::fiveOffCouponId, "FIVE-OFF-2026", "5.00 off from 20.00",
+        return { coupon(DemoBenefits::fiveOffCouponId, "FIVE-OFF-2026", "€5.00 off from €20.00",
                      "issued", true, inDays(-10), inDays(30)),
             coupon(8803, "SPRING-15", "Spring 15%", "claimed", true, QString(), inDays(-1)),
             coupon(8804, "SUMMER-10", "Summer 10%", "issued", true, inDays(20), inDays(90)),
@@ -60,7 +60,8 @@ QJsonArray couponsOf(qint64 memberId)
             coupon(8805, "VIP-ONLY", "VIP tasting", "issued", false, QString(), QString()) };
     }
     if (memberId == DemoMembers::omarId)
-        return { coupon(8806, "WINTER-5", "Winter 5.00", "issued", true, QString(), inDays(-3)) };
+        return { coupon(
+            8806, "WINTER-5", "Winter €5.00 off", "issued", true, QString(), inDays(-3)) };
     return {};
 }
 

@@ -17,7 +17,9 @@ class DemoBackoffice;
 // every queued print job, the transfer request the proof names, and a way for a person to
 // raise more:
 //   POST /demo/events/{order|auto-paid|waiter-call|addition|transfer|ticket|catalog}
-// optionally with "?terminal=8" (default: the paired terminal 7).
+// optionally with "?terminal=8" (default: every terminal of the first restaurant). What happens
+// in a restaurant reaches each of its terminals: the counter terminal and every other one that
+// was paired or activated there.
 class DemoRealtime : public QObject
 {
     Q_OBJECT
@@ -31,17 +33,29 @@ public:
     DemoRealtime(DemoRestaurant &restaurant, FakeCloud &cloud);
 
     FakeRealtimeService &service() { return m_service; }
-    // The terminal that works in a restaurant of the demo.
+    // The counter terminal of a restaurant of the demo.
     static QString terminalOf(qint64 restaurantId);
+    // Every terminal of a restaurant, the counter terminal first.
+    QStringList terminalsOf(qint64 restaurantId) const;
+    // Raises an event for every terminal of a restaurant.
+    void raiseFor(qint64 restaurantId, const QString &type, const QJsonObject &payload = {},
+                  bool requiresAck = false);
 
-    // Queues a kitchen ticket and tells the restaurant's terminal that print work waits.
+    // Queues a kitchen ticket and tells the restaurant's terminals that print work waits.
     qint64 queueKitchenTicket(qint64 restaurantId, const QString &orderNumber,
                               const QStringList &items);
-    // Raises one more event of a kind a person can ask for; false for an unknown kind.
+    // The same for some of an order's items, with their options and set parts.
+    qint64 queueKitchenOrder(qint64 restaurantId, const QJsonObject &order,
+                             const QJsonArray &items);
+    // Raises one more event of a kind a person can ask for, for one terminal or several; false
+    // for an unknown kind.
     bool raise(const QString &kind, const QString &terminalId);
+    bool raise(const QString &kind, const QStringList &terminalIds);
 
 private:
     void seed();
+    QJsonObject state() const;
+    void restore(const QJsonObject &state);
     // The back office's record of an order, or a bare one naming it.
     QJsonObject order(qint64 orderId) const;
 
@@ -49,6 +63,7 @@ private:
     DemoBackoffice *m_backoffice = nullptr;
     FakeRealtimeService m_service;
     int m_raised = 0;
+    bool m_restoring = false;
 };
 
 } // namespace quorvale::test

@@ -9,6 +9,8 @@
 #include "demo/demo_kitchen.h"
 #include "demo/demo_notice_actions.h"
 #include "demo/demo_settings.h"
+#include "demo/demo_state.h"
+#include "demo/demo_store.h"
 #include "demo/demo_tables.h"
 #include "demo/demo_transfers.h"
 #include "demo/demo_workspace.h"
@@ -18,6 +20,7 @@
 #include "support/fake_cloud.h"
 
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QRandomGenerator>
 
 namespace quorvale::test {
@@ -65,7 +68,7 @@ QJsonObject textBlock(const QString &text, const char *size = "normal", bool bol
 
 } // namespace
 
-DemoRestaurant::DemoRestaurant(FakeCloud &cloud, quint16 printerPort, const QString &stateFile,
+DemoRestaurant::DemoRestaurant(FakeCloud &cloud, quint16 printerPort, DemoStore *store,
                                QObject *parent)
     : QObject(parent),
       m_cloud(cloud),
@@ -82,11 +85,15 @@ DemoRestaurant::DemoRestaurant(FakeCloud &cloud, quint16 printerPort, const QStr
               for (const Restaurant &r : std::as_const(m_restaurants))
                   places.append({r.id, r.name, r.currency, r.timezone});
               return places;
-          }(),
-          stateFile)
+          }()),
+      m_store(store),
+      m_resumed(store && !store->saved().isEmpty())
 {
-    connect(&m_auth, &DemoAuth::problem, this, &DemoRestaurant::logLine);
     seed();
+    keep(QStringLiteral("restaurant"), [this] { return state(); },
+         [this](const QJsonObject &saved) { restore(saved); });
+    keep(QStringLiteral("auth"), [this] { return m_auth.state(); },
+         [this](const QJsonObject &saved) { m_auth.restore(saved); });
     using Self = DemoRestaurant;
     auto bind = [this](FakeReply (Self::*handler)(const RecordedRequest &, QString &)) {
         return [this, handler](const RecordedRequest &request, QString &note) {
@@ -104,10 +111,10 @@ DemoRestaurant::DemoRestaurant(FakeCloud &cloud, quint16 printerPort, const QStr
     route("POST", QStringLiteral("/v2/pos/print-jobs/*/complete"), bind(&Self::completeJob));
     route("POST", QStringLiteral("/v2/pos/print-jobs/*/fail"), bind(&Self::failJob));
     route("POST", QStringLiteral("/v2/pos/print-jobs/*/defer"), bind(&Self::deferJob));
-    auto *checkout = new DemoCheckout(*this); // before the back office: its orders by exact paths
     auto *backoffice = new DemoBackoffice(this);
-    checkout->listIn(*backoffice);
-    // The dining room's orders join the back office's; the checkout's parties stay its own.
+    // The checkout's orders and the dining room's join the back office's day.
+    auto *checkout = new DemoCheckout(*this, *backoffice);
+    // Parties the dining room does not seat are the checkout's to close.
     auto *cashier = new DemoCashier(*this, *backoffice,
                                     [checkout](const RecordedRequest &request, QString &note) {
                                         return checkout->completeAndCloseParty(request, note);
@@ -117,6 +124,7 @@ DemoRestaurant::DemoRestaurant(FakeCloud &cloud, quint16 printerPort, const QStr
     new DemoNoticeActions(*this, *realtime);
     new DemoKitchen(*this, *realtime);
     DemoTables::seedOrders(*backoffice);
+    checkout->adoptSeededBills();
     DemoCatalog::install(*this, *cashier);
     new DemoSettings(this);
     new DemoBenefits(*this, *backoffice);
@@ -132,9 +140,128 @@ DemoRestaurant::DemoRestaurant(FakeCloud &cloud, quint16 printerPort, const QStr
         emit logLine(QStringLiteral("%1 %2 -> 404 not served by the demo")
                          .arg(QString::fromLatin1(request.method), request.path));
     });
+
+    // Each area has seeded a new day; a continued one replaces it with what was saved.
+    if (m_resumed) {
+        const QHash<QString, QJsonObject> &saved = m_store->saved();
+        for (const Kept &kept : std::as_const(m_kept)) {
+            if (saved.contains(kept.area))
+                kept.restore(saved.value(kept.area));
+        }
+    }
+    persist();
 }
 
 DemoRestaurant::~DemoRestaurant() = default;
+
+void DemoRestaurant::keep(const QString &area, std::function<QJsonObject()> save,
+                          std::function<void(const QJsonObject &)> restore)
+{
+    m_kept.append({area, std::move(save), std::move(restore)});
+}
+
+void DemoRestaurant::persist()
+{
+    if (!m_store)
+        return;
+    QHash<QString, QJsonObject> changed;
+    QHash<QString, QByteArray> texts;
+    for (const Kept &kept : std::as_const(m_kept)) {
+        const QJsonObject state = kept.save();
+        const QByteArray text = QJsonDocument(state).toJson(QJsonDocument::Compact);
+        if (m_written.value(kept.area) == text)
+            continue;
+        changed.insert(kept.area, state);
+        texts.insert(kept.area, text);
+    }
+    if (changed.isEmpty())
+        return;
+    QString error;
+    if (!m_store->save(changed, &error)) {
+        emit logLine(QStringLiteral("the day could not be saved: %1").arg(error));
+        return;
+    }
+    for (auto it = texts.constBegin(); it != texts.constEnd(); ++it)
+        m_written.insert(it.key(), it.value());
+}
+
+QJsonObject DemoRestaurant::state() const
+{
+    QJsonArray jobs;
+    for (const PrintJob &job : m_jobs) {
+        jobs.append(QJsonObject{{"id", job.id},
+                                {"restaurant_id", job.restaurantId},
+                                {"printer_id", job.printerId},
+                                {"print_job_no", job.printJobNo},
+                                {"job_type", job.jobType},
+                                {"payload", job.payload},
+                                {"status", statusName(job.status)},
+                                {"generation", job.generation},
+                                {"claim_token", job.claimToken},
+                                {"executor_instance_id", job.executorInstanceId},
+                                {"not_before", job.notBefore.toString(Qt::ISODateWithMs)},
+                                {"claims", job.claims},
+                                {"starts", job.starts},
+                                {"completions", job.completions},
+                                {"failures", job.failures},
+                                {"deferrals", job.deferrals},
+                                {"last_error", job.lastError}});
+    }
+    QJsonArray owners;
+    for (auto it = m_printerOwners.constBegin(); it != m_printerOwners.constEnd(); ++it)
+        owners.append(QJsonObject{{"printer_id", it.key()},
+                                  {"terminal_id", it->id},
+                                  {"terminal_name", it->name}});
+    return {{"printer_port", m_printerPort},
+            {"jobs", jobs},
+            {"printers", demoById(m_morePrinters)},
+            {"printer_owners", owners},
+            {"next_job_id", m_nextJobId}};
+}
+
+void DemoRestaurant::restore(const QJsonObject &state)
+{
+    m_jobs.clear();
+    for (const QJsonValue &value : state.value("jobs").toArray()) {
+        const QJsonObject saved = value.toObject();
+        PrintJob job;
+        job.id = saved.value("id").toInteger();
+        job.restaurantId = saved.value("restaurant_id").toInteger();
+        job.printerId = saved.value("printer_id").toInteger();
+        job.printJobNo = saved.value("print_job_no").toString();
+        job.jobType = saved.value("job_type").toString();
+        job.payload = saved.value("payload").toObject();
+        for (const JobStatus status : {JobStatus::queued, JobStatus::leased, JobStatus::printing,
+                                       JobStatus::completed, JobStatus::failed}) {
+            if (statusName(status) == saved.value("status").toString())
+                job.status = status;
+        }
+        job.generation = saved.value("generation").toInteger();
+        job.claimToken = saved.value("claim_token").toString();
+        job.executorInstanceId = saved.value("executor_instance_id").toString();
+        job.notBefore =
+            QDateTime::fromString(saved.value("not_before").toString(), Qt::ISODateWithMs);
+        job.claims = saved.value("claims").toInt();
+        job.starts = saved.value("starts").toInt();
+        job.completions = saved.value("completions").toInt();
+        job.failures = saved.value("failures").toInt();
+        job.deferrals = saved.value("deferrals").toInt();
+        job.lastError = saved.value("last_error").toString();
+        m_jobs.append(job);
+    }
+    m_morePrinters.clear();
+    const QJsonObject printers = state.value("printers").toObject();
+    for (auto it = printers.constBegin(); it != printers.constEnd(); ++it)
+        m_morePrinters.insert(it.key().toLongLong(), it.value().toArray());
+    m_printerOwners.clear();
+    for (const QJsonValue &value : state.value("printer_owners").toArray()) {
+        const QJsonObject owner = value.toObject();
+        m_printerOwners.insert(owner.value("printer_id").toInteger(),
+                               {owner.value("terminal_id").toInteger(),
+                                owner.value("terminal_name").toString()});
+    }
+    m_nextJobId = state.value("next_job_id").toInteger(m_nextJobId);
+}
 
 void DemoRestaurant::route(const QByteArray &method, const QString &pattern,
                            std::function<FakeReply(const RecordedRequest &, QString &)> handler)
@@ -150,6 +277,9 @@ void DemoRestaurant::route(const QByteArray &method, const QString &pattern,
             line += QStringLiteral("  ") + note;
         emit logLine(line);
         emit answered(request, reply.status);
+        // A read changes nothing (claims and the rest of the writes are POSTs).
+        if (request.method != "GET")
+            persist();
         return reply;
     });
 }

@@ -16,16 +16,17 @@
 
 namespace quorvale::test {
 
+class DemoStore;
 class FakeCloud;
 struct FakeReply;
 struct RecordedRequest;
 
-// A small restaurant group served by a FakeCloud: one terminal that pairs with a code,
+// A small restaurant group served by a FakeCloud: terminals that pair with a code,
 // administrators who activate new terminals with their account, two staff members with PINs and
 // passwords (one of them works in both restaurants), a printer per restaurant on a local printer
-// port, and print jobs queued for the terminal to claim. Every request leaves one log line. The
-// terminals and staff sessions outlive a restart when a state file is given; the rest lives in
-// memory.
+// port, and print jobs queued for the terminal to claim. Every request leaves one log line.
+// Given a store, the day outlives a restart: every area keeps its state there after each change
+// and a restart reads it back instead of starting a new day; without one it lives in memory.
 class DemoRestaurant : public QObject
 {
     Q_OBJECT
@@ -69,10 +70,17 @@ public:
     };
 
     // `printerPort` is the local printer on 127.0.0.1 that both restaurants' printers name;
-    // `stateFile`, when given, keeps the terminals and staff sessions across restarts.
-    DemoRestaurant(FakeCloud &cloud, quint16 printerPort, const QString &stateFile = {},
+    // `store`, when given (and open), holds the day: a saved day is continued, a new one saved.
+    DemoRestaurant(FakeCloud &cloud, quint16 printerPort, DemoStore *store = nullptr,
                    QObject *parent = nullptr);
     ~DemoRestaurant() override;
+
+    // Whether this start continued a day the store held.
+    bool resumed() const { return m_resumed; }
+    quint16 printerPort() const { return m_printerPort; }
+    // Writes what changed since the last write to the store; nothing without one. Every write
+    // request of the demo's routes ends with it; changes made otherwise (a timer, a test) call it.
+    void persist();
 
     // Queues one more ticket for a restaurant, as a new order would; gives its job id.
     qint64 queueKitchenTicket(qint64 restaurantId, const QString &orderNumber,
@@ -124,6 +132,11 @@ public:
     void route(const QByteArray &method, const QString &pattern,
                std::function<FakeReply(const RecordedRequest &, QString &note)> handler);
     Caller caller(const RecordedRequest &request) const { return m_auth.caller(request); }
+    // An area's part of the day in the store: how to write it and how to read it back. Areas
+    // seed a new day as they are made; on a continued day the restaurant then hands each the
+    // state it saved, in the order they were kept.
+    void keep(const QString &area, std::function<QJsonObject()> save,
+              std::function<void(const QJsonObject &)> restore);
 
 private:
     struct Restaurant {
@@ -136,6 +149,8 @@ private:
     };
 
     void seed();
+    QJsonObject state() const;
+    void restore(const QJsonObject &state);
 
     FakeReply printers(const RecordedRequest &request, QString &note);
     FakeReply claim(const RecordedRequest &request, QString &note);
@@ -161,6 +176,16 @@ private:
     };
     QHash<qint64, Owner> m_printerOwners; // by printer
     qint64 m_nextJobId = 5001;
+
+    struct Kept {
+        QString area;
+        std::function<QJsonObject()> save;
+        std::function<void(const QJsonObject &)> restore;
+    };
+    DemoStore *m_store = nullptr;
+    bool m_resumed = false;
+    QList<Kept> m_kept;
+    QHash<QString, QByteArray> m_written; // the text last written, by area
 };
 
 } // namespace quorvale::test

@@ -31,7 +31,7 @@ DemoSettings::DemoSettings(DemoRestaurant *restaurant)
         if (QByteArray(method) == "GET")
             signedInRoute(m_restaurant, method, pattern, handle);
         else
-            signedInRoute(m_restaurant, method, pattern, appliedOncePerKey(handle));
+            signedInRoute(m_restaurant, method, pattern, appliedOncePerKey(m_answers, handle));
     };
     serve("GET", QStringLiteral("/v2/pos/restaurants/*/print-settings"),
           &Self::readReceiptSettings);
@@ -40,6 +40,33 @@ DemoSettings::DemoSettings(DemoRestaurant *restaurant)
     serve("PUT", QStringLiteral("/v2/pos/restaurants/*/printers/bindings"), &Self::saveBindings);
     serve("POST", QStringLiteral("/v2/pos/restaurants/*/printers/*/binding-takeovers"),
           &Self::takeOver);
+    // The printers and their bindings are the restaurant's; the receipts are kept here.
+    m_restaurant.keep(
+        QStringLiteral("settings"),
+        [this] {
+            QJsonObject receipts;
+            for (auto it = m_receipts.constBegin(); it != m_receipts.constEnd(); ++it)
+                receipts.insert(QString::number(it.key()),
+                                QJsonObject{{"footer_enabled", it->footerEnabled},
+                                            {"footer_text", it->footerText},
+                                            {"refund_route_ready", it->refundRouteReady}});
+            return QJsonObject{{"receipts", receipts},
+                               {"next_printer_id", m_nextPrinterId},
+                               {"answers", m_answers.toJson()}};
+        },
+        [this](const QJsonObject &saved) {
+            m_receipts.clear();
+            const QJsonObject receipts = saved.value("receipts").toObject();
+            for (auto it = receipts.constBegin(); it != receipts.constEnd(); ++it) {
+                const QJsonObject receipt = it.value().toObject();
+                m_receipts.insert(it.key().toLongLong(),
+                                  {receipt.value("footer_enabled").toBool(),
+                                   receipt.value("footer_text").toString(),
+                                   receipt.value("refund_route_ready").toBool()});
+            }
+            m_nextPrinterId = saved.value("next_printer_id").toInteger(m_nextPrinterId);
+            m_answers.restore(saved.value("answers").toArray());
+        });
 }
 
 void DemoSettings::addPrinterBoundElsewhere(DemoRestaurant &restaurant, quint16 printerPort)

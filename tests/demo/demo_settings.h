@@ -1,5 +1,7 @@
 #pragma once
 
+#include "demo/demo_idempotency.h"
+
 #include <QHash>
 #include <QJsonObject>
 #include <QObject>
@@ -49,6 +51,7 @@ private:
     DemoRestaurant &m_restaurant;
     qint64 m_nextPrinterId = 201;
     QHash<qint64, ReceiptSettings> m_receipts;
+    DemoIdempotency m_answers;
 };
 
 } // namespace quorvale::test

@@ -163,10 +163,10 @@ DemoTransfers::DemoTransfers(DemoRestaurant *restaurant)
     // A repeated review or rejection under its key answers as the first did; a confirmation
     // keeps its own record of keys.
     signedInRoute(m_restaurant, "POST", base + QStringLiteral("/*/review"),
-        appliedOncePerKey(signedInHandler(this, &Self::review)));
+        appliedOncePerKey(m_answers, signedInHandler(this, &Self::review)));
     serve("POST", base + QStringLiteral("/*/confirm"), &Self::confirm);
     signedInRoute(m_restaurant, "POST", base + QStringLiteral("/*/reject"),
-        appliedOncePerKey(signedInHandler(this, &Self::reject)));
+        appliedOncePerKey(m_answers, signedInHandler(this, &Self::reject)));
     serve("GET", base + QStringLiteral("/*/proofs/*"), &Self::proof);
     m_restaurant.route("POST", QStringLiteral("/demo/transfers/lose-next-answer"),
         [this](const RecordedRequest &, QString &note) {
@@ -174,6 +174,35 @@ DemoTransfers::DemoTransfers(DemoRestaurant *restaurant)
             note = QStringLiteral("the next confirmation's answer will be lost");
             return FakeReply::json({ { "lose_next_answer", true } });
         });
+    m_restaurant.keep(QStringLiteral("transfers"), [this] { return state(); },
+        [this](const QJsonObject &saved) { restore(saved); });
+}
+
+QJsonObject DemoTransfers::state() const
+{
+    QJsonArray requests;
+    for (const Request &request : m_requests)
+        requests.append(QJsonObject { { "restaurant_id", request.restaurantId },
+            { "record", request.record } });
+    QJsonObject confirmations;
+    for (auto it = m_confirmations.constBegin(); it != m_confirmations.constEnd(); ++it)
+        confirmations.insert(it.key(), it.value());
+    return { { "requests", requests }, { "confirmations", confirmations },
+        { "confirmations_applied", m_confirmationsApplied }, { "answers", m_answers.toJson() } };
+}
+
+void DemoTransfers::restore(const QJsonObject &state)
+{
+    // The slips the guests uploaded are drawn again by the seed; the requests come back.
+    m_requests.clear();
+    for (const QJsonValue &value : state.value("requests").toArray())
+        m_requests.append({ value["restaurant_id"].toInteger(), value["record"].toObject() });
+    m_confirmations.clear();
+    const QJsonObject confirmations = state.value("confirmations").toObject();
+    for (auto it = confirmations.constBegin(); it != confirmations.constEnd(); ++it)
+        m_confirmations.insert(it.key(), it.value().toInteger());
+    m_confirmationsApplied = state.value("confirmations_applied").toInt();
+    m_answers.restore(state.value("answers").toArray());
 }
 
 void DemoTransfers::seed()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "demo/demo_idempotency.h"
+
 #include <QByteArray>
 #include <QHash>
 #include <QJsonObject>
@@ -45,6 +47,8 @@ private:
     };
 
     void seed();
+    QJsonObject state() const;
+    void restore(const QJsonObject &state);
     // The request the path names, of the caller's restaurant; null with the refusal otherwise.
     Request *find(
         const RecordedRequest &request, qint64 restaurantId, QString &note, FakeReply &refusal);
@@ -63,6 +67,7 @@ private:
     QHash<QString, qint64> m_confirmations; // idempotency key -> request id
     int m_confirmationsApplied = 0;
     bool m_loseNextAnswer = false;
+    DemoIdempotency m_answers;
 };
 
 } // namespace quorvale::test

@@ -1,6 +1,7 @@
 // The demo restaurant's sign-in side, driven by the terminal's real session over loopback.
 #include "auth/session_test_fixture.h"
 #include "demo/demo_restaurant.h"
+#include "demo/demo_store.h"
 
 using namespace quorvale;
 using namespace quorvale::test;
@@ -96,21 +97,32 @@ private slots:
     }
 
     // The terminal pairs and signs in, the demo cloud restarts, the terminal restarts: still
-    // paired and signed in. Without a state file the demo forgets both.
+    // paired and signed in. Without a store the demo forgets both.
     void pairingSurvivesADemoRestart_data()
     {
-        QTest::addColumn<bool>("stateFile");
-        QTest::newRow("state file") << true;
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("kept in the data folder") << true;
         QTest::newRow("in memory only") << false;
     }
 
     void pairingSurvivesADemoRestart()
     {
-        QFETCH(bool, stateFile);
+        QFETCH(bool, kept);
         QTemporaryDir dir;
-        const QString state = stateFile ? dir.filePath("demo-state.json") : QString();
+        const QString folder = dir.filePath("demo-data");
+        std::unique_ptr<DemoStore> store;
+        QString error;
+        const auto startDemo = [&](SessionDevice &device) -> std::unique_ptr<DemoRestaurant> {
+            if (kept) {
+                store = std::make_unique<DemoStore>(folder);
+                if (!store->open(&error))
+                    return nullptr;
+            }
+            return std::make_unique<DemoRestaurant>(device.cloud, kUnusedPrinterPort, store.get());
+        };
         SessionDevice device;
-        auto demo = std::make_unique<DemoRestaurant>(device.cloud, kUnusedPrinterPort, state);
+        auto demo = startDemo(device);
+        QVERIFY2(demo, qPrintable(error));
         device.start();
         await(device.session().pair("en", QLatin1String(DemoAuth::pairingCode)));
         await(device.session().login(
@@ -118,16 +130,54 @@ private slots:
         QCOMPARE(device.state().phase, PosSessionPhase::authenticated);
 
         demo.reset();
-        demo = std::make_unique<DemoRestaurant>(device.cloud, kUnusedPrinterPort, state);
+        store.reset();
+        demo = startDemo(device);
+        QVERIFY2(demo, qPrintable(error));
+        QCOMPARE(demo->resumed(), kept);
         device.start();
         QCOMPARE(device.state().phase,
-            stateFile ? PosSessionPhase::authenticated : PosSessionPhase::unpaired);
-        if (stateFile) {
+            kept ? PosSessionPhase::authenticated : PosSessionPhase::unpaired);
+        if (kept) {
             QCOMPARE(device.state().terminalId, DemoRestaurant::pairedTerminalId);
-            QCOMPARE(QFileInfo(state).permissions()
-                    & (QFileDevice::ReadGroup | QFileDevice::ReadOther),
-                QFileDevice::Permissions());
+            // The file holds the tokens the demo handed out: its user's alone.
+            for (const QString &path : {folder, store->path()}) {
+                QCOMPARE(QFileInfo(path).permissions()
+                        & (QFileDevice::ReadGroup | QFileDevice::ReadOther),
+                    QFileDevice::Permissions());
+            }
         }
+    }
+
+    // Every pairing with the code is a terminal of its own: the first device stays paired and
+    // signed in while a second one pairs.
+    void eachPairingIsATerminalOfItsOwn()
+    {
+        SessionDevice first;
+        DemoRestaurant demo(first.cloud, kUnusedPrinterPort);
+        first.start();
+        await(first.session().pair("en", QLatin1String(DemoAuth::pairingCode)));
+        await(first.session().login(
+            "en", DemoAuth::cashierStaffNo, PosLoginMethod::pin, DemoAuth::cashierPin));
+        QCOMPARE(first.state().terminalId, DemoRestaurant::pairedTerminalId);
+
+        // The second device talks to the same demo.
+        SessionDevice second;
+        const QString base = first.cloud.baseUrl();
+        second.overrides = [base](Scope &scope) {
+            scope.override(posDefaultApiBaseUrlProvider,
+                [base](Scope &) { return std::make_unique<QString>(base); });
+        };
+        second.start();
+        await(second.session().pair("en", QLatin1String(DemoAuth::pairingCode)));
+        QCOMPARE(second.state().phase, PosSessionPhase::locked);
+        QCOMPARE(second.state().restaurantId, DemoRestaurant::harbourRestaurantId);
+        QVERIFY(second.state().terminalId != first.state().terminalId);
+        QCOMPARE(demo.pairings(), 2);
+
+        // The first terminal's token is still good: it restarts signed in.
+        first.start();
+        QCOMPARE(first.state().phase, PosSessionPhase::authenticated);
+        QCOMPARE(first.state().terminalId, DemoRestaurant::pairedTerminalId);
     }
 
 private:

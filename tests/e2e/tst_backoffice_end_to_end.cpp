@@ -18,7 +18,6 @@
 
 #include <QHostAddress>
 #include <QJsonArray>
-#include <QRandomGenerator>
 #include <QtQml/QQmlExtensionPlugin>
 
 #include <utility>
@@ -68,15 +67,15 @@ QStringList rowTexts(const QVariant &rows)
 class LanPrinter
 {
 public:
-    bool listen(const QString &address)
+    LanPrinter()
     {
-        QObject::connect(&m_printer, &DemoPrinter::received, &m_printer,
-                         [this](int, const QByteArray &bytes) {
-                             if (!bytes.isEmpty())
-                                 m_tickets.append(EscPosReader::readText(bytes));
-                         });
-        return m_printer.listen(QHostAddress(address), 9100);
+        QObject::connect(
+            &m_printer, &DemoPrinter::received, &m_printer, [this](int, const QByteArray &bytes) {
+                if (!bytes.isEmpty())
+                    m_tickets.append(EscPosReader::readText(bytes));
+            });
     }
+    bool listen(const QString &address) { return m_printer.listen(QHostAddress(address), 9100); }
     QStringList tickets() const { return m_tickets; }
 
 private:
@@ -190,13 +189,16 @@ void TestBackofficeEndToEnd::aManagersDayInTheBackOffice()
     const qint64 harbour = DemoRestaurant::harbourRestaurantId;
     FakePrinter printer;
     QVERIFY(printer.listen());
-    // The shop's network is one loopback subnet of this run.
-    const QString subnet =
-        QStringLiteral("127.68.%1").arg(QRandomGenerator::global()->bounded(1, 250));
-    const QString lanAddress = subnet + QStringLiteral(".20");
+    // The shop's network is one loopback subnet of this run: the first whose printer address is
+    // free, as a parallel run holds its own.
     LanPrinter lan;
-    if (!lan.listen(lanAddress))
-        QSKIP("port 9100 on the test's loopback address is taken");
+    QString subnet;
+    for (int candidate = 1; candidate < 255 && subnet.isEmpty(); ++candidate) {
+        if (lan.listen(QStringLiteral("127.68.%1.20").arg(candidate)))
+            subnet = QStringLiteral("127.68.%1").arg(candidate);
+    }
+    QVERIFY2(!subnet.isEmpty(), "port 9100 is taken on every 127.68.x.20");
+    const QString lanAddress = subnet + QStringLiteral(".20");
     FakeUpdateServer updates;
     QVERIFY(updates.listen());
     FakeCloud cloud;

@@ -7,6 +7,7 @@
 #include "demo/demo_backoffice.h"
 #include "demo/demo_cashier.h"
 #include "demo/demo_checkout.h"
+#include "demo/demo_store.h"
 #include "features/cashier/data/loaded_order_benefit_facts.h"
 #include "features/shell/application/shell_modules.h"
 #include "features/shell/presentation/device_status_look.h"
@@ -223,31 +224,55 @@ QString textOf(Device &device, const QString &name)
     return found ? found->property("text").toString() : QString();
 }
 
-// One demo restaurant with its printer and a device on a data folder of its own.
+// One demo restaurant with its printer and a device on a data folder of its own. The demo keeps
+// its day in memory, or in a data folder of its own when given one.
 struct Counter {
     FakePrinter printer;
     FakeCloud cloud;
+    QString demoFolder;
+    std::unique_ptr<DemoStore> store;
     std::unique_ptr<DemoRestaurant> restaurant;
     std::unique_ptr<Device> device;
     DemoRealtime *events = nullptr;
     DemoCheckout *checkout = nullptr;
 
-    bool open()
+    bool startDemo()
     {
-        if (!printer.listen() || !cloud.listen())
-            return false;
-        restaurant = std::make_unique<DemoRestaurant>(cloud, printer.port());
+        if (!demoFolder.isEmpty()) {
+            store = std::make_unique<DemoStore>(demoFolder);
+            QString error;
+            if (!store->open(&error)) {
+                qWarning().noquote() << error;
+                return false;
+            }
+        }
+        restaurant = std::make_unique<DemoRestaurant>(cloud, printer.port(), store.get());
         if (qEnvironmentVariableIsSet("QUORVALE_E2E_LOG"))
             QObject::connect(restaurant.get(), &DemoRestaurant::logLine, restaurant.get(),
                              [](const QString &line) { qInfo().noquote() << line; });
         events = restaurant->findChild<DemoRealtime *>();
         checkout = restaurant->findChild<DemoCheckout *>();
+        return events && checkout;
+    }
+    bool open()
+    {
+        if (!printer.listen() || !cloud.listen() || !startDemo())
+            return false;
         device = std::make_unique<Device>(cloud.baseUrl());
-        if (!events || !checkout || !device->start())
+        if (!device->start())
             return false;
         // A counter terminal's screen, wide enough for the module tabs.
         device->window()->resize(1280, 800);
         return true;
+    }
+    // The demo stops, its socket connections with it, and starts again on the same address over
+    // its data folder.
+    bool restartDemo()
+    {
+        cloud.dropWebSockets();
+        restaurant.reset();
+        store.reset();
+        return startDemo() && restaurant->resumed();
     }
     // Paired and signed in as the cashier, the demo's queued tickets printed.
     void signInAsCashier()
@@ -260,8 +285,9 @@ struct Counter {
     }
     // Signed in as above with the waiting decisions put off for later, so that the shelf leaves
     // the screen to the orders, and the shift open when a journey takes money.
-    bool readyAtTheCounter(bool withShift)
+    bool readyAtTheCounter(bool withShift, const QString &keptIn = {})
     {
+        demoFolder = keptIn;
         if (!open())
             return false;
         signInAsCashier();
@@ -364,6 +390,7 @@ private slots:
     void splittingBills();
     void refundingPayments();
     void discountWithManagerApproval();
+    void aDayThatOutlivesARestartOfTheDemo();
 
 private:
     std::unique_ptr<QTemporaryDir> m_home;
@@ -732,9 +759,11 @@ void TestCheckoutShellEndToEnd::refundingPayments()
     QCOMPARE(cash.completions, 1);
     QVERIFY(press(device, QStringLiteral("refund-done")));
     QVERIFY(device.waitGone(QStringLiteral("refund-dialog")));
-    const DemoCheckout::Order *order = checkout.order(DemoCheckout::paidOrderId);
-    QCOMPARE(order->payments[0].refundedMinor, 1000);
-    QCOMPARE(order->payments[1].refundedMinor, 1200);
+    const QList<DemoCheckout::SettlementPayment> paid =
+        checkout.paymentsOf(DemoCheckout::paidOrderId);
+    QCOMPARE(paid.size(), 2);
+    QCOMPARE(paid[0].refundedMinor, 1000);
+    QCOMPARE(paid[1].refundedMinor, 1200);
 }
 
 void TestCheckoutShellEndToEnd::discountWithManagerApproval()
@@ -800,6 +829,71 @@ void TestCheckoutShellEndToEnd::discountWithManagerApproval()
     QCOMPARE(orderDiscount().orderAdjustmentIds.size(), 1);
     QVERIFY(orderDiscount().orderAdjustmentIds != earlier);
     QCOMPARE(room.approvalTokensUsed().size(), 1);
+}
+
+// The demo keeps its day in a data folder: the cashier's new order costs what the ticket quoted,
+// it is settled after the demo restarted (the shift is still open there), and refunded after one
+// more restart.
+void TestCheckoutShellEndToEnd::aDayThatOutlivesARestartOfTheDemo()
+{
+    Counter counter;
+    QVERIFY(counter.readyAtTheCounter(true, m_home->filePath(QStringLiteral("demo"))));
+    Device &device = *counter.device;
+    const CashierController &cashier = device.scope().read(cashierControllerProvider);
+    const auto backoffice = [&counter] {
+        return counter.restaurant->findChild<DemoBackoffice *>();
+    };
+
+    // Two pastas and an americano for takeaway, 32.80: the ticket quotes the automatic 3.00 off.
+    const QString pasta = QStringLiteral("menu-item-add-i1-10-2004");
+    QVERIFY(press(device, pasta));
+    QVERIFY(press(device, QStringLiteral("order-context-takeaway")));
+    QVERIFY(device.waitGone(QStringLiteral("order-context-dialog")));
+    QVERIFY(press(device, pasta));
+    QVERIFY(press(device, QStringLiteral("menu-item-add-i1-30-3002")));
+    QTRY_COMPARE_WITH_TIMEOUT(cashier.state().promotionPreviewDiscountMinor, 300, screenTimeoutMs);
+    QTRY_COMPARE(device.item(QStringLiteral("ticket-total-discount"))->property("value").toString(),
+                 QStringLiteral("-€3.00"));
+    const int before = backoffice()->orderCount(DemoRestaurant::harbourRestaurantId);
+    QVERIFY(press(device, QStringLiteral("ticket-submit-order")));
+    QTRY_VERIFY_WITH_TIMEOUT(!textOf(device, QStringLiteral("ticket-submitted-notice")).isEmpty(),
+                             screenTimeoutMs);
+    QCOMPARE(backoffice()->orderCount(DemoRestaurant::harbourRestaurantId), before + 1);
+    const QJsonObject order = backoffice()->orders(DemoRestaurant::harbourRestaurantId).last();
+    const qint64 orderId = order.value("id").toInteger();
+    QCOMPARE(order.value("total_minor").toInteger(), 2980);
+
+    // The demo restarts: the order, the open shift and the terminal's sign-in are still there,
+    // and the order is settled in cash.
+    QVERIFY(counter.restartDemo());
+    QVERIFY(backoffice()->openShift(DemoRestaurant::harbourRestaurantId).has_value());
+    QVERIFY(counter.orderAction(orderId, "settle"));
+    QVERIFY(press(device, QStringLiteral("payment-method-%1").arg(DemoBackoffice::cashMethodId)));
+    QVERIFY(press(device, QStringLiteral("settlement-confirm-payment")));
+    QVERIFY(press(device, QStringLiteral("fiscal-recipient-confirm")));
+    QVERIFY(device.waitFor(QStringLiteral("settlement-done-title")));
+    const DemoCheckout::Bill bill = billOf(*counter.checkout, orderId);
+    QCOMPARE(bill.totalMinor, 2980);
+    QCOMPARE(bill.status, QStringLiteral("paid"));
+    QCOMPARE(paymentsOn(*counter.checkout, bill.id).size(), 1);
+    QVERIFY(press(device, QStringLiteral("settlement-acknowledge-payment")));
+    QVERIFY(device.waitGone(QStringLiteral("settlement-dialog")));
+
+    // Once more: the payment taken before the restart is refunded, by hand since it was cash.
+    QVERIFY(counter.restartDemo());
+    QVERIFY(counter.orderAction(orderId, "refund"));
+    QVERIFY(press(device, QStringLiteral("refund-payment-0")));
+    QVERIFY(counter.typeText(QStringLiteral("refund-reason"), "guest changed plans"));
+    QVERIFY(press(device, QStringLiteral("refund-confirm")));
+    QVERIFY(press(device, QStringLiteral("refund-manual-confirm")));
+    QVERIFY(device.waitFor(QStringLiteral("refund-done")));
+    QCOMPARE(counter.checkout->refunds().size(), 1);
+    QCOMPARE(counter.checkout->refunds().first().amountMinor, 2980);
+    QCOMPARE(counter.checkout->refunds().first().status, QStringLiteral("succeeded"));
+    QVERIFY(press(device, QStringLiteral("refund-done")));
+    QVERIFY(device.waitGone(QStringLiteral("refund-dialog")));
+    QCOMPARE(backoffice()->order(orderId).value("payment_status").toString(),
+             QStringLiteral("refunded"));
 }
 
 QTEST_MAIN(TestCheckoutShellEndToEnd)

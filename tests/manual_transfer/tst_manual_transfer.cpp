@@ -6,6 +6,7 @@
 #include "features/manual_transfer/application/manual_transfer_controller.h"
 #include "features/manual_transfer/application/manual_transfer_summary_controller.h"
 #include "features/manual_transfer/domain/manual_transfer_request.h"
+#include "support/settled.h"
 
 #include <QImage>
 #include <QSignalSpy>
@@ -214,7 +215,7 @@ void TestManualTransfer::summaryNeedsThePaymentReadRight()
     QCOMPARE(m_summary->state(), ManualTransferSummaryState::empty);
     QVERIFY(!m_summary->polling());
     await(m_summary->refresh());
-    QTest::qWait(20);
+    QVERIFY(settled());
     QCOMPARE(m_cloud->requests().size(), 0);
 
     m_summary->build(signedIn(), m_client);

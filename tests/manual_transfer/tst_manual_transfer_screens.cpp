@@ -8,6 +8,7 @@
 #include "features/manual_transfer/presentation/manual_transfer_review_dialog.h"
 #include "features/shifts/presentation/shift_reconciliation_dialog.h"
 #include "shifts/backoffice_rig.h"
+#include "support/settled.h"
 
 #include <QBuffer>
 #include <QImage>
@@ -290,16 +291,16 @@ void TestManualTransferScreens::searchWaitsForTheLastKeystroke()
     page.attach(rig.scope());
     QVERIFY(page.polling());
     rig.cloud.clearRequests();
-    for (const char *typed : { "t", "ta", "tab" }) {
+    for (const char *typed : { "t", "ta", "tab" })
         page.searchField()->setText(QString::fromLatin1(typed));
-        QTest::qWait(100);
-    }
+    QVERIFY(page.searchScheduled());
     QVERIFY(rig.listRequests().isEmpty());
     QTRY_COMPARE(rig.listRequests().size(), 1);
     QCOMPARE(rig.listRequests().first().query.queryItemValue("q"), QStringLiteral("tab"));
     // Blanks around the same text reload nothing.
     page.searchField()->setText(QStringLiteral("  tab "));
-    QTest::qWait(600);
+    QTRY_VERIFY(!page.searchScheduled());
+    QVERIFY(settled());
     QCOMPARE(rig.listRequests().size(), 1);
 }
 
@@ -311,9 +312,9 @@ void TestManualTransferScreens::leavingThePageCancelsTheSearch()
     page->attach(rig.scope());
     rig.cloud.clearRequests();
     page->searchField()->setText(QStringLiteral("tab"));
-    QTest::qWait(200);
+    QVERIFY(page->searchScheduled());
     page.reset();
-    QTest::qWait(600);
+    QVERIFY(settled());
     QVERIFY(rig.listRequests().isEmpty());
 }
 

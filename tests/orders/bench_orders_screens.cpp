@@ -85,7 +85,7 @@ int main(int argc, char **argv)
             // The header scrolls the button out of a narrow window: opened as its tap does.
             [](PosQmlHarness &h, OrdersPageState &page) {
                 page.openBills();
-                (void)QTest::qWaitFor([&] { return h.isOpen("cashier-placeholder-dialog"); }, 3000);
+                (void)QTest::qWaitFor([&] { return h.isOpen("open-orders-dialog"); }, 3000);
             } },
     };
 

@@ -515,7 +515,8 @@ private slots:
             { "provider", "card" }, { "status", "succeeded" }, { "amount_minor", 1250 } } };
         rig.cloud.on("GET", "/v2/pos/orders/*",
             detailReply({ line(1, "Soup", 1250) }, {},
-                { { "currency", "EUR" }, { "payment_status", "partial" }, { "payment_facts", facts } }));
+                { { "id", 951 }, { "currency", "EUR" }, { "payment_status", "partial" },
+                    { "payment_facts", facts } }));
         rig.cloud.on("POST", "/v2/pos/payment-refunds",
             FakeReply::json({ { "id", 78 }, { "status", "SUCCEEDED" }, { "amount_minor", 500 } }));
         auto page = rig.openLoaded();

@@ -1,6 +1,7 @@
 // The order list: its rules and labels, the page state over the loopback cloud, and the page on
 // screen.
 #include "orders/orders_page_rig.h"
+#include "support/settled.h"
 
 #include "demo/demo_backoffice.h"
 #include "demo/demo_restaurant.h"
@@ -351,7 +352,7 @@ private slots:
             QTRY_COMPARE(rig.unauthorized, unauthorized);
         else
             QTRY_VERIFY(!page->state().loading);
-        QTest::qWait(20);
+        QVERIFY(settled());
         QCOMPARE(page->listError(), error);
         QCOMPARE(page->state().loading, unauthorized > 0);
         QCOMPARE(idsOf(page->state().orders), QList<qint64> { 41 });
@@ -377,7 +378,7 @@ private slots:
         QTRY_VERIFY(!page->state().loading);
         QCOMPARE(idsOf(page->state().orders), QList<qint64> { 53 });
         QVERIFY(rig.cloud.releaseOne("GET", "/v2/pos/orders", 0));
-        QTest::qWait(100);
+        QVERIFY(settled());
         QCOMPARE(idsOf(page->state().orders), QList<qint64> { 53 });
     }
 
@@ -390,14 +391,14 @@ private slots:
         PosRealtimeController &realtime = rig.realtime();
 
         await(realtime.setPopupEnabled(false));
-        QTest::qWait(50);
+        QVERIFY(settled());
         QCOMPARE(rig.listRequests(), 1);
         realtime.notifyOperationalRefresh(false);
         QTRY_COMPARE(rig.listRequests(), 2);
 
         page->leave();
         realtime.notifyOperationalRefresh(false);
-        QTest::qWait(50);
+        QVERIFY(settled());
         QCOMPARE(rig.listRequests(), 2);
     }
 

@@ -101,7 +101,7 @@ private slots:
                                                      << QStringList{u"ab\u00a0c"_s, u"defg"_s};
         QTest::newRow("fits exactly") << u"abcd efghi"_s << 10 << QStringList{u"abcd efghi"_s};
         QTest::newRow("surrogate pair is one character")
-            << u"😀😀😀"_s << 2 << QStringList{u"😀😀"_s, u"😀"_s};
+            << u"😀😀😀"_s << 4 << QStringList{u"😀😀"_s, u"😀"_s};
     }
 
     void wordWrap()
@@ -497,6 +497,63 @@ private slots:
         QCOMPARE(page.lines[2], paperLine);
         QCOMPARE(page.lines[3],
                  u"If you can read this ticket, the network printer is connected."_s);
+    }
+
+    // A Chinese receipt written with fullwidth punctuation and digits, as a restaurant's
+    // receipt settings give it: no line may run past the paper's edge, or the printer wraps it.
+    void chineseReceiptFitsThePaper_data()
+    {
+        QTest::addColumn<int>("paper");
+        QTest::newRow("58 mm") << 58;
+        QTest::newRow("80 mm") << 80;
+    }
+
+    void chineseReceiptFitsThePaper()
+    {
+        QFETCH(int, paper);
+        const QByteArray payload = R"({"document": {"blocks": [
+            {"type": "text", "text": "港湾面馆（海港店）", "align": "center", "size": "large",
+             "bold": true},
+            {"type": "text", "text": "地址：海港路１２号　电话：０２１－５５５１２３４",
+             "align": "center"},
+            {"type": "separator", "text": "solid"},
+            {"type": "key_value", "left": "订单号：", "right": "＃Ａ－１０１"},
+            {"type": "key_value", "left": "桌号（大厅）：", "right": "Ｈ２"},
+            {"type": "key_value", "left": "收银员：", "right": "李娜（Ｃ１００）"},
+            {"type": "columns", "bold": true, "columns": [
+              {"text": "数量", "width": 15}, {"text": "菜品", "width": 55},
+              {"text": "金额", "width": 30, "align": "right"}]},
+            {"type": "item", "columns": [
+              {"text": "４", "width": 15}, {"text": "牛肉面（大碗）加辣", "width": 55},
+              {"text": "€１２８．００", "width": 30, "align": "right"}],
+             "details": ["备注：少盐，不要香菜！", "套餐：小菜（凉拌黄瓜）＋饮料"]},
+            {"type": "item", "columns": [
+              {"text": "１", "width": 15}, {"text": "午市套餐（Ａ）", "width": 55},
+              {"text": "€２９．８０", "width": 30, "align": "right"}]},
+            {"type": "separator"},
+            {"type": "key_value", "left": "小计（含税）：", "right": "€１５７．８０"},
+            {"type": "key_value", "left": "优惠（满３０减３）：", "right": "－€３．００"},
+            {"type": "key_value", "left": "合计：", "right": "€１５４．８０", "size": "large",
+             "bold": true},
+            {"type": "text", "text": "谢谢惠顾！欢迎再次光临～（请保留小票，７天内可开发票）",
+             "align": "center"}
+        ]}})";
+        POSLocalQueueTask task;
+        task.type = POSLocalQueueType::printJob;
+        task.entityId = u"7001"_s;
+        task.payloadJson = QString::fromUtf8(payload);
+        const QByteArray bytes =
+            encoder.encodeDocument(ESCPOSPrintPayloadDecoder::documentFromTask(task), paper);
+
+        const QStringList lines = EscPosReader::read(bytes);
+        const QList<int> columns = EscPosReader::columns(bytes);
+        QCOMPARE(columns.size(), lines.size());
+        QVERIFY(lines.filter(u"牛肉面"_s).size() == 1);
+        const int paperColumns = Layout::charactersPerLine(paper);
+        for (qsizetype i = 0; i < lines.size(); ++i)
+            QVERIFY2(columns[i] <= paperColumns,
+                     qPrintable(u"%1 columns on %2 mm paper: %3"_s.arg(columns[i]).arg(paper).arg(
+                         lines[i])));
     }
 
     // Whole tickets decoded from the payloads in golden/ and printed on both paper widths,

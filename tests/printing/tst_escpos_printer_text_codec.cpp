@@ -113,8 +113,10 @@ private slots:
         const QList<QPair<uint, int>> cases{
             {'A', 1},    {0x10FF, 1}, {0x1100, 2}, {0x11FF, 2}, {0x1200, 1},  {0x2E7F, 1},
             {0x2E80, 2}, {0x6211, 2}, {0xA4CF, 2}, {0xA4D0, 1}, {0xAC00, 2},  {0xD7AF, 2},
-            {0xD7B0, 1}, {0xF900, 2}, {0xFAFF, 2}, {0xFB00, 1}, {0x1F600, 1}, {0xE9, 1},
-            {0x20AC, 3},
+            {0xD7B0, 1}, {0xF900, 2}, {0xFAFF, 2}, {0xFB00, 1}, {0xE9, 1},    {0x20AC, 3},
+            // Fullwidth forms print two columns wide in the printer's double-byte mode.
+            {0x3000, 2}, {0xFF01, 2}, {0xFF08, 2}, {0xFF14, 2}, {0xFF1A, 2},  {0xFF5E, 2},
+            {0xFF61, 1}, {0xFFE5, 2}, {0x2192, 1}, {0x1F600, 2}, {0x20000, 2}, {0xFFFD, 1},
         };
         for (const auto &[character, width] : cases)
             QTest::addRow("U+%04X", character) << character << width;

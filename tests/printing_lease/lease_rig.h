@@ -30,6 +30,7 @@
 #include <QSqlQuery>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QUuid>
 
 #include <functional>
@@ -571,6 +572,19 @@ public:
                 *failureStatus = e.statusCode();
             return std::nullopt;
         }
+    }
+
+    // Waits until the dispatcher has no run going and none scheduled. After a deferral it
+    // comes back by itself, and a dispatch asked for meanwhile joins that run; left running,
+    // the run would still hold its lease while a test moves the clock on. False when it does
+    // not settle.
+    bool settle()
+    {
+        if (!scope)
+            return true;
+        POSServerPrintDispatcher &running = dispatcher();
+        return QTest::qWaitFor(
+            [&running] { return !running.isBusy() && !running.deferredRecoveryAt(); }, 10000);
     }
 
     // The realtime recovery's pass: prints nothing, brings back stale rows.

@@ -232,6 +232,7 @@ void TestPrintLeaseFaults::faultMatrix()
     rig.crashAtStep.clear();
     rig.service.endOutages();
     for (int round = 0; round < 3; ++round) {
+        QVERIFY(rig.settle());
         // Reports are retried within minutes, long before a lease runs out.
         rig.now = rig.now.addSecs(700);
         rig.sendReports();
@@ -242,6 +243,7 @@ void TestPrintLeaseFaults::faultMatrix()
         rig.sendReports();
         QVERIFY2(rig.printedCount(kMarker) <= 1, "printed twice");
     }
+    QVERIFY(rig.settle());
 
     QCOMPARE(rig.printedCount(kMarker), printed);
     const auto &job = rig.service.job(kJob);

@@ -2,6 +2,7 @@
 // when it comes back by itself, and that a session change stops it.
 #include "lease_rig.h"
 #include "shared/printing/dispatch/pos_print_executor_identity.h"
+#include "support/settled.h"
 
 #include <QCoreApplication>
 #include <QRegularExpression>
@@ -425,7 +426,7 @@ void TestServerPrintDispatcher::sessionChange()
         rig.changeSession();
         QVERIFY(!rig.dispatcher().deferredRecoveryAt());
         const int before = claims(rig).size();
-        QTest::qWait(200);
+        QVERIFY(settled());
         QCOMPARE(claims(rig).size(), before);
         return;
     }

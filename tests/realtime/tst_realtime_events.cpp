@@ -3,6 +3,7 @@
 #include "realtime/realtime_test_scope.h"
 #include "support/fake_realtime_service.h"
 #include "support/qcoro_test.h"
+#include "support/settled.h"
 
 #include <QCoro/QCoroTimer>
 #include <QJsonArray>
@@ -191,7 +192,7 @@ private slots:
             rig.apply(earlier);
         rig.platform->calls.clear();
         rig.apply(event);
-        QTest::qWait(20);
+        QVERIFY(settled());
         QCOMPARE(describe(rig.notices()), notices);
         QCOMPARE(rig.controller().state().refreshTick, ticks);
         QCOMPARE(rig.cashier->tableRefreshes, tableRefreshes);
@@ -232,7 +233,7 @@ private slots:
         // The same id again, acknowledgement asked for or not, queues nothing more.
         rig.apply(R"({"event_id":10,"event_type":"order.accepted","requires_ack":true,"payload":{}})");
         QTRY_COMPARE(rig.service.ackedIds("7"), QList<qint64>{10});
-        QTest::qWait(50);
+        QVERIFY(settled());
         QCOMPARE(rig.service.ackedIds("7"), QList<qint64>{10});
         QCOMPARE(rig.controller().state().refreshTick, 2);
     }
@@ -439,7 +440,7 @@ private slots:
         rig.apply(R"({"event_id":20,"event_type":"order.created","payload":{"order_id":815,"status":"submitted"}})");
         QCOMPARE(describe(controller.state().notices).size(), 1);
         QVERIFY(controller.state().notices.first().hiddenFromPopup);
-        QTest::qWait(20);
+        QVERIFY(settled());
         QVERIFY(rig.platform->callsStartingWith("speak").isEmpty());
     }
 
@@ -505,7 +506,7 @@ private slots:
         QTRY_COMPARE(slow.writes, 1);
         posSpawn(controller.handleEvent(rig.client(), slow, parse(R"({"event_id":9,"event_type":"waiter_call.acked"})")));
         QTRY_COMPARE(controller.state().lastEventId, 9);
-        QTest::qWait(250);
+        QVERIFY(settled());
         QCOMPARE(slow.values.value("pos.realtime.last_event_id.r12.t7").toLongLong(), 9);
         QCOMPARE(controller.state().lastEventId, 9);
     }
@@ -527,11 +528,11 @@ private slots:
         QTRY_COMPARE(rig.cloud.requests("GET", "/v2/pos/restaurants/12/printers").size(), 1);
         await(controller.handleEvent(rig.client(), *rig.prefs, event));
         QTRY_COMPARE(controller.state().lastEventId, 8);
-        QTest::qWait(50);
+        QVERIFY(settled());
         QCOMPARE(rig.cloud.requests("GET", "/v2/pos/restaurants/12/printers").size(), 1);
         QCOMPARE(controller.state().refreshTick, 1);
         QTRY_COMPARE(rig.service.ackedIds("7"), QList<qint64>{8});
-        QTest::qWait(50);
+        QVERIFY(settled());
         QCOMPARE(rig.service.ackedIds("7"), QList<qint64>{8});
     }
 };

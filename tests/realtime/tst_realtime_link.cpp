@@ -4,6 +4,7 @@
 #include "shared/local_queue/sql_pos_local_queue_repository.h"
 #include "support/fake_realtime_service.h"
 #include "support/qcoro_test.h"
+#include "support/settled.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -171,11 +172,12 @@ private slots:
         locked.phase = PosSessionPhase::locked;
         rig.publish(locked);
         QTRY_COMPARE(rig.cloud.openWebSockets(), 0);
+        // Nothing is scheduled that could ask for a token again.
+        QVERIFY(!controller.isReconnectScheduled() && !controller.isRecoveryScheduled());
         const int tokens = rig.tokenRequests();
-        QTest::qWait(300);
+        QVERIFY(settled());
         QCOMPARE(rig.tokenRequests(), tokens);
         QVERIFY(!controller.state().connected);
-        QVERIFY(!controller.isReconnectScheduled() && !controller.isRecoveryScheduled());
         // Signing in again starts afresh.
         PosSessionState signedIn = rig.session;
         signedIn.phase = PosSessionPhase::authenticated;
@@ -199,7 +201,7 @@ private slots:
         next.staffName = "Bea";
         rig.publish(next);
         QTRY_VERIFY(controller.state().connected);
-        QTest::qWait(100);
+        QVERIFY(settled());
         QCOMPARE(rig.cloud.openWebSockets(), 1);
         QCOMPARE(rig.platform->connectedUris.size(), 2);
     }
@@ -218,7 +220,10 @@ private slots:
         QTRY_VERIFY(controller.state().connected);
         QTRY_COMPARE(controller.state().lastEventId, missed);
         QTRY_COMPARE(rig.service.ackedIds(kTerminal), (QList<qint64>{pushed, missed}));
-        QTest::qWait(300); // a recovery pass or two
+        // Two recovery passes replay from the stored id and find the missed event done.
+        const qsizetype replays = rig.replayAfterIds().size();
+        QTRY_VERIFY(rig.replayAfterIds().size() >= replays + 2);
+        QVERIFY(settled());
         QCOMPARE(rig.service.ackedIds(kTerminal), (QList<qint64>{pushed, missed}));
         QCOMPARE(controller.state().notices.size(), 2);
         QCOMPARE(controller.state().refreshTick, 2);

@@ -4,6 +4,7 @@
 #include "features/realtime/domain/pos_realtime_models.h"
 #include "realtime/realtime_test_scope.h"
 #include "support/qcoro_test.h"
+#include "support/settled.h"
 
 #include <QCoro/QCoroTimer>
 #include <QJsonDocument>
@@ -407,7 +408,7 @@ private slots:
         QFETCH(QString, message);
         QFETCH(QString, language);
         controller.scheduleNoticeReminder(message, language);
-        QTest::qWait(30);
+        QVERIFY(settled());
         QFETCH(QStringList, calls);
         QCOMPARE(rig.platform->calls, calls);
     }
@@ -421,7 +422,7 @@ private slots:
         QTRY_COMPARE(rig.platform->callsStartingWith("play").size(), 1);
         controller.scheduleNoticeReminder("second", "en");
         QTRY_COMPARE(rig.platform->callsStartingWith("speak"), QStringList({"speak en-US second"}));
-        QTest::qWait(250);
+        QVERIFY(settled());
         QCOMPARE(rig.platform->callsStartingWith("speak"), QStringList({"speak en-US second"}));
         QCOMPARE(rig.platform->callsStartingWith("play").size(), 2);
     }
@@ -452,7 +453,7 @@ private slots:
             controller.stopNoticeReminder();
         else
             rig.scope.invalidate(posSessionStateProvider);
-        QTest::qWait(50);
+        QVERIFY(settled());
         QFETCH(bool, spoken);
         QCOMPARE(rig.platform->callsStartingWith("speak").size(), spoken ? 1 : 0);
         // The generation only ever grows, rebuilds included.

@@ -12,6 +12,7 @@
 #include "demo/demo_shell.h"
 #include "features/cashier/application/cashier_controller.h"
 #include "features/cashier/presentation/member_lookup_dialog.h"
+#include "features/cashier/presentation/manager_approval_dialog_state.h"
 #include "features/realtime/application/pos_realtime_controller.h"
 #include "features/realtime/data/pos_realtime_platform.h"
 #include "features/shell/application/shell_modules.h"
@@ -78,6 +79,29 @@ void showAddition(AuthAppHarness &h, Scope &scope, bool known, bool review)
         posSpawn(showItemBatchReviewDialog(h.item(QStringLiteral("pos-shell")), notice));
 }
 
+// Taps the drawer during a shift and lets M200 type `pin` on the approval's keypad.
+template <typename OpenShift>
+void approveDrawer(AuthAppHarness &h, Scope &scope, const OpenShift &openShift, const QString &pin)
+{
+    openShift(scope);
+    settle();
+    h.click(QStringLiteral("pos-shell-drawer"));
+    ManagerApprovalDialogState *approval = nullptr;
+    (void)QTest::qWaitFor([&] {
+        QObject *dialog = h.object(QStringLiteral("manager-approval-dialog"));
+        approval = dialog ? qobject_cast<ManagerApprovalDialogState *>(
+                                dialog->property("session").value<QObject *>())
+                          : nullptr;
+        return approval && approval->canConfirm();
+    }, 5000);
+    if (!approval)
+        return;
+    approval->acceptStaffNumber(QString::fromLatin1(DemoRestaurant::managerStaffNo));
+    for (const QChar digit : pin)
+        h.click(QStringLiteral("manager-approval-key-") + digit);
+    settle(300);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -117,6 +141,17 @@ int main(int argc, char **argv)
              openShift(scope);
              settle();
              h.click(QStringLiteral("pos-shell-shift-badge"));
+         }},
+        // The drawer asks the manager M200, who has typed three digits of the PIN, or approved.
+        {"drawer-approval", false,
+         [openShift](AuthAppHarness &h, Scope &scope) {
+             approveDrawer(h, scope, openShift, QStringLiteral("135"));
+         }},
+        {"drawer-opened", false,
+         [openShift](AuthAppHarness &h, Scope &scope) {
+             approveDrawer(h, scope, openShift, QString::fromLatin1(DemoRestaurant::managerPin));
+             h.click(QStringLiteral("manager-approval-confirm"));
+             (void)QTest::qWaitFor([&] { return h.object("shell-drawer-message"); }, 5000);
          }},
         {"profile", false,
          [](AuthAppHarness &, Scope &scope) {

@@ -3,6 +3,7 @@
 #include "features/shell/presentation/device_status_look.h"
 #include "features/shell/presentation/shell_palette.h"
 #include "support/qcoro_test.h"
+#include "support/settled.h"
 
 #include <QCoro/QCoroSignal>
 
@@ -281,7 +282,7 @@ private slots:
         rig.battery->release();
         rig.battery->report(PosBatteryState::charging);
         rig.battery->breakFeed();
-        QTest::qWait(100);
+        QVERIFY(settled());
         QCOMPARE(rig.battery->readings, readings);
         QCOMPARE(changes.count(), 0);
         QCOMPARE(rig.state(), before);
@@ -295,7 +296,7 @@ private slots:
         QTRY_COMPARE(rig.battery->readings, 1);
         rig.controller.reset();
         rig.battery->release();
-        QTest::qWait(20);
+        QVERIFY(settled());
         QVERIFY(!rig.battery->watching);
     }
 
@@ -376,7 +377,9 @@ private slots:
 
         service.stopWatching();
         QVERIFY(host.send(changed));
-        QTest::qWait(100);
+        // The host answers this call after it sent the signal, on the same connection: once the
+        // answer is in, the signal has been delivered too, had anyone still listened.
+        QVERIFY(!outcome(service.batteryLevel()));
         QCOMPARE(changes.count(), 1);
     }
 

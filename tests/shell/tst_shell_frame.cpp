@@ -1,8 +1,10 @@
 // The shell frame: the rules behind the top bar in tables, and the real application signed in
 // at the demo restaurant for modules, the shift badge, the drawer and the lock.
 #include "auth_screens/auth_app_harness.h"
+#include "demo/demo_cashier.h"
 #include "demo/demo_restaurant.h"
 #include "demo/demo_shell.h"
+#include "features/cashier/presentation/manager_approval_dialog_state.h"
 #include "features/auth/domain/pos_session_state.h"
 #include "features/manual_transfer/application/manual_transfer_summary_controller.h"
 #include "features/realtime/application/pos_realtime_controller.h"
@@ -346,22 +348,12 @@ private slots:
         QCOMPARE(screen.text("pos-shell-shift-text"), screen.t("top.shift_status_closed"));
         QVERIFY(screen.app->click("pos-shell-drawer"));
         QTRY_VERIFY(screen.app->object("shell-drawer-message"));
-        QVERIFY(!screen.app->object("pos-placeholder-dialog"));
+        QVERIFY(!screen.app->object("manager-approval-dialog"));
 
         // A shift open: the badge opens the menu, whose last entry shows the staff profile.
         QVERIFY(await(screen.shift().openShift(10000, QJsonArray())));
         QTRY_COMPARE(screen.text("pos-shell-shift-text"), screen.t("top.shift_status_open"));
 
-        // With a shift the drawer asks a manager first; a cancelled approval records nothing.
-        QTRY_VERIFY(!screen.app->object("shell-drawer-message"));
-        QVERIFY(screen.app->click("pos-shell-drawer"));
-        QTRY_VERIFY(screen.app->object("pos-placeholder-dialog")
-            && screen.app->object("pos-placeholder-dialog")->property("opened").toBool());
-        QVERIFY(screen.app->click("pos-dialog-close"));
-        QVERIFY(screen.waitGone("pos-placeholder-dialog"));
-        QTest::qWait(50);
-        QVERIFY(screen.device.cloud.requests("POST", "/v2/pos/cash-drawer-events").isEmpty());
-        QVERIFY(!screen.app->object("shell-drawer-message"));
         QVERIFY(screen.app->click("pos-shell-shift-badge"));
         QTRY_VERIFY(screen.app->shows("pos-shell-shift-entry-" + QString::number(int(ShiftMenuAction::profile))));
         QVERIFY(screen.app->click("pos-shell-shift-entry-" + QString::number(int(ShiftMenuAction::profile))));
@@ -369,6 +361,98 @@ private slots:
         QCOMPARE(screen.selected(), M::profile);
         QVERIFY2(AuthAppHarness::warnings().isEmpty(),
             qPrintable(AuthAppHarness::warnings().join('\n')));
+    }
+
+    // During a shift the drawer opens only once a manager approved at the terminal: one drawer
+    // event with the manager's token. A refusal or a closed approval opens nothing.
+    void drawerOpensWithAManagersApproval_data()
+    {
+        QTest::addColumn<QString>("staffNo");
+        QTest::addColumn<QString>("pin");
+        QTest::addColumn<QString>("refusal"); // the dialog's error after confirming
+        QTest::addColumn<QString>("closeWith"); // empty: approved
+        const QString manager = QString::fromLatin1(DemoRestaurant::managerStaffNo);
+        const QString pin = QString::fromLatin1(DemoRestaurant::managerPin);
+        QTest::newRow("the manager approves") << manager << pin << QString() << QString();
+        QTest::newRow("a wrong PIN, then Cancel")
+            << manager << "000000" << "approval.invalid_credentials" << "manager-approval-cancel";
+        QTest::newRow("the cashier's own number, then the close button")
+            << QString::fromLatin1(DemoRestaurant::cashierStaffNo) << pin << "approval.self_blocked"
+            << "pos-dialog-close";
+        QTest::newRow("Cancel at once") << QString() << QString() << QString()
+                                        << "manager-approval-cancel";
+    }
+
+    void drawerOpensWithAManagersApproval()
+    {
+        QFETCH(QString, staffNo);
+        QFETCH(QString, pin);
+        QFETCH(QString, refusal);
+        QFETCH(QString, closeWith);
+        ShellScreen screen;
+        QVERIFY(screen.signIn());
+        QTRY_VERIFY(!screen.shift().loading());
+        QVERIFY(await(screen.shift().openShift(10000, QJsonArray())));
+        const auto *room = screen.restaurant->findChild<DemoCashier *>();
+        QVERIFY(room);
+        const qsizetype asked = room->approvals().size();
+
+        QVERIFY(screen.app->click("pos-shell-drawer"));
+        QTRY_VERIFY(screen.app->object("manager-approval-dialog"));
+        auto *approval = qobject_cast<ManagerApprovalDialogState *>(
+            screen.app->object("manager-approval-dialog")->property("session").value<QObject *>());
+        QVERIFY(approval);
+        QTRY_VERIFY(approval->canConfirm());
+        QCOMPARE(room->approvals().size(), asked + 1);
+        const DemoCashier::Approval request = room->approvals().last();
+        QCOMPARE(request.approvalType, QStringLiteral("cash_drawer_open"));
+        QCOMPARE(request.targetType, QStringLiteral("cash_drawer"));
+        QCOMPARE(request.targetId, screen.device.state().terminalId);
+        // The drawer's own texts follow the screen's language.
+        const CashDrawerTexts texts =
+            cashDrawerTexts(screen.scope().read(cashierControllerProvider).langCode());
+        QVERIFY(approval->subtitle().startsWith(texts.title));
+
+        if (!staffNo.isEmpty()) {
+            approval->acceptStaffNumber(staffNo);
+            for (const QChar digit : pin)
+                QVERIFY(screen.app->click(QStringLiteral("manager-approval-key-") + digit));
+            QVERIFY(screen.app->click("manager-approval-confirm"));
+        }
+        const auto drawerEvents = [&screen] {
+            return screen.device.cloud.requests("POST", "/v2/pos/cash-drawer-events");
+        };
+        if (closeWith.isEmpty()) {
+            QTRY_VERIFY(screen.app->object("shell-drawer-message"));
+            // Read from the drawer's own message: a printer notice may stand in the bar too.
+            const auto drawerText = [&screen] {
+                QObject *message = screen.app->object("shell-drawer-message");
+                QObject *text = message ? message->findChild<QObject *>("pos-snack-bar-text")
+                                        : nullptr;
+                return text ? text->property("text").toString() : QString();
+            };
+            QTRY_COMPARE(drawerText(), texts.success);
+            QCOMPARE(drawerEvents().size(), 1);
+            const QJsonObject body = drawerEvents().first().json();
+            QCOMPARE(body.value("event_type").toString(), QStringLiteral("drawer_open"));
+            QCOMPARE(body.value("approval_token").toString(), room->approvals().last().token);
+            QCOMPARE(room->approvals().last().approvedBy, staffNo);
+            QVERIFY(screen.waitGone("manager-approval-dialog"));
+            return;
+        }
+        if (!refusal.isEmpty())
+            QTRY_COMPARE(approval->errorText(), screen.t(refusal.toLatin1().constData()));
+        QVERIFY(screen.app->click(closeWith));
+        QVERIFY(screen.waitGone("manager-approval-dialog"));
+        QVERIFY(room->approvals().last().token.isEmpty());
+        // The next tap asks anew: the closed approval's flow has ended by the time its request
+        // arrives, and it recorded nothing.
+        QVERIFY(screen.app->click("pos-shell-drawer"));
+        QTRY_COMPARE(room->approvals().size(), asked + 2);
+        QVERIFY(drawerEvents().isEmpty());
+        QVERIFY(!screen.app->object("shell-drawer-message"));
+        QVERIFY(screen.app->click("manager-approval-cancel"));
+        QVERIFY(screen.waitGone("manager-approval-dialog"));
     }
 
     // The review tab comes and goes with the summary; hidden while selected, the body shows the

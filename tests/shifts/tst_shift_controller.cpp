@@ -3,8 +3,10 @@
 #include "features/auth/domain/pos_session_state.h"
 #include "features/shifts/application/shift_controller.h"
 #include "shared/data/api/pos_api_client.h"
+#include "shared/i18n/pos_i18n.h"
 #include "support/fake_cloud.h"
 #include "support/qcoro_test.h"
+#include "support/settled.h"
 
 #include <QJsonArray>
 #include <QSignalSpy>
@@ -34,10 +36,13 @@ QJsonObject openShiftAnswer(qint64 id = 12)
 }
 
 using Operation = std::function<void(ShiftController &)>;
+// A write of the shift, as first typed or changed; true when it was recorded.
+using Write = std::function<bool(ShiftController &, bool changed)>;
 
 } // namespace
 
 Q_DECLARE_METATYPE(Operation)
+Q_DECLARE_METATYPE(Write)
 Q_DECLARE_METATYPE(quorvale::test::FakeReply)
 
 class TestShiftController : public QObject
@@ -57,6 +62,8 @@ private slots:
     void withoutAShiftNothingIsSent();
     void openAnswerWithoutTheRecordReadsTheShiftAtOnce();
     void closeEndsTheShiftAndHandsBackTheAnswer();
+    void anUnconfirmedWriteIsRepeatedUnderItsKey_data();
+    void anUnconfirmedWriteIsRepeatedUnderItsKey();
 
     void laterReadMakesAnEarlierRefreshStale();
     void failures_data();
@@ -79,7 +86,8 @@ void TestShiftController::init()
     QVERIFY(m_cloud->listen());
     m_client = PosApiClient::forBaseUrl(m_cloud->baseUrl(), "42", "terminal-token", "staff-token");
     m_unauthorized = 0;
-    m_controller = std::make_unique<ShiftController>([this] { ++m_unauthorized; });
+    m_controller = std::make_unique<ShiftController>(
+        [this] { ++m_unauthorized; }, [] { return QStringLiteral("en"); });
 }
 
 void TestShiftController::cleanup()
@@ -155,7 +163,7 @@ void TestShiftController::notSignedInLoadsNothing()
     QCOMPARE(await(m_controller->recordCashMovement(100, true, "float")), false);
     QCOMPARE(await(m_controller->openCashDrawer("approval")),
         std::optional<QString>("POS client is not ready"));
-    QTest::qWait(20);
+    QVERIFY(settled());
     QCOMPARE(m_cloud->requests().size(), 0);
 }
 
@@ -235,7 +243,7 @@ void TestShiftController::withoutAShiftNothingIsSent()
     signIn({ { "shift", QJsonValue::Null } });
     QCOMPARE(await(m_controller->closeShift(100, {})), std::nullopt);
     QCOMPARE(await(m_controller->recordCashMovement(100, true, "float")), false);
-    QTest::qWait(20);
+    QVERIFY(settled());
     QCOMPARE(m_cloud->requests().size(), 0);
     QCOMPARE(m_controller->state(), ShiftState::idle);
 }
@@ -277,6 +285,79 @@ void TestShiftController::closeEndsTheShiftAndHandsBackTheAnswer()
     QCOMPARE(await(std::move(task)), std::optional<QJsonObject>(zReport));
     QCOMPARE(m_controller->state(), ShiftState::idle);
     QCOMPARE(m_cloud->requests("GET", kShiftPath).size(), 0);
+}
+
+void TestShiftController::anUnconfirmedWriteIsRepeatedUnderItsKey_data()
+{
+    QTest::addColumn<Write>("write");
+    QTest::addColumn<QString>("path");
+    QTest::newRow("cash in, amount changed")
+        << Write([](ShiftController &c, bool changed) {
+               return await(c.recordCashMovement(changed ? 600 : 500, true, "float"));
+           })
+        << "/v2/pos/cash-drawer-events";
+    QTest::newRow("cash out, reason changed")
+        << Write([](ShiftController &c, bool changed) {
+               return await(c.recordCashMovement(500, false, changed ? "bank" : "drop"));
+           })
+        << "/v2/pos/cash-drawer-events";
+    QTest::newRow("cash in turned into cash out")
+        << Write([](ShiftController &c, bool changed) {
+               return await(c.recordCashMovement(500, !changed, "float"));
+           })
+        << "/v2/pos/cash-drawer-events";
+    QTest::newRow("open, opening cash changed")
+        << Write([](ShiftController &c, bool changed) {
+               return await(c.openShift(changed ? 2100 : 2000, {}));
+           })
+        << "/v2/pos/shifts";
+    QTest::newRow("close, counted cash changed")
+        << Write([](ShiftController &c, bool changed) {
+               return await(c.closeShift(changed ? 1900 : 1800, {})).has_value();
+           })
+        << "/v2/pos/shifts/12/close";
+}
+
+// Lost and server-failed answers leave the write unconfirmed and its key for the same write;
+// a changed write, a refusal and a success each start a new key.
+void TestShiftController::anUnconfirmedWriteIsRepeatedUnderItsKey()
+{
+    QFETCH(Write, write);
+    QFETCH(QString, path);
+    signIn(openShiftAnswer(12));
+    FakeReply dropped;
+    dropped.drop = true;
+    // Each press meets its own answer: Qt itself sends a request again once when a kept-alive
+    // connection closes without an answer, so a sequence of answers would be used up unevenly.
+    QList<QByteArray> keys;
+    const auto press = [&](bool changed, const FakeReply &reply) {
+        m_cloud->on("POST", path, reply);
+        const bool recorded = write(*m_controller, changed);
+        const QList<RecordedRequest> sent = m_cloud->requests("POST", path);
+        keys.append(sent.isEmpty() ? QByteArray() : sent.last().header("Idempotency-Key"));
+        return recorded;
+    };
+    const QString unconfirmed = posT("en", "top.shift_unconfirmed");
+
+    QVERIFY(!press(false, dropped));
+    QCOMPARE(m_controller->state().error, unconfirmed);
+    QCOMPARE(m_controller->state().busy, false);
+    QVERIFY(m_controller->state().shift.has_value());
+    QVERIFY(!press(false, FakeReply::error(503, "UNAVAILABLE", "Service unavailable")));
+    QCOMPARE(m_controller->state().error, unconfirmed);
+    QVERIFY(!press(true, dropped));
+    QCOMPARE(m_controller->state().error, unconfirmed);
+    QVERIFY(!press(true, FakeReply::error(422, "VALIDATION_ERROR", "Check the amount")));
+    QCOMPARE(m_controller->state().error, QStringLiteral("Check the amount"));
+    QVERIFY(press(true, FakeReply::json(openShiftAnswer(12))));
+    QCOMPARE(m_controller->state().error, QString());
+
+    QCOMPARE(keys.size(), 5);
+    QVERIFY(!keys[0].isEmpty());
+    QCOMPARE(keys[1], keys[0]); // the same write, unconfirmed twice
+    QVERIFY(keys[2] != keys[0]); // changed
+    QCOMPARE(keys[3], keys[2]); // the changed write, unconfirmed before
+    QVERIFY(keys[4] != keys[3]); // after a refusal
 }
 
 void TestShiftController::laterReadMakesAnEarlierRefreshStale()

@@ -1,14 +1,15 @@
 // Opening and closing a shift: the reconciliation rules, the input card and the Z report on their
 // own, then the dialogs over a window against the loopback cloud, driven like a manager would.
 #include "features/shifts/domain/shift_payment_reconciliation.h"
+#include "features/shifts/presentation/cash_management_dialog.h"
 #include "features/shifts/presentation/shift_amount_confirmation.h"
 #include "features/shifts/presentation/shift_payment_balance_input_card_state.h"
 #include "features/shifts/presentation/shift_reconciliation_dialog.h"
 #include "features/shifts/presentation/shift_texts.h"
-#include "features/shifts/presentation/cash_management_dialog.h"
 #include "features/shifts/presentation/x_report_dialog.h"
 #include "features/shifts/presentation/z_report_dialog.h"
 #include "shifts/backoffice_rig.h"
+#include "support/settled.h"
 
 #include <QtQml/QQmlExtensionPlugin>
 
@@ -796,7 +797,7 @@ void TestShiftDialogs::cashAnswerAfterTheDialogClosed()
     cash->dismiss();
     QTRY_VERIFY(dialog->done());
     QCOMPARE(rig.cloud.releaseAll("POST", kDrawerPath), 1);
-    QTest::qWait(200);
+    QVERIFY(settled());
     if (cash) {
         QVERIFY(cash->successText().isEmpty());
         QVERIFY(cash->errorText().isEmpty());

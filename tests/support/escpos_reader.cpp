@@ -39,6 +39,8 @@ public:
         return m_lines;
     }
 
+    const QList<int> &lineColumns() const { return m_columns; }
+
 private:
     quint8 at(qsizetype i) const { return quint8(m_bytes[i]); }
     bool has(qsizetype count) const { return m_pos + count <= m_bytes.size(); }
@@ -72,17 +74,18 @@ private:
     void endLine()
     {
         m_lines << attributes() + m_line;
+        m_columns << m_lineColumns;
         m_line.clear();
+        m_lineColumns = 0;
     }
 
     // Markers stand on lines of their own; text already on the line is kept before them.
     void marker(const QString &text)
     {
-        if (!m_line.isEmpty()) {
-            m_lines << attributes() + m_line;
-            m_line.clear();
-        }
+        if (!m_line.isEmpty())
+            endLine();
         m_lines << text;
+        m_columns << 0;
     }
 
     void unknown(qsizetype length)
@@ -197,11 +200,13 @@ private:
     void text()
     {
         const quint8 byte = at(m_pos);
+        const int widthMultiplier = (m_size >> 4) + 1;
         if (byte < 0x20 || byte == 0x7F) {
             m_line += QStringLiteral("{x%1}").arg(byte, 2, 16, QLatin1Char('0'));
             ++m_pos;
         } else if (byte < 0x80) {
             m_line += QChar(byte);
+            m_lineColumns += widthMultiplier;
             ++m_pos;
         } else if (m_chinese && has(2)) {
             QStringDecoder gbk("GBK");
@@ -212,9 +217,11 @@ private:
                 m_line += QStringLiteral("{x%1}{x%2}")
                               .arg(byte, 2, 16, QLatin1Char('0'))
                               .arg(at(m_pos + 1), 2, 16, QLatin1Char('0'));
+            m_lineColumns += 2 * widthMultiplier;
             m_pos += 2;
         } else if (!m_chinese && m_codeTable == 2) {
             m_line += m_cp850.decode(m_bytes.mid(m_pos, 1));
+            m_lineColumns += widthMultiplier;
             ++m_pos;
         } else {
             m_line += QStringLiteral("{x%1}").arg(byte, 2, 16, QLatin1Char('0'));
@@ -225,6 +232,8 @@ private:
     const QByteArray &m_bytes;
     qsizetype m_pos = 0;
     QStringList m_lines;
+    QList<int> m_columns;
+    int m_lineColumns = 0;
     QString m_line;
     QByteArray m_qrData;
     QStringDecoder m_cp850{"IBM850"};
@@ -241,6 +250,13 @@ private:
 QStringList EscPosReader::read(const QByteArray &bytes)
 {
     return Reader(bytes).run();
+}
+
+QList<int> EscPosReader::columns(const QByteArray &bytes)
+{
+    Reader reader(bytes);
+    reader.run();
+    return reader.lineColumns();
 }
 
 } // namespace quorvale::test

@@ -17,6 +17,10 @@ class EscPosReader
 public:
     static QStringList read(const QByteArray &bytes);
     static QString readText(const QByteArray &bytes) { return read(bytes).join(u'\n'); }
+    // The columns each line of read() takes on the paper, counted from the bytes the printer
+    // gets: a byte of text is one column, a double-byte Chinese character two, both times the
+    // character width multiplier in force; markers take none.
+    static QList<int> columns(const QByteArray &bytes);
 };
 
 } // namespace quorvale::test

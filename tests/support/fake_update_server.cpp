@@ -148,7 +148,8 @@ void FakeUpdateServer::answer(QSslSocket *socket, const RecordedRequest &request
         return;
     const qint64 length = reply.contentLength >= 0 ? reply.contentLength : reply.bodyLength();
     QByteArray head = "HTTP/1.1 " + QByteArray::number(reply.status) + " Fake\r\n";
-    head += "Content-Length: " + QByteArray::number(length) + "\r\n";
+    if (!reply.undeclaredLength)
+        head += "Content-Length: " + QByteArray::number(length) + "\r\n";
     for (const auto &[name, value] : std::as_const(reply.headers))
         head += name + ": " + value + "\r\n";
     head += "Connection: close\r\n\r\n";
@@ -175,6 +176,7 @@ void FakeUpdateServer::pump(const std::shared_ptr<Stream> &stream)
         socket->write(reply.source ? reply.source(stream->sent, size)
                                    : reply.body.mid(stream->sent, size));
         stream->sent += size;
+        m_bodyBytesSent += size;
     }
     if (stream->sent < total)
         return;

@@ -9,6 +9,7 @@
 #include <QSslServer>
 #include <QUrl>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <utility>
@@ -28,6 +29,8 @@ struct UpdateServerReply {
     // The Content-Length written; -1 for the body's true length. A larger value makes a transfer
     // that breaks off: the connection closes after the body.
     qint64 contentLength = -1;
+    // No Content-Length at all: the body ends when the connection closes.
+    bool undeclaredLength = false;
     bool stall = false; // never answer
 
     qint64 bodyLength() const { return length >= 0 ? length : body.size(); }
@@ -54,6 +57,8 @@ public:
     void on(const QString &path, UpdateServerReply reply);
 
     const QList<RecordedRequest> &requests() const { return m_requests; }
+    // Body bytes handed to connections so far; may be read from any thread.
+    qint64 bodyBytesSent() const { return m_bodyBytesSent.load(); }
     void clearRequests() { m_requests.clear(); }
 
     // The servers as the terminal sees them: files and downloads on this listener, vouched for by
@@ -72,6 +77,7 @@ private:
     QList<std::pair<QString, Handler>> m_routes;
     QList<RecordedRequest> m_requests;
     QHash<QSslSocket *, QByteArray> m_buffers;
+    std::atomic<qint64> m_bodyBytesSent{0};
 };
 
 } // namespace quorvale::test

@@ -5,7 +5,8 @@
 namespace quorvale::test {
 
 // A loopback listener whose accept queue is full and never drained: a new connection to it
-// stays in its handshake, so a client's connect time-out is what ends the attempt.
+// stays in its handshake, so a client's connect time-out is what ends the attempt. The listener
+// is handed out only once a probe connection has been seen to get no answer.
 class StalledListener
 {
 public:
@@ -18,8 +19,11 @@ public:
     quint16 port() const { return m_port; }
 
 private:
+    bool acceptQueueIsFull() const;
+
     int m_listener = -1;
-    int m_fillers[4] = {-1, -1, -1, -1};
+    int m_filler = -1;
+    int m_probe = -1;
     quint16 m_port = 0;
 };
 

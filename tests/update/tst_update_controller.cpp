@@ -9,6 +9,7 @@
 #include "scripted_update_gateway.h"
 #include "support/fake_update_server.h"
 #include "support/qcoro_test.h"
+#include "support/settled.h"
 
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -251,7 +252,7 @@ private slots:
         QCOMPARE(u.gateway->count("cancelDownload"), 1);
         // The old download's last report and result arrive and change nothing.
         gate.open();
-        QTest::qWait(20);
+        QVERIFY(settled());
         QCOMPARE(c.state().phase, Phase::available);
         QCOMPARE(c.state().receivedBytes, 0);
         QVERIFY(!c.state().downloadedArtifact);

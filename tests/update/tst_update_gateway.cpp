@@ -2,7 +2,9 @@
 // verified package download with its files, and the hand-over to the host channel.
 
 #include "features/update/data/pos_update_gateway.h"
+#include "support/busy_thread.h"
 #include "support/fake_update_server.h"
+#include "support/peak_memory.h"
 #include "support/qcoro_test.h"
 
 #include <QCryptographicHash>
@@ -11,6 +13,7 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTest>
 
 #include <sys/stat.h>
@@ -121,6 +124,61 @@ struct Fixture {
 };
 
 const QByteArray kPackage = pattern(0, 100);
+
+// The update server on a thread of its own: it sends as fast as loopback carries the bytes,
+// whatever the terminal's thread is doing.
+class ThreadedUpdateServer
+{
+public:
+    ThreadedUpdateServer(const QString &path, const UpdateServerReply &reply)
+    {
+        m_thread.start();
+        m_context.moveToThread(&m_thread);
+        QMetaObject::invokeMethod(
+            &m_context,
+            [&] {
+                m_server = new FakeUpdateServer;
+                m_server->on(path, reply);
+                if (m_server->listen())
+                    m_servers = m_server->servers();
+            },
+            Qt::BlockingQueuedConnection);
+    }
+    ~ThreadedUpdateServer()
+    {
+        QMetaObject::invokeMethod(
+            &m_context,
+            [this] {
+                delete m_server;
+                m_context.moveToThread(QCoreApplication::instance()->thread());
+            },
+            Qt::BlockingQueuedConnection);
+        m_thread.quit();
+        m_thread.wait();
+    }
+    bool isListening() const { return m_servers.port != 443; }
+    qint64 bodyBytesSent() const { return m_server ? m_server->bodyBytesSent() : 0; }
+    const POSUpdateServers &servers() const { return m_servers; }
+
+private:
+    QThread m_thread;
+    QObject m_context;
+    FakeUpdateServer *m_server = nullptr;
+    POSUpdateServers m_servers;
+};
+
+constexpr qint64 kRunawayBytes = 200 * 1024 * 1024;
+
+// An answer far beyond every cap, with no length declared.
+UpdateServerReply runawayAnswer(int status)
+{
+    UpdateServerReply reply;
+    reply.status = status;
+    reply.length = kRunawayBytes;
+    reply.source = [](qint64, qint64 size) { return QByteArray(size, ' '); };
+    reply.undeclaredLength = true;
+    return reply;
+}
 
 } // namespace
 
@@ -350,6 +408,59 @@ private slots:
         Fixture f;
         f.server.on("/pos/latest.json", UpdateServerReply::bytes(body, status));
         QVERIFY_THROWS_EXCEPTION(POSUpdateHttpError, await(f.gateway->fetchManifestJson()));
+    }
+
+    // A manifest without a declared length is cut off as soon as it passes its cap, so the
+    // terminal never holds much more than the cap of it, also when its UI thread is busy while
+    // the answer pours in.
+    void runawayManifestStopsAtItsCap()
+    {
+        ThreadedUpdateServer threaded("/pos/latest.json", runawayAnswer(200));
+        QVERIFY(threaded.isListening());
+        DefaultPOSUpdateGateway gateway(threaded.servers(), std::make_shared<ScriptedChannel>(),
+                                        [] { return QString(); });
+        // What Qt reads ahead, TLS on both ends and the server's own backlog, all in this
+        // process: about 6 to 7 MB.
+        constexpr qint64 marginBytes = 12 * 1024 * 1024;
+        QVERIFY2(resetPeakResident(), "the peak of resident memory cannot be reset");
+        const qint64 startKb = residentKb("VmRSS");
+        BusyWhileServerSends busy([&threaded] { return threaded.bodyBytesSent(); },
+                                  kRunawayBytes);
+        std::optional<POSUpdateHttpError::Kind> kind;
+        try {
+            await(gateway.fetchManifestJson());
+        } catch (const POSUpdateHttpError &e) {
+            kind = e.kind();
+        }
+        const qint64 grownBytes = (residentKb("VmHWM") - startKb) * 1024;
+        QCOMPARE(kind, std::optional(POSUpdateHttpError::Kind::tooLarge));
+        QVERIFY2(grownBytes < DefaultPOSUpdateGateway::maxManifestBytes + marginBytes,
+                 qPrintable(QStringLiteral("memory grew by %1 MB").arg(grownBytes >> 20)));
+        QVERIFY2(threaded.bodyBytesSent() < kRunawayBytes / 4,
+                 qPrintable(QStringLiteral("%1 MB were read").arg(threaded.bodyBytesSent() >> 20)));
+    }
+
+    // A refused package request ends with its status at once, however long the body behind it.
+    void refusedDownloadEndsWithItsStatus()
+    {
+        ThreadedUpdateServer threaded("/pos/p-1.apk", runawayAnswer(500));
+        QVERIFY(threaded.isListening());
+        QTemporaryDir root;
+        const QString path = root.path();
+        DefaultPOSUpdateGateway gateway(threaded.servers(), std::make_shared<ScriptedChannel>(),
+                                        [path] { return path; });
+        POSUpdateArtifact artifact;
+        artifact.buildNumber = 240;
+        artifact.downloadUrl = threaded.servers().manifestUrl().resolved(QUrl("/pos/p-1.apk"));
+        artifact.sha256 = sha256(kPackage);
+        artifact.sizeBytes = kPackage.size();
+        std::optional<int> status;
+        try {
+            await(gateway.downloadArtifact(artifact, {}));
+        } catch (const POSUpdateHttpError &e) {
+            status = e.statusCode();
+        }
+        QCOMPARE(status, std::optional(500));
     }
 
     void testCertificateIsNotTrustedByDefault()

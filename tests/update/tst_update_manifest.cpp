@@ -212,8 +212,25 @@ private slots:
         QTest::newRow("plain http") << "http://dl.quorvale.example/pos/b-1.apk" << no;
         QTest::newRow("other host") << "https://evil.example/pos/b-1.apk" << no;
         QTest::newRow("subdomain") << "https://x.dl.quorvale.example/pos/b-1.apk" << no;
+        QTest::newRow("single dot resolved") << "https://dl.quorvale.example/pos/./a/./b-1.apk"
+                                             << "https://dl.quorvale.example/pos/a/b-1.apk";
+        // A dot segment written with percent-escapes is refused wherever it would lead.
         QTest::newRow("encoded dot-dot") << "https://dl.quorvale.example/pos/%2E%2E/b-1.apk" << no;
         QTest::newRow("encoded dot-dot inside") << "https://dl.quorvale.example/pos/x/%2e%2e/%2e%2e/b-1.apk" << no;
+        QTest::newRow("encoded dot") << "https://dl.quorvale.example/pos/%2e/b-1.apk" << no;
+        QTest::newRow("encoded dot, upper case") << "https://dl.quorvale.example/pos/%2E/b-1.apk" << no;
+        QTest::newRow("encoded dot-dot staying inside")
+            << "https://dl.quorvale.example/pos/x/%2E%2E/b-1.apk" << no;
+        QTest::newRow("encoded dot-dot, mixed case") << "https://dl.quorvale.example/pos/x/%2e%2E/b-1.apk" << no;
+        QTest::newRow("dot then encoded dot") << "https://dl.quorvale.example/pos/x/.%2e/b-1.apk" << no;
+        QTest::newRow("encoded dot then dot") << "https://dl.quorvale.example/pos/x/%2E./b-1.apk" << no;
+        QTest::newRow("encoded dot last but one")
+            << "https://dl.quorvale.example/pos/a/%2e/b-1.apk" << no;
+        QTest::newRow("three encoded dots are a name")
+            << "https://dl.quorvale.example/pos/%2e%2e%2e/b-1.apk"
+            << "https://dl.quorvale.example/pos/.../b-1.apk";
+        QTest::newRow("encoded dots in the query") << "https://dl.quorvale.example/pos/b-1.apk?p=/%2e%2e/"
+                                                   << "https://dl.quorvale.example/pos/b-1.apk?p=/../";
         QTest::newRow("outside /pos/") << "https://dl.quorvale.example/files/b-1.apk" << no;
         QTest::newRow("leaves through ..") << "https://dl.quorvale.example/pos/../b-1.apk" << no;
         QTest::newRow("only /pos") << "https://dl.quorvale.example/pos.apk" << no;

@@ -1,4 +1,5 @@
 #include "shared/i18n/pos_translations.h"
+#include "core/pos_logging.h"
 
 #include "shared/i18n/pos_locale.h"
 
@@ -25,14 +26,14 @@ void overlayTableFile(PosTextTable &table, const QString &path)
     if (!file.exists())
         return;
     if (!file.open(QIODevice::ReadOnly)) {
-        qWarning("Translation table %s cannot be opened", qUtf8Printable(path));
+        qCWarning(lcPosI18n, "Translation table %s cannot be opened", qUtf8Printable(path));
         return;
     }
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &error);
     if (!document.isObject()) {
-        qWarning("Translation table %s is not a JSON object: %s", qUtf8Printable(path),
-                 qUtf8Printable(error.errorString()));
+        qCWarning(lcPosI18n, "Translation table %s is not a JSON object: %s", qUtf8Printable(path),
+            qUtf8Printable(error.errorString()));
         return;
     }
     const QJsonObject texts = document.object();

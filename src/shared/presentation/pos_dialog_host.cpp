@@ -1,4 +1,5 @@
 #include "shared/presentation/pos_dialog_host.h"
+#include "core/pos_logging.h"
 
 #include <QLoggingCategory>
 #include <QQmlComponent>
@@ -69,7 +70,7 @@ QCoro::Task<std::optional<QVariant>> PosDialogHost::open(QPointer<QQuickItem> co
     QQmlEngine *engine = context ? qmlEngine(context) : nullptr;
     QQuickWindow *window = context ? context->window() : nullptr;
     if (!engine || !window) {
-        qWarning("A dialog was asked for without a shown QML item to open it over");
+        qCWarning(lcPosUi, "A dialog was asked for without a shown QML item to open it over");
         co_return std::nullopt;
     }
 
@@ -78,16 +79,16 @@ QCoro::Task<std::optional<QVariant>> PosDialogHost::open(QPointer<QQuickItem> co
     // has closed.
     QQmlComponent factory(engine, component, QQmlComponent::PreferSynchronous);
     if (!factory.isReady()) {
-        qWarning().noquote() << "Dialog" << component.toString()
-                             << "cannot be created:" << factory.errorString();
+        qCWarning(lcPosUi).noquote()
+            << "Dialog" << component.toString() << "cannot be created:" << factory.errorString();
         co_return std::nullopt;
     }
     properties.insert(QStringLiteral("session"), QVariant::fromValue<QObject *>(session.get()));
     properties.insert(QStringLiteral("parent"), QVariant::fromValue(window->contentItem()));
     QObject *created = factory.createWithInitialProperties(properties, engine->rootContext());
     if (!created) {
-        qWarning().noquote() << "Dialog" << component.toString()
-                             << "cannot be created:" << factory.errorString();
+        qCWarning(lcPosUi).noquote()
+            << "Dialog" << component.toString() << "cannot be created:" << factory.errorString();
         co_return std::nullopt;
     }
     // The window's content owns the popup, so a closing window takes its dialogs along.

@@ -1,4 +1,5 @@
 #include "shared/presentation/pos_dialogs.h"
+#include "core/pos_logging.h"
 
 #include "core/pos_async.h"
 #include "shared/presentation/keyboard/pos_staff_number_keyboard_dialog_state.h"
@@ -19,7 +20,7 @@ PosVirtualKeyboardType typeOption(const QVariantMap &options)
                              .toString();
     if (const auto type = posVirtualKeyboardTypeFromName(name))
         return *type;
-    qWarning().noquote() << "Unknown keyboard type" << name << "- using text";
+    qCWarning(lcPosUi).noquote() << "Unknown keyboard type" << name << "- using text";
     return PosVirtualKeyboardType::text;
 }
 
@@ -43,7 +44,7 @@ QCoro::Task<> deliver(QPointer<PosDialogs> dialogs, QCoro::Task<T> opening, QJSV
 
 void warnFailure(std::exception_ptr)
 {
-    qWarning("A dialog could not be shown");
+    qCWarning(lcPosUi, "A dialog could not be shown");
 }
 
 } // namespace
@@ -126,7 +127,7 @@ void PosDialogs::answer(QJSValue callback, const QVariant &value)
         return;
     const QJSValue outcome = callback.call({m_engine->toScriptValue(value)});
     if (outcome.isError())
-        qWarning().noquote() << "A dialog callback failed:" << outcome.toString();
+        qCWarning(lcPosUi).noquote() << "A dialog callback failed:" << outcome.toString();
 }
 
 } // namespace quorvale

@@ -1,4 +1,5 @@
 #include "shared/presentation/pos_icon.h"
+#include "core/pos_logging.h"
 
 #include <QFontDatabase>
 #include <QHash>
@@ -98,7 +99,7 @@ QString PosIcon::fontFamily()
             QStringLiteral(":/fonts/MaterialIcons-Regular.ttf"));
         const QStringList families = QFontDatabase::applicationFontFamilies(id);
         if (families.isEmpty())
-            qWarning("PosIcon cannot load its icon font");
+            qCWarning(lcPosUi, "PosIcon cannot load its icon font");
         return families.value(0);
     }();
     return family;
@@ -130,7 +131,7 @@ void PosIcon::setName(const QString &name)
         return;
     m_name = name;
     if (!name.isEmpty() && !exists(name))
-        qWarning().noquote() << "PosIcon has no icon named" << name;
+        qCWarning(lcPosUi).noquote() << "PosIcon has no icon named" << name;
     emit nameChanged();
     update();
 }

@@ -1,4 +1,5 @@
 #include "shared/presentation/pos_snack_bar.h"
+#include "core/pos_logging.h"
 
 #include "shared/presentation/pos_dialog_host.h"
 
@@ -46,7 +47,7 @@ PosSnackBarMessage *showPosSnackBar(QQuickItem *context, const QString &message,
     QQmlEngine *engine = context ? qmlEngine(context) : nullptr;
     QQuickWindow *window = context ? context->window() : nullptr;
     if (!engine || !window) {
-        qWarning("A snack bar was asked for without a shown QML item to show it in");
+        qCWarning(lcPosUi, "A snack bar was asked for without a shown QML item to show it in");
         return nullptr;
     }
     hidePosSnackBar(context);
@@ -61,7 +62,7 @@ PosSnackBarMessage *showPosSnackBar(QQuickItem *context, const QString &message,
               engine->rootContext())
         : nullptr;
     if (!popup) {
-        qWarning().noquote() << "The snack bar cannot be created:" << factory.errorString();
+        qCWarning(lcPosUi).noquote() << "The snack bar cannot be created:" << factory.errorString();
         return nullptr;
     }
     popup->setParent(window->contentItem());
@@ -115,8 +116,9 @@ void PosSnackBar::show(QQuickItem *context, const QVariantMap &options, const QJ
                                            return;
                                        const QJSValue outcome = QJSValue(onAction).call();
                                        if (outcome.isError())
-                                           qWarning().noquote() << "A snack bar action failed:"
-                                                                << outcome.toString();
+                                           qCWarning(lcPosUi).noquote()
+                                               << "A snack bar action failed:"
+                                               << outcome.toString();
                                    }};
     }
     showPosSnackBar(context, options.value(QStringLiteral("message")).toString(),

@@ -1,6 +1,9 @@
 #include "shared/data/api/pos_api_client.h"
 #include "shared/idempotency/pos_idempotency_key.h"
+#include "support/bulk_http_server.h"
+#include "support/busy_thread.h"
 #include "support/fake_cloud.h"
+#include "support/peak_memory.h"
 #include "support/qcoro_test.h"
 #include "support/raw_http_server.h"
 #include "support/stalled_listener.h"
@@ -53,10 +56,10 @@ class TestPosApiClient : public QObject
                                         QStringLiteral("terminal-secret"), staffToken, timeouts);
     }
 
-    PosApiException failureOf(QCoro::Task<QJsonObject> task)
+    PosApiException failureOf(QCoro::Task<QJsonObject> task, int timeoutMs = 20000)
     {
         try {
-            await(std::move(task));
+            await(std::move(task), timeoutMs);
         } catch (const PosApiException &error) {
             return error;
         }
@@ -363,6 +366,46 @@ private slots:
         QCOMPARE(error.statusCode(), 0);
         QCOMPARE(error.code(), QStringLiteral("NETWORK_ERROR"));
         QCOMPARE(error.transportFailure(), PosTransportFailure::requestOutcomeUnknown);
+    }
+
+    // An answer without a declared length is cut off as soon as it passes the cap: what comes
+    // after is never read, so the terminal holds little more than the cap of it at any time,
+    // also when its UI thread is busy while the answer pours in.
+    void runawayAnswersStopAtTheCap_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<BulkHttpServer::Framing>("framing");
+        QTest::newRow("200, chunked") << 200 << BulkHttpServer::Framing::chunked;
+        QTest::newRow("500, chunked") << 500 << BulkHttpServer::Framing::chunked;
+        QTest::newRow("200 until the close") << 200 << BulkHttpServer::Framing::untilClose;
+    }
+
+    void runawayAnswersStopAtTheCap()
+    {
+        QFETCH(int, status);
+        QFETCH(BulkHttpServer::Framing, framing);
+        constexpr qint64 served = 200 * 1024 * 1024;
+        // What Qt reads ahead and keeps around a request besides the body: about 1 to 3 MB.
+        constexpr qint64 marginBytes = PosHttpClient::maxAnswerBytes;
+        BulkHttpServer server(status, served, framing);
+        QVERIFY(server.isValid());
+        auto api = PosApiClient::forBaseUrl(server.baseUrl(), QStringLiteral("17"),
+                                            QStringLiteral("t"));
+        QVERIFY2(resetPeakResident(), "the peak of resident memory cannot be reset");
+        const qint64 startKb = residentKb("VmRSS");
+        BusyWhileServerSends busy([&server] { return server.bodyBytesSent(); }, served);
+        // Time enough to read all of it, so that a reader that does not stop shows in its memory.
+        const PosApiException error =
+            failureOf(api->get(QStringLiteral("/v2/pos/catalog")), 120000);
+        const qint64 grownBytes = (residentKb("VmHWM") - startKb) * 1024;
+
+        QCOMPARE(error.statusCode(), 0);
+        QCOMPARE(error.code(), QStringLiteral("NETWORK_ERROR"));
+        QCOMPARE(error.transportFailure(), PosTransportFailure::requestOutcomeUnknown);
+        QVERIFY2(grownBytes < PosHttpClient::maxAnswerBytes + marginBytes,
+                 qPrintable(QStringLiteral("memory grew by %1 MB").arg(grownBytes >> 20)));
+        QVERIFY2(server.bodyBytesSent() < served / 4,
+                 qPrintable(QStringLiteral("%1 MB were read").arg(server.bodyBytesSent() >> 20)));
     }
 
     void longErrorMessagesAreCut()

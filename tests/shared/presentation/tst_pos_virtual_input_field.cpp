@@ -1,8 +1,9 @@
 #include "features/cashier/application/cashier_controller.h"
+#include "pos_qml_harness.h"
 #include "shared/presentation/keyboard/pos_virtual_keyboard_dialog_state.h"
 #include "shared/presentation/pos_text_controller.h"
-#include "pos_qml_harness.h"
 #include "support/qcoro_test.h"
+#include "support/settled.h"
 
 #include <QTest>
 #include <QtQml/QQmlExtensionPlugin>
@@ -155,7 +156,7 @@ private slots:
         QCOMPARE(m_form->property("log").toString(),
                  QStringLiteral("changed:3;changed:3.;changed:3.4;changed:3.45;changed:3.4;"
                                 "editingComplete;submitted:3.4;"));
-        QTest::qWait(50);
+        QVERIFY(settled());
         QVERIFY(!h.object("pos-virtual-keyboard-decimal"));
         h.key(Qt::Key_Escape);
         QVERIFY(!amount->hasActiveFocus());
@@ -166,7 +167,7 @@ private slots:
         auto &h = *m_harness;
         QCOMPARE(shownText(h.item("secret")), QStringLiteral("•••••••"));
         QVERIFY(h.click("off"));
-        QTest::qWait(100);
+        QVERIFY(settled());
         QVERIFY(!h.object("pos-virtual-keyboard-text"));
         QVERIFY(!h.object("pos-system-text-input-dialog"));
         h.item("off")->forceActiveFocus();

@@ -30,29 +30,35 @@ PosModalDialog {
             Layout.fillHeight: true
             Layout.margins: 16
             spacing: 12
-            Text {
+            // A column, not the layout, stacks the intro and the chip rows: it follows the
+            // height of chips that wrap onto a second row, so that nothing is drawn over them.
+            Column {
                 Layout.fillWidth: true
-                text: PrinterLabels.t("discovery.intro", PosI18n.langCode)
-                color: PosKit.secondaryInk
-                font.pixelSize: 13
-                wrapMode: Text.Wrap
-                horizontalAlignment: Text.AlignLeft
-                textFormat: Text.PlainText
-            }
-            PrinterChoiceChips {
-                Layout.fillWidth: true
-                namePrefix: "discovery-purpose-"
-                options: PrinterLabels.purposeOptions(PosI18n.langCode)
-                value: dialog.search.purpose
-                onPicked: value => dialog.search.purpose = value
-            }
-            PrinterChoiceChips {
-                Layout.fillWidth: true
-                namePrefix: "discovery-paper-"
-                label: PrinterLabels.t("pick.paper", PosI18n.langCode)
-                options: PrinterLabels.paperWidthOptions(PosI18n.langCode)
-                value: dialog.search.paperWidth
-                onPicked: value => dialog.search.paperWidth = value
+                spacing: 12
+                Text {
+                    width: parent.width
+                    text: PrinterLabels.t("discovery.intro", PosI18n.langCode)
+                    color: PosKit.secondaryInk
+                    font.pixelSize: 13
+                    wrapMode: Text.Wrap
+                    horizontalAlignment: Text.AlignLeft
+                    textFormat: Text.PlainText
+                }
+                PrinterChoiceChips {
+                    width: parent.width
+                    namePrefix: "discovery-purpose-"
+                    options: PrinterLabels.purposeOptions(PosI18n.langCode)
+                    value: dialog.search.purpose
+                    onPicked: value => dialog.search.purpose = value
+                }
+                PrinterChoiceChips {
+                    width: parent.width
+                    namePrefix: "discovery-paper-"
+                    label: PrinterLabels.t("pick.paper", PosI18n.langCode)
+                    options: PrinterLabels.paperWidthOptions(PosI18n.langCode)
+                    value: dialog.search.paperWidth
+                    onPicked: value => dialog.search.paperWidth = value
+                }
             }
             Item {
                 Layout.fillWidth: true

@@ -1,4 +1,5 @@
 #include "features/appearance/presentation/appearance_dialog.h"
+#include "core/pos_logging.h"
 
 #include "core/pos_async.h"
 #include "core/scope.h"
@@ -98,8 +99,9 @@ QCoro::Task<> showAppearanceDialog(QPointer<QQuickItem> context, bool openPrinti
 
 void AppearanceDialogs::open(QQuickItem *context, bool openPrintingTab)
 {
-    posSpawn(showAppearanceDialog(context, openPrintingTab),
-             [](std::exception_ptr) { qWarning("The settings dialog could not be shown"); });
+    posSpawn(showAppearanceDialog(context, openPrintingTab), [](std::exception_ptr) {
+        qCWarning(lcPosSettings, "The settings dialog could not be shown");
+    });
 }
 
 int AppearanceDialogs::initialTab(bool openPrintingTab)

@@ -1,4 +1,5 @@
 #include "features/appearance/presentation/printer_settings_card_state.h"
+#include "core/pos_logging.h"
 
 #include "core/pos_async.h"
 #include "core/scope.h"
@@ -115,7 +116,7 @@ void PrinterSettingsCardState::componentComplete()
     QQmlEngine *engine = qmlEngine(this);
     m_scope = engine ? Scope::of(engine) : nullptr;
     if (!m_scope) {
-        qWarning("The printer settings card has no scope");
+        qCWarning(lcPosSettings, "The printer settings card has no scope");
         return;
     }
     emit entriesChanged();

@@ -1,4 +1,5 @@
 #include "features/appearance/presentation/settings_texts.h"
+#include "core/pos_logging.h"
 
 #include "shared/i18n/pos_i18n.h"
 
@@ -144,7 +145,7 @@ QString settingsTextFrom(const QHash<QString, SettingsTextEntry> &table, const Q
 {
     const auto it = table.constFind(name);
     if (it == table.cend()) {
-        qWarning("The settings have no text named %s", qPrintable(name));
+        qCWarning(lcPosSettings, "The settings have no text named %s", qPrintable(name));
         return name;
     }
     return posAdhocTextForLang(langCode, QString::fromUtf8(it->en), QString::fromUtf8(it->es),

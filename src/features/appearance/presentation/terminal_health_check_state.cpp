@@ -1,4 +1,5 @@
 #include "features/appearance/presentation/terminal_health_check_state.h"
+#include "core/pos_logging.h"
 
 #include "core/pos_async.h"
 #include "core/scope.h"
@@ -333,7 +334,7 @@ QCoro::Task<> TerminalHealthCheckState::run()
         items << co_await std::move(version);
     } catch (...) {
         // The checks catch their own failures; whatever else happened, the run still ends.
-        qWarning("The terminal health check stopped early");
+        qCWarning(lcPosSettings, "The terminal health check stopped early");
     }
     if (!self)
         co_return;

@@ -1,4 +1,5 @@
 #include "features/auth/data/secure_pos_secret_store.h"
+#include "core/pos_logging.h"
 
 #include <QCoro/QCoroSignal>
 #include <QPointer>
@@ -92,15 +93,17 @@ void SecurePOSSecretStore::report(POSCredentialHolder where)
         return;
     switch (where) {
     case POSCredentialHolder::keychain:
-        qInfo("Terminal credentials are kept in the system keychain.");
+        qCInfo(lcPosAuth, "Terminal credentials are kept in the system keychain.");
         break;
     case POSCredentialHolder::credentialsFile:
-        qInfo().noquote() << "No system keychain answered; terminal credentials are kept in"
-                          << m_file.path() << "(readable by this user only).";
+        qCInfo(lcPosAuth).noquote()
+            << "No system keychain answered; terminal credentials are kept in" << m_file.path()
+            << "(readable by this user only).";
         break;
     case POSCredentialHolder::memory:
-        qWarning("Neither the system keychain nor the credentials file can keep the terminal's "
-                 "credentials; they last until the terminal closes.");
+        qCWarning(lcPosAuth,
+            "Neither the system keychain nor the credentials file can keep the terminal's "
+            "credentials; they last until the terminal closes.");
         break;
     case POSCredentialHolder::unknown:
         break;

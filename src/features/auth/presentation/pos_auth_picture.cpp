@@ -1,4 +1,5 @@
 #include "features/auth/presentation/pos_auth_picture.h"
+#include "core/pos_logging.h"
 
 #include <QImageReader>
 #include <QPainter>
@@ -22,7 +23,7 @@ void PosAuthPicture::setSource(const QString &source)
     m_shown = QImage();
     m_shownFor = QSize();
     if (!source.isEmpty() && !QImageReader(source).canRead())
-        qWarning().noquote() << "PosAuthPicture cannot read" << source;
+        qCWarning(lcPosAuth).noquote() << "PosAuthPicture cannot read" << source;
     emit sourceChanged();
     update();
 }

@@ -224,13 +224,18 @@ void PosLoginPageState::pressLoginKey(const QString &key)
 
 void PosLoginPageState::submit()
 {
+    if (!m_session)
+        return;
+    // A submitted PIN empties at once, also when Enter is refused below: once the running
+    // sign-in fails, the staff member starts again from empty dots.
+    const QString pin = m_pin;
+    if (m_mode == LoginMode::pin)
+        setPin({});
     // Enter reaches here while a sign-in is still running; a second one would race the first
     // and leave the record to whichever answers last.
-    if (!m_session || busy())
+    if (busy())
         return;
     if (m_mode == LoginMode::pin) {
-        const QString pin = m_pin;
-        setPin({});
         m_session->requestPinLogin(m_langCode, m_pinLogin->text(), pin);
         return;
     }

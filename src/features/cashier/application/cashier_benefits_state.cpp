@@ -87,6 +87,8 @@ CashierBenefitsState::CashierBenefitsState(CashierBehaviourHost &host)
     : CashierBehaviour(host)
 {
     m_timer.setSingleShot(true);
+    // The preview waits the full delay after the last change, never less.
+    m_timer.setTimerType(Qt::PreciseTimer);
     m_timer.setInterval(previewDelay);
     QObject::connect(
         &m_timer, &QTimer::timeout, &m_timer, [this] { posSpawn(runScheduledPreview()); });

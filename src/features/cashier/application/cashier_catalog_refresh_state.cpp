@@ -328,6 +328,8 @@ void CashierCatalogRefreshState::scheduleRevalidation(const std::optional<QStrin
     if (!m_revalidationTimer) {
         m_revalidationTimer = new QTimer(&host().lifetime());
         m_revalidationTimer->setSingleShot(true);
+        // Not before the time the service names.
+        m_revalidationTimer->setTimerType(Qt::PreciseTimer);
         QObject::connect(m_revalidationTimer, &QTimer::timeout, &host().lifetime(),
             [this] { posSpawn(loadCatalog()); });
     }

@@ -1,11 +1,10 @@
 #include "features/cashier/application/cashier_order_submission_attempt.h"
 
+#include "core/pos_async.h"
 #include "shared/data/api/pos_api_exception.h"
 #include "shared/idempotency/pos_idempotency_key.h"
 
 #include <QJsonDocument>
-
-#include <QCoro/QCoroTimer>
 
 namespace quorvale {
 
@@ -35,7 +34,7 @@ QCoro::Task<QJsonObject> CashierOrderSubmissionAttempt::execute(QJsonObject payl
         if (error.statusCode() != 0 && error.statusCode() < 500)
             throw;
     }
-    co_await QCoro::sleepFor(delay);
+    co_await posSleep(delay);
     QCoro::Task<QJsonObject> second = send(key);
     QJsonObject answer = co_await std::move(second);
     co_return answer;

@@ -120,17 +120,23 @@ Item {
                     TicketLineTag { visible: row.submittedTag !== ""; label: row.submittedTag }
                     Item { Layout.fillWidth: true }
                 }
+                // The texts under the name give way to the quantity and amount columns: they
+                // shrink and elide, so that a long set never pushes the amount off the panel.
                 Text {
+                    Layout.fillWidth: true
+                    Layout.maximumWidth: implicitWidth
                     text: row.unitText
                     color: "#757575"
                     font.pixelSize: 12
+                    elide: Text.ElideRight
+                    maximumLineCount: 1
                     horizontalAlignment: Text.AlignLeft
                     textFormat: Text.PlainText
                 }
                 Rectangle {
                     visible: row.specText !== ""
-                    Layout.maximumWidth: 260
-                    Layout.preferredWidth: Math.min(260, specLabel.implicitWidth + 12)
+                    Layout.fillWidth: true
+                    Layout.maximumWidth: Math.min(260, specLabel.implicitWidth + 12)
                     implicitHeight: specLabel.implicitHeight + 4
                     radius: 4
                     color: "#FFF7D6"
@@ -153,6 +159,7 @@ Item {
             }
             Item {
                 Layout.preferredWidth: 104
+                Layout.minimumWidth: 104
                 implicitHeight: 30
                 Row {
                     anchors.centerIn: parent
@@ -187,6 +194,7 @@ Item {
             }
             ColumnLayout {
                 Layout.preferredWidth: row.amountWidth
+                Layout.minimumWidth: row.amountWidth
                 Layout.maximumWidth: row.amountWidth
                 spacing: 5
                 Text {

@@ -5,7 +5,7 @@
 // current shift with its refresh and the open-shift dialog; the orders repository with its
 // failure type.
 
-#include "features/cashier/presentation/dialogs/checkout_dialog_placeholders.h"
+#include "features/cashier/presentation/dialogs/checkout_dialog_openers.h"
 #include "features/cashier/presentation/dialogs/refund_dialog_state.h"
 #include "features/cashier/presentation/dialogs/split_dialog_state.h"
 #include "features/checkout/application/guest_check_print_service.h"

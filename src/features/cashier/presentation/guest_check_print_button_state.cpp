@@ -1,4 +1,5 @@
 #include "features/cashier/presentation/guest_check_print_button_state.h"
+#include "core/pos_logging.h"
 
 #include "core/pos_async.h"
 #include "core/scope.h"
@@ -76,7 +77,7 @@ QCoro::Task<> GuestCheckPrintButtonState::print(QPointer<QQuickItem> context)
                 posApiErrorText(lang, result.failure().code, result.failure().message));
         }
     } catch (...) {
-        qWarning("The guest check could not be printed");
+        qCWarning(lcPosCashier, "The guest check could not be printed");
     }
     if (started && self)
         self->setPrinting(false);

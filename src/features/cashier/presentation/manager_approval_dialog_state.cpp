@@ -1,4 +1,5 @@
 #include "features/cashier/presentation/manager_approval_dialog_state.h"
+#include "core/pos_logging.h"
 
 #include "core/pos_async.h"
 #include "core/scope.h"
@@ -223,7 +224,8 @@ QCoro::Task<std::optional<QString>> requestManagerApproval(
     QQmlEngine *engine = context ? qmlEngine(context) : nullptr;
     Scope *scope = engine ? Scope::of(engine) : nullptr;
     if (!scope) {
-        qWarning("Manager approval was asked for without a shown QML item of the terminal");
+        qCWarning(lcPosCashier,
+            "Manager approval was asked for without a shown QML item of the terminal");
         co_return std::nullopt;
     }
     const QPointer<Scope> guarded(scope);

@@ -1,4 +1,5 @@
 #include "features/cashier/presentation/member_lookup_dialog.h"
+#include "core/pos_logging.h"
 
 #include "core/scope.h"
 #include "features/auth/application/pos_session_controller.h"
@@ -69,7 +70,8 @@ QCoro::Task<> showPOSMemberLookupDialog(
     QQmlEngine *engine = context ? qmlEngine(context) : nullptr;
     Scope *scope = engine ? Scope::of(engine) : nullptr;
     if (!scope || !cashier) {
-        qWarning("The member dialog was asked for without a shown QML item of the terminal");
+        qCWarning(lcPosCashier,
+            "The member dialog was asked for without a shown QML item of the terminal");
         co_return;
     }
     const PosSessionState &session = scope->read(posSessionStateProvider);

@@ -1,4 +1,5 @@
 #include "features/cashier/presentation/menu_area_state.h"
+#include "core/pos_logging.h"
 
 #include "core/pos_async.h"
 #include "features/cashier/application/cashier_catalog_refresh_state.h"
@@ -428,7 +429,7 @@ QCoro::Task<> handleMenuItemTap(QPointer<QQuickItem> context,
         auto running = runMenuItemTap(context, cashier, std::move(built), std::move(item));
         co_await std::move(running);
     } catch (...) {
-        qWarning("A dish could not be added to the ticket");
+        qCWarning(lcPosCashier, "A dish could not be added to the ticket");
     }
 }
 
@@ -451,7 +452,7 @@ QCoro::Task<> restoreMenuItemSale(
         auto restoring = cashier->itemAdjustment().restoreMenuItem(item);
         co_await std::move(restoring);
     } catch (...) {
-        qWarning("A dish could not be put back on sale");
+        qCWarning(lcPosCashier, "A dish could not be put back on sale");
     }
 }
 

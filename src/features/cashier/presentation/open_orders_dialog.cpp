@@ -1,4 +1,5 @@
 #include "features/cashier/presentation/open_orders_dialog.h"
+#include "core/pos_logging.h"
 
 #include "core/pos_async.h"
 #include "core/scope.h"
@@ -48,7 +49,8 @@ QCoro::Task<> openOpenOrders(QPointer<QQuickItem> context, qint64 tableSessionId
     QQmlEngine *engine = context ? qmlEngine(context) : nullptr;
     Scope *scope = engine ? Scope::of(engine) : nullptr;
     if (!scope) {
-        qWarning("The open orders dialog was asked for without a shown QML item of the terminal");
+        qCWarning(lcPosCashier,
+            "The open orders dialog was asked for without a shown QML item of the terminal");
         co_return;
     }
     auto state = std::make_unique<OpenOrdersDialogState>(
@@ -67,8 +69,9 @@ void showOpenOrdersDialog(QPointer<QQuickItem> context, qint64 tableSessionId,
 {
     QCoro::Task<> opening = openOpenOrders(context, tableSessionId, std::move(tableLabel),
                                            std::move(onAppendStarted));
-    posSpawn(std::move(opening),
-             [](std::exception_ptr) { qWarning("The open orders dialog could not be shown"); });
+    posSpawn(std::move(opening), [](std::exception_ptr) {
+        qCWarning(lcPosCashier, "The open orders dialog could not be shown");
+    });
 }
 
 } // namespace quorvale

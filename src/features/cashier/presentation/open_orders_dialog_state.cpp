@@ -1,4 +1,5 @@
 #include "features/cashier/presentation/open_orders_dialog_state.h"
+#include "core/pos_logging.h"
 
 #include "core/pos_async.h"
 #include "core/scope.h"
@@ -403,7 +404,7 @@ void OpenOrdersDialogState::notify(const QString &message)
 void OpenOrdersDialogState::run(QCoro::Task<> task)
 {
     posSpawn(std::move(task), [](std::exception_ptr) {
-        qWarning("An action of the open orders dialog failed");
+        qCWarning(lcPosCashier, "An action of the open orders dialog failed");
     });
 }
 

@@ -1,4 +1,5 @@
 #include "features/cashier/presentation/order_continuation_dialog.h"
+#include "core/pos_logging.h"
 
 #include "features/cashier/application/cashier_controller.h"
 #include "features/cashier/application/cashier_member_and_bill_state.h"
@@ -78,7 +79,7 @@ QCoro::Task<bool> continueCurrentTicket(
         const bool continued = co_await std::move(running);
         co_return continued;
     } catch (...) {
-        qWarning("The loaded order could not be continued");
+        qCWarning(lcPosCashier, "The loaded order could not be continued");
         co_return false;
     }
 }
@@ -89,7 +90,7 @@ QCoro::Task<> cancelCurrentAppend(QPointer<QQuickItem> context, QPointer<Cashier
         auto running = leaveAppendMode(context, cashier);
         co_await std::move(running);
     } catch (...) {
-        qWarning("Append mode could not be left");
+        qCWarning(lcPosCashier, "Append mode could not be left");
     }
 }
 

@@ -1,10 +1,12 @@
 #include "features/cashier/presentation/submit_order_bar_state.h"
+#include "core/pos_logging.h"
 
 #include "core/pos_async.h"
 #include "core/scope.h"
 #include "features/cashier/application/cashier_order_context_state.h"
 #include "features/cashier/application/cashier_order_submission_state.h"
 #include "features/cashier/presentation/cashier_workspace_services.h"
+#include "features/cashier/presentation/manager_approval_dialog_state.h"
 #include "features/cashier/presentation/order_context_resolution_dialog.h"
 #include "features/cashier/presentation/order_continuation_dialog.h"
 #include "features/cashier/presentation/cashier_view_texts.h"
@@ -18,17 +20,6 @@ namespace quorvale {
 
 namespace {
 
-
-// Each approval a submission asks for goes to a manager on this screen.
-CashierBenefitApprovalCallback approvalOn(QPointer<QQuickItem> context, QString langCode)
-{
-    // Until the manager approval dialog arrives nothing is approved.
-    Q_UNUSED(context);
-    Q_UNUSED(langCode);
-    return [](CashierBenefitApprovalRequest) -> QCoro::Task<std::optional<QString>> {
-        co_return std::nullopt;
-    };
-}
 
 bool tableNeeded(const CashierState &state)
 {
@@ -78,7 +69,8 @@ QCoro::Task<> guardAndSubmit(QPointer<QQuickItem> context, QPointer<CashierContr
         }
     }
     const QString lang = cashier->state().langCode;
-    CashierBenefitApprovalCallback approve = approvalOn(context, lang);
+    // Each approval the submission asks for goes to a manager on this screen.
+    CashierBenefitApprovalCallback approve = cashierBenefitApprovalCallback(context, lang);
     auto submitting = cashier->orderSubmission().submitOrder(std::move(approve));
     co_await std::move(submitting);
 }
@@ -174,7 +166,7 @@ QCoro::Task<> submitOrderWithOpenShiftGuard(
         auto running = guardAndSubmit(context, cashier);
         co_await std::move(running);
     } catch (...) {
-        qWarning("The ticket could not be submitted");
+        qCWarning(lcPosCashier, "The ticket could not be submitted");
     }
 }
 
@@ -185,7 +177,7 @@ QCoro::Task<> resolveDraftOrderContextAndSubmit(
         auto running = resolveAndSubmit(context, cashier);
         co_await std::move(running);
     } catch (...) {
-        qWarning("The ticket's order context could not be resolved");
+        qCWarning(lcPosCashier, "The ticket's order context could not be resolved");
     }
 }
 

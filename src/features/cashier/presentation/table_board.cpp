@@ -1,4 +1,5 @@
 #include "features/cashier/presentation/table_board.h"
+#include "core/pos_logging.h"
 
 #include "core/pos_async.h"
 #include "features/cashier/application/cashier_order_context_state.h"
@@ -264,7 +265,7 @@ void TableBoardState::notify(const QString &message)
 void TableBoardState::run(QCoro::Task<> flow)
 {
     posSpawn(std::move(flow),
-             [](std::exception_ptr) { qWarning("A table board action failed"); });
+        [](std::exception_ptr) { qCWarning(lcPosCashier, "A table board action failed"); });
 }
 
 void TableBoardState::selectArea(const QString &area)

@@ -25,7 +25,9 @@ constexpr PosInlineText cardTexts[] = {
     {"Reserved", "Reserved", "Reservada", "已预订"},
     {"Needs clearing", "Needs clearing", "Por limpiar", "待清台"},
     {"Available", "Available", "Libre", "空闲"},
+    {"order", "{n} order", "{n} pedido", "{n} 单"},
     {"orders", "{n} orders", "{n} pedidos", "{n} 单"},
+    {"bill", "{n} bill", "{n} cuenta", "{n} 账单"},
     {"bills", "{n} bills", "{n} cuentas", "{n} 账单"},
     {"awaiting", "{n} awaiting acceptance", "{n} por aceptar", "{n} 单待接单"},
     {"age", " · {m} min", " · {m} min", " · {m}分钟"},
@@ -49,6 +51,12 @@ QString text(const char *key, const QString &langCode)
 QString withCount(const char *key, const QString &langCode, qint64 n)
 {
     return text(key, langCode).replace(QStringLiteral("{n}"), QString::number(n));
+}
+
+// "1 order" but "2 orders": the singular text for exactly one.
+QString counted(const char *one, const char *many, const QString &langCode, qint64 n)
+{
+    return withCount(n == 1 ? one : many, langCode, n);
 }
 
 // Whole minutes from `from` to `now`, in UTC.
@@ -206,10 +214,10 @@ TableCardFacts tableCardFacts(const QString &langCode, const DiningTable &table,
             facts.chips.append(guestChip);
         if (table.openOrderCount > 0)
             facts.chips.append({QStringLiteral("receipt_long"),
-                                withCount("orders", langCode, table.openOrderCount), false});
+                                counted("order", "orders", langCode, table.openOrderCount), false});
         if (table.openBillCount > 0)
             facts.chips.append({QStringLiteral("receipt"),
-                                withCount("bills", langCode, table.openBillCount), false});
+                                counted("bill", "bills", langCode, table.openBillCount), false});
         if (table.pendingAcceptanceCount > 0)
             facts.chips.append(
                 {QStringLiteral("notifications_active"),
@@ -219,7 +227,7 @@ TableCardFacts tableCardFacts(const QString &langCode, const DiningTable &table,
         if (!table.orderSummaries.isEmpty())
             facts.orderLine = table.orderSummaries.constFirst().label;
         else if (table.openOrderCount >= 1)
-            facts.orderLine = withCount("orders", langCode, table.openOrderCount);
+            facts.orderLine = counted("order", "orders", langCode, table.openOrderCount);
     }
 
     if (table.billingSummary && table.billingSummary->dueMinor >= 1 &&

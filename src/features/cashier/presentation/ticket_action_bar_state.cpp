@@ -1,16 +1,17 @@
 #include "features/cashier/presentation/ticket_action_bar_state.h"
+#include "core/pos_logging.h"
 
 #include "core/pos_async.h"
 #include "core/scope.h"
 #include "features/auth/application/pos_session_controller.h"
 #include "features/cashier/application/cashier_member_and_bill_state.h"
 #include "features/cashier/application/cashier_order_context_state.h"
-#include "features/cashier/presentation/cashier_placeholder_dialog.h"
 #include "features/cashier/presentation/cashier_workspace_services.h"
 #include "features/cashier/presentation/member_lookup_dialog.h"
 #include "quorvale_core/money_format.h"
 #include "features/cashier/presentation/cashier_view_texts.h"
 #include "shared/i18n/pos_i18n.h"
+#include "shared/i18n/pos_i18n_scope.h"
 #include "shared/presentation/pos_confirm_dialog.h"
 #include "shared/presentation/pos_snack_bar.h"
 #include "shared/theme/pos_theme.h"
@@ -64,7 +65,9 @@ QColor skinAccentOf(QQuickItem *context)
 // The language of the screen that shows `context`, else the ticket's.
 QString screenLang(QQuickItem *context, const QString &fallback)
 {
-    const QString lang = cashierViewLangCode(context);
+    Scope *scope = context ? Scope::of(qmlEngine(context)) : nullptr;
+    const QString lang =
+        scope ? scope->read(posCashierLanguageSourceProvider).current() : QString();
     return lang.isEmpty() ? fallback : lang;
 }
 
@@ -412,7 +415,7 @@ QCoro::Task<> TicketActionBarState::printOrderConfirmation(
             }
         }
     } catch (...) {
-        qWarning("The order confirmation could not be printed");
+        qCWarning(lcPosCashier, "The order confirmation could not be printed");
     }
     if (started && self && context)
         self->setPrinting(&TicketPrintFlags::printingOrderConfirmation, false);
@@ -445,7 +448,7 @@ QCoro::Task<> TicketActionBarState::printGuestCheck(QPointer<QQuickItem> context
             }
         }
     } catch (...) {
-        qWarning("The guest check could not be printed");
+        qCWarning(lcPosCashier, "The guest check could not be printed");
     }
     if (started && self && context)
         self->setPrinting(&TicketPrintFlags::printingGuestCheck, false);
@@ -498,7 +501,7 @@ QCoro::Task<> openSettlementFromAction(QPointer<QQuickItem> context,
         if (confirmed && context)
             showRealSplitDialog(context, existingOrderId);
     } catch (...) {
-        qWarning("Settlement could not be opened");
+        qCWarning(lcPosCashier, "Settlement could not be opened");
     }
 }
 
@@ -520,7 +523,7 @@ QCoro::Task<> confirmCompleteAndClearLoadedOrder(
         auto completing = cashier->orderContext().completeAndCloseLoadedOrderParty();
         co_await std::move(completing);
     } catch (...) {
-        qWarning("The paid order could not be completed");
+        qCWarning(lcPosCashier, "The paid order could not be completed");
     }
 }
 

@@ -1,4 +1,5 @@
 #include "features/cashier/presentation/ticket_panel_state.h"
+#include "core/pos_logging.h"
 
 #include "core/pos_async.h"
 #include "features/cashier/application/cashier_member_and_bill_state.h"
@@ -513,13 +514,14 @@ void TicketPanelState::decrement(QQuickItem *context, const QString &lineId)
         cashier()->decrementLine(lineId);
         return;
     case TicketLineDecrement::explainLock:
-        posSpawn(showOrderItemAdjustmentBlockedDialog(context, state.langCode), [](std::exception_ptr) {
-            qWarning("The lock of a submitted line could not be explained");
-        });
+        posSpawn(
+            showOrderItemAdjustmentBlockedDialog(context, state.langCode), [](std::exception_ptr) {
+                qCWarning(lcPosCashier, "The lock of a submitted line could not be explained");
+            });
         return;
     case TicketLineDecrement::adjust:
         posSpawn(adjustSubmittedTicketLine(context, cashier(), lineId), [](std::exception_ptr) {
-            qWarning("A submitted line could not be adjusted");
+            qCWarning(lcPosCashier, "A submitted line could not be adjusted");
         });
         return;
     }
@@ -596,7 +598,7 @@ QCoro::Task<> confirmCloseEmptySession(
         auto closing = cashier->orderContext().closeEmptySelectedTableSession();
         co_await std::move(closing);
     } catch (...) {
-        qWarning("The empty table session could not be closed");
+        qCWarning(lcPosCashier, "The empty table session could not be closed");
     }
 }
 

@@ -6,7 +6,6 @@
 #include "shared/data/api/pos_api_client.h"
 #include "shared/idempotency/pos_idempotency_key.h"
 
-#include <QCoro/QCoroTimer>
 #include <QPointer>
 
 namespace quorvale {
@@ -142,7 +141,7 @@ QCoro::Task<> SettlementController::sleep(std::chrono::milliseconds duration) co
         QCoro::Task<> wait = m_services.sleep(duration);
         co_await std::move(wait);
     } else {
-        co_await QCoro::sleepFor(duration);
+        co_await posSleep(duration);
     }
 }
 

@@ -47,6 +47,13 @@ bool qualifies(const CheckoutBill &bill, bool family)
         && (bill.isOpenOrLocked() || bill.status == QLatin1String("paid"));
 }
 
+// A bill of the order with money on it and nothing left to pay.
+bool isPaidInFull(const CheckoutBill &bill)
+{
+    return bill.id > 0 && bill.totalMinor > 0 && bill.dueMinor() == 0
+        && bill.status != QLatin1String("voided");
+}
+
 // The position of the first share still to collect, -1 when all are paid.
 int firstUnpaidShare(const QList<SplitPayerShare> &shares)
 {
@@ -530,6 +537,14 @@ QCoro::Task<bool> SplitController::restoreExistingBill(std::shared_ptr<CheckoutR
                 co_return true;
             }
         }
+        // Nothing is due on any of them: a bill paid in full is the one to show as done, as a
+        // new bill would ask again for money the order has paid.
+        for (const CheckoutBill &bill : std::as_const(read)) {
+            if (!isFamilyWireText(bill.splitMode.toLower()) && isPaidInFull(bill)) {
+                mutate([&bill](SplitState &state) { state.bill = bill; });
+                co_return true;
+            }
+        }
         co_return false;
     }
 
@@ -612,11 +627,17 @@ bool SplitController::restorePayersFromBill(SplitState &state)
         }
         return true;
     }
-    if (!state.bill || state.bill->payers.isEmpty())
+    if (!state.bill)
         return false;
     const std::optional<SplitCheckoutMode> mode = splitModeFromWireText(state.bill->splitMode);
-    if (!mode || isFamilyMode(*mode))
-        return false;
+    if (state.bill->payers.isEmpty() || !mode || isFamilyMode(*mode)) {
+        // A bill paid in one go leaves nothing to split.
+        if (!isPaidInFull(*state.bill))
+            return false;
+        state.phase = SplitPhase::done;
+        state.currentShareIndex = -1;
+        return true;
+    }
     QList<SplitPayerShare> shares;
     for (const CheckoutBillPayer &payer : state.bill->payers) {
         SplitPayerShare share;

@@ -45,6 +45,24 @@ CheckoutBill writtenBill(const QJsonObject &json, const QString &currency)
     return bill;
 }
 
+// A read answers for the record it asked for. A body of another record, or of none (which maps
+// to id 0), is no answer: money is never completed or released on it.
+CheckoutOrder readOrder(const QJsonObject &json, const QString &currency, qint64 orderId)
+{
+    CheckoutOrder order = mapCheckoutOrder(json, currency);
+    if (order.id != orderId)
+        throw CheckoutResponseInvalid("order read answered for another order");
+    return order;
+}
+
+CheckoutBill readBill(const QJsonObject &json, const QString &currency, qint64 billId)
+{
+    CheckoutBill bill = mapCheckoutBill(json, currency);
+    if (bill.id != billId)
+        throw CheckoutResponseInvalid("bill read answered for another bill");
+    return bill;
+}
+
 CheckoutRefundResult writtenRefund(const QJsonObject &json)
 {
     CheckoutRefundResult refund = mapCheckoutRefundResult(json);
@@ -76,8 +94,8 @@ QCoro::Task<CheckoutResult<CheckoutOrder>> ApiCheckoutRepository::getOrder(qint6
 {
     const QString currency = m_sessionCurrency;
     return runCall<CheckoutOrder>(shared_from_this(), m_client->getOrder(orderId),
-                                  [currency](const QJsonObject &json) {
-                                      return mapCheckoutOrder(json, currency);
+                                  [currency, orderId](const QJsonObject &json) {
+                                      return readOrder(json, currency, orderId);
                                   });
 }
 
@@ -85,8 +103,8 @@ QCoro::Task<CheckoutResult<CheckoutBill>> ApiCheckoutRepository::getBill(qint64 
 {
     const QString currency = m_sessionCurrency;
     return runCall<CheckoutBill>(shared_from_this(), m_client->getSettlementBill(billId),
-                                 [currency](const QJsonObject &json) {
-                                     return mapCheckoutBill(json, currency);
+                                 [currency, billId](const QJsonObject &json) {
+                                     return readBill(json, currency, billId);
                                  });
 }
 
@@ -152,11 +170,12 @@ ApiCheckoutRepository::replacePayers(qint64 billId, QString idempotencyKey,
     for (const SplitPayerInput &payer : payers)
         payersJson.append(payer.toJson());
     const QString currency = m_sessionCurrency;
-    // Replacing the payers is repeatable as it stands: not an ambiguous write.
+    // Replacing the payers is repeatable as it stands: not an ambiguous write. Its answer marks
+    // shares paid, so it must be the bill asked for, like a read.
     return runCall<CheckoutBill>(
         shared_from_this(),
         m_client->replaceBillPayers(billId, splitMode, payersJson, idempotencyKey),
-        [currency](const QJsonObject &json) { return mapCheckoutBill(json, currency); });
+        [currency, billId](const QJsonObject &json) { return readBill(json, currency, billId); });
 }
 
 QCoro::Task<CheckoutResult<CheckoutSplitFamily>>

@@ -1,4 +1,5 @@
 #include "features/manual_transfer/presentation/manual_transfer_detail_pane.h"
+#include "core/pos_logging.h"
 
 #include "core/pos_async.h"
 #include "features/manual_transfer/presentation/manual_transfer_decisions.h"
@@ -129,8 +130,9 @@ void ManualTransferDetailPane::confirm(QQuickItem *context)
         if (pane)
             emit pane->decided(accepted);
     };
-    posSpawn(flow(self, context, *m_request, m_langCode),
-        [](std::exception_ptr) { qWarning("The transfer confirmation failed unexpectedly"); });
+    posSpawn(flow(self, context, *m_request, m_langCode), [](std::exception_ptr) {
+        qCWarning(lcPosTransfers, "The transfer confirmation failed unexpectedly");
+    });
 }
 
 void ManualTransferDetailPane::reject(QQuickItem *context)
@@ -145,8 +147,9 @@ void ManualTransferDetailPane::reject(QQuickItem *context)
         if (pane)
             emit pane->decided(accepted);
     };
-    posSpawn(flow(self, context, *m_request, m_langCode),
-        [](std::exception_ptr) { qWarning("The proof rejection failed unexpectedly"); });
+    posSpawn(flow(self, context, *m_request, m_langCode), [](std::exception_ptr) {
+        qCWarning(lcPosTransfers, "The proof rejection failed unexpectedly");
+    });
 }
 
 void ManualTransferDetailPane::openProof(QQuickItem *context, QObject *thumbnail)

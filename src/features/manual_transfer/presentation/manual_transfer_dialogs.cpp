@@ -1,4 +1,5 @@
 #include "features/manual_transfer/presentation/manual_transfer_dialogs.h"
+#include "core/pos_logging.h"
 
 #include "core/pos_async.h"
 #include "features/manual_transfer/presentation/manual_transfer_review_dialog.h"
@@ -31,8 +32,9 @@ ManualTransferDialogs *ManualTransferDialogs::create(QQmlEngine *, QJSEngine *en
 
 void ManualTransferDialogs::review(QQuickItem *context, qint64 requestId, const QJSValue &callback)
 {
-    posSpawn(answerReview(this, context, requestId, callback),
-        [](std::exception_ptr) { qWarning("The transfer review could not be shown"); });
+    posSpawn(answerReview(this, context, requestId, callback), [](std::exception_ptr) {
+        qCWarning(lcPosTransfers, "The transfer review could not be shown");
+    });
 }
 
 } // namespace quorvale

@@ -1,4 +1,5 @@
 #include "features/manual_transfer/presentation/manual_transfer_page_state.h"
+#include "core/pos_logging.h"
 
 #include "core/pos_async.h"
 #include "core/scope.h"
@@ -64,7 +65,7 @@ void ManualTransferPageState::componentComplete()
     QQmlEngine *engine = qmlEngine(this);
     Scope *scope = engine ? Scope::of(engine) : nullptr;
     if (!scope) {
-        qWarning("The transfer page was built without the terminal's scope");
+        qCWarning(lcPosTransfers, "The transfer page was built without the terminal's scope");
         return;
     }
     attach(*scope);
@@ -293,8 +294,9 @@ void ManualTransferPageState::setStatusFilter(const QString &status)
 
 void ManualTransferPageState::select(qint64 id)
 {
-    posSpawn(selectRequest(id),
-        [](std::exception_ptr) { qWarning("A transfer request could not be opened"); });
+    posSpawn(selectRequest(id), [](std::exception_ptr) {
+        qCWarning(lcPosTransfers, "A transfer request could not be opened");
+    });
 }
 
 QCoro::Task<> ManualTransferPageState::selectRequest(qint64 id)

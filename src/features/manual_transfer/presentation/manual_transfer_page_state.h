@@ -121,6 +121,7 @@ public:
     bool showsDetailPane() const;
     ManualTransferDetailPane *detail() { return m_detail; }
     bool polling() const { return m_poll.isActive(); }
+    bool searchScheduled() const { return m_searchDelay.isActive(); }
     bool searchPending() const { return m_searchDelay.isActive(); }
 
     Q_INVOKABLE void refresh();

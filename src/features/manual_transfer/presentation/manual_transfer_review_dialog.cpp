@@ -1,4 +1,5 @@
 #include "features/manual_transfer/presentation/manual_transfer_review_dialog.h"
+#include "core/pos_logging.h"
 
 #include "core/pos_async.h"
 #include "core/scope.h"
@@ -159,8 +160,9 @@ void ManualTransferReviewDialogState::openShift(QQuickItem *context)
 {
     if (!canOpenShift())
         return;
-    posSpawn(openShiftAndReload(context),
-        [](std::exception_ptr) { qWarning("The shift could not be opened from the review"); });
+    posSpawn(openShiftAndReload(context), [](std::exception_ptr) {
+        qCWarning(lcPosTransfers, "The shift could not be opened from the review");
+    });
 }
 
 QCoro::Task<> ManualTransferReviewDialogState::loadDetail()
@@ -188,7 +190,8 @@ QCoro::Task<> showManualTransferReviewDialog(QPointer<QQuickItem> context, qint6
     QQmlEngine *engine = context ? qmlEngine(context) : nullptr;
     Scope *scope = engine ? Scope::of(engine) : nullptr;
     if (!scope) {
-        qWarning("The transfer review was asked for without a shown QML item of the terminal");
+        qCWarning(lcPosTransfers,
+            "The transfer review was asked for without a shown QML item of the terminal");
         co_return;
     }
     auto state = std::make_unique<ManualTransferReviewDialogState>(*scope, requestId);

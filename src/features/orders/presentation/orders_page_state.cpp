@@ -4,7 +4,7 @@
 #include "features/auth/application/pos_session_controller.h"
 #include "features/auth/application/pos_session_services.h"
 #include "features/cashier/presentation/dialogs/refund_dialog_state.h"
-#include "features/cashier/presentation/dialogs/checkout_dialog_placeholders.h"
+#include "features/cashier/presentation/dialogs/checkout_dialog_openers.h"
 #include "features/cashier/presentation/dialogs/settlement_dialog_state.h"
 #include "features/cashier/presentation/open_orders_dialog.h"
 #include "features/orders/application/order_focus_controller.h"

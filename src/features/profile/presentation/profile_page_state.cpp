@@ -1,4 +1,5 @@
 #include "features/profile/presentation/profile_page_state.h"
+#include "core/pos_logging.h"
 
 #include "core/json_readers.h"
 #include "core/pos_async.h"
@@ -186,7 +187,7 @@ void ProfilePageState::componentComplete()
     QQmlEngine *engine = qmlEngine(this);
     Scope *scope = engine ? Scope::of(engine) : nullptr;
     if (!scope) {
-        qWarning("The profile page was built without the terminal's scope");
+        qCWarning(lcPosProfile, "The profile page was built without the terminal's scope");
         return;
     }
     attach(*scope);
@@ -587,7 +588,7 @@ QVariantList ProfilePageState::actions() const
 void ProfilePageState::refreshAll()
 {
     posSpawn(refreshEverything(),
-        [](std::exception_ptr) { qWarning("The profile could not be reloaded"); });
+        [](std::exception_ptr) { qCWarning(lcPosProfile, "The profile could not be reloaded"); });
 }
 
 QCoro::Task<> ProfilePageState::refreshEverything()
@@ -619,8 +620,9 @@ QCoro::Task<> ProfilePageState::afterDialog(QCoro::Task<> dialog, bool reload)
 void ProfilePageState::act(const QString &key, QQuickItem *context)
 {
     auto run = [](QCoro::Task<> task) {
-        posSpawn(std::move(task),
-            [](std::exception_ptr) { qWarning("A profile action failed unexpectedly"); });
+        posSpawn(std::move(task), [](std::exception_ptr) {
+            qCWarning(lcPosProfile, "A profile action failed unexpectedly");
+        });
     };
     if (key == QLatin1String("openShift") && canOpenShift())
         run(afterDialog(showOpenShiftDialog(context), true));

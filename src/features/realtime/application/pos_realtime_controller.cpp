@@ -43,6 +43,7 @@ PosRealtimeController::PosRealtimeController(Scope &scope, QObject *parent)
     : QObject(parent), m_scope(scope), m_state(initialRealtimeState())
 {
     m_reconnectTimer.setSingleShot(true);
+    m_reconnectTimer.setTimerType(Qt::PreciseTimer);
     connect(&m_reconnectTimer, &QTimer::timeout, this, [this] { posSpawn(start()); });
 }
 

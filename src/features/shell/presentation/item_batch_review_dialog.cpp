@@ -1,4 +1,5 @@
 #include "features/shell/presentation/item_batch_review_dialog.h"
+#include "core/pos_logging.h"
 
 #include "core/pos_async.h"
 #include "core/scope.h"
@@ -370,7 +371,8 @@ QCoro::Task<> showItemBatchReviewDialog(QPointer<QQuickItem> context, PosRealtim
     QQmlEngine *engine = context ? qmlEngine(context) : nullptr;
     Scope *scope = engine ? Scope::of(engine) : nullptr;
     if (!scope) {
-        qWarning("The addition review was asked for without a shown QML item of the terminal");
+        qCWarning(lcPosShell,
+            "The addition review was asked for without a shown QML item of the terminal");
         co_return;
     }
     auto state = std::make_unique<RealtimeItemBatchReviewDialogState>(

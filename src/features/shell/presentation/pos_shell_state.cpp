@@ -1,4 +1,5 @@
 #include "features/shell/presentation/pos_shell_state.h"
+#include "core/pos_logging.h"
 
 #include "core/pos_async.h"
 #include "core/scope.h"
@@ -190,23 +191,20 @@ void PosShellState::snoozeAllNotices()
 
 void PosShellState::lock()
 {
-    posSpawn(confirmShellLock(m_view), [](std::exception_ptr) {
-        qWarning("The lock dialog could not be shown");
-    });
+    posSpawn(confirmShellLock(m_view),
+        [](std::exception_ptr) { qCWarning(lcPosShell, "The lock dialog could not be shown"); });
 }
 
 void PosShellState::openSettings()
 {
-    posSpawn(showAppearanceDialog(m_view, false), [](std::exception_ptr) {
-        qWarning("The settings could not be shown");
-    });
+    posSpawn(showAppearanceDialog(m_view, false),
+        [](std::exception_ptr) { qCWarning(lcPosShell, "The settings could not be shown"); });
 }
 
 void PosShellState::openCashDrawer()
 {
-    posSpawn(openShellCashDrawer(m_view), [](std::exception_ptr) {
-        qWarning("The cash drawer could not be opened");
-    });
+    posSpawn(openShellCashDrawer(m_view),
+        [](std::exception_ptr) { qCWarning(lcPosShell, "The cash drawer could not be opened"); });
 }
 
 void PosShellState::onTransferSummaryChanged()

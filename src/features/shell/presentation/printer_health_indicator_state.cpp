@@ -1,4 +1,5 @@
 #include "features/shell/presentation/printer_health_indicator_state.h"
+#include "core/pos_logging.h"
 
 #include "core/pos_async.h"
 #include "features/shell/presentation/printer_health_dialog.h"
@@ -60,8 +61,9 @@ int PrinterHealthIndicatorState::count() const
 
 void PrinterHealthIndicatorState::openDialog(QQuickItem *context, const QString &terminalLabel)
 {
-    posSpawn(showPrinterHealthDialog(context, m_langCode, terminalLabel),
-             [](std::exception_ptr) { qWarning("The printer health dialog could not be shown"); });
+    posSpawn(showPrinterHealthDialog(context, m_langCode, terminalLabel), [](std::exception_ptr) {
+        qCWarning(lcPosShell, "The printer health dialog could not be shown");
+    });
 }
 
 } // namespace quorvale

@@ -1,4 +1,5 @@
 #include "features/shell/presentation/realtime_notice_card.h"
+#include "core/pos_logging.h"
 
 #include "core/pos_async.h"
 #include "features/auth/application/pos_session_controller.h"
@@ -346,9 +347,8 @@ void RealtimeNoticeCardState::spawn(QCoro::Task<> flow)
 {
     if (m_view && m_view->window())
         m_window = m_view->window();
-    posSpawn(std::move(flow), [](std::exception_ptr) {
-        qWarning("A notice action ended unexpectedly");
-    });
+    posSpawn(std::move(flow),
+        [](std::exception_ptr) { qCWarning(lcPosShell, "A notice action ended unexpectedly"); });
 }
 
 void RealtimeNoticeCardState::showMessage(const QString &text)

@@ -3,7 +3,7 @@
 #include "core/scope.h"
 #include "features/auth/application/pos_session_controller.h"
 #include "features/cashier/application/cashier_controller.h"
-#include "features/cashier/presentation/manager_approval_dialog.h"
+#include "features/cashier/presentation/manager_approval_dialog_state.h"
 #include "features/shifts/application/shift_controller.h"
 #include "shared/i18n/pos_i18n.h"
 #include "shared/presentation/pos_confirm_dialog.h"
@@ -72,8 +72,13 @@ QCoro::Task<> openShellCashDrawer(QPointer<QQuickItem> context)
     }
     const CashDrawerTexts texts = cashDrawerTexts(lang);
     const qint64 terminalId = scope->read(posSessionStateProvider).terminalId;
-    auto approving = requestManagerApproval(context, QStringLiteral("cash_drawer_open"),
-        texts.reason, terminalId, QStringLiteral("cash_drawer"), texts.title);
+    ManagerApprovalPrompt prompt;
+    prompt.approvalType = QStringLiteral("cash_drawer_open");
+    prompt.reason = texts.reason;
+    prompt.targetId = terminalId;
+    prompt.targetType = QStringLiteral("cash_drawer");
+    prompt.title = texts.title;
+    auto approving = requestManagerApproval(context, prompt);
     const std::optional<QString> token = co_await std::move(approving);
     if (!token || token->isEmpty() || !context || !shift)
         co_return;

@@ -1,4 +1,5 @@
 #include "features/shell/presentation/shift_badge_state.h"
+#include "core/pos_logging.h"
 
 #include "core/pos_async.h"
 #include "core/scope.h"
@@ -18,9 +19,8 @@ namespace {
 
 void openDialog(QCoro::Task<> dialog)
 {
-    posSpawn(std::move(dialog), [](std::exception_ptr) {
-        qWarning("A shift dialog could not be shown");
-    });
+    posSpawn(std::move(dialog),
+        [](std::exception_ptr) { qCWarning(lcPosShell, "A shift dialog could not be shown"); });
 }
 
 } // namespace

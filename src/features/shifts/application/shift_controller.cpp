@@ -3,7 +3,11 @@
 #include "core/pos_async.h"
 #include "features/auth/application/pos_session_controller.h"
 #include "shared/data/api/pos_api_client.h"
+#include "shared/i18n/pos_i18n.h"
+#include "shared/i18n/pos_i18n_scope.h"
+#include "shared/idempotency/pos_idempotency_key.h"
 
+#include <QJsonDocument>
 #include <QPointer>
 #include <QTimer>
 
@@ -28,6 +32,18 @@ ShiftState withShift(std::optional<QJsonObject> shift, bool loading = false)
     return state;
 }
 
+// The text of a write's fields, to tell a repeat of the same write from another one.
+QString fingerprintOf(const QJsonObject &fields)
+{
+    return QString::fromUtf8(QJsonDocument(fields).toJson(QJsonDocument::Compact));
+}
+
+// Without an answer, or with a failure of the server, the write may have been recorded.
+bool outcomeUnknown(const PosApiException &error)
+{
+    return error.statusCode() == 0 || error.statusCode() >= 500;
+}
+
 void buildFromSession(ShiftController &controller, Scope &scope)
 {
     const PosSessionState &session = scope.read(posSessionStateProvider);
@@ -39,16 +55,37 @@ void buildFromSession(ShiftController &controller, Scope &scope)
 const Provider<ShiftController> shiftControllerProvider { { "shiftControllerProvider" },
     [](Scope &scope) {
         auto controller = std::make_unique<ShiftController>(
-            [&scope] { scope.read(posSessionControllerProvider).handleUnauthorized(); });
+            [&scope] { scope.read(posSessionControllerProvider).handleUnauthorized(); },
+            [&scope] { return scope.read(posCashierLanguageSourceProvider).current(); });
         buildFromSession(*controller, scope);
         return controller;
     },
     [](ShiftController &controller, Scope &scope) { buildFromSession(controller, scope); } };
 
-ShiftController::ShiftController(std::function<void()> handleUnauthorized, QObject *parent)
+ShiftController::ShiftController(
+    std::function<void()> handleUnauthorized, std::function<QString()> langCode, QObject *parent)
     : QObject(parent)
     , m_handleUnauthorized(std::move(handleUnauthorized))
+    , m_langCode(std::move(langCode))
 {
+}
+
+QString ShiftController::WriteKey::take(const QString &scope, const QString &writeFingerprint)
+{
+    if (key.isEmpty() || fingerprint != writeFingerprint) {
+        fingerprint = writeFingerprint;
+        key = createPosIdempotencyKey(scope);
+    }
+    return key;
+}
+
+void ShiftController::WriteKey::forget(const QString &usedKey)
+{
+    // A later write may have taken a key of its own meanwhile; that one stays.
+    if (key != usedKey)
+        return;
+    fingerprint.clear();
+    key.clear();
 }
 
 void ShiftController::setState(ShiftState state)
@@ -62,6 +99,10 @@ void ShiftController::setState(ShiftState state)
 void ShiftController::build(const PosSessionState &session, std::shared_ptr<PosApiClient> client)
 {
     ++m_generation;
+    // Writes left unconfirmed by an earlier session are not repeated under its keys.
+    m_openKey = {};
+    m_closeKey = {};
+    m_cashMovementKey = {};
     m_client = session.phase == PosSessionPhase::authenticated ? std::move(client) : nullptr;
     if (!m_client) {
         setState(ShiftState::idle);
@@ -153,14 +194,17 @@ QCoro::Task<bool> ShiftController::openShift(
     QPointer<ShiftController> self(this);
     const std::shared_ptr<PosApiClient> client = m_client;
     const quint64 generation = m_generation;
+    const QString key = m_openKey.take(QStringLiteral("shift-open"),
+        fingerprintOf({ { "opening_cash_minor", openingCashMinor },
+            { "opening_payment_summaries", openingPaymentSummaries } }));
     beginRead();
     setState(m_state.copyWith({}, true));
     QJsonObject answer;
     try {
-        answer = co_await client->openShift(openingCashMinor, openingPaymentSummaries);
+        answer = co_await client->openShift(openingCashMinor, openingPaymentSummaries, key);
     } catch (const PosApiException &error) {
         if (self)
-            handleError(error, std::nullopt, generation);
+            handleWriteError(error, m_openKey, key, generation);
         co_return false;
     } catch (...) {
         if (self)
@@ -170,6 +214,7 @@ QCoro::Task<bool> ShiftController::openShift(
     // The shift is open on the service whatever this terminal shows now.
     if (!self || generation != m_generation)
         co_return true;
+    m_openKey.forget(key);
     if (std::optional<QJsonObject> shift = shiftOf(answer)) {
         setState(withShift(std::move(shift)));
         co_return true;
@@ -190,17 +235,24 @@ QCoro::Task<std::optional<QJsonObject>> ShiftController::closeShift(
     QPointer<ShiftController> self(this);
     const std::shared_ptr<PosApiClient> client = m_client;
     const quint64 generation = m_generation;
+    const QString key = m_closeKey.take(QStringLiteral("shift-close"),
+        fingerprintOf({ { "shift_id", shiftId }, { "counted_cash_minor", countedCashMinor },
+            { "payment_summaries", paymentSummaries } }));
     beginRead();
     setState(m_state.copyWith({}, true));
     try {
         QJsonObject answer
-            = co_await client->closeShift(shiftId, countedCashMinor, paymentSummaries);
-        if (self && generation == m_generation)
+            = co_await client->closeShift(shiftId, countedCashMinor, paymentSummaries, key);
+        if (self && generation == m_generation) {
+            m_closeKey.forget(key);
+            // The next shift is opened anew, even with the same amounts as an unconfirmed one.
+            m_openKey = {};
             setState(ShiftState::idle);
+        }
         co_return answer;
     } catch (const PosApiException &error) {
         if (self)
-            handleError(error, std::nullopt, generation);
+            handleWriteError(error, m_closeKey, key, generation);
     } catch (...) {
         if (self)
             clearFlags(generation, std::nullopt);
@@ -218,16 +270,20 @@ QCoro::Task<bool> ShiftController::recordCashMovement(
     const std::shared_ptr<PosApiClient> client = m_client;
     const quint64 generation = m_generation;
     const QString eventType = cashIn ? QStringLiteral("cash_in") : QStringLiteral("cash_out");
+    const QString key = m_cashMovementKey.take(QStringLiteral("cash-drawer"),
+        fingerprintOf({ { "shift_id", m_state.shiftId() }, { "event_type", eventType },
+            { "amount_minor", amountMinor }, { "reason", reason } }));
     try {
         QCoro::Task<QJsonObject> recording
-            = client->createCashDrawerEvent(eventType, reason, amountMinor);
+            = client->createCashDrawerEvent(eventType, reason, amountMinor, {}, key);
         co_await std::move(recording);
     } catch (const PosApiException &error) {
         if (self)
-            handleError(error, std::nullopt, generation);
+            handleWriteError(error, m_cashMovementKey, key, generation);
         co_return false;
     }
     if (self && generation == m_generation) {
+        m_cashMovementKey.forget(key);
         QCoro::Task<> reloading = refresh();
         co_await std::move(reloading);
     }
@@ -270,6 +326,21 @@ void ShiftController::handleError(
     if (stale)
         return;
     setState(m_state.copyWith(error.message(), false, false));
+}
+
+void ShiftController::handleWriteError(
+    const PosApiException &error, WriteKey &write, const QString &usedKey, quint64 generation)
+{
+    if (generation != m_generation)
+        return;
+    if (!outcomeUnknown(error)) {
+        write.forget(usedKey);
+        handleError(error, std::nullopt, generation);
+        return;
+    }
+    // Not "cannot connect": the write may well be recorded, and repeating it unchanged is safe.
+    const QString lang = m_langCode ? m_langCode() : QString();
+    setState(m_state.copyWith(posT(lang, QStringLiteral("top.shift_unconfirmed")), false, false));
 }
 
 void ShiftController::clearFlags(quint64 generation, std::optional<quint64> readRevision)

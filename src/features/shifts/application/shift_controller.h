@@ -24,6 +24,10 @@ struct PosSessionState;
 // endpoints. Reads are numbered: only the answer of the newest read, open or close may change the
 // state. Every new session record starts the controller over in place (QML keeps the object), and
 // answers of an earlier session, open and close answers included, are dropped.
+//
+// A write the service did not confirm (no answer, or a server failure) may have been recorded:
+// the state says so, and the same write sent again carries the same idempotency key, so that the
+// service records it once. A changed write, a refusal or a success starts a new key.
 class ShiftController : public QObject
 {
     Q_OBJECT
@@ -34,8 +38,10 @@ class ShiftController : public QObject
     Q_PROPERTY(bool busy READ busy NOTIFY stateChanged)
     Q_PROPERTY(QString error READ error NOTIFY stateChanged)
 public:
-    // `handleUnauthorized` is the session's reaction to an HTTP 401.
-    explicit ShiftController(std::function<void()> handleUnauthorized, QObject *parent = nullptr);
+    // `handleUnauthorized` is the session's reaction to an HTTP 401; `langCode` gives the language
+    // of the controller's own texts.
+    explicit ShiftController(std::function<void()> handleUnauthorized,
+        std::function<QString()> langCode = {}, QObject *parent = nullptr);
 
     // Starts over for a session record: idle unless a staff member is signed in and a REST client
     // exists; then loading, with the current shift fetched right after this returns.
@@ -75,6 +81,16 @@ signals:
 private:
     using Fetch = std::function<QCoro::Task<QJsonObject>(PosApiClient &client)>;
 
+    // The idempotency key of one kind of write, kept while the write stays the same.
+    struct WriteKey {
+        QString fingerprint;
+        QString key;
+
+        // The kept key when `writeFingerprint` is the kept write's, else a new one.
+        QString take(const QString &scope, const QString &writeFingerprint);
+        void forget(const QString &usedKey);
+    };
+
     void setState(ShiftState state);
     quint64 beginRead() { return ++m_readRevision; }
     bool isLatestRead(quint64 revision) const { return revision == m_readRevision; }
@@ -83,9 +99,16 @@ private:
         const PosApiException &error, std::optional<quint64> readRevision, quint64 generation);
     // After an error that is not the service's: no flag stays set.
     void clearFlags(quint64 generation, std::optional<quint64> readRevision);
+    // A failed write: an unconfirmed one keeps its key and says so, any other drops its key.
+    void handleWriteError(
+        const PosApiException &error, WriteKey &write, const QString &usedKey, quint64 generation);
 
     std::function<void()> m_handleUnauthorized;
+    std::function<QString()> m_langCode;
     std::shared_ptr<PosApiClient> m_client;
+    WriteKey m_openKey;
+    WriteKey m_closeKey;
+    WriteKey m_cashMovementKey;
     ShiftState m_state;
     quint64 m_readRevision = 0;
     quint64 m_generation = 0;

@@ -1,4 +1,5 @@
 #include "features/shifts/presentation/cash_management_dialog.h"
+#include "core/pos_logging.h"
 
 #include "core/pos_async.h"
 #include "core/scope.h"
@@ -154,8 +155,9 @@ void CashManagementDialogState::submit()
 {
     if (m_submitting || recorded())
         return;
-    posSpawn(submitMovement(),
-        [](std::exception_ptr) { qWarning("The cash movement failed unexpectedly"); });
+    posSpawn(submitMovement(), [](std::exception_ptr) {
+        qCWarning(lcPosShifts, "The cash movement failed unexpectedly");
+    });
 }
 
 QCoro::Task<> CashManagementDialogState::submitMovement()
@@ -206,7 +208,8 @@ QCoro::Task<> showCashManagementDialog(QPointer<QQuickItem> context)
     QQmlEngine *engine = context ? qmlEngine(context) : nullptr;
     Scope *scope = engine ? Scope::of(engine) : nullptr;
     if (!scope) {
-        qWarning("The cash dialog was asked for without a shown QML item of the terminal");
+        qCWarning(
+            lcPosShifts, "The cash dialog was asked for without a shown QML item of the terminal");
         co_return;
     }
     auto state = std::make_unique<CashManagementDialogState>(*scope);

@@ -1,4 +1,5 @@
 #include "features/shifts/presentation/shift_dialogs.h"
+#include "core/pos_logging.h"
 
 #include "core/pos_async.h"
 #include "features/shifts/presentation/cash_management_dialog.h"
@@ -32,7 +33,7 @@ ShiftDialogs *ShiftDialogs::create(QQmlEngine *, QJSEngine *engine)
 void ShiftDialogs::answerWhenDone(QCoro::Task<> dialog, QJSValue callback)
 {
     posSpawn(answerAfter(this, std::move(dialog), std::move(callback)),
-        [](std::exception_ptr) { qWarning("A shift dialog could not be shown"); });
+        [](std::exception_ptr) { qCWarning(lcPosShifts, "A shift dialog could not be shown"); });
 }
 
 void ShiftDialogs::openShift(QQuickItem *context, const QJSValue &callback)

@@ -1,4 +1,5 @@
 #include "features/shifts/presentation/shift_reconciliation_dialog.h"
+#include "core/pos_logging.h"
 
 #include "core/pos_async.h"
 #include "core/scope.h"
@@ -206,8 +207,9 @@ void ShiftReconciliationDialogState::loadFailed(const QString &message)
 
 void ShiftReconciliationDialogState::run(QCoro::Task<> task)
 {
-    posSpawn(std::move(task),
-        [](std::exception_ptr) { qWarning("A shift dialog step failed unexpectedly"); });
+    posSpawn(std::move(task), [](std::exception_ptr) {
+        qCWarning(lcPosShifts, "A shift dialog step failed unexpectedly");
+    });
 }
 
 void ShiftReconciliationDialogState::start()
@@ -353,7 +355,8 @@ QCoro::Task<> showShiftReconciliationDialog(QPointer<QQuickItem> context, bool o
     QQmlEngine *engine = context ? qmlEngine(context) : nullptr;
     Scope *scope = engine ? Scope::of(engine) : nullptr;
     if (!scope) {
-        qWarning("A shift dialog was asked for without a shown QML item of the terminal");
+        qCWarning(
+            lcPosShifts, "A shift dialog was asked for without a shown QML item of the terminal");
         co_return;
     }
     auto state = std::make_unique<ShiftReconciliationDialogState>(

@@ -1,4 +1,5 @@
 #include "features/shifts/presentation/x_report_dialog.h"
+#include "core/pos_logging.h"
 
 #include "core/json_readers.h"
 #include "core/pos_async.h"
@@ -228,7 +229,8 @@ QCoro::Task<> showXReportDialog(QPointer<QQuickItem> context)
     QQmlEngine *engine = context ? qmlEngine(context) : nullptr;
     Scope *scope = engine ? Scope::of(engine) : nullptr;
     if (!scope) {
-        qWarning("The X report was asked for without a shown QML item of the terminal");
+        qCWarning(
+            lcPosShifts, "The X report was asked for without a shown QML item of the terminal");
         co_return;
     }
     auto state = std::make_unique<XReportDialogState>(*scope);

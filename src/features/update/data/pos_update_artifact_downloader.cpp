@@ -26,6 +26,8 @@ const QString kChecksumMismatch = QStringLiteral("Downloaded update checksum doe
 
 constexpr qint64 kChunkBytes = 256 * 1024;
 constexpr qint64 kReadBufferBytes = 2 * 1024 * 1024;
+// More than any error page a server sends with a refusal.
+constexpr qint64 kRefusedBodyBytes = 64 * 1024;
 
 bool isSymLink(const QString &path)
 {
@@ -69,6 +71,7 @@ struct Transfer {
     qint64 bodyBytes = 0;
     qint64 sizeBytes = 0;
     int status = 0;
+    qint64 refusedBytes = 0; // of the body of a refused answer
     std::exception_ptr failure;
     POSUpdateArtifactDownloader::Progress onProgress;
 };
@@ -222,8 +225,8 @@ QCoro::Task<POSDownloadedArtifact> POSUpdateArtifactDownloader::download(POSUpda
             return;
         transfer->status = status;
         if (status != 200 && status != 206) {
-            // Refused; the rest of the answer is ignored (aborting here would race the HTTP
-            // layer's own error for the status).
+            // Refused; the body is read past (aborting here would race the HTTP layer's own
+            // error for the status).
             transfer->failure = std::make_exception_ptr(POSUpdateHttpError(
                 POSUpdateHttpError::Kind::status,
                 QStringLiteral("Update server answered with status %1").arg(status), status));
@@ -245,6 +248,16 @@ QCoro::Task<POSDownloadedArtifact> POSUpdateArtifactDownloader::download(POSUpda
         }
     });
     auto drain = [transfer, reply, handle, fail] {
+        const bool refused = transfer->status != 0 && transfer->status != 200
+            && transfer->status != 206;
+        if (refused && reply->isReadable()) {
+            // The body of a refused answer: unread, it would hold the transfer until the
+            // receive time-out; a long one is cut off.
+            transfer->refusedBytes += reply->skip(reply->bytesAvailable());
+            if (transfer->refusedBytes > kRefusedBodyBytes)
+                reply->abort();
+            return;
+        }
         if (!transfer->file || transfer->failure || handle->cancelled)
             return;
         while (reply->bytesAvailable() > 0) {

@@ -1,6 +1,7 @@
 #include "features/update/data/pos_update_gateway.h"
 
 #include "pos_build_config.h"
+#include "shared/data/api/pos_capped_reply_body.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -56,19 +57,13 @@ QCoro::Task<QJsonObject> DefaultPOSUpdateGateway::fetchManifestJson()
     QNetworkReply *reply =
         m_http.get(url, {{"Cache-Control", "no-cache"}, {"Pragma", "no-cache"}});
     POSUpdateReplyOwner owner{reply};
-    bool tooLarge = false;
-    QObject::connect(reply, &QNetworkReply::downloadProgress, reply,
-                     [reply, &tooLarge](qint64 received, qint64) {
-                         if (received > maxManifestBytes && !tooLarge) {
-                             tooLarge = true;
-                             reply->abort();
-                         }
-                     });
+    PosCappedReplyBody capped(reply, maxManifestBytes);
     auto settling = posUpdateReplySettled(reply);
     co_await std::move(settling);
 
     using Kind = POSUpdateHttpError::Kind;
-    if (tooLarge)
+    const QByteArray body = capped.take();
+    if (capped.tooLarge())
         throw POSUpdateHttpError(Kind::tooLarge, QStringLiteral("Update manifest is too large"));
     const int status = posUpdateHttpStatus(reply);
     if (status != 0 && status != 200)
@@ -77,7 +72,6 @@ QCoro::Task<QJsonObject> DefaultPOSUpdateGateway::fetchManifestJson()
             status);
     if (reply->error() != QNetworkReply::NoError || status == 0)
         throw POSUpdateHttpClient::transportError(reply);
-    const QByteArray body = reply->readAll();
     if (body.trimmed().isEmpty())
         co_return QJsonObject();
     QJsonParseError parseError{};

@@ -110,6 +110,25 @@ QString decoded(const QString &segment)
     return QUrl::fromPercentEncoding(segment.toUtf8());
 }
 
+// A path segment written with percent-escapes that decodes to "." or "..". QUrl decodes the
+// escapes of unreserved characters while it parses, so such a segment is looked for in the text
+// as written: the generic split of an address (RFC 3986, appendix B) gives its path.
+bool hasEncodedDotSegment(const QString &text)
+{
+    static const QRegularExpression generic(
+        QStringLiteral("^(?:[^:/?#]+:)?(?://[^/?#]*)?([^?#]*)"));
+    const QString path = generic.match(text).captured(1);
+    for (const QString &segment : path.split(QLatin1Char('/'))) {
+        // Dots written as dots are resolved with the path.
+        if (segment == QLatin1String(".") || segment == QLatin1String(".."))
+            continue;
+        const QString part = decoded(segment);
+        if (part == QLatin1String(".") || part == QLatin1String(".."))
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 POSUpdateServers POSUpdateServers::fromBuild()
@@ -140,9 +159,9 @@ QString POSUpdateArtifact::fileName() const
 QUrl trustedUri(const QString &text, const QString &ending, const POSUpdateServers &servers)
 {
     const QUrl parsed(text, QUrl::StrictMode);
-    if (!parsed.isValid() || parsed.isRelative())
+    if (!parsed.isValid() || parsed.isRelative() || hasEncodedDotSegment(text))
         throw POSUpdateFormatError(kUntrusted);
-    // Dot segments resolved as RFC 3986 reads them; QUrl has already decoded %2E to ".".
+    // Dot segments resolved as RFC 3986 reads them.
     const QUrl url = parsed.adjusted(QUrl::NormalizePathSegments);
     const QString host = url.host().toLower();
     const bool knownHost = !host.isEmpty()

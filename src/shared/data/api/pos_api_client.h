@@ -232,12 +232,15 @@ public:
     QCoro::Task<QJsonObject> getShiftXReport();
     QCoro::Task<QJsonObject> getShiftOpeningPreview();
     QCoro::Task<QJsonObject> openShift(qint64 openingCashMinor,
-                                       QJsonArray openingPaymentSummaries);
+                                       QJsonArray openingPaymentSummaries,
+                                       std::optional<QString> idempotencyKey = std::nullopt);
     QCoro::Task<QJsonObject> closeShift(qint64 shiftId, qint64 countedCashMinor,
-                                        QJsonArray paymentSummaries);
+                                        QJsonArray paymentSummaries,
+                                        std::optional<QString> idempotencyKey = std::nullopt);
     QCoro::Task<QJsonObject> createCashDrawerEvent(QString eventType, QString reason,
                                                    qint64 amountMinor = 0,
-                                                   QString approvalToken = {});
+                                                   QString approvalToken = {},
+                                                   std::optional<QString> idempotencyKey = {});
 
     // Review of the guests' bank-transfer payments.
     QCoro::Task<QJsonObject> getManualTransferSummary();

@@ -21,29 +21,33 @@ QCoro::Task<QJsonObject> PosApiClient::getShiftOpeningPreview()
 }
 
 QCoro::Task<QJsonObject> PosApiClient::openShift(qint64 openingCashMinor,
-                                                 QJsonArray openingPaymentSummaries)
+                                                 QJsonArray openingPaymentSummaries,
+                                                 std::optional<QString> idempotencyKey)
 {
     const QJsonObject body = PosRequestFields()
                                  .always("opening_cash_minor", openingCashMinor)
                                  .ifNotEmpty("opening_payment_summaries", openingPaymentSummaries)
                                  .body();
-    return post(QStringLiteral("/v2/pos/shifts"), body, QStringLiteral("shift-open"));
+    return post(QStringLiteral("/v2/pos/shifts"), body, QStringLiteral("shift-open"),
+                std::move(idempotencyKey));
 }
 
 QCoro::Task<QJsonObject> PosApiClient::closeShift(qint64 shiftId, qint64 countedCashMinor,
-                                                  QJsonArray paymentSummaries)
+                                                  QJsonArray paymentSummaries,
+                                                  std::optional<QString> idempotencyKey)
 {
     const QJsonObject body = PosRequestFields()
                                  .always("counted_cash_minor", countedCashMinor)
                                  .always("payment_summaries", paymentSummaries)
                                  .body();
     return post(QStringLiteral("/v2/pos/shifts/%1/close").arg(shiftId), body,
-                QStringLiteral("shift-close"));
+                QStringLiteral("shift-close"), std::move(idempotencyKey));
 }
 
 QCoro::Task<QJsonObject> PosApiClient::createCashDrawerEvent(QString eventType, QString reason,
                                                              qint64 amountMinor,
-                                                             QString approvalToken)
+                                                             QString approvalToken,
+                                                             std::optional<QString> idempotencyKey)
 {
     const QJsonObject body = PosRequestFields()
                                  .always("event_type", eventType)
@@ -51,7 +55,8 @@ QCoro::Task<QJsonObject> PosApiClient::createCashDrawerEvent(QString eventType, 
                                  .ifNotEmpty("reason", reason)
                                  .ifNotEmpty("approval_token", approvalToken)
                                  .body();
-    return post(QStringLiteral("/v2/pos/cash-drawer-events"), body, QStringLiteral("cash-drawer"));
+    return post(QStringLiteral("/v2/pos/cash-drawer-events"), body, QStringLiteral("cash-drawer"),
+                std::move(idempotencyKey));
 }
 
 QCoro::Task<QJsonObject> PosApiClient::getManualTransferSummary()

@@ -1,5 +1,7 @@
 #include "shared/data/api/pos_http_client.h"
 
+#include "shared/data/api/pos_capped_reply_body.h"
+
 #include <QCoro/QCoroNetworkReply>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -42,12 +44,12 @@ bool transferCompleted(QNetworkReply::NetworkError error)
 // Qt may finish an error status's reply before its body is complete and name only the status.
 // A declared length must be met by a status that has a body. (Qt drops the header of a body it
 // decompresses.)
-bool hasDeclaredLength(const QNetworkReply &reply, int status)
+bool hasDeclaredLength(const QNetworkReply &reply, int status, qint64 bodyBytes)
 {
     if (status == 204 || status == 304)
         return true;
     const QVariant declared = reply.header(QNetworkRequest::ContentLengthHeader);
-    return !declared.isValid() || reply.bytesAvailable() == declared.toLongLong();
+    return !declared.isValid() || bodyBytes == declared.toLongLong();
 }
 
 } // namespace
@@ -122,28 +124,15 @@ QCoro::Task<PosHttpResponse> PosHttpClient::send(QByteArray method, QString path
         if (sent)
             receiveTimer.start(m_timeouts.receive);
     };
-    // An answer beyond the cap is dropped as soon as it shows: by its declared length, or by
-    // what has arrived.
-    bool tooLarge = false;
-    auto dropWhenTooLarge = [&](qint64 bytes) {
-        if (bytes > maxAnswerBytes && !tooLarge) {
-            tooLarge = true;
-            reply->abort();
-        }
-    };
     QObject::connect(reply, &QNetworkReply::uploadProgress, reply, restartReceive);
-    QObject::connect(reply, &QNetworkReply::downloadProgress, reply, [&](qint64 received, qint64) {
-        restartReceive();
-        dropWhenTooLarge(received);
-    });
+    QObject::connect(reply, &QNetworkReply::downloadProgress, reply, restartReceive);
     QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [&] {
         sent = true;
         connectTimer.stop();
         receiveTimer.start(m_timeouts.receive);
-        const QVariant declared = reply->header(QNetworkRequest::ContentLengthHeader);
-        if (declared.isValid())
-            dropWhenTooLarge(declared.toLongLong());
     });
+    // An answer beyond the cap is dropped as soon as it shows.
+    PosCappedReplyBody body(reply, maxAnswerBytes);
     connectTimer.start(m_timeouts.connect);
 
     co_await qCoro(reply).waitForFinished();
@@ -151,12 +140,14 @@ QCoro::Task<PosHttpResponse> PosHttpClient::send(QByteArray method, QString path
     connectTimer.stop();
     receiveTimer.stop();
 
+    QByteArray received = body.take();
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (status.isValid() && status.toInt() > 0 && !tooLarge && transferCompleted(reply->error())
-        && reply->bytesAvailable() <= maxAnswerBytes && hasDeclaredLength(*reply, status.toInt())) {
+    if (status.isValid() && status.toInt() > 0 && !body.tooLarge()
+        && transferCompleted(reply->error())
+        && hasDeclaredLength(*reply, status.toInt(), received.size())) {
         PosHttpResponse response;
         response.statusCode = status.toInt();
-        response.body = reply->readAll();
+        response.body = std::move(received);
         co_return response;
     }
     throw PosHttpTransportError{connectTimedOut && !sent};

@@ -1,4 +1,5 @@
 #include "shared/presentation/input/pos_virtual_input_field_state.h"
+#include "core/pos_logging.h"
 
 #include "core/pos_async.h"
 #include "shared/i18n/pos_i18n.h"
@@ -88,7 +89,7 @@ void PosVirtualInputFieldState::setKeyboardTypeName(const QString &name)
 {
     const auto type = posVirtualKeyboardTypeFromName(name);
     if (!type)
-        qWarning().noquote() << "Unknown keyboard type" << name << "- using text";
+        qCWarning(lcPosUi).noquote() << "Unknown keyboard type" << name << "- using text";
     setKeyboardType(type.value_or(PosVirtualKeyboardType::text));
 }
 
@@ -168,7 +169,7 @@ void PosVirtualInputFieldState::openKeyboard(QQuickItem *context)
     if (!m_enabled)
         return;
     posSpawn(runKeyboard(context), [](std::exception_ptr) {
-        qWarning("The keyboard of an input field could not be shown");
+        qCWarning(lcPosUi, "The keyboard of an input field could not be shown");
     });
 }
 

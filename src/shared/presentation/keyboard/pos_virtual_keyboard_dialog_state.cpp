@@ -1,4 +1,5 @@
 #include "shared/presentation/keyboard/pos_virtual_keyboard_dialog_state.h"
+#include "core/pos_logging.h"
 
 #include "core/pos_async.h"
 #include "shared/presentation/keyboard/pos_system_text_input_dialog_state.h"
@@ -264,9 +265,8 @@ void PosVirtualKeyboardDialogState::openSystemInput(QQuickItem *context)
 {
     if (!isOpen() || !supportsSystemInput())
         return;
-    posSpawn(runSystemInput(context), [](std::exception_ptr) {
-        qWarning("The system text input could not be shown");
-    });
+    posSpawn(runSystemInput(context),
+        [](std::exception_ptr) { qCWarning(lcPosUi, "The system text input could not be shown"); });
 }
 
 QCoro::Task<> PosVirtualKeyboardDialogState::runSystemInput(QPointer<QQuickItem> context)

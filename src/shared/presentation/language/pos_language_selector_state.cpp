@@ -1,4 +1,5 @@
 #include "shared/presentation/language/pos_language_selector_state.h"
+#include "core/pos_logging.h"
 
 #include "shared/i18n/pos_i18n.h"
 #include "shared/i18n/pos_locale.h"
@@ -58,7 +59,7 @@ void POSLanguageSelectorState::setVariantName(const QString &name)
     if (name == QLatin1String("onPrimary"))
         next = POSLanguageSelectorVariant::onPrimary;
     else if (name != QLatin1String("surface"))
-        qWarning().noquote() << "Unknown language selector variant" << name;
+        qCWarning(lcPosUi).noquote() << "Unknown language selector variant" << name;
     if (next == m_variant)
         return;
     m_variant = next;

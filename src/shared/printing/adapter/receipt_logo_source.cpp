@@ -1,6 +1,7 @@
 #include "shared/printing/adapter/receipt_logo_source.h"
 
 #include "pos_build_config.h"
+#include "shared/data/api/pos_capped_reply_body.h"
 #include "shared/printing/raster/thermal_image_rasterizer.h"
 #include "shared/printing/transport/event_waiter.h"
 
@@ -76,15 +77,11 @@ QCoro::Task<Fetched> fetchOnce(QNetworkAccessManager *network, QUrl url)
     QObject::connect(
         reply, &QNetworkReply::finished, waiter.context(), [&waiter] { waiter.notify(); });
 
-    QByteArray body;
+    PosCappedReplyBody capped(reply, ReceiptLogoSource::maxBytes);
     for (;;) {
-        const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
-        if (length.isValid() && length.toLongLong() > ReceiptLogoSource::maxBytes)
+        if (capped.tooLarge())
             fail(ReceiptLogoSource::invalidMessage());
-        body += reply->read(ReceiptLogoSource::maxBytes + 1 - body.size());
-        if (body.size() > ReceiptLogoSource::maxBytes)
-            fail(ReceiptLogoSource::invalidMessage());
-        if (reply->isFinished() && reply->bytesAvailable() == 0)
+        if (reply->isFinished())
             break;
         const qint64 deadline = lastProgressMs
             + (sent ? ReceiptLogoSource::receiveTimeoutMs : ReceiptLogoSource::connectTimeoutMs);
@@ -94,6 +91,9 @@ QCoro::Task<Fetched> fetchOnce(QNetworkAccessManager *network, QUrl url)
         co_await waiter.wait(std::chrono::milliseconds(left));
     }
 
+    QByteArray body = capped.take();
+    if (capped.tooLarge())
+        fail(ReceiptLogoSource::invalidMessage());
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     if (status >= 300 && status <= 399) {
         QUrl target = reply->attribute(QNetworkRequest::RedirectionTargetAttribute).toUrl();

@@ -152,6 +152,8 @@ POSServerPrintDispatcher::POSServerPrintDispatcher(Scope &scope, Clock clock,
       m_delay(delay ? std::move(delay) : std::make_shared<PosDelay>())
 {
     m_recoveryTimer.setSingleShot(true);
+    // Not before the time the service names.
+    m_recoveryTimer.setTimerType(Qt::PreciseTimer);
     connect(&m_recoveryTimer, &QTimer::timeout, this, &POSServerPrintDispatcher::onRecoveryTimer);
 }
 

@@ -36,19 +36,20 @@ public:
     // character of code page 850 or GBK. Control characters fail.
     static bool canEncodePrinterText(QStringView text);
 
-    // Columns a character takes on the paper: 2 for East-Asian wide characters, 3 for the euro
-    // sign (printed as "EUR"; counting it as one would push a right-aligned amount past the
-    // line's end and the printer would wrap its last digits).
+    // Columns a character takes on the paper: 2 for East Asian wide and fullwidth characters
+    // (CJK, Hangul, kana, fullwidth punctuation and digits: the printer's double-byte mode prints
+    // them two columns wide), 3 for the euro sign (printed as "EUR"; counting it as one would
+    // push a right-aligned amount past the line's end and the printer would wrap its last
+    // digits), 1 for every other character.
     static int runeDisplayWidth(char32_t character)
     {
+        if (character < 0x1100)
+            return 1;
         if (character == 0x20AC)
             return 3;
-        const bool wide = (character >= 0x1100 && character <= 0x11FF)
-            || (character >= 0x2E80 && character <= 0xA4CF)
-            || (character >= 0xAC00 && character <= 0xD7AF)
-            || (character >= 0xF900 && character <= 0xFAFF);
-        return wide ? 2 : 1;
+        return isWideCharacter(character) ? 2 : 1;
     }
+    static bool isWideCharacter(char32_t character);
     static int displayWidth(QStringView text);
 };
 

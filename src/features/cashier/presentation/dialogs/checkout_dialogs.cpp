@@ -1,4 +1,5 @@
 #include "features/cashier/presentation/dialogs/checkout_dialogs.h"
+#include "core/pos_logging.h"
 
 #include "core/pos_async.h"
 #include "features/cashier/presentation/dialogs/refund_dialog_state.h"
@@ -30,8 +31,9 @@ CheckoutDialogs *CheckoutDialogs::create(QQmlEngine *, QJSEngine *engine)
 
 void CheckoutDialogs::refund(QQuickItem *context, qint64 orderId, const QJSValue &callback)
 {
-    posSpawn(answerRefund(this, context, orderId, callback),
-             [](std::exception_ptr) { qWarning("The refund dialog could not be shown"); });
+    posSpawn(answerRefund(this, context, orderId, callback), [](std::exception_ptr) {
+        qCWarning(lcPosCheckout, "The refund dialog could not be shown");
+    });
 }
 
 void CheckoutDialogs::settle(QQuickItem *context, qint64 orderId)

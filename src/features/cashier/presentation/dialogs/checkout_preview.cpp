@@ -1,4 +1,5 @@
 #include "features/cashier/presentation/dialogs/checkout_preview.h"
+#include "core/pos_logging.h"
 
 #include "core/pos_async.h"
 #include "features/cashier/presentation/cashier_workspace.h"
@@ -74,8 +75,9 @@ void openCheckoutPreview(QPointer<QQuickItem> context, const QString &path,
 {
     QCoro::Task<> opening =
         openAndWait(context, PosDialogHost::dialogUrl(path), std::move(session));
-    posSpawn(std::move(opening),
-             [](std::exception_ptr) { qWarning("A checkout preview could not be shown"); });
+    posSpawn(std::move(opening), [](std::exception_ptr) {
+        qCWarning(lcPosCheckout, "A checkout preview could not be shown");
+    });
 }
 
 } // namespace quorvale

@@ -1,4 +1,5 @@
 #include "features/cashier/presentation/dialogs/refund_dialog_state.h"
+#include "core/pos_logging.h"
 
 #include "core/pos_async.h"
 #include "features/auth/application/pos_session_controller.h"
@@ -219,7 +220,8 @@ QString RefundDialogState::remainingNote() const
 
 void RefundDialogState::run(QCoro::Task<> task)
 {
-    posSpawn(std::move(task), [](std::exception_ptr) { qWarning("A refund step failed"); });
+    posSpawn(std::move(task),
+        [](std::exception_ptr) { qCWarning(lcPosCheckout, "A refund step failed"); });
 }
 
 QCoro::Task<> RefundDialogState::load()
@@ -285,7 +287,8 @@ QCoro::Task<std::optional<bool>> showRefundDialog(QPointer<QQuickItem> context, 
     QQmlEngine *engine = context ? qmlEngine(context) : nullptr;
     Scope *scope = engine ? Scope::of(engine) : nullptr;
     if (!scope) {
-        qWarning("The refund dialog was asked for without a shown QML item of the terminal");
+        qCWarning(lcPosCheckout,
+            "The refund dialog was asked for without a shown QML item of the terminal");
         co_return std::nullopt;
     }
     // Held by the dialog's state: the controller lives exactly as long as the dialog.

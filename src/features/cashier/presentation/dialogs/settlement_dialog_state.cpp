@@ -1,6 +1,8 @@
 #include "features/cashier/presentation/dialogs/settlement_dialog_state.h"
+#include "core/pos_logging.h"
 
 #include "core/pos_async.h"
+#include "features/cashier/presentation/manager_approval_dialog_state.h"
 #include "features/checkout/application/checkout_cashier_operations.h"
 #include "features/shifts/presentation/shift_reconciliation_dialog.h"
 #include "quorvale_core/currency_metadata.h"
@@ -222,6 +224,10 @@ QVariantList SettlementDialogState::benefitChips() const
     if (!m_cashier)
         return {};
     const CashierState &cashier = m_cashier->cashierState();
+    // The ticket's member and benefits are those of the order on the ticket; the bill of another
+    // order shows none of them.
+    if (m_orderId > 0 && cashier.appendOrderId != m_orderId)
+        return {};
     QVariantList chips;
     if (cashier.memberId > 0) {
         chips.append(chip("person", posT(m_langCode, QStringLiteral("member.selected"),
@@ -365,7 +371,7 @@ QStringList SettlementDialogState::pendingTexts() const
 void SettlementDialogState::run(QCoro::Task<> task)
 {
     posSpawn(holding(m_controller, std::move(task)),
-             [](std::exception_ptr) { qWarning("A settlement step failed"); });
+        [](std::exception_ptr) { qCWarning(lcPosCheckout, "A settlement step failed"); });
 }
 
 QCoro::Task<> SettlementDialogState::prepare()
@@ -485,7 +491,8 @@ QCoro::Task<> openSettlement(QPointer<QQuickItem> context, qint64 orderId)
     QQmlEngine *engine = context ? qmlEngine(context) : nullptr;
     Scope *scope = engine ? Scope::of(engine) : nullptr;
     if (!scope) {
-        qWarning("The settlement dialog was asked for without a shown QML item of the terminal");
+        qCWarning(lcPosCheckout,
+            "The settlement dialog was asked for without a shown QML item of the terminal");
         co_return;
     }
     // Held by the dialog's state: the controller lives as long as the dialog, and as long as a
@@ -498,9 +505,11 @@ QCoro::Task<> openSettlement(QPointer<QQuickItem> context, qint64 orderId)
         return showFiscalRecipientDialog(context, std::move(current), std::move(langCode),
                                          std::move(policy));
     });
+    state->setApproval(cashierBenefitApprovalCallback(context, state->langCode()));
     state->setOpenShiftDialog([context] {
-        posSpawn(showOpenShiftDialog(context),
-                 [](std::exception_ptr) { qWarning("The open-shift dialog could not be shown"); });
+        posSpawn(showOpenShiftDialog(context), [](std::exception_ptr) {
+            qCWarning(lcPosCheckout, "The open-shift dialog could not be shown");
+        });
     });
     const QUrl url = PosDialogHost::dialogUrl(
         QStringLiteral("features/cashier/presentation/dialogs/SettlementDialog.qml"));
@@ -513,8 +522,9 @@ QCoro::Task<> openSettlement(QPointer<QQuickItem> context, qint64 orderId)
 
 void showRealSettlementDialog(QPointer<QQuickItem> context, qint64 orderId)
 {
-    posSpawn(openSettlement(context, orderId),
-             [](std::exception_ptr) { qWarning("The settlement dialog could not be shown"); });
+    posSpawn(openSettlement(context, orderId), [](std::exception_ptr) {
+        qCWarning(lcPosCheckout, "The settlement dialog could not be shown");
+    });
 }
 
 } // namespace quorvale

@@ -1,8 +1,10 @@
 #include "features/cashier/presentation/dialogs/split_dialog_state.h"
+#include "core/pos_logging.h"
 
 #include "features/cashier/presentation/dialogs/settlement_dialog_state.h"
 
 #include "core/pos_async.h"
+#include "features/cashier/presentation/manager_approval_dialog_state.h"
 #include "quorvale_core/money_format.h"
 #include "shared/i18n/pos_i18n.h"
 #include "shared/i18n/pos_locale.h"
@@ -528,7 +530,7 @@ bool SplitDialogState::canStart() const
 void SplitDialogState::run(QCoro::Task<> task)
 {
     posSpawn(holding(m_controller, std::move(task)),
-             [](std::exception_ptr) { qWarning("A split step failed unexpectedly"); });
+        [](std::exception_ptr) { qCWarning(lcPosCheckout, "A split step failed unexpectedly"); });
 }
 
 QCoro::Task<> SplitDialogState::prepare()
@@ -864,11 +866,13 @@ QCoro::Task<> openSplit(QPointer<QQuickItem> context, qint64 orderId)
     QQmlEngine *engine = context ? qmlEngine(context) : nullptr;
     Scope *scope = engine ? Scope::of(engine) : nullptr;
     if (!scope) {
-        qWarning("The split dialog was asked for without a shown QML item of the terminal");
+        qCWarning(lcPosCheckout,
+            "The split dialog was asked for without a shown QML item of the terminal");
         co_return;
     }
     auto controller = std::make_shared<SplitController>(scope->read(splitServicesProvider), orderId);
     auto state = std::make_unique<SplitDialogState>(controller);
+    state->setApproval(cashierBenefitApprovalCallback(context, state->langCode()));
     state->setRecipientPicker([context](std::optional<CheckoutFiscalRecipient> current,
                                         QString langCode, CheckoutFiscalPolicy policy) {
         return showFiscalRecipientDialog(context, std::move(current), std::move(langCode),
@@ -885,8 +889,9 @@ QCoro::Task<> openSplit(QPointer<QQuickItem> context, qint64 orderId)
 
 void showRealSplitDialog(QPointer<QQuickItem> context, qint64 orderId)
 {
-    posSpawn(openSplit(context, orderId),
-             [](std::exception_ptr) { qWarning("The split dialog could not be shown"); });
+    posSpawn(openSplit(context, orderId), [](std::exception_ptr) {
+        qCWarning(lcPosCheckout, "The split dialog could not be shown");
+    });
 }
 
 } // namespace quorvale

@@ -1,4 +1,5 @@
 #include "features/cashier/presentation/dialogs/benefits/cashier_benefits_dialog.h"
+#include "core/pos_logging.h"
 
 #include "core/scope.h"
 #include "features/cashier/application/cashier_benefits_state.h"
@@ -298,7 +299,8 @@ QCoro::Task<> showCashierBenefitsDialog(QPointer<QQuickItem> context)
     QQmlEngine *engine = context ? qmlEngine(context) : nullptr;
     Scope *scope = engine ? Scope::of(engine) : nullptr;
     if (!scope) {
-        qWarning("The benefits dialog was asked for without a shown QML item of the terminal");
+        qCWarning(lcPosCheckout,
+            "The benefits dialog was asked for without a shown QML item of the terminal");
         co_return;
     }
     const CashierBenefitApprover approver = [](QPointer<QQuickItem> at,

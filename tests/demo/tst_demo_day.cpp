@@ -1,0 +1,310 @@
+// A day at the demo restaurant through the terminal's own REST client over loopback: what an
+// order costs against what its preview quoted, what its kitchen ticket holds, billing, paying
+// and refunding whatever order the day has, and the day going on after a restart of the demo.
+#include "auth/session_test_fixture.h"
+#include "demo/demo_backoffice.h"
+#include "demo/demo_cashier.h"
+#include "demo/demo_checkout.h"
+#include "demo/demo_restaurant.h"
+#include "demo/demo_store.h"
+#include "shared/printing/document/escpos_print_payload_decoder.h"
+
+using namespace quorvale;
+using namespace quorvale::test;
+
+namespace {
+
+constexpr quint16 kUnusedPrinterPort = 9;
+
+QJsonObject dish(qint64 menuItemId, qint64 categoryId, int quantity, const QJsonArray &options = {},
+    const QJsonArray &parts = {})
+{
+    return { { "menu_id", 1 }, { "category_id", categoryId }, { "menu_item_id", menuItemId },
+        { "quantity", quantity }, { "options", options }, { "combo_selections", parts } };
+}
+
+QJsonObject pick(qint64 optionId, int quantity = 1)
+{
+    return { { "spec_option_id", optionId }, { "quantity", quantity } };
+}
+
+QJsonObject part(qint64 groupId, qint64 optionId, int quantity, const QJsonArray &options = {})
+{
+    return { { "combo_group_id", groupId }, { "combo_option_id", optionId },
+        { "quantity", quantity }, { "options", options } };
+}
+
+const QJsonObject pasta = dish(2004, 10, 2); // 29.60
+const QJsonObject americano = dish(3002, 30, 1); // 3.20
+// Large noodles with extra beef, and the lunch set: a large beef rice, a cutlet rice and two
+// americanos.
+const QJsonObject noodles = dish(1001, 10, 1, { pick(112), pick(122) });
+const QJsonObject lunchSet = dish(
+    4001, 40, 1, {}, { part(41, 411, 1, { pick(212) }), part(41, 412, 1), part(42, 422, 2) });
+
+PosApiClient::OrderRequest takeaway(const QJsonArray &items, const QString &code = {})
+{
+    PosApiClient::OrderRequest order;
+    order.orderType = QStringLiteral("takeaway");
+    order.langCode = QStringLiteral("en");
+    order.items = items;
+    if (!code.isEmpty())
+        order.promotionCode = code;
+    return order;
+}
+
+// A refusal of the demo ends the case with its words instead of ending the whole run.
+template <class Body> void refusalsFail(Body body)
+{
+    try {
+        body();
+    } catch (const PosApiException &error) {
+        QFAIL(error.what());
+    }
+}
+
+qint64 cashPayment(PosApiClient &client, qint64 billId, qint64 amountMinor)
+{
+    PosApiClient::PaymentRequest payment;
+    payment.settlementBillId = billId;
+    payment.paymentMethodId = DemoBackoffice::cashMethodId;
+    payment.amountMinor = amountMinor;
+    payment.receivedAmountMinor = amountMinor;
+    return await(client.createPayment(payment)).value("id").toInteger();
+}
+
+} // namespace
+
+class TestDemoDay : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase() { prepareSessionTests(m_settingsDir); }
+    void init()
+    {
+        m_data = std::make_unique<QTemporaryDir>();
+        QVERIFY(m_data->isValid());
+        m_device = std::make_unique<SessionDevice>();
+        startDemo();
+        QVERIFY(!QTest::currentTestFailed());
+        m_device->start();
+        await(m_device->session().pair("en", QLatin1String(DemoRestaurant::pairingCode)));
+        await(m_device->session().login(
+            "en", DemoRestaurant::cashierStaffNo, PosLoginMethod::pin, DemoRestaurant::cashierPin));
+        QCOMPARE(m_device->state().phase, PosSessionPhase::authenticated);
+    }
+    void cleanup()
+    {
+        // The demo goes first: its routes live on the device's cloud.
+        m_demo.reset();
+        m_store.reset();
+        m_device.reset();
+        m_data.reset();
+    }
+
+    void aNewOrderCostsWhatItsPreviewQuoted_data();
+    void aNewOrderCostsWhatItsPreviewQuoted();
+    void aCodeThePreviewRefusesIsRefusedOnTheOrder();
+    void theKitchenTicketHoldsTheOptionsAndSetParts();
+    void anyOpenOrderIsBilledPaidAndRefunded_data();
+    void anyOpenOrderIsBilledPaidAndRefunded();
+    void theDayGoesOnAfterARestart();
+
+private:
+    // The demo over the test's data folder: a new day, or the day the folder holds.
+    void startDemo()
+    {
+        m_demo.reset();
+        m_store = std::make_unique<DemoStore>(m_data->filePath("demo"));
+        QString error;
+        QVERIFY2(m_store->open(&error), qPrintable(error));
+        m_demo
+            = std::make_unique<DemoRestaurant>(m_device->cloud, kUnusedPrinterPort, m_store.get());
+    }
+    PosApiClient &client() { return *m_device->scope->read(posApiClientProvider); }
+    DemoBackoffice &backoffice() { return *m_demo->findChild<DemoBackoffice *>(); }
+    DemoCheckout &checkout() { return *m_demo->findChild<DemoCheckout *>(); }
+    void openShift() { await(client().openShift(20000, {})); }
+
+    QTemporaryDir m_settingsDir;
+    std::unique_ptr<QTemporaryDir> m_data;
+    std::unique_ptr<SessionDevice> m_device;
+    std::unique_ptr<DemoStore> m_store;
+    std::unique_ptr<DemoRestaurant> m_demo;
+};
+
+void TestDemoDay::aNewOrderCostsWhatItsPreviewQuoted_data()
+{
+    QTest::addColumn<QJsonArray>("items");
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<qint64>("discount");
+    QTest::newRow("below 30.00") << QJsonArray { pasta } << QString() << qint64(0);
+    QTest::newRow("spend 30, save 3")
+        << QJsonArray { pasta, americano } << QString() << qint64(300);
+    QTest::newRow("and the welcome code")
+        << QJsonArray { pasta, americano } << QStringLiteral("WELCOME10") << qint64(300 + 328);
+    QTest::newRow("options and set parts priced")
+        << QJsonArray { noodles, lunchSet } << QString() << qint64(300);
+}
+
+void TestDemoDay::aNewOrderCostsWhatItsPreviewQuoted()
+{
+    QFETCH(QJsonArray, items);
+    QFETCH(QString, code);
+    QFETCH(qint64, discount);
+    refusalsFail([&] {
+        const QJsonObject preview = await(client().previewOrder(takeaway(items, code)));
+        QCOMPARE(preview.value("discount_minor").toInteger(), discount);
+
+        const QJsonObject order = await(client().createOrder(takeaway(items, code)));
+        QCOMPARE(order.value("total_minor").toInteger(), preview.value("total_minor").toInteger());
+        qint64 promotions = 0;
+        for (const QJsonValue &line : order.value("price_lines").toArray())
+            promotions -= line["amount_minor"].toInteger();
+        QCOMPARE(promotions, discount);
+        // The order list and the order itself say the same.
+        const QJsonObject read = await(client().getOrder(order.value("id").toInteger()));
+        QCOMPARE(read.value("total_minor"), order.value("total_minor"));
+        QCOMPARE(read.value("promotion_code").toString(), code);
+    });
+}
+
+void TestDemoDay::aCodeThePreviewRefusesIsRefusedOnTheOrder()
+{
+    const qsizetype before = m_demo->findChild<DemoCashier *>()->createdOrderIds().size();
+    try {
+        await(client().createOrder(takeaway({ pasta }, QStringLiteral("NOPE"))));
+        QFAIL("an unknown code made an order");
+    } catch (const PosApiException &error) {
+        QCOMPARE(error.statusCode(), 422);
+        QCOMPARE(error.code(), QStringLiteral("PROMOTION_NOT_APPLICABLE"));
+    }
+    QCOMPARE(m_demo->findChild<DemoCashier *>()->createdOrderIds().size(), before);
+}
+
+void TestDemoDay::theKitchenTicketHoldsTheOptionsAndSetParts()
+{
+    refusalsFail([&] {
+        const QJsonObject order = await(client().createOrder(takeaway({ noodles, lunchSet })));
+        const QString label = order.value("display_number_text").toString();
+        QJsonObject payload;
+        for (const DemoRestaurant::PrintJob &job : m_demo->printJobs()) {
+            if (job.jobType == u"kitchen_ticket"
+                && job.payload.value("display_number_text") == label)
+                payload = job.payload;
+        }
+        QVERIFY(!payload.isEmpty());
+        POSLocalQueueTask task;
+        task.type = POSLocalQueueType::printJob;
+        task.payloadJson = QString::fromUtf8(QJsonDocument(payload).toJson());
+        const ESCPOSPrinterDocument ticket = ESCPOSPrintPayloadDecoder::documentFromTask(task);
+        QCOMPARE(ticket.title, QStringLiteral("Kitchen"));
+        QCOMPARE(ticket.subtitle, label);
+        QCOMPARE(ticket.lines,
+            (QStringList { "1x Tomato beef noodles", "  - Large", "  - Extra beef",
+                "1x Lunch set for two", "  - Main: 1x Signature beef rice", "    - Large",
+                "  - Main: 1x Chicken cutlet rice", "  - Drink: 2x Americano" }));
+    });
+}
+
+void TestDemoDay::anyOpenOrderIsBilledPaidAndRefunded_data()
+{
+    QTest::addColumn<qint64>("orderId");
+    QTest::addColumn<qint64>("partyId");
+    // 0: the order this run creates.
+    QTest::newRow("created in the run") << qint64(0) << qint64(0);
+    QTest::newRow("loaded at a table") << DemoCashier::unpaidOrderId << qint64(0);
+    QTest::newRow("a party's two orders")
+        << DemoCheckout::partyOrderId << DemoCheckout::sharedPartyId;
+    QTest::newRow("a takeaway at the counter") << DemoCheckout::qrPayOrderId << qint64(0);
+}
+
+void TestDemoDay::anyOpenOrderIsBilledPaidAndRefunded()
+{
+    QFETCH(qint64, orderId);
+    QFETCH(qint64, partyId);
+    refusalsFail([&] {
+        openShift();
+        if (orderId == 0) {
+            const QJsonObject created = await(client().createOrder(takeaway({ pasta, americano })));
+            orderId = created.value("id").toInteger();
+        }
+        const QJsonObject before = await(client().getOrder(orderId));
+        const QJsonObject bill = partyId > 0 ? await(client().createSettlementBill({}, partyId))
+                                             : await(client().createSettlementBill({ orderId }));
+        if (partyId == 0)
+            QCOMPARE(bill.value("total_minor"), before.value("total_minor"));
+        // The bill's items add up to what it costs.
+        qint64 items = 0;
+        for (const QJsonValue &item : bill.value("items").toArray())
+            items += item["amount_minor"].toInteger();
+        QCOMPARE(items, bill.value("total_minor").toInteger());
+
+        const qint64 total = bill.value("total_minor").toInteger();
+        const qint64 paymentId = cashPayment(client(), bill.value("id").toInteger(), total);
+        QCOMPARE(await(client().getSettlementBill(bill.value("id").toInteger())).value("status"),
+            QJsonValue("paid"));
+        const QJsonObject paid = await(client().getOrder(orderId));
+        QCOMPARE(paid.value("payment_status").toString(), QStringLiteral("paid"));
+        const QJsonArray facts = paid.value("payment_facts").toArray();
+        QCOMPARE(facts.size(), 1);
+        QCOMPARE(facts.first()["id"].toInteger(), paymentId);
+        QCOMPARE(facts.first()["status"].toString(), QStringLiteral("succeeded"));
+        // The cash counts for the shift.
+        const auto cashNet = [this] {
+            const QJsonObject report = await(client().getShiftXReport());
+            for (const QJsonValue &method : report.value("methods").toArray()) {
+                if (method["payment_method_code"].toString() == u"cash")
+                    return method["net_amount_minor"].toInteger();
+            }
+            return qint64(-1);
+        };
+        const qint64 netBefore = cashNet();
+
+        // Cash goes back by hand: the refund waits for its completion.
+        const QJsonObject refund = await(client().createRefund(paymentId, 500, "cold soup"));
+        QVERIFY(refund.value("manual_action_required").toBool());
+        await(client().completeManualRefund(refund.value("id").toInteger()));
+        const QJsonObject refunded = await(client().getOrder(orderId));
+        QCOMPARE(refunded.value("payment_status").toString(), QStringLiteral("partially_refunded"));
+        QCOMPARE(refunded.value("payment_facts")[0]["refunded_amount_minor"].toInteger(), 500);
+        QCOMPARE(cashNet(), netBefore - 500);
+    });
+}
+
+void TestDemoDay::theDayGoesOnAfterARestart()
+{
+    refusalsFail([&] {
+        openShift();
+        const QJsonObject shift = await(client().getCurrentShift()).value("shift").toObject();
+        const QJsonObject order = await(client().createOrder(takeaway({ pasta, americano })));
+        const qint64 orderId = order.value("id").toInteger();
+        const QJsonObject bill = await(client().createSettlementBill({ orderId }));
+        const qint64 billId = bill.value("id").toInteger();
+        cashPayment(client(), billId, 1000);
+        const qint64 lastJob = m_demo->printJobs().last().id;
+
+        // The demo stops and starts again over its data folder, on the same address.
+        startDemo();
+        QVERIFY(m_demo->resumed());
+
+        // Still signed in, the same shift open, the order and its part-paid bill where they were.
+        m_device->start();
+        QCOMPARE(m_device->state().phase, PosSessionPhase::authenticated);
+        QCOMPARE(await(client().getCurrentShift()).value("shift")["id"], shift.value("id"));
+        QCOMPARE(
+            await(client().getOrder(orderId)).value("total_minor"), order.value("total_minor"));
+        QCOMPARE(await(client().getSettlementBill(billId)).value("paid_minor").toInteger(), 1000);
+        cashPayment(client(), billId, order.value("total_minor").toInteger() - 1000);
+        QCOMPARE(await(client().getOrder(orderId)).value("payment_status").toString(),
+            QStringLiteral("paid"));
+        // Numbers go on from where the day was: no order or print job number comes twice.
+        const QJsonObject next = await(client().createOrder(takeaway({ americano })));
+        QVERIFY(next.value("id").toInteger() > orderId);
+        QVERIFY(next.value("display_number_text") != order.value("display_number_text"));
+        QVERIFY(m_demo->printJobs().last().id > lastJob);
+    });
+}
+
+QTEST_GUILESS_MAIN(TestDemoDay)
+#include "tst_demo_day.moc"
