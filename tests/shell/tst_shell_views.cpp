@@ -13,6 +13,7 @@
 #include "shared/printing/health/pos_printer_health_controller.h"
 #include "support/fake_printer.h"
 #include "support/qcoro_test.h"
+#include "support/settled.h"
 
 #include <QCoro/QCoroSignal>
 
@@ -210,7 +211,10 @@ struct NoticeViews {
         });
         await(harness.scope().read(cashierControllerProvider).setLanguage(QStringLiteral("en")));
         harness.item("loader")->setProperty("active", true);
-        return harness.item("realtime-notice-shelf") && harness.item("realtime-message-side-panel");
+        // Each session record the terminal reads at start returns the realtime controller to
+        // its first state: the notices go in once that is over.
+        return settled() && harness.item("realtime-notice-shelf")
+            && harness.item("realtime-message-side-panel");
     }
     PosRealtimeController &realtime()
     {
