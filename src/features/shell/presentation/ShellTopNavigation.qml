@@ -43,11 +43,34 @@ Rectangle {
                 spacing: 10
 
                 // The controls at the end keep their measures: the title block and the module
-                // row share what is left (shellBarFit).
-                readonly property var fit: bar.shell.barFit(
-                    width, controls.implicitWidth + 2 * spacing
-                           + (printer.compact ? printer.wordsWidth : 0),
-                    printer.visible ? printer.wordsWidth : 0, menu.iconOnlyWidth)
+                // row share what is left (shellBarFit). Worked out after the controls are laid
+                // out rather than bound, since folding the printer's words changes the controls'
+                // width it is worked out from.
+                property var fit: ({ titleWidth: 0, printerCompact: false })
+                function refit() {
+                    const next = bar.shell.barFit(
+                        width, controls.implicitWidth + 2 * spacing
+                               + (fit.printerCompact ? printer.wordsWidth : 0),
+                        printer.visible ? printer.wordsWidth : 0, menu.iconOnlyWidth)
+                    if (next.titleWidth !== fit.titleWidth
+                            || next.printerCompact !== fit.printerCompact)
+                        fit = next
+                }
+                onWidthChanged: refit()
+                Component.onCompleted: refit()
+                Connections {
+                    target: controls
+                    function onImplicitWidthChanged() { full.refit() }
+                }
+                Connections {
+                    target: printer
+                    function onWordsWidthChanged() { full.refit() }
+                    function onVisibleChanged() { full.refit() }
+                }
+                Connections {
+                    target: menu
+                    function onIconOnlyWidthChanged() { full.refit() }
+                }
 
                 ColumnLayout {
                     objectName: "pos-shell-title-block"
@@ -190,10 +213,12 @@ Rectangle {
 
                     CompactModuleMenu {
                         id: menu
+                        // At the row's end beside the tabs; at its start when alone. Placed by
+                        // x, not by swapping anchors: for a moment both anchors would hold it
+                        // and take its own width away.
+                        width: implicitWidth
+                        x: modules.layout.tabsShown !== modules.mirrored ? parent.width - width : 0
                         anchors.verticalCenter: parent.verticalCenter
-                        // At the row's end beside the tabs; at its start when alone.
-                        anchors.left: modules.layout.tabsShown ? undefined : parent.left
-                        anchors.right: modules.layout.tabsShown ? parent.right : undefined
                         visible: modules.layout.menuShown
                         labelShown: modules.layout.menuLabelled
                         shell: bar.shell
