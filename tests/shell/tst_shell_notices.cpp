@@ -622,6 +622,8 @@ private slots:
         const qint64 call = ids.at(1);
         QVERIFY(order != 0 && call != 0);
         QTRY_VERIFY(screen.card(shelf, order));
+        // The shelf brings the newest card into view after the list changed: tap once it stands.
+        QTRY_VERIFY(screen.app->isSettled(screen.app->item(shelf)));
         const qint64 tick = screen.realtime().state().refreshTick;
         const qsizetype tableReads = screen.device.cloud.requests("GET", "/v2/pos/restaurants/*/tables").size();
         QVERIFY(screen.tap(shelf, order, "realtime-notice-accept"));
