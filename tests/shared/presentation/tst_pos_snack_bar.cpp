@@ -3,6 +3,7 @@
 #include "shared/presentation/pos_snack_bar_placement.h"
 #include "pos_qml_harness.h"
 
+#include <QScopeGuard>
 #include <QTest>
 #include <QtQml/QQmlExtensionPlugin>
 
@@ -72,6 +73,10 @@ private slots:
             second, QStringLiteral("Printing unavailable"), QStringLiteral("printer-alert"),
             PosSnackBarAction{QStringLiteral("View"), [&pressed] { ++pressed; }});
         QVERIFY(staying && !staying->timesOut());
+        // A second rather than the real four: long enough to see it shown.
+        PosSnackBarMessage::setAutoHideTime(std::chrono::seconds(1));
+        const auto restore = qScopeGuard(
+            [] { PosSnackBarMessage::setAutoHideTime(PosSnackBarMessage::autoHideAfter); });
         PosSnackBarMessage *plain = showPosSnackBar(
             harness.anchor(), QStringLiteral("Test page sent."), QStringLiteral("test-print-sent"));
         QVERIFY(plain && plain->timesOut());
@@ -86,8 +91,7 @@ private slots:
         QVERIFY(place.bottom() <= 600 && place.bottom() >= 600 - 40);
         QCOMPARE(qRound(place.center().x()), 400);
 
-        QTRY_VERIFY_WITH_TIMEOUT(!harness.object("test-print-sent"),
-                                 int(PosSnackBarMessage::autoHideAfter.count()) + 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(!harness.object("test-print-sent"), 4000);
         QVERIFY(second->window()->contentItem()->findChild<QObject *>(QStringLiteral("printer-alert")));
         QVERIFY(staying->isOpen());
         QCOMPARE(pressed, 0);
