@@ -6,6 +6,7 @@
 #include "shared/platform/pos_private_files.h"
 
 #include <QGuiApplication>
+#include <QSettings>
 #include <QtQml/QQmlExtensionPlugin>
 
 #include <cstdio>
@@ -25,6 +26,7 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "%s\n", qPrintable(instance.refusalMessage(lock)));
         return 1;
     }
+    PosApplication::keepDataPrivate(PosInstanceLock::defaultDataFolder(), QSettings().fileName());
     enableWakeLock();
 
     Scope scope;

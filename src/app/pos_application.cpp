@@ -1,8 +1,10 @@
 #include "app/pos_application.h"
 
 #include "core/scope.h"
+#include "shared/platform/pos_private_files.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QLocale>
 #include <QQmlApplicationEngine>
 #include <QQuickStyle>
@@ -68,6 +70,14 @@ bool PosApplication::start()
             Qt::SingleShotConnection);
     }
     return !m_engine->rootObjects().isEmpty();
+}
+
+void PosApplication::keepDataPrivate(const QString &dataFolder, const QString &settingsFile)
+{
+    if (!dataFolder.isEmpty())
+        posKeepTreePrivate(QFileInfo(dataFolder).absolutePath());
+    if (!settingsFile.isEmpty())
+        posKeepTreePrivate(QFileInfo(settingsFile).absolutePath());
 }
 
 void PosApplication::releaseFreedMemory()

@@ -34,6 +34,11 @@ public:
     static void useTerminalTextRendering();
     // The Qt Quick Controls style every screen is laid out for.
     static QString quickControlsStyle();
+    // Makes the terminal's data (the maker's folder around `dataFolder`: the queue file, the
+    // credentials file, the catalog cache) and the folder of its settings file its user's
+    // alone, before anything opens them: an earlier version, or a looser umask, may have left
+    // them open to others.
+    static void keepDataPrivate(const QString &dataFolder, const QString &settingsFile);
     // Returns the heap's free pages to the system (a no-op where the C library keeps no such
     // pages). Called once, a second after the first screen was shown.
     static void releaseFreedMemory();

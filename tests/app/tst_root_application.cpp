@@ -12,6 +12,7 @@
 #include "features/checkout/application/settlement_controller.h"
 #include "shared/local_queue/pos_local_queue_providers.h"
 #include "shared/platform/pos_module.h"
+#include "support/file_modes.h"
 #include "support/in_memory_preferences_store.h"
 #include "support/qcoro_test.h"
 #include "support/quick_window_driver.h"
@@ -403,6 +404,37 @@ private slots:
         QCOMPARE(keychain.get(), nullptr);
         QCOMPARE(keychain.get(), nullptr);
         QVERIFY(!posModuleEntry(absent, posMakeSpeechSinkEntry));
+    }
+
+    // Folders and files an earlier version left open to others are closed at start, before
+    // anything opens them; a link is neither changed nor followed.
+    void startMakesEarlierDataPrivate()
+    {
+        const WorldReadableUmask umask;
+        QTemporaryDir home;
+        const QString maker = home.filePath(QStringLiteral("data/quorvale"));
+        const QString data = maker + QStringLiteral("/quorvale_pos");
+        const QString config = home.filePath(QStringLiteral("config/quorvale"));
+        const QString outside = home.filePath(QStringLiteral("elsewhere.txt"));
+        const QStringList files { data + "/pos_local_queue.sqlite", data + "/pos_local_queue.sqlite-wal",
+            data + "/credentials.json", data + "/catalog_cache/menu.json",
+            config + "/quorvale_pos.conf", outside };
+        for (const QString &path : files) {
+            QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+        }
+        QVERIFY(QFile::link(outside, data + "/link"));
+        QVERIFY(!isOwnersAlone(maker) && !isOwnersAlone(data + "/credentials.json"));
+
+        PosApplication::keepDataPrivate(data, config + "/quorvale_pos.conf");
+
+        for (const QString &path : files.mid(0, files.size() - 1))
+            QVERIFY2(isOwnersAlone(path), qPrintable(path));
+        for (const QString &folder : { maker, data, data + "/catalog_cache", config })
+            QVERIFY2(isOwnersAlone(folder), qPrintable(folder));
+        QVERIFY(!isOwnersAlone(outside));
+        QVERIFY(!isOwnersAlone(home.filePath(QStringLiteral("data"))));
     }
 
     void storedLanguageIsTakenShortlyAfterStart()

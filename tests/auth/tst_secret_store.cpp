@@ -1,6 +1,8 @@
 #include "features/auth/data/secure_pos_secret_store.h"
 #include "session_test_fixture.h"
 #include "support/fake_keychain.h"
+#include "support/file_modes.h"
+#include "support/nearly_full_disk.h"
 
 #include <QFileInfo>
 
@@ -118,6 +120,64 @@ private slots:
         auto store = f.open();
         QVERIFY_THROWS_EXCEPTION(POSSecretStoreException, await(store->write("k.token", "s")));
         QCOMPARE(store->holder(), POSCredentialHolder::memory);
+    }
+
+    // A write the disk cuts short fails and leaves the file as it was: the terminal keeps its
+    // pairing.
+    void aFullDiskKeepsTheStoredCredentials()
+    {
+        NearlyFullDisk disk;
+        if (!disk.isMounted())
+            QSKIP(qPrintable(disk.reason()));
+        auto keychain = std::make_shared<FakeKeychain::Contents>();
+        keychain->available = false;
+        const QString path = disk.filePath(QStringLiteral("data/quorvale_pos/credentials.json"));
+        SecurePOSSecretStore store(std::make_unique<FakeKeychain>(keychain), PosCredentialsFile(path));
+        await(store.write("quorvale.pos.session.terminal_token", "tok-paired-7"));
+        await(store.write("quorvale.pos.session.staff_token", "staff-1"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray before = file.readAll();
+        file.close();
+
+        QVERIFY(disk.leaveFree(1));
+        QVERIFY_THROWS_EXCEPTION(POSSecretStoreException,
+            await(store.write("quorvale.pos.session.remembered_password", QString(6000, 'p'))));
+        QCOMPARE(store.holder(), POSCredentialHolder::memory);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), before);
+        QCOMPARE(QDir(QFileInfo(path).absolutePath()).entryList(QDir::Files | QDir::Hidden),
+            QStringList { QStringLiteral("credentials.json") });
+        const PosCredentialsFile restarted(path);
+        QCOMPARE(restarted.read("quorvale.pos.session.terminal_token"),
+            std::optional<QString>("tok-paired-7"));
+        QCOMPARE(restarted.read("quorvale.pos.session.staff_token"),
+            std::optional<QString>("staff-1"));
+    }
+
+    // A file and folder an earlier version left open to others are closed before the file is
+    // read, and the log says so only then.
+    void anOpenFileIsMadePrivateBeforeUse()
+    {
+        const WorldReadableUmask umask;
+        StoreFixture f;
+        f.keychain->available = false;
+        QVERIFY(QDir().mkpath(QFileInfo(f.path).absolutePath()));
+        QFile file(f.path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(R"({"k.token":"secret-1"})");
+        file.close();
+        QVERIFY(!isOwnersAlone(f.path));
+        QVERIFY(!isOwnersAlone(QFileInfo(f.path).absolutePath()));
+
+        auto store = f.open();
+        QTest::ignoreMessage(QtInfoMsg,
+            qPrintable(QStringLiteral("No system keychain answered; terminal credentials are kept in "
+                                      "%1 (readable by this user only).")
+                           .arg(f.path)));
+        QCOMPARE(await(store->read("k.token")), std::optional<QString>("secret-1"));
+        QVERIFY(isOwnersAlone(f.path));
+        QVERIFY(isOwnersAlone(QFileInfo(f.path).absolutePath()));
     }
 
     // The whole terminal: paired once, then started again on the same device.

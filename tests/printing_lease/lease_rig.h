@@ -457,7 +457,9 @@ public:
                                           PosHttpTimeouts{1000ms, 1500ms});
     }
 
-    void savePrinter(quint16 port)
+    void savePrinter(quint16 port) { savePrinter(port, printerTimeoutMs); }
+    // The one kitchen printer 12 at 127.0.0.1:`port`, in the settings of this process.
+    static void savePrinter(quint16 port, int timeoutMs)
     {
         NetworkESCPOSPrinterProfile profile;
         profile.id = QStringLiteral("12");
@@ -469,7 +471,7 @@ public:
         profile.defaultForUnmatched = true;
         NetworkESCPOSPrinterSettings settings;
         settings.profiles = {profile};
-        settings.timeoutMs = printerTimeoutMs;
+        settings.timeoutMs = timeoutMs;
         await(settings.save());
     }
 
@@ -640,7 +642,8 @@ public:
     }
 
     // How many times the printer got the job's marker line, over all connections.
-    int printedCount(const QString &marker) const
+    int printedCount(const QString &marker) const { return printedCount(printer, marker); }
+    static int printedCount(const FakePrinter &printer, const QString &marker)
     {
         int count = 0;
         for (int i = 0; i < printer.connectionCount(); ++i) {

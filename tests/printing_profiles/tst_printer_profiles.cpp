@@ -3,6 +3,8 @@
 #include "support/qcoro_test.h"
 
 #include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QScopeGuard>
@@ -402,11 +404,21 @@ private slots:
             {"id":13,"name":"Bar","host":"10.0.0.9"}]})");
         const Settings first = await(Settings::syncCloudPrinterConfiguration(answer));
         QCOMPARE(bindings(first), (QStringList{"12 kitchen", "13 bar default"}));
+        // The file is not even written again: its time stays where the test put it.
+        const QString file = QSettings().fileName();
+        const QDateTime written = QDateTime::currentDateTimeUtc().addDays(-1);
+        {
+            QFile settingsFile(file);
+            QVERIFY(settingsFile.open(QIODevice::ReadWrite));
+            QVERIFY(settingsFile.setFileTime(written, QFileDevice::FileModificationTime));
+        }
         for (int sync = 2; sync <= 3; ++sync) {
             const Settings again = await(Settings::syncCloudPrinterConfiguration(answer));
             QCOMPARE(bindings(again), bindings(first));
             QCOMPARE(again, first);
         }
+        QCOMPARE(QFileInfo(file).lastModified().toSecsSinceEpoch(), written.toSecsSinceEpoch());
+        QCOMPARE(bindings(await(Settings::load())), bindings(first));
     }
 
     void syncStoresTheMergeOverTheSavedProfiles()

@@ -5,6 +5,7 @@
 #include "features/realtime/application/pos_realtime_cashier.h"
 #include "features/realtime/application/pos_realtime_controller.h"
 #include "features/realtime/data/pos_realtime_platform.h"
+#include "shared/preferences/platform_pos_preferences_store.h"
 #include "shared/data/api/pos_api_client.h"
 #include "shared/local_queue/pos_local_queue_providers.h"
 #include "shared/printing/health/pos_printer_health_controller.h"
@@ -16,6 +17,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
+#include <functional>
 #include <memory>
 
 namespace quorvale::test {
@@ -32,6 +34,33 @@ public:
     int tableRefreshes = 0;
     QList<bool> catalogLoads;
 };
+
+// The realtime side of a terminal signed in as terminal 7 of restaurant 12, for a scope whose
+// other seams are set elsewhere: its preferences in `preferencesFile`, a fixed cashier, and
+// the recording platform, handed to `madePlatform` when it is made.
+inline void useSignedInRealtime(Scope &scope, const QString &preferencesFile,
+                                std::function<void(RecordingRealtimePlatform &)> madePlatform)
+{
+    scope.override(posSessionStateProvider, [](Scope &) {
+        auto session = std::make_unique<PosSessionState>();
+        session->phase = PosSessionPhase::authenticated;
+        session->restaurantId = 12;
+        session->terminalId = 7;
+        return session;
+    });
+    scope.override(posPreferencesStoreProvider, [preferencesFile](Scope &) {
+        return std::make_unique<PlatformPOSPreferencesStore>(preferencesFile);
+    });
+    scope.override(posRealtimePlatformProvider,
+                   [madePlatform](Scope &) -> std::unique_ptr<POSRealtimePlatform> {
+                       auto made = std::make_unique<RecordingRealtimePlatform>();
+                       madePlatform(*made);
+                       return made;
+                   });
+    scope.override(posRealtimeCashierProvider, [](Scope &) -> std::unique_ptr<PosRealtimeCashier> {
+        return std::make_unique<FixedRealtimeCashier>();
+    });
+}
 
 // A scope around one realtime controller: in-memory preferences, the recording platform, a
 // fixed cashier, a session record the test sets, the loopback cloud behind the REST client of

@@ -511,6 +511,29 @@ private slots:
         QCOMPARE(controller.state().lastEventId, 9);
     }
 
+    // A burst of frames handled in one turn stores the last event id once, and only when every
+    // one of them has been applied; one arriving after the write is stored by a write of its own.
+    void eventsEndingInOneTurnShareOneWrite()
+    {
+        Rig rig;
+        SlowIntPreferences counted;
+        PosRealtimeController &controller = rig.controller();
+        for (qint64 id = 1; id <= 20; ++id) {
+            posSpawn(controller.handleEvent(
+                rig.client(), counted,
+                {{"event_id", id}, {"event_type", "waiter_call.acked"}}));
+        }
+        QTRY_COMPARE(controller.state().lastEventId, 20);
+        QVERIFY(settled());
+        QCOMPARE(counted.values.value("pos.realtime.last_event_id.r12.t7").toLongLong(), 20);
+        QCOMPARE(counted.writes, 1);
+
+        await(controller.handleEvent(rig.client(), counted,
+                                     {{"event_id", 21}, {"event_type", "waiter_call.acked"}}));
+        QCOMPARE(counted.values.value("pos.realtime.last_event_id.r12.t7").toLongLong(), 21);
+        QCOMPARE(counted.writes, 2);
+    }
+
     // The same event by socket and by replay while the first is still being applied.
     void anEventArrivingTwiceAtOnceIsAppliedOnce()
     {

@@ -1,5 +1,6 @@
 #include "features/auth/application/pos_session_services.h"
 #include "features/realtime/application/pos_realtime_queue_processor.h"
+#include "printing_lease/lease_rig.h"
 #include "realtime/realtime_test_scope.h"
 #include "shared/local_queue/sql_pos_local_queue_repository.h"
 #include "support/fake_realtime_service.h"
@@ -8,6 +9,7 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QSignalSpy>
 #include <QTest>
 
 using namespace quorvale;
@@ -84,13 +86,80 @@ QJsonObject createdPayload(qint64 orderId)
     return {{"order_id", orderId}, {"status", "submitted"}, {"table_name", "T1"}};
 }
 
+// A printing terminal with its realtime link: the lease service, a printer and the realtime
+// side of the service on loopback; the queue file and the preferences file in the rig's folder
+// outlast a crash of the terminal.
+struct PrintingTerminal {
+    PrintingTerminal()
+    {
+        ready = rig.setUp();
+        if (!ready)
+            return;
+        // Order 31 still awaits acceptance, so its notice stays open across a restart.
+        rig.cloud.on("GET", "/v2/pos/orders",
+                     FakeReply::json({{"items", QJsonArray{QJsonObject{{"id", 31}, {"status", "submitted"}}}},
+                                      {"total", 1}}));
+        rig.cloud.on("GET", "/v2/pos/terminals/manual-transfer-requests",
+                     FakeReply::json({{"items", QJsonArray{}}}));
+        rig.cloud.on("GET", "/v2/pos/restaurants/*/printers", [this](const RecordedRequest &) {
+            // The printers are kept as they are; only the time the answer takes matters.
+            FakeReply reply = FakeReply::error(503, "UNAVAILABLE", "later");
+            reply.delayMs = printersDelayMs;
+            return reply;
+        });
+        prepare();
+    }
+
+    // The realtime side of one run of the terminal.
+    void prepare()
+    {
+        useSignedInRealtime(*rig.scope, rig.dir.filePath(QStringLiteral("quorvale_pos.conf")),
+                            [this](RecordingRealtimePlatform &made) { platform = &made; });
+    }
+
+    PosRealtimeController &controller() { return rig.scope->read(posRealtimeControllerProvider); }
+    POSPreferencesStore &prefs() { return rig.scope->read(posPreferencesStoreProvider); }
+    std::optional<qint64> storedLastEventId()
+    {
+        return await(prefs().getInt(QStringLiteral("pos.realtime.last_event_id.r12.t7")));
+    }
+    QString prefsText(const QString &key)
+    {
+        return await(prefs().getString(key)).value_or(QString());
+    }
+    QString ackStatus(qint64 eventId) const
+    {
+        for (const QueueRow &row : rig.rows(QStringLiteral("realtime_ack"))) {
+            if (row.dedupeKey == QStringLiteral("realtime_ack:%1").arg(eventId))
+                return row.status;
+        }
+        return {};
+    }
+    int ackCount(qint64 eventId) const
+    {
+        return int(events.ackedIds(kTerminal).count(eventId));
+    }
+
+    LeaseRig rig;
+    bool ready = false;
+    FakeRealtimeService events{rig.cloud};
+    RecordingRealtimePlatform *platform = nullptr;
+    int printersDelayMs = 0;
+};
+
 } // namespace
 
 class TestRealtimeLink : public QObject
 {
     Q_OBJECT
 private slots:
-    void initTestCase() { QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates)); }
+    void initTestCase()
+    {
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+        // The printer settings need names for their file.
+        QCoreApplication::setOrganizationName(QStringLiteral("quorvale-test"));
+        QCoreApplication::setApplicationName(QStringLiteral("tst_realtime_link"));
+    }
 
     void socketAddress_data()
     {
@@ -295,6 +364,48 @@ private slots:
                  QString("true"));
     }
 
+    // The pass every 20 s recreates the open additions. When the service still lists what the
+    // notices show, nothing is published or announced again; here the order has two additions
+    // (the newer one's notice stands for both) and a waiter's call came in after them.
+    void aRecoveryPassThatFindsNothingNewChangesNothing()
+    {
+        Rig rig;
+        const QJsonObject order{
+            {"id", 11},
+            {"table_name", "T3"},
+            {"item_batches",
+             QJsonArray{QJsonObject{{"batch_no", "B7"}, {"status", "submitted"},
+                                    {"batch_sequence", 1}, {"submitted_at", "2026-05-01T11:50:00Z"}},
+                        QJsonObject{{"batch_no", "B8"}, {"status", "submitted"},
+                                    {"batch_sequence", 2}, {"submitted_at", "2026-05-01T11:55:00Z"}}}},
+        };
+        rig.cloud.on("GET", "/v2/pos/orders",
+                     FakeReply::json({{"items", QJsonArray{QJsonObject{{"id", 11}}}}, {"total", 1}}));
+        rig.cloud.on("GET", "/v2/pos/orders/11", FakeReply::json(order));
+        PosRealtimeController &controller = rig.connect();
+        rig.service.raise(kTerminal, "waiter_call.created", {{"waiter_call_id", 5}, {"table_name", "T2"}});
+        auto listed = [&] {
+            QStringList out;
+            for (const PosRealtimeNotice &notice : controller.state().notices)
+                out.append(notice.eventType + QLatin1Char(' ') + notice.batchNo);
+            return out;
+        };
+        const QStringList shown{"waiter_call.created ", "order.item_batch.submitted B8"};
+        QTRY_COMPARE(listed(), shown);
+        QTRY_COMPARE(rig.platform->callsStartingWith("speak en-US T2").size(), 1);
+        const qsizetype announced = rig.platform->callsStartingWith("speak").size();
+        // The waiter's call is stored as the last event once it has been applied.
+        QTRY_VERIFY(controller.state().lastEventId > 0);
+        QVERIFY(settled());
+        QSignalSpy published(&controller, &PosRealtimeController::stateChanged);
+        // Two more reads of the order: at least one whole pass has ended since.
+        const qsizetype reads = rig.cloud.requests("GET", "/v2/pos/orders/11").size();
+        QTRY_VERIFY(rig.cloud.requests("GET", "/v2/pos/orders/11").size() >= reads + 2);
+        QCOMPARE(published.size(), 0);
+        QCOMPARE(listed(), shown);
+        QCOMPARE(rig.platform->callsStartingWith("speak").size(), announced);
+    }
+
     void eventIdOfAQueuedRow_data()
     {
         QTest::addColumn<qint64>("column");
@@ -362,6 +473,76 @@ private slots:
         QCOMPARE(rig.service.acks().size(), 25);
         rig.drain();
         QCOMPARE(rig.service.acks().size(), 30);
+    }
+
+    // Frames are applied side by side: a newer event finishes while an older one waits for
+    // the printers. The stored id stays below the older one, so a crash between them replays
+    // it, and what the newer one did is not done again.
+    void aCrashBetweenASlowOlderEventAndAQuickNewerOne()
+    {
+        PrintingTerminal t;
+        QVERIFY(t.ready);
+        t.events.pushing = false;
+        for (int i = 0; i < 9; ++i)
+            t.events.raise(kTerminal, "waiter_call.acked");
+        PosRealtimeController &controller = t.controller();
+        QTRY_VERIFY(controller.state().connected);
+        QCOMPARE(t.storedLastEventId(), qint64(9));
+        // The print recovery of the connection has asked the printers and claimed nothing.
+        QTRY_VERIFY(t.rig.service.calls("claim") >= 1);
+
+        t.events.pushing = true;
+        t.printersDelayMs = 5000;
+        const auto printerRefreshes = [&t] {
+            return t.rig.cloud.requests("GET", "/v2/pos/restaurants/12/printers").size();
+        };
+        const qsizetype refreshesBefore = printerRefreshes();
+        const qint64 ticksBefore = controller.state().refreshTick;
+        t.rig.service.addJob(501, LeaseRig::ticket("M-501"));
+        const qint64 slow = t.events.raise(kTerminal, "print.task.created",
+                                           {{"print_job_id", 501}}, true);
+        QTRY_COMPARE(printerRefreshes(), refreshesBefore + 1);
+        const qint64 quick = t.events.raise(kTerminal, "order.created", createdPayload(31), true);
+        QTRY_COMPARE(t.ackStatus(quick), QStringLiteral("succeeded"));
+        QTRY_COMPARE(t.platform->callsStartingWith("speak").size(), 1);
+        QCOMPARE(controller.lastEventId(), 9);
+        QCOMPARE(t.storedLastEventId(), qint64(9));
+
+        // A recovery pass meanwhile replays both: neither is applied again.
+        await(controller.replayMissedEvents(t.rig.client, t.prefs()));
+        QCOMPARE(controller.state().notices.size(), 1);
+        QCOMPARE(controller.state().refreshTick, ticksBefore + 1);
+        QCOMPARE(t.platform->callsStartingWith("speak").size(), 1);
+        QCOMPARE(printerRefreshes(), refreshesBefore + 1);
+        QCOMPARE(t.ackCount(quick), 1);
+
+        // The cashier dismisses the newer event's notice; then the terminal is killed while the
+        // older event still waits.
+        controller.dismissNotice(quick);
+        QTRY_VERIFY(t.prefsText(controller.acknowledgedNoticeKeysPrefsKey())
+                        .contains(QStringLiteral("order.created:order:31")));
+        t.rig.crash();
+        t.printersDelayMs = 0;
+        t.rig.restart(0);
+        t.prepare();
+        PosRealtimeController &restarted = t.controller();
+        QTRY_VERIFY(restarted.state().connected);
+        QTRY_COMPARE(t.ackCount(slow), 1);
+        QTRY_COMPARE(t.rig.service.job(501).state, FakeLeaseService::State::completed);
+        QTRY_COMPARE(t.storedLastEventId(), quick);
+        QCOMPARE(t.rig.printedCount("M-501"), 1);
+        QCOMPARE(t.ackCount(quick), 1);
+        QCOMPARE(t.rig.rows(QStringLiteral("realtime_ack")).size(), 2);
+        // The replayed notice is not shown again: listed once, kept from the popup, not spoken.
+        int ordersListed = 0;
+        for (const PosRealtimeNotice &notice : restarted.state().notices) {
+            if (notice.eventId == quick) {
+                ++ordersListed;
+                QVERIFY(notice.hiddenFromPopup);
+            }
+        }
+        QCOMPARE(ordersListed, 1);
+        QCOMPARE(t.platform->callsStartingWith("speak").size(), 0);
     }
 
     void anAckCutOffByACrashIsSentLater()

@@ -1,13 +1,17 @@
 // Renders the signed-in shell (top bar, modules, shift menu, side panel, lock question, the
 // compact bar of a phone, a guest's addition: its card, its review, the review once decided
-// elsewhere, the review's failure view) in several languages and sizes into PNG files, to look
-// at them:
+// elsewhere, the review's failure view; the bar at its fullest with a shift open and a printer
+// unreachable, and its module menu; the demo's notices on the shelf, under an open dialog) in
+// several languages and sizes into PNG files, to look at them:
 //   bench_shell_frame_screens [folder] [languages, comma separated] [scene names, comma separated]
 
 #include "auth_screens/auth_app_harness.h"
 #include "core/pos_async.h"
 #include "demo/demo_backoffice.h"
 #include "demo/demo_restaurant.h"
+#include "demo/demo_shell.h"
+#include "features/cashier/application/cashier_controller.h"
+#include "features/cashier/presentation/member_lookup_dialog.h"
 #include "features/cashier/presentation/manager_approval_dialog_state.h"
 #include "features/realtime/application/pos_realtime_controller.h"
 #include "features/realtime/data/pos_realtime_platform.h"
@@ -33,6 +37,8 @@ struct Scene {
     const char *name;
     bool phone = false;
     std::function<void(AuthAppHarness &, Scope &)> steps = {};
+    // The restaurant has a printer nobody answers at: the bar shows the printer warning.
+    bool unreachablePrinter = false;
 };
 
 void settle(int ms = 400)
@@ -167,6 +173,30 @@ int main(int argc, char **argv)
          }},
         {"addition-failure", false,
          [](AuthAppHarness &h, Scope &scope) { showAddition(h, scope, false, true); }},
+        {"shift-printer", false,
+         [openShift](AuthAppHarness &, Scope &scope) {
+             openShift(scope);
+             scope.read(shellModuleProvider).select(ShellModule::orders);
+             settle(3000);
+         },
+         true},
+        {"shift-printer-menu", false,
+         [openShift](AuthAppHarness &h, Scope &scope) {
+             openShift(scope);
+             scope.read(shellModuleProvider).select(ShellModule::orders);
+             settle(3000);
+             h.click(QStringLiteral("pos-shell-module-menu"));
+         },
+         true},
+        // The demo's waiting decisions, newest first, once its link has caught up.
+        {"notices-five", false, [](AuthAppHarness &, Scope &) { settle(4000); }},
+        {"dialog-under-notices", false,
+         [](AuthAppHarness &h, Scope &scope) {
+             settle(4000);
+             auto &cashier = scope.read(cashierControllerProvider);
+             posSpawn(showPOSMemberLookupDialog(h.item(QStringLiteral("pos-shell")), &cashier,
+                                                cashier.state()));
+         }},
     };
     for (const Scene &scene : scenes) {
         if (!only.isEmpty() && !only.contains(QLatin1String(scene.name)))
@@ -179,6 +209,8 @@ int main(int argc, char **argv)
                 printer.listen();
                 ScreenDevice device;
                 DemoRestaurant restaurant(device.cloud, printer.port());
+                if (scene.unreachablePrinter)
+                    addUnreachableDemoPrinter(restaurant);
                 const auto scripted = device.overrides;
                 const POSRuntimePlatform platform =
                     scene.phone ? POSRuntimePlatform::android : POSRuntimePlatform::linux;

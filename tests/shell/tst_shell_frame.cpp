@@ -3,6 +3,7 @@
 #include "auth_screens/auth_app_harness.h"
 #include "demo/demo_cashier.h"
 #include "demo/demo_restaurant.h"
+#include "demo/demo_shell.h"
 #include "features/cashier/presentation/manager_approval_dialog_state.h"
 #include "features/auth/domain/pos_session_state.h"
 #include "features/manual_transfer/application/manual_transfer_summary_controller.h"
@@ -44,6 +45,11 @@ PosRealtimeNotice notice(qint64 id, bool hidden = false, bool resolved = false,
     n.resolved = resolved;
     n.suppressedByManualTransferRequestId = suppressedBy;
     return n;
+}
+
+QRectF sceneRect(const QQuickItem *item)
+{
+    return item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
 }
 
 // The application on a device paired with the demo restaurant, its cashier signed in by PIN.
@@ -577,6 +583,106 @@ private slots:
             QTRY_COMPARE(screen.app->item(orders)->property("label").toString(),
                 shellModuleLabel(M::orders, lang));
         }
+    }
+
+    void everyModuleOneTapAway_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<QString>("lang");
+        QTest::addColumn<ShellModule>("selected");
+        QTest::newRow("1280x800, orders") << QSize(1280, 800) << "en" << M::orders;
+        QTest::newRow("1280x800, right to left, orders") << QSize(1280, 800) << "ar" << M::orders;
+        QTest::newRow("1280x800, Chinese, profile") << QSize(1280, 800) << "zh-CN" << M::profile;
+        QTest::newRow("800x600, order") << QSize(800, 600) << "en" << M::cashier;
+        QTest::newRow("800x600, right to left, profile") << QSize(800, 600) << "ar" << M::profile;
+        QTest::newRow("1920x1080, orders") << QSize(1920, 1080) << "en" << M::orders;
+    }
+
+    // With a shift open and a printer unreachable the bar is at its fullest. Whatever the width
+    // and the direction, the shown module is in sight and every module is a tap away: its tab
+    // whole in the row, or the module menu shown, which lists them all. A row that scrolls
+    // follows the finger toward its first tab; the controls beside the row keep their measures.
+    void everyModuleOneTapAway()
+    {
+        QFETCH(QSize, size);
+        QFETCH(QString, lang);
+        QFETCH(ShellModule, selected);
+        ShellScreen screen(size);
+        QVERIFY(addUnreachableDemoPrinter(*screen.restaurant) != 0);
+        QVERIFY(screen.app->isReady());
+        QVERIFY(screen.signIn());
+        QTRY_VERIFY(!screen.shift().loading());
+        QVERIFY(await(screen.shift().openShift(10000, QJsonArray())));
+        await(screen.scope().read(cashierControllerProvider).setLanguage(lang));
+        screen.scope().read(shellModuleProvider).select(selected);
+        QTRY_VERIFY_WITH_TIMEOUT(screen.app->shows("pos-shell-printer-indicator"), 15000);
+        QTRY_COMPARE(screen.text("pos-shell-shift-text"), screen.t("top.shift_status_open"));
+        QTRY_VERIFY(screen.app->isSettled(screen.app->item("pos-shell-modules")));
+
+        QQuickItem *tabs = screen.app->item("pos-shell-tabs");
+        QQuickItem *menu = screen.app->item("pos-shell-module-menu");
+        const QRectF bar = sceneRect(screen.app->item("pos-shell-top-bar"));
+        const QRectF modules = sceneRect(screen.app->item("pos-shell-modules"));
+        auto tabName = [](ShellModule m) { return "pos-shell-tab-" + QString::number(int(m)); };
+        auto whole = [&](ShellModule m) {
+            QQuickItem *tab = screen.app->item(tabName(m));
+            return tab && tabs->isVisible() && tab->isVisible()
+                && sceneRect(tabs).adjusted(-0.5, -0.5, 0.5, 0.5).contains(sceneRect(tab));
+        };
+        const bool menuShown = menu->isVisible() && bar.contains(sceneRect(menu));
+        const QList<ShellModule> offered = visibleShellModulesFor(POSDeviceClass::desktop, false);
+        QVERIFY(whole(selected) || (menuShown && !tabs->isVisible()));
+        for (ShellModule m : offered)
+            QVERIFY2(whole(m) || menuShown, qPrintable(shellModuleLabel(m, "en")));
+        // The row and its menu keep to their room, clear of the controls beside them.
+        QVERIFY(modules.contains(sceneRect(menu)) || !menu->isVisible());
+        QQuickItem *titleBlock = screen.app->item("pos-shell-title-block");
+        QVERIFY(!sceneRect(screen.app->item("pos-shell-language-selector")).intersects(modules));
+        QVERIFY(!titleBlock->isVisible() || !sceneRect(titleBlock).intersects(modules));
+        QVERIFY(bar.contains(sceneRect(screen.app->item("pos-shell-device-status"))));
+        // Measures of the controls beside the row; the title block keeps its width where the
+        // bar is wide enough.
+        if (size.width() >= 1280)
+            QCOMPARE(sceneRect(titleBlock).width(), 220.0);
+        for (const char *button : {"pos-shell-drawer", "pos-shell-settings", "pos-shell-lock",
+                                   "pos-shell-bell"})
+            QCOMPARE(sceneRect(screen.app->item(button)).size(), QSizeF(40, 40));
+        QCOMPARE(screen.app->item("pos-shell-language-selector")->height(), 40.0);
+        QCOMPARE(screen.app->item("pos-shell-shift-badge")->height(), 36.0);
+        QCOMPARE(screen.app->item("pos-shell-printer-indicator")->height(), 40.0);
+        QCOMPARE(screen.app->item("pos-shell-device-status")->height(), 38.0);
+
+        const bool rightToLeft = lang == QLatin1String("ar");
+        if (tabs->isVisible() && !whole(M::cashier)) {
+            // Toward the first tab: right to left it lies to the right, so the finger goes left.
+            const QPoint from = sceneRect(tabs).center().toPoint();
+            const int step = rightToLeft ? -40 : 40;
+            QTest::mousePress(screen.app->window(), Qt::LeftButton, {}, from);
+            for (int i = 1; i <= 15; ++i) {
+                QTest::mouseMove(screen.app->window(), from + QPoint(step * i / 3, 0));
+                QTest::qWait(16);
+            }
+            QTest::mouseRelease(screen.app->window(), Qt::LeftButton, {},
+                                from + QPoint(step * 5, 0));
+            QTRY_VERIFY(whole(M::cashier));
+        }
+        if (menuShown) {
+            QVERIFY(screen.app->click("pos-shell-module-menu"));
+            for (ShellModule m : offered) {
+                const QString entry = "pos-shell-module-entry-" + QString::number(int(m));
+                QTRY_VERIFY2(screen.app->shows(entry), qPrintable(entry));
+            }
+            const ShellModule other = selected == M::cashier ? M::update : M::cashier;
+            QVERIFY(screen.app->click("pos-shell-module-entry-" + QString::number(int(other))));
+            QTRY_COMPARE(screen.selected(), other);
+        }
+        // Leaving the cashier's module while its menu grid still makes cards in the background
+        // makes Qt's item view print this; nothing the terminal does or can prevent.
+        QStringList warnings = AuthAppHarness::warnings();
+        warnings.removeIf([](const QString &warning) {
+            return warning.startsWith(QLatin1String("DelegateModel::cancel: index out range"));
+        });
+        QVERIFY2(warnings.isEmpty(), qPrintable(warnings.join('\n')));
     }
 
     // A phone gets the compact bar: a module menu without the sync page, no drawer, shift badge

@@ -6,9 +6,11 @@
 #include "demo/demo_backoffice.h"
 #include "demo/demo_realtime.h"
 #include "demo/demo_restaurant.h"
+#include "features/cashier/presentation/member_lookup_dialog.h"
 #include "features/realtime/application/pos_realtime_controller.h"
 #include "features/realtime/data/pos_realtime_platform.h"
 #include "features/realtime/domain/pos_item_batch_review.h"
+#include "features/realtime/domain/pos_realtime_events.h"
 #include "features/shell/application/shell_modules.h"
 #include "features/shell/presentation/item_batch_review_dialog.h"
 #include "features/shell/presentation/realtime_notice_card.h"
@@ -439,6 +441,30 @@ struct NoticeScreen {
     }
 };
 
+// Whether `upper` is drawn above `lower`: their branches under the nearest item they share,
+// compared by z, then by their order among that item's children.
+bool drawnAbove(QQuickItem *upper, QQuickItem *lower)
+{
+    QList<QQuickItem *> upperChain;
+    QList<QQuickItem *> lowerChain;
+    for (QQuickItem *item = upper; item; item = item->parentItem())
+        upperChain.prepend(item);
+    for (QQuickItem *item = lower; item; item = item->parentItem())
+        lowerChain.prepend(item);
+    qsizetype shared = 0;
+    while (shared < upperChain.size() && shared < lowerChain.size()
+           && upperChain.at(shared) == lowerChain.at(shared))
+        ++shared;
+    if (shared == 0 || shared == upperChain.size() || shared == lowerChain.size())
+        return false;
+    QQuickItem *a = upperChain.at(shared);
+    QQuickItem *b = lowerChain.at(shared);
+    if (a->z() != b->z())
+        return a->z() > b->z();
+    const QList<QQuickItem *> siblings = upperChain.at(shared - 1)->childItems();
+    return siblings.indexOf(a) > siblings.indexOf(b);
+}
+
 const QString panel = QStringLiteral("realtime-message-side-panel");
 const QString shelf = QStringLiteral("realtime-notice-shelf");
 
@@ -545,6 +571,42 @@ private slots:
         QCOMPARE(noticeChips(notice, created.addSecs(ageSeconds), "en"), chips);
     }
 
+    void texts_data()
+    {
+        QTest::addColumn<PosRealtimeNotice>("notice");
+        QTest::addColumn<QString>("langCode");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("message");
+        PosRealtimeEnvelope waiterCall;
+        waiterCall.eventId = 7;
+        waiterCall.eventType = QStringLiteral("waiter_call.created");
+        waiterCall.payload = {{"waiter_call_id", 307}, {"table_name", "Terrace 1"},
+                              {"call_type", "water"}};
+        const auto english = PosRealtimeEvents::noticeFromEvent(waiterCall, "en", created);
+        const auto spanish = PosRealtimeEvents::noticeFromEvent(waiterCall, "es", created);
+        QTest::newRow("built in English, shown in Spanish")
+            << *english << "es" << spanish->title << spanish->message;
+        PosRealtimeNotice given = typed("waiter_call.created");
+        given.title = QStringLiteral("Service call");
+        given.message = QStringLiteral("Table 3 water");
+        QTest::newRow("made without an event: as given")
+            << given << "zh-CN" << "Service call" << "Table 3 water";
+        QTest::newRow("no text and no event: its kind's")
+            << typed("order.items_added") << "en" << "Items added" << "Items were added";
+        QTest::newRow("no text, a kind without notices: none")
+            << typed("catalog.changed") << "en" << "" << "";
+    }
+
+    // The card builds its texts again in the cashier's language.
+    void texts()
+    {
+        QFETCH(PosRealtimeNotice, notice);
+        QFETCH(QString, langCode);
+        QFETCH(QString, title);
+        QFETCH(QString, message);
+        QCOMPARE(noticeTexts(notice, langCode), (NoticeTexts{title, message}));
+    }
+
     // The demo's guest order is accepted from the shelf: the notice leaves at once, the refresh
     // counter moves, the tables are read again and the message says so; the demo's waiter call is
     // resolved from the side panel.
@@ -560,6 +622,8 @@ private slots:
         const qint64 call = ids.at(1);
         QVERIFY(order != 0 && call != 0);
         QTRY_VERIFY(screen.card(shelf, order));
+        // The shelf brings the newest card into view after the list changed: tap once it stands.
+        QTRY_VERIFY(screen.app->isSettled(screen.app->item(shelf)));
         const qint64 tick = screen.realtime().state().refreshTick;
         const qsizetype tableReads = screen.device.cloud.requests("GET", "/v2/pos/restaurants/*/tables").size();
         QVERIFY(screen.tap(shelf, order, "realtime-notice-accept"));
@@ -797,6 +861,45 @@ private slots:
         QVERIFY(screen.app->click("realtime-notice-shelf-snooze-all"));
         QTRY_VERIFY(!screen.app->shows(shelf));
         QCOMPARE(countIn(panel), 6);
+        QVERIFY2(AuthAppHarness::warnings().isEmpty(),
+                 qPrintable(AuthAppHarness::warnings().join('\n')));
+    }
+
+    // A dialog opened while notices stand on the shelf is drawn above them, its dimmed
+    // background too: a tap there reaches the dialog's background, not the shelf under it.
+    void dialogsStandAboveNotices()
+    {
+        NoticeScreen screen;
+        QVERIFY(screen.app->isReady());
+        QVERIFY(screen.signIn());
+        screen.settleNotices();
+        QTRY_VERIFY(screen.app->shows(shelf));
+        const QList<PosRealtimeNotice> before = screen.realtime().state().notices;
+        auto &cashier = screen.device.scope->read(cashierControllerProvider);
+        posSpawn(showPOSMemberLookupDialog(screen.app->item(QStringLiteral("pos-shell")), &cashier,
+                                           cashier.state()));
+        QTRY_VERIFY(screen.app->object("member-lookup-dialog")
+                    && screen.app->object("member-lookup-dialog")->property("opened").toBool());
+
+        QQuickItem *dialog = screen.app->object("member-lookup-dialog")
+                                 ->property("contentItem").value<QQuickItem *>();
+        QQuickItem *layer = dialog;
+        while (layer && layer->parentItem() != screen.app->window()->contentItem())
+            layer = layer->parentItem();
+        // The dialog and its dimmed background live in the window's popup layer, which the
+        // shelf is not part of and which is drawn above it.
+        QVERIFY(layer && layer->inherits("QQuickOverlay"));
+        QQuickItem *shelfItem = screen.app->item(shelf);
+        QVERIFY(!drawnAbove(shelfItem, layer));
+        QVERIFY(drawnAbove(layer, shelfItem));
+        QVERIFY(drawnAbove(dialog, shelfItem));
+
+        QQuickItem *snoozeAll = screen.app->item(QStringLiteral("realtime-notice-shelf-snooze-all"));
+        screen.app->clickAt(snoozeAll->mapToScene(
+            QPointF(snoozeAll->width() / 2, snoozeAll->height() / 2)));
+        QTRY_VERIFY(!screen.app->object("member-lookup-dialog")
+                    || !screen.app->object("member-lookup-dialog")->property("visible").toBool());
+        QCOMPARE(screen.realtime().state().notices, before);
         QVERIFY2(AuthAppHarness::warnings().isEmpty(),
                  qPrintable(AuthAppHarness::warnings().join('\n')));
     }

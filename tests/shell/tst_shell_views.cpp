@@ -1,5 +1,7 @@
 #include "features/appearance/presentation/appearance_dialog.h"
 #include "features/cashier/application/cashier_controller.h"
+#include "features/realtime/application/pos_realtime_controller.h"
+#include "features/realtime/domain/pos_realtime_events.h"
 #include "features/shell/application/device_status_controller.h"
 #include "features/shell/data/upower_battery_service.h"
 #include "features/shell/presentation/device_status_look.h"
@@ -11,6 +13,7 @@
 #include "shared/printing/health/pos_printer_health_controller.h"
 #include "support/fake_printer.h"
 #include "support/qcoro_test.h"
+#include "support/settled.h"
 
 #include <QCoro/QCoroSignal>
 
@@ -176,6 +179,90 @@ struct HealthScreen {
                });
     }
 };
+
+// The notice shelf and the side panel side by side, tall enough for every card, over the real
+// realtime controller (no one signed in: no link, the list is what the test puts there).
+struct NoticeViews {
+    PosQmlHarness harness{QSize(820, 1400), QStringLiteral(R"(
+        Loader {
+            objectName: "loader"
+            active: false
+            sourceComponent: Item {
+                id: host
+                PosShellState { id: shellState; view: host }
+                RealtimeNoticeShelf {
+                    x: 10; y: 10; width: 360; maximumHeight: 1380
+                    shell: shellState
+                }
+                RealtimeMessageSidePanel {
+                    x: 420; y: 10; width: 380; height: 1380
+                    shell: shellState
+                }
+            }
+        })")};
+
+    bool start()
+    {
+        // No system bus to read a battery from.
+        harness.scope().override(posBatteryServiceProvider, [](Scope &) {
+            std::shared_ptr<PosBatteryService> service = std::make_shared<UPowerBatteryService>(
+                QDBusConnection(QStringLiteral("no-bus")));
+            return std::make_unique<std::shared_ptr<PosBatteryService>>(std::move(service));
+        });
+        await(harness.scope().read(cashierControllerProvider).setLanguage(QStringLiteral("en")));
+        harness.item("loader")->setProperty("active", true);
+        // Each session record the terminal reads at start returns the realtime controller to
+        // its first state: the notices go in once that is over.
+        return settled() && harness.item("realtime-notice-shelf")
+            && harness.item("realtime-message-side-panel");
+    }
+    PosRealtimeController &realtime()
+    {
+        return harness.scope().read(posRealtimeControllerProvider);
+    }
+    // The event ids of the cards `container` shows, top to bottom, and whether each card's title
+    // is the one of its notice.
+    QList<qint64> shown(const QString &container, bool *titlesMatch = nullptr)
+    {
+        QQuickItem *list = QuickWindowDriver::item(harness.item(container), container + "-list");
+        QList<QQuickItem *> cards;
+        if (list) {
+            for (QQuickItem *child : list->property("contentItem").value<QQuickItem *>()->childItems()) {
+                if (child->objectName().startsWith(QLatin1String("realtime-notice-card-"))
+                    && child->isVisible())
+                    cards.append(child);
+            }
+        }
+        std::sort(cards.begin(), cards.end(),
+                  [](QQuickItem *a, QQuickItem *b) { return a->y() < b->y(); });
+        QList<qint64> ids;
+        bool match = true;
+        for (QQuickItem *card : std::as_const(cards)) {
+            const qint64 id = card->property("eventKey").toString().toLongLong();
+            ids.append(id);
+            const QQuickItem *title = QuickWindowDriver::item(card, "realtime-notice-title");
+            match = match && title
+                && title->property("text").toString() == QStringLiteral("Notice %1").arg(id);
+        }
+        if (titlesMatch)
+            *titlesMatch = match;
+        return ids;
+    }
+};
+
+// A waiter call of table `id`, titled after it; a trailing "*" in `word` puts it aside.
+PosRealtimeNotice sequenceNotice(const QString &word)
+{
+    PosRealtimeNotice notice;
+    notice.eventId = QString(word).remove(QLatin1Char('*')).toLongLong();
+    notice.eventType = QStringLiteral("waiter_call.created");
+    notice.waiterCallId = 600 + notice.eventId;
+    notice.title = QStringLiteral("Notice %1").arg(notice.eventId);
+    notice.message = QStringLiteral("Table %1 water").arg(notice.eventId);
+    notice.persistent = true;
+    notice.hiddenFromPopup = word.endsWith(QLatin1Char('*'));
+    return notice;
+}
 
 } // namespace
 
@@ -545,6 +632,102 @@ private slots:
         QVERIFY(!harness.item("device-status-battery")->isVisible());
         QCOMPARE(status->property("tooltipText").toString(),
                  QStringLiteral("Realtime connected\nBattery unavailable"));
+        POS_VERIFY_NO_WARNINGS();
+    }
+
+    void noticeCardsFollowTheList_data()
+    {
+        // Each turn lists the notice lists (newest first, "*" put aside, "-" none) the
+        // controller holds one after the other in that turn, with no frame drawn between them.
+        QTest::addColumn<QStringList>("turns");
+        QTest::newRow("one new notice a turn")
+            << QStringList{"1 2 3", "4 1 2 3", "5 4 1 2 3"};
+        QTest::newRow("two new notices in one turn")
+            << QStringList{"1 2 3", "4 1 2 3 > 5 4 1 2 3"};
+        QTest::newRow("a full shelf, two newer in one turn")
+            << QStringList{"1 2 3 4 5", "6 1 2 3 4 5 > 7 6 1 2 3 4 5"};
+        QTest::newRow("one arrives as another leaves")
+            << QStringList{"1 2 3 4", "5 1 2 4 > 6 5 1 2"};
+        QTest::newRow("list emptied, then recovered notices one by one")
+            << QStringList{"1 2 3", "- > 8 > 9 8 > 10 9 8"};
+        QTest::newRow("put aside and back")
+            << QStringList{"1 2 3 4 5 6", "1* 2* 3 4 5 6 > 7 1* 2* 3 4 5 6", "7 1 2 3 4 5 6"};
+        QTest::newRow("order changes")
+            << QStringList{"1 2 3", "3 1 2 > 4 3 1 2", "2 4"};
+        QTest::newRow("an id listed twice")
+            << QStringList{"1 2 3", "4 1 2 4 3"};
+    }
+
+    // After every turn each container shows one card per notice it lists, in the list's order,
+    // each with its own notice's title: the shelf the first five not put aside, the side panel
+    // every one.
+    void noticeCardsFollowTheList()
+    {
+        QFETCH(QStringList, turns);
+        NoticeViews views;
+        QVERIFY(views.start());
+        for (const QString &turn : std::as_const(turns)) {
+            QList<PosRealtimeNotice> notices;
+            for (const QString &state : turn.split(QLatin1Char('>'))) {
+                notices.clear();
+                for (const QString &word : state.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+                    if (word != QLatin1String("-"))
+                        notices.append(sequenceNotice(word));
+                }
+                views.realtime().replaceNoticeState(notices);
+            }
+            QList<qint64> all;
+            QList<qint64> shelf;
+            for (const PosRealtimeNotice &notice : std::as_const(notices)) {
+                if (all.contains(notice.eventId))
+                    continue;
+                all.append(notice.eventId);
+                if (!notice.hiddenFromPopup && shelf.size() < 5)
+                    shelf.append(notice.eventId);
+            }
+            bool shelfTitles = false;
+            bool panelTitles = false;
+            QTRY_COMPARE(views.shown("realtime-message-side-panel", &panelTitles), all);
+            QVERIFY2(panelTitles, qPrintable(turn));
+            if (!shelf.isEmpty()) {
+                QTRY_COMPARE(views.shown("realtime-notice-shelf", &shelfTitles), shelf);
+                QVERIFY2(shelfTitles, qPrintable(turn));
+            }
+        }
+        POS_VERIFY_NO_WARNINGS();
+    }
+
+    // A notice built in one language shows its title in the language the cashier changes to; a
+    // notice with no text at all takes no room.
+    void noticeTextsFollowTheLanguage()
+    {
+        NoticeViews views;
+        QVERIFY(views.start());
+        PosRealtimeEnvelope event;
+        event.eventId = 41;
+        event.eventType = QStringLiteral("payment.manual_transfer.proof_submitted");
+        event.payload = QJsonObject{{"id", 5104}, {"status", "reviewing"},
+                                    {"display_number", "A24"}, {"amount_minor", 3120}};
+        const QDateTime now = QDateTime::currentDateTimeUtc();
+        const auto notice = PosRealtimeEvents::noticeFromEvent(event, QStringLiteral("en"), now);
+        QVERIFY(notice);
+        PosRealtimeNotice textless;
+        textless.eventId = 42;
+        textless.eventType = QStringLiteral("catalog.changed");
+        views.realtime().replaceNoticeState({textless, *notice});
+        const QString card = QStringLiteral("realtime-notice-card-41");
+        auto title = [&] {
+            QQuickItem *shown = QuickWindowDriver::item(
+                QuickWindowDriver::item(views.harness.item("realtime-notice-shelf"), card),
+                QStringLiteral("realtime-notice-title"));
+            return shown ? shown->property("text").toString() : QString();
+        };
+        QTRY_COMPARE(title(), QStringLiteral("Transfer payment under review"));
+        QCOMPARE(views.shown("realtime-notice-shelf"), QList<qint64>{41});
+
+        await(views.harness.scope().read(cashierControllerProvider).setLanguage("zh-CN"));
+        const auto chinese = PosRealtimeEvents::noticeFromEvent(event, QStringLiteral("zh-CN"), now);
+        QTRY_COMPARE(title(), chinese->title);
         POS_VERIFY_NO_WARNINGS();
     }
 

@@ -4,6 +4,8 @@
 #include <QJsonDocument>
 #include <QWebSocket>
 
+#include <algorithm>
+
 namespace quorvale::test {
 
 FakeRealtimeService::FakeRealtimeService(FakeCloud &cloud, RouteInstaller install,
@@ -47,11 +49,16 @@ QList<qint64> FakeRealtimeService::ackedIds(const QString &terminalId) const
     return ids;
 }
 
+qsizetype FakeRealtimeService::Log::firstAfter(qint64 eventId) const
+{
+    return std::upper_bound(ids.cbegin(), ids.cend(), eventId) - ids.cbegin();
+}
+
 qint64 FakeRealtimeService::raise(const QString &terminalId, const QString &type,
                                   const QJsonObject &payload, bool requiresAck)
 {
-    QList<QJsonObject> &log = m_logs[terminalId];
-    const qint64 id = log.isEmpty() ? 1 : log.last().value(QLatin1String("event_id")).toInteger() + 1;
+    Log &log = m_logs[terminalId];
+    const qint64 id = log.ids.isEmpty() ? 1 : log.ids.last() + 1;
     const QJsonObject event{
         {QStringLiteral("event_id"), id},
         {QStringLiteral("event_type"), type},
@@ -61,7 +68,8 @@ qint64 FakeRealtimeService::raise(const QString &terminalId, const QString &type
         {QStringLiteral("created_at"),
          QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs)},
     };
-    log.append(event);
+    log.ids.append(id);
+    log.events.append(event);
     if (pushing) {
         const QString frame = QString::fromUtf8(QJsonDocument(event).toJson(QJsonDocument::Compact));
         for (auto it = m_sockets.constBegin(); it != m_sockets.constEnd(); ++it) {
@@ -95,20 +103,14 @@ FakeReply FakeRealtimeService::replay(const RecordedRequest &request)
     qint64 limit = request.query.queryItemValue(QStringLiteral("limit")).toLongLong();
     if (limit <= 0)
         limit = 100;
-    const QList<QJsonObject> &log = m_logs[*terminal];
+    const Log log = m_logs.value(*terminal);
+    const qsizetype first = log.firstAfter(after);
+    const qsizetype end = first + std::min<qint64>(limit, log.events.size() - first);
     QJsonArray items;
-    bool more = false;
-    for (const QJsonObject &event : log) {
-        if (event.value(QLatin1String("event_id")).toInteger() <= after)
-            continue;
-        if (items.size() == limit) {
-            more = true;
-            break;
-        }
-        items.append(event);
-    }
-    const qint64 maxId = maxEventIdOverride.value_or(
-        log.isEmpty() ? 0 : log.last().value(QLatin1String("event_id")).toInteger());
+    for (qsizetype i = first; i < end; ++i)
+        items.append(log.events.at(i));
+    const bool more = end < log.events.size();
+    const qint64 maxId = maxEventIdOverride.value_or(log.ids.isEmpty() ? 0 : log.ids.last());
     return FakeReply::json({{QStringLiteral("items"), items},
                             {QStringLiteral("max_event_id"), maxId},
                             {QStringLiteral("has_more"), more || alwaysHasMore}});
@@ -145,11 +147,10 @@ void FakeRealtimeService::socketOpened(QWebSocket *socket)
     const qint64 after = query.queryItemValue(QStringLiteral("after_id")).toLongLong();
     if (!pushing)
         return;
-    for (const QJsonObject &event : m_logs.value(*terminal)) {
-        if (event.value(QLatin1String("event_id")).toInteger() > after)
-            socket->sendTextMessage(
-                QString::fromUtf8(QJsonDocument(event).toJson(QJsonDocument::Compact)));
-    }
+    const Log log = m_logs.value(*terminal);
+    for (qsizetype i = log.firstAfter(after); i < log.events.size(); ++i)
+        socket->sendTextMessage(
+            QString::fromUtf8(QJsonDocument(log.events.at(i)).toJson(QJsonDocument::Compact)));
 }
 
 } // namespace quorvale::test

@@ -34,7 +34,10 @@ public:
     // pushing is off); gives the id.
     qint64 raise(const QString &terminalId, const QString &type, const QJsonObject &payload = {},
                  bool requiresAck = false);
-    QList<QJsonObject> events(const QString &terminalId) const { return m_logs.value(terminalId); }
+    QList<QJsonObject> events(const QString &terminalId) const
+    {
+        return m_logs.value(terminalId).events;
+    }
 
     struct Ack {
         QString terminalId;
@@ -67,8 +70,16 @@ private:
     void socketOpened(QWebSocket *socket);
     std::optional<QString> terminalOf(const QString &token) const;
 
+    // One terminal's events in the order raised; ids grow, so the events after an id are found
+    // by a search of `ids` rather than a walk through the log.
+    struct Log {
+        QList<qint64> ids;
+        QList<QJsonObject> events;
+        qsizetype firstAfter(qint64 eventId) const;
+    };
+
     FakeCloud &m_cloud;
-    QHash<QString, QList<QJsonObject>> m_logs;
+    QHash<QString, Log> m_logs;
     QHash<QString, QString> m_tokens; // token -> terminal
     QHash<QWebSocket *, QString> m_sockets;
     QList<Ack> m_acks;

@@ -1,13 +1,17 @@
 #include "shared/platform/pos_device_capabilities.h"
 #include "shared/preferences/platform_pos_preferences_store.h"
+#include "shared/preferences/pos_ini_document.h"
 #include "support/file_modes.h"
+#include "support/nearly_full_disk.h"
 #include "support/qcoro_test.h"
 
 #include <QDir>
 #include <QFile>
+#include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QUuid>
 
 using namespace quorvale;
 
@@ -26,6 +30,11 @@ private slots:
     void roundTripKeepsTypesAfterReopening();
     void laterWritesReplaceAndRemoveForgets();
     void storageFailuresAreReported();
+    void aMalformedFileIsNeitherReadNorRewritten();
+    void aFullDiskLeavesTheFileWhole();
+    void valuesReadAsQSettingsWritesThem_data();
+    void valuesReadAsQSettingsWritesThem();
+    void editsKeepEverythingElseTheFileHolds();
     void removingAKeyWithoutANameRemovesNothing_data();
     void removingAKeyWithoutANameRemovesNothing();
     void settingsAreTheUsersAlone_data();
@@ -38,6 +47,9 @@ private slots:
 
 private:
     QString settingsFile() const { return m_dir->filePath(QStringLiteral("prefs.ini")); }
+    // What QSettings of a fresh process finds under `key`: the file is read through a copy of
+    // its own, past the settings cache of this process.
+    QVariant readByQSettings(const QString &file, const QString &key) const;
 
     std::unique_ptr<QTemporaryDir> m_dir;
 };
@@ -141,6 +153,168 @@ void TestPreferences::storageFailuresAreReported()
     QVERIFY_THROWS_EXCEPTION(std::runtime_error, test::await(store.setInt("number", 1)));
     QVERIFY_THROWS_EXCEPTION(std::runtime_error, test::await(store.setString("text", "x")));
     QVERIFY_THROWS_EXCEPTION(std::runtime_error, test::await(store.remove("text")));
+}
+
+QVariant TestPreferences::readByQSettings(const QString &file, const QString &key) const
+{
+    const QString copy = m_dir->filePath(QUuid::createUuid().toString(QUuid::Id128) + ".ini");
+    if (!QFile::copy(file, copy))
+        return {};
+    return QSettings(copy, QSettings::IniFormat).value(key);
+}
+
+namespace {
+
+QByteArray bytesOf(const QString &file)
+{
+    QFile f(file);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+} // namespace
+
+void TestPreferences::aMalformedFileIsNeitherReadNorRewritten()
+{
+    const QByteArray malformed = "[General]\nquorvale.pos.language=text:de\nno equals sign\n";
+    QFile file(settingsFile());
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(malformed);
+    file.close();
+    PlatformPOSPreferencesStore store(settingsFile());
+    QVERIFY_THROWS_EXCEPTION(std::runtime_error, test::await(store.getString("quorvale.pos.language")));
+    QVERIFY_THROWS_EXCEPTION(std::runtime_error, test::await(store.setString("quorvale.pos.language", "en")));
+    QCOMPARE(bytesOf(settingsFile()), malformed);
+}
+
+// A write that the disk cuts short fails, and the file keeps every key it held; it does not
+// pass for stored with the file cut at a page.
+void TestPreferences::aFullDiskLeavesTheFileWhole()
+{
+    test::NearlyFullDisk disk;
+    if (!disk.isMounted())
+        QSKIP(qPrintable(disk.reason()));
+    const QString file = disk.filePath(QStringLiteral("config/quorvale_pos.conf"));
+    PlatformPOSPreferencesStore store(file);
+    for (int i = 0; i < 40; ++i) {
+        test::await(store.setString(QStringLiteral("quorvale.pos.session.item_%1").arg(i),
+                                    QStringLiteral("value %1").arg(i)));
+    }
+    const QByteArray before = bytesOf(file);
+    QVERIFY(before.size() < test::NearlyFullDisk::pageSize);
+    // One page left: the new file's first page is written, its second is not.
+    QVERIFY(disk.leaveFree(1));
+
+    QVERIFY_THROWS_EXCEPTION(std::runtime_error,
+                             test::await(store.setString(QStringLiteral("quorvale.pos.update.notes"),
+                                                         QString(6000, 'x'))));
+
+    QCOMPARE(bytesOf(file), before);
+    QCOMPARE(QDir(QFileInfo(file).absolutePath()).entryList(QDir::Files | QDir::Hidden),
+             QStringList{QStringLiteral("quorvale_pos.conf")});
+    PlatformPOSPreferencesStore restarted(file);
+    for (int i = 0; i < 40; ++i) {
+        QCOMPARE(test::await(restarted.getString(QStringLiteral("quorvale.pos.session.item_%1").arg(i))),
+                 QStringLiteral("value %1").arg(i));
+    }
+    QCOMPARE(test::await(restarted.getString(QStringLiteral("quorvale.pos.update.notes"))),
+             std::nullopt);
+
+    // With room again the same write is stored.
+    disk.release();
+    test::await(store.setString(QStringLiteral("quorvale.pos.update.notes"), QString(6000, 'x')));
+    QCOMPARE(test::await(restarted.getString(QStringLiteral("quorvale.pos.update.notes"))),
+             QString(6000, 'x'));
+    QCOMPARE(test::await(restarted.getString(QStringLiteral("quorvale.pos.session.item_39"))),
+             QStringLiteral("value 39"));
+}
+
+void TestPreferences::valuesReadAsQSettingsWritesThem_data()
+{
+    QTest::addColumn<QString>("value");
+    QTest::newRow("plain") << QStringLiteral("zh-TW");
+    QTest::newRow("empty") << QString("");
+    QTest::newRow("blanks around") << QStringLiteral("  padded\t ");
+    QTest::newRow("separators") << QStringLiteral("a, b; c = d");
+    QTest::newRow("json list") << QStringLiteral(R"(["order.created:order:815","waiter-call:4"])");
+    QTest::newRow("quotes and backslashes") << QStringLiteral(R"(say "hi" \ \n \x41)");
+    QTest::newRow("line breaks and tabs") << QStringLiteral("one\ntwo\r\nthree\tfour");
+    QTest::newRow("control characters before digits")
+        << QString(QChar(0)) + "12" + QChar(1) + "f" + QChar(0x1b) + "9a";
+    QTest::newRow("beyond ASCII") << QString::fromUtf8("café 中文 \xF0\x9F\x8D\x95 \x7F");
+    QTest::newRow("a leading at sign") << QStringLiteral("@Variant(nothing)");
+    QTest::newRow("two leading at signs") << QStringLiteral("@@x");
+}
+
+// The file stays one that QSettings reads as it wrote it, both ways.
+void TestPreferences::valuesReadAsQSettingsWritesThem()
+{
+    QFETCH(QString, value);
+    std::optional<PosIniDocument> written = PosIniDocument::parse({});
+    QVERIFY(written);
+    written->setText(QStringLiteral("quorvale.pos.key"), value);
+    written->setText(QStringLiteral("printers/kitchen host"), value);
+    QFile file(settingsFile());
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(written->bytes());
+    file.close();
+    QCOMPARE(readByQSettings(settingsFile(), "quorvale.pos.key").toString(), value);
+    QCOMPARE(readByQSettings(settingsFile(), "printers/kitchen host").toString(), value);
+
+    const QString byQt = m_dir->filePath(QStringLiteral("qt.ini"));
+    {
+        QSettings settings(byQt, QSettings::IniFormat);
+        settings.setValue(QStringLiteral("quorvale.pos.key"), value);
+        settings.setValue(QStringLiteral("printers/kitchen host"), value);
+    }
+    const std::optional<PosIniDocument> read = PosIniDocument::parse(bytesOf(byQt));
+    QVERIFY(read);
+    QCOMPARE(read->text(QStringLiteral("quorvale.pos.key")), value);
+    QCOMPARE(read->text(QStringLiteral("printers/kitchen host")), value);
+}
+
+// A file that QSettings wrote (the printer settings share it) keeps every other key, list,
+// typed value and comment when the store changes its own keys.
+void TestPreferences::editsKeepEverythingElseTheFileHolds()
+{
+    {
+        QSettings settings(settingsFile(), QSettings::IniFormat);
+        settings.setValue(QStringLiteral("pos.printer.network.profiles"),
+                          QStringLiteral(R"([{"id":"12","host":"127.0.0.1"}])"));
+        settings.setValue(QStringLiteral("pos.printer.network.timeout_ms"), 8000);
+        settings.setValue(QStringLiteral("list"), QStringList{"a", "b c"});
+        settings.setValue(QStringLiteral("bytes"), QByteArray("\x01\x02"));
+        settings.setValue(QStringLiteral("group/key"), QStringLiteral("in a section"));
+        settings.setValue(QStringLiteral("quorvale.pos.language"), QStringLiteral("text:de"));
+        settings.setValue(QStringLiteral("pos.receipt.reprint_enabled"), QStringLiteral("bool:true"));
+    }
+    QFile file(settingsFile());
+    QVERIFY(file.open(QIODevice::Append));
+    file.write("; a note someone left\n[General]\nquorvale.pos.language=text:fr ; later wins\n");
+    file.close();
+
+    PlatformPOSPreferencesStore store(settingsFile());
+    QCOMPARE(test::await(store.getString("quorvale.pos.language")), QStringLiteral("fr"));
+    QCOMPARE(test::await(store.getString("list")), std::nullopt);
+    test::await(store.setString("quorvale.pos.language", "es"));
+    test::await(store.remove("pos.receipt.reprint_enabled"));
+    test::await(store.setInt("pos.realtime.last_event_id.r12.t7", 7));
+    test::await(store.setString("group/added", "new"));
+
+    const QString copy = m_dir->filePath(QStringLiteral("after.ini"));
+    QVERIFY(QFile::copy(settingsFile(), copy));
+    QSettings after(copy, QSettings::IniFormat);
+    QCOMPARE(after.status(), QSettings::NoError);
+    QCOMPARE(after.value("pos.printer.network.profiles").toString(),
+             QStringLiteral(R"([{"id":"12","host":"127.0.0.1"}])"));
+    QCOMPARE(after.value("pos.printer.network.timeout_ms").toInt(), 8000);
+    QCOMPARE(after.value("list").toStringList(), (QStringList{"a", "b c"}));
+    QCOMPARE(after.value("bytes").toByteArray(), QByteArray("\x01\x02"));
+    QCOMPARE(after.value("group/key").toString(), QStringLiteral("in a section"));
+    QCOMPARE(after.value("group/added").toString(), QStringLiteral("text:new"));
+    QCOMPARE(after.value("quorvale.pos.language").toString(), QStringLiteral("text:es"));
+    QCOMPARE(after.value("pos.realtime.last_event_id.r12.t7").toString(), QStringLiteral("int:7"));
+    QVERIFY(!after.contains("pos.receipt.reprint_enabled"));
+    QVERIFY(bytesOf(settingsFile()).contains("; a note someone left"));
 }
 
 void TestPreferences::removingAKeyWithoutANameRemovesNothing_data()

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QDirIterator>
 #include <QFileInfo>
 
 #include <sys/stat.h>
@@ -17,12 +18,22 @@ constexpr QFileDevice::Permissions kPrivateFile =
     QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser
     | QFileDevice::WriteUser;
 
+constexpr QFileDevice::Permissions kOthers = QFileDevice::ReadGroup | QFileDevice::WriteGroup
+    | QFileDevice::ExeGroup | QFileDevice::ReadOther | QFileDevice::WriteOther
+    | QFileDevice::ExeOther;
+
 void restrict(const QString &path, QFileDevice::Permissions allowed)
 {
     // Only ever takes rights away: a file that is already private keeps its exact mode.
     const QFileDevice::Permissions current = QFile::permissions(path);
     if ((current & ~allowed) != 0)
         QFile::setPermissions(path, current & allowed);
+}
+
+bool isLink(const QString &path)
+{
+    struct stat status {};
+    return ::lstat(QFile::encodeName(path).constData(), &status) == 0 && S_ISLNK(status.st_mode);
 }
 
 } // namespace
@@ -42,6 +53,26 @@ void posKeepFilePrivate(const QString &path)
         return;
     restrict(file.absolutePath(), kPrivateFolder);
     restrict(file.absoluteFilePath(), kPrivateFile);
+}
+
+void posKeepTreePrivate(const QString &folder)
+{
+    if (folder.isEmpty() || isLink(folder) || !QFileInfo(folder).isDir())
+        return;
+    restrict(folder, kPrivateFolder);
+    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        if (isLink(path))
+            continue;
+        restrict(path, it.fileInfo().isDir() ? kPrivateFolder : kPrivateFile);
+    }
+}
+
+bool posIsPrivate(const QString &path)
+{
+    return QFileInfo::exists(path) && (QFile::permissions(path) & kOthers) == 0;
 }
 
 void posCreatePrivateFilesOnly()

@@ -15,6 +15,14 @@ bool posEnsurePrivateFolder(const QString &path);
 // alone.
 void posKeepFilePrivate(const QString &path);
 
+// Makes the folder and everything in it its user's alone, files and folders that an earlier
+// version (or another umask) left open to others included. Links are left as they are and not
+// followed.
+void posKeepTreePrivate(const QString &folder);
+
+// Whether the file or folder exists and nobody but its owner may read, write or enter it.
+bool posIsPrivate(const QString &path);
+
 // From now on, files and folders that this process creates are its user's alone.
 void posCreatePrivateFilesOnly();
 

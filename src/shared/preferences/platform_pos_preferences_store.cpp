@@ -1,7 +1,11 @@
 #include "shared/preferences/platform_pos_preferences_store.h"
 
+#include "shared/platform/pos_atomic_file.h"
 #include "shared/platform/pos_private_files.h"
+#include "shared/preferences/pos_ini_document.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QSettings>
 
 #include <stdexcept>
@@ -10,63 +14,36 @@ namespace quorvale {
 
 namespace {
 
-// QSettings keeps flags, numbers and texts alike as bare text in its files, so after a restart
+// The settings file keeps flags, numbers and texts alike as bare text, so after a restart
 // "true" or "42" could be read as any of them. Each value is therefore stored as text behind a
 // tag that names its type; a read through the wrong type finds no value.
 const QLatin1String textTag("text:");
 const QLatin1String boolTag("bool:");
 const QLatin1String intTag("int:");
 
-std::unique_ptr<QSettings> open(const QString &fileName)
+[[noreturn]] void fail(const char *action, const QString &why)
 {
-    if (fileName.isEmpty())
-        return std::make_unique<QSettings>();
-    return std::make_unique<QSettings>(fileName, QSettings::IniFormat);
+    throw std::runtime_error(std::string("preferences could not be ") + action + ": "
+                             + why.toStdString());
 }
 
-void syncPrivately(QSettings &settings)
+// The file as it is on disk; empty when there is none yet.
+QByteArray readFile(const QString &fileName, const char *action)
 {
-    settings.sync();
-    posKeepFilePrivate(settings.fileName());
+    QFile file(fileName);
+    if (!file.exists())
+        return {};
+    if (!file.open(QIODevice::ReadOnly))
+        fail(action, QStringLiteral("the settings file is not accessible"));
+    return file.readAll();
 }
 
-void throwOnFailure(const QSettings &settings, const char *action)
+PosIniDocument parseFile(const QString &fileName, const char *action)
 {
-    switch (settings.status()) {
-    case QSettings::NoError:
-        return;
-    case QSettings::AccessError:
-        throw std::runtime_error(std::string("preferences could not be ") + action
-                                 + ": the settings file is not accessible");
-    case QSettings::FormatError:
-        throw std::runtime_error(std::string("preferences could not be ") + action
-                                 + ": the settings file is malformed");
-    }
-    throw std::runtime_error(std::string("preferences could not be ") + action);
-}
-
-// The stored text after `tag`; absent when the key is unset or holds another type.
-std::optional<QString> readTagged(const QString &fileName, const QString &key,
-                                  QLatin1String tag)
-{
-    auto settings = open(fileName);
-    const QVariant stored = settings->value(key);
-    throwOnFailure(*settings, "read");
-    if (stored.typeId() != QMetaType::QString)
-        return std::nullopt;
-    const QString text = stored.toString();
-    if (!text.startsWith(tag))
-        return std::nullopt;
-    return text.sliced(tag.size());
-}
-
-void writeTagged(const QString &fileName, const QString &key, QLatin1String tag,
-                 const QString &payload)
-{
-    auto settings = open(fileName);
-    settings->setValue(key, QString(tag + payload));
-    syncPrivately(*settings);
-    throwOnFailure(*settings, "written");
+    std::optional<PosIniDocument> document = PosIniDocument::parse(readFile(fileName, action));
+    if (!document)
+        fail(action, QStringLiteral("the settings file is malformed"));
+    return std::move(*document);
 }
 
 } // namespace
@@ -76,45 +53,78 @@ const Provider<POSPreferencesStore> posPreferencesStoreProvider{
     [](Scope &) { return std::make_unique<PlatformPOSPreferencesStore>(); }};
 
 PlatformPOSPreferencesStore::PlatformPOSPreferencesStore(QString fileName)
-    : m_fileName(std::move(fileName))
+    : m_fileName(fileName.isEmpty() ? QSettings().fileName()
+                                    : QFileInfo(fileName).absoluteFilePath())
 {
+}
+
+std::optional<QString> PlatformPOSPreferencesStore::stored(const QString &key) const
+{
+    return parseFile(m_fileName, "read").text(PosIniDocument::normalizedKey(key));
+}
+
+void PlatformPOSPreferencesStore::write(const QString &key, const std::optional<QString> &value)
+{
+    const QString name = PosIniDocument::normalizedKey(key);
+    // QSettings reads a key without a name ("", "/") as the root: removing it would remove
+    // every preference.
+    if (QString(name).remove(QLatin1Char('\\')).isEmpty()) {
+        throw std::invalid_argument(value ? "a preference without a key cannot be written"
+                                          : "a preference without a key cannot be removed");
+    }
+    const QByteArray before = readFile(m_fileName, "written");
+    std::optional<PosIniDocument> document = PosIniDocument::parse(before);
+    if (!document)
+        fail("written", QStringLiteral("the settings file is malformed"));
+    if (value)
+        document->setText(name, *value);
+    else
+        document->remove(name);
+    if (document->bytes() == before)
+        return;
+    if (!posEnsurePrivateFolder(QFileInfo(m_fileName).absolutePath()))
+        fail("written", QStringLiteral("the settings folder cannot be created"));
+    if (const std::optional<QString> why = posReplaceFile(m_fileName, document->bytes()))
+        fail("written", *why);
 }
 
 QCoro::Task<std::optional<QString>> PlatformPOSPreferencesStore::getString(QString key)
 {
-    co_return readTagged(m_fileName, key, textTag);
+    const std::optional<QString> text = stored(key);
+    if (!text || !text->startsWith(textTag))
+        co_return std::nullopt;
+    co_return text->sliced(textTag.size());
 }
 
 QCoro::Task<> PlatformPOSPreferencesStore::setString(QString key, QString value)
 {
-    writeTagged(m_fileName, key, textTag, value);
+    write(key, QString(textTag) + value);
     co_return;
 }
 
 QCoro::Task<std::optional<bool>> PlatformPOSPreferencesStore::getBool(QString key)
 {
-    const std::optional<QString> text = readTagged(m_fileName, key, boolTag);
-    if (text == QLatin1String("true"))
+    const std::optional<QString> text = stored(key);
+    if (text == QString(boolTag + QLatin1String("true")))
         co_return true;
-    if (text == QLatin1String("false"))
+    if (text == QString(boolTag + QLatin1String("false")))
         co_return false;
     co_return std::nullopt;
 }
 
 QCoro::Task<> PlatformPOSPreferencesStore::setBool(QString key, bool value)
 {
-    writeTagged(m_fileName, key, boolTag,
-                value ? QStringLiteral("true") : QStringLiteral("false"));
+    write(key, QString(boolTag) + (value ? "true" : "false"));
     co_return;
 }
 
 QCoro::Task<std::optional<qint64>> PlatformPOSPreferencesStore::getInt(QString key)
 {
-    const std::optional<QString> text = readTagged(m_fileName, key, intTag);
-    if (!text)
+    const std::optional<QString> text = stored(key);
+    if (!text || !text->startsWith(intTag))
         co_return std::nullopt;
     bool ok = false;
-    const qint64 number = text->toLongLong(&ok, 10);
+    const qint64 number = text->sliced(intTag.size()).toLongLong(&ok, 10);
     if (!ok)
         co_return std::nullopt;
     co_return number;
@@ -122,21 +132,13 @@ QCoro::Task<std::optional<qint64>> PlatformPOSPreferencesStore::getInt(QString k
 
 QCoro::Task<> PlatformPOSPreferencesStore::setInt(QString key, qint64 value)
 {
-    writeTagged(m_fileName, key, intTag, QString::number(value));
+    write(key, QString(intTag) + QString::number(value));
     co_return;
 }
 
 QCoro::Task<> PlatformPOSPreferencesStore::remove(QString key)
 {
-    // QSettings reads a key without a name ("", "/") as the root: removing it would remove every
-    // preference.
-    const QString name = QString(key).remove(QLatin1Char('/')).remove(QLatin1Char('\\'));
-    if (name.isEmpty())
-        throw std::invalid_argument("a preference without a key cannot be removed");
-    auto settings = open(m_fileName);
-    settings->remove(key);
-    syncPrivately(*settings);
-    throwOnFailure(*settings, "written");
+    write(key, std::nullopt);
     co_return;
 }
 

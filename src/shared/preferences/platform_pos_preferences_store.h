@@ -2,12 +2,19 @@
 
 #include "shared/preferences/pos_preferences_store.h"
 
+
 namespace quorvale {
 
-// Over QSettings. No copy in memory: every call reads or writes the settings file, so every
-// reader sees a write at once. `fileName` empty means the application's own settings. A failure
-// of the settings file (not accessible, malformed) fails the operation with std::runtime_error;
-// removing a key without a name fails with std::invalid_argument and removes nothing.
+// Over the application's settings file (the one QSettings uses, or `fileName`), in the INI
+// form QSettings reads; it keeps no copy of the file: every read parses the file as it is on
+// disk, so a value written through any store or QSettings is seen at once.
+//
+// Every operation completes before it returns. A write completes only when the whole new file
+// is on disk, and fails otherwise with the old file left as it was (std::runtime_error; a full
+// disk cuts no file). A settings file that cannot be read or is malformed fails every
+// operation and is never rewritten; a key without a name fails with std::invalid_argument and
+// changes nothing. A caller that writes often (the realtime controller's last event id)
+// gathers its own writes.
 class PlatformPOSPreferencesStore : public POSPreferencesStore
 {
 public:
@@ -21,7 +28,12 @@ public:
     QCoro::Task<> setInt(QString key, qint64 value) override;
     QCoro::Task<> remove(QString key) override;
 
+    const QString &fileName() const { return m_fileName; }
+
 private:
+    std::optional<QString> stored(const QString &key) const;
+    void write(const QString &key, const std::optional<QString> &value);
+
     QString m_fileName;
 };
 

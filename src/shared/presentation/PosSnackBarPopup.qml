@@ -15,11 +15,18 @@ Popup {
     readonly property color fill: message.fill.a > 0 ? message.fill : "#1F2933"
     readonly property color ink: "white"
     readonly property color actionInk: PosTheme.surfaceTint
-    readonly property real footMargin: 16
 
-    x: parent ? Math.round((parent.width - width) / 2) : 0
-    y: parent ? parent.height - height - footMargin : 0
-    width: parent ? Math.min(560, parent.width - 2 * 12) : 0
+    // At the foot of the window, beside or above what the screen keeps clear there (the
+    // ticket's submit bar).
+    PosSnackBarPlacement {
+        id: placement
+        area: bar.parent
+        barHeight: bar.height
+    }
+
+    x: Math.round(placement.x)
+    y: Math.round(placement.y)
+    width: placement.width
     // Above every dialog, which all sit at the default level.
     z: 1000
     modal: false

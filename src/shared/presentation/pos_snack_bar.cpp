@@ -9,12 +9,26 @@
 
 namespace quorvale {
 
+namespace {
+std::chrono::milliseconds g_autoHideTime = PosSnackBarMessage::autoHideAfter;
+} // namespace
+
+std::chrono::milliseconds PosSnackBarMessage::autoHideTime()
+{
+    return g_autoHideTime;
+}
+
+void PosSnackBarMessage::setAutoHideTime(std::chrono::milliseconds time)
+{
+    g_autoHideTime = time;
+}
+
 PosSnackBarMessage::PosSnackBarMessage(QString text, std::optional<PosSnackBarAction> action,
                                        QObject *parent)
     : QObject(parent), m_text(std::move(text)), m_action(std::move(action))
 {
     m_timeout.setSingleShot(true);
-    m_timeout.setInterval(autoHideAfter);
+    m_timeout.setInterval(g_autoHideTime);
     connect(&m_timeout, &QTimer::timeout, this, &PosSnackBarMessage::dismiss);
     if (!m_action)
         m_timeout.start();

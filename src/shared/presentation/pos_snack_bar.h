@@ -38,6 +38,10 @@ class PosSnackBarMessage : public QObject
     Q_PROPERTY(QColor fill READ fill NOTIFY fillChanged)
 public:
     static constexpr std::chrono::milliseconds autoHideAfter{4000};
+    // How long the messages shown from now on stay when they carry no action: autoHideAfter,
+    // unless a test set its own time so that it need not wait the real one out.
+    static std::chrono::milliseconds autoHideTime();
+    static void setAutoHideTime(std::chrono::milliseconds time);
 
     PosSnackBarMessage(QString text, std::optional<PosSnackBarAction> action,
                        QObject *parent = nullptr);

@@ -1,7 +1,9 @@
 #include "shared/presentation/pos_confirm_dialog.h"
 #include "shared/presentation/pos_snack_bar.h"
+#include "shared/presentation/pos_snack_bar_placement.h"
 #include "pos_qml_harness.h"
 
+#include <QScopeGuard>
 #include <QTest>
 #include <QtQml/QQmlExtensionPlugin>
 
@@ -16,6 +18,34 @@ namespace {
 const QString secondWindow = QStringLiteral(
     "Window { width: 400; height: 300; visible: true\n"
     " Item { objectName: \"second-anchor\"; anchors.fill: parent } }");
+
+// The foot of a workspace that keeps 1120 wide in a narrower window, with the ticket panel's
+// submit bar at its start (at its far end right to left, where the workspace shows first).
+QString footOfAWorkspace(bool rightToLeft)
+{
+    return QStringLiteral(R"(
+        Flickable {
+            objectName: "workspace"
+            anchors.fill: parent
+            contentWidth: 1120
+            clip: true
+            Rectangle {
+                objectName: "submit-bar"
+                PosKeepClear.enabled: true
+                x: %1
+                y: parent.height - 80
+                width: 380
+                height: 70
+                color: "green"
+            }
+        })")
+        .arg(rightToLeft ? 1120 - 10 - 380 : 10);
+}
+
+QRectF sceneRect(const QQuickItem *item)
+{
+    return item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+}
 
 bool popupShown(const PosQmlHarness &harness, const QString &name)
 {
@@ -43,6 +73,10 @@ private slots:
             second, QStringLiteral("Printing unavailable"), QStringLiteral("printer-alert"),
             PosSnackBarAction{QStringLiteral("View"), [&pressed] { ++pressed; }});
         QVERIFY(staying && !staying->timesOut());
+        // A second rather than the real four: long enough to see it shown.
+        PosSnackBarMessage::setAutoHideTime(std::chrono::seconds(1));
+        const auto restore = qScopeGuard(
+            [] { PosSnackBarMessage::setAutoHideTime(PosSnackBarMessage::autoHideAfter); });
         PosSnackBarMessage *plain = showPosSnackBar(
             harness.anchor(), QStringLiteral("Test page sent."), QStringLiteral("test-print-sent"));
         QVERIFY(plain && plain->timesOut());
@@ -57,8 +91,7 @@ private slots:
         QVERIFY(place.bottom() <= 600 && place.bottom() >= 600 - 40);
         QCOMPARE(qRound(place.center().x()), 400);
 
-        QTRY_VERIFY_WITH_TIMEOUT(!harness.object("test-print-sent"),
-                                 int(PosSnackBarMessage::autoHideAfter.count()) + 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(!harness.object("test-print-sent"), 4000);
         QVERIFY(second->window()->contentItem()->findChild<QObject *>(QStringLiteral("printer-alert")));
         QVERIFY(staying->isOpen());
         QCOMPARE(pressed, 0);
@@ -150,6 +183,75 @@ private slots:
         QVERIFY(!harness.item("pos-snack-bar-dismiss")->isVisible());
         QVERIFY(QMetaObject::invokeMethod(caller, "clear"));
         QTRY_VERIFY(!harness.object("saved"));
+        POS_VERIFY_NO_WARNINGS();
+    }
+
+    void placement_data()
+    {
+        QTest::addColumn<QSizeF>("window");
+        QTest::addColumn<QList<QRectF>>("keepClear");
+        QTest::addColumn<QRectF>("expected");
+        const qreal h = 48;
+        QTest::newRow("nothing to keep clear: centred at the foot")
+            << QSizeF(800, 600) << QList<QRectF>{} << QRectF(120, 536, 560, h);
+        QTest::newRow("an area above the foot changes nothing")
+            << QSizeF(800, 600) << QList<QRectF>{{10, 300, 380, 70}} << QRectF(120, 536, 560, h);
+        QTest::newRow("submit bar at the start: beside it")
+            << QSizeF(800, 600) << QList<QRectF>{{10, 520, 380, 70}} << QRectF(402, 536, 386, h);
+        QTest::newRow("right to left, at the end: beside it")
+            << QSizeF(800, 600) << QList<QRectF>{{410, 520, 380, 70}} << QRectF(12, 536, 386, h);
+        QTest::newRow("wide window: centred in the free stretch")
+            << QSizeF(1280, 800) << QList<QRectF>{{10, 720, 380, 70}} << QRectF(555, 736, 560, h);
+        QTest::newRow("no room beside: just above it")
+            << QSizeF(420, 800) << QList<QRectF>{{8, 700, 404, 92}} << QRectF(12, 644, 396, h);
+        QTest::newRow("above the highest of two stacked areas")
+            << QSizeF(420, 800)
+            << QList<QRectF>{{8, 730, 404, 62}, {8, 640, 404, 80}} << QRectF(12, 584, 396, h);
+    }
+
+    // The message keeps to the foot of the window and never covers what the screen keeps clear.
+    void placement()
+    {
+        QFETCH(QSizeF, window);
+        QFETCH(QList<QRectF>, keepClear);
+        QFETCH(QRectF, expected);
+        const PosSnackBarFrame frame = PosSnackBarFrame::place(window, expected.height(), keepClear);
+        const QRectF placed(frame.x, frame.y, frame.width, expected.height());
+        QCOMPARE(placed, expected);
+        for (const QRectF &area : keepClear)
+            QVERIFY(!placed.intersects(area));
+    }
+
+    void keepsTheSubmitBarClear_data()
+    {
+        QTest::addColumn<bool>("rightToLeft");
+        QTest::newRow("left to right") << false;
+        QTest::newRow("right to left") << true;
+    }
+
+    // A workspace wider than the window, its submit bar at the foot: the message stands beside
+    // the bar, and follows when the workspace is scrolled under it.
+    void keepsTheSubmitBarClear()
+    {
+        QFETCH(bool, rightToLeft);
+        PosQmlHarness harness(QSize(800, 600), footOfAWorkspace(rightToLeft));
+        auto *workspace = harness.item("workspace");
+        if (rightToLeft)
+            workspace->setProperty("contentX", 1120 - 800);
+        QQuickItem *submit = harness.item("submit-bar");
+        showPosSnackBar(harness.anchor(), QStringLiteral("The table's ticket was saved"),
+                        QStringLiteral("saved"),
+                        PosSnackBarAction{QStringLiteral("View"), [] {}});
+        QTRY_VERIFY(popupShown(harness, "saved"));
+        QQuickItem *bar = harness.item("pos-snack-bar-text")->parentItem();
+        QTRY_VERIFY(harness.isSettled(bar));
+        QVERIFY(!sceneRect(bar).intersects(sceneRect(submit)));
+        QVERIFY(sceneRect(bar).bottom() > 600 - 40);
+
+        // Scrolled halfway, the bar is partly out of sight; the message keeps clear of the rest.
+        workspace->setProperty("contentX", rightToLeft ? 1120 - 800 - 200 : 200);
+        const QRectF shown = sceneRect(submit).intersected(QRectF(0, 0, 800, 600));
+        QTRY_VERIFY(!sceneRect(bar).intersects(shown));
         POS_VERIFY_NO_WARNINGS();
     }
 

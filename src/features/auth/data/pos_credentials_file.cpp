@@ -1,22 +1,19 @@
 #include "features/auth/data/pos_credentials_file.h"
 
 #include "features/auth/data/pos_secret_store.h"
+#include "shared/platform/pos_atomic_file.h"
+#include "shared/platform/pos_private_files.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
 #include <QStandardPaths>
 
 namespace quorvale {
 
 namespace {
-
-constexpr QFileDevice::Permissions kOwnerOnlyFile = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
-constexpr QFileDevice::Permissions kOwnerOnlyFolder
-    = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
 
 // Never names the value: the message may reach a screen.
 [[noreturn]] void fail(const char *what)
@@ -42,6 +39,8 @@ PosCredentialsFile::Load PosCredentialsFile::load(QHash<QString, QString> &entri
     QFile file(m_path);
     if (!file.exists())
         return Load::missing;
+    // A file an earlier version left readable by others is made private before it is read.
+    posKeepFilePrivate(m_path);
     if (!file.open(QIODevice::ReadOnly))
         return Load::unreadable;
     const QJsonDocument document = QJsonDocument::fromJson(file.readAll());
@@ -108,31 +107,24 @@ void PosCredentialsFile::save(const QHash<QString, QString> &entries)
 {
     if (m_path.isEmpty())
         fail("There is no data folder for the credentials file.");
-    const QFileInfo info(m_path);
-    QDir folder = info.absoluteDir();
-    if (!folder.exists()) {
-        if (!folder.mkpath(QStringLiteral(".")))
-            fail("The folder of the credentials file cannot be created.");
-        // A folder made here is the user's alone; an existing one is left as its owner set it.
-        QFile::setPermissions(folder.absolutePath(), kOwnerOnlyFolder);
-    }
+    if (!posEnsurePrivateFolder(QFileInfo(m_path).absolutePath()))
+        fail("The folder of the credentials file cannot be created.");
 
     QJsonObject object;
     for (auto it = entries.constBegin(); it != entries.constEnd(); ++it)
         object.insert(it.key(), it.value());
+    // The old file stays whole when the new one cannot be written in full.
+    if (posReplaceFile(m_path, QJsonDocument(object).toJson(QJsonDocument::Compact)))
+        fail("The credentials file cannot be written.");
+}
 
-    QSaveFile file(m_path);
-    if (!file.open(QIODevice::WriteOnly))
-        fail("The credentials file cannot be written.");
-    // Before any byte is written, so the content is never readable by others, not even in the
-    // temporary file that replaces the old one.
-    if (!file.setPermissions(kOwnerOnlyFile)) {
-        file.cancelWriting();
-        fail("The credentials file cannot be made private.");
-    }
-    file.write(QJsonDocument(object).toJson(QJsonDocument::Compact));
-    if (!file.commit())
-        fail("The credentials file cannot be written.");
+bool PosCredentialsFile::isPrivate() const
+{
+    const QFileInfo file(m_path);
+    if (file.exists())
+        return posIsPrivate(file.absoluteFilePath()) && posIsPrivate(file.absolutePath());
+    // Made private when it is first written.
+    return !QFileInfo::exists(file.absolutePath()) || posIsPrivate(file.absolutePath());
 }
 
 } // namespace quorvale

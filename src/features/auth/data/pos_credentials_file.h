@@ -9,8 +9,9 @@ namespace quorvale {
 
 // The terminal's credentials on a device without a keychain: one JSON object of key and value
 // in a file of the terminal's data folder. The folder and the file are readable by the user
-// alone, and every change replaces the whole file atomically, so a power cut leaves either the
-// old or the new content. The file is read again at every access (it is a few hundred bytes),
+// alone (a file found open to others is closed before it is read), and every change replaces
+// the whole file atomically and checked, so a power cut or a full disk leaves either the old or
+// the new content. The file is read again at every access (it is a few hundred bytes),
 // so two stores over the same path always agree.
 class PosCredentialsFile
 {
@@ -33,6 +34,8 @@ public:
     void remove(const QString &key);
     // Removes the file; false when a file that exists could not be removed.
     bool erase();
+    // Whether nobody but the user can read the file (or, before it exists, its folder).
+    bool isPrivate() const;
 
 private:
     enum class Load { missing, loaded, unreadable };

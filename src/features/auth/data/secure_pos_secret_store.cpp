@@ -66,9 +66,13 @@ void SecurePOSSecretStore::report(POSCredentialHolder where)
         qCInfo(lcPosAuth, "Terminal credentials are kept in the system keychain.");
         break;
     case POSCredentialHolder::credentialsFile:
-        qCInfo(lcPosAuth).noquote()
-            << "No system keychain answered; terminal credentials are kept in" << m_file.path()
-            << "(readable by this user only).";
+        // Said only when it is so: a file whose permissions could not be narrowed is named
+        // as such.
+        qCInfo(lcPosAuth).noquote() << "No system keychain answered; terminal credentials are kept in"
+                          << m_file.path()
+                          << (m_file.isPrivate() ? "(readable by this user only)."
+                                                 : "(its permissions could not be limited to "
+                                                   "this user).");
         break;
     case POSCredentialHolder::memory:
         qCWarning(lcPosAuth,

@@ -8,6 +8,8 @@ import Quorvale.Pos
 Rectangle {
     id: bar
     objectName: "ticket-submit-bar"
+    // Messages at the foot of the window stand beside it, never over the submit button.
+    PosKeepClear.enabled: true
 
     property alias cashier: view.cashier
 

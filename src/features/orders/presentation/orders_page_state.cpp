@@ -272,10 +272,9 @@ void OrdersPageState::spawn(QCoro::Task<> task)
     posSpawn(std::move(task), [](std::exception_ptr) {});
 }
 
-QString OrdersPageState::text(const char *en, const char *es, const char *zhCN) const
+QString OrdersPageState::text(OrdersText key) const
 {
-    return posAdhocTextForLang(
-        m_langCode, QString::fromUtf8(en), QString::fromUtf8(es), QString::fromUtf8(zhCN));
+    return ordersText(m_langCode, key);
 }
 
 QString OrdersPageState::restaurantCurrency() const
@@ -332,34 +331,9 @@ QString OrdersPageState::title() const
     return posT(m_langCode, QStringLiteral("nav.orders"));
 }
 
-QString OrdersPageState::searchHint() const
-{
-    return text("Short no. / table / status", "Nº corto / mesa / estado", "短单号 / 桌台 / 状态");
-}
-
 QString OrdersPageState::refreshTooltip() const
 {
     return posT(m_langCode, QStringLiteral("common.refresh"));
-}
-
-QString OrdersPageState::openBillsLabel() const
-{
-    return text("Open bills / refunds", "Cuentas abiertas / devoluciones", "挂单结账 / 退款");
-}
-
-QString OrdersPageState::listTitle() const
-{
-    return text("Order list", "Lista de pedidos", "订单列表");
-}
-
-QString OrdersPageState::detailTitle() const
-{
-    return text("Order details", "Detalle del pedido", "订单详情");
-}
-
-QString OrdersPageState::emptyText() const
-{
-    return text("No matching orders", "No hay pedidos", "没有符合条件的订单");
 }
 
 QString OrdersPageState::retryLabel() const
@@ -367,17 +341,11 @@ QString OrdersPageState::retryLabel() const
     return posT(m_langCode, QStringLiteral("common.retry"));
 }
 
-QString OrdersPageState::selectOrderText() const
-{
-    return text("Select an order", "Selecciona un pedido", "请选择订单");
-}
-
 QString OrdersPageState::subtitle() const
 {
     return hasThirdPartyPlatformOrders(m_state.orders)
-        ? text("Dine-in / delivery / pickup / third-party", "Mesa / entrega / recogida / terceros",
-            "堂食 / 外卖 / 自取 / 第三方平台")
-        : text("Dine-in / delivery / pickup", "Mesa / entrega / recogida", "堂食 / 外卖 / 自取");
+        ? text(OrdersText::subtitleWithPlatforms)
+        : text(OrdersText::subtitle);
 }
 
 QVariantList OrdersPageState::buildFilters() const
@@ -404,10 +372,10 @@ QVariantList OrdersPageState::buildMetrics() const
             { QStringLiteral("icon"), QString::fromLatin1(icon) } };
     };
     return {
-        metric(text("Pending", "Pendientes", "待处理"), counters.pending, "pending_actions"),
-        metric(text("Preparing", "En cocina", "制作中"), counters.preparing, "soup_kitchen"),
-        metric(text("Unpaid", "Pendiente", "待收款"), counters.unpaid, "payments"),
-        metric(text("Loaded", "Cargados", "当前列表"), counters.loaded, "receipt_long"),
+        metric(text(OrdersText::metricPending), counters.pending, "pending_actions"),
+        metric(text(OrdersText::metricPreparing), counters.preparing, "soup_kitchen"),
+        metric(text(OrdersText::metricUnpaid), counters.unpaid, "payments"),
+        metric(text(OrdersText::metricLoaded), counters.loaded, "receipt_long"),
     };
 }
 
@@ -437,31 +405,6 @@ QString OrdersPageState::selectedSubtitle() const
 
 // ---- The detail panel -----------------------------------------------------------------------
 
-QString OrdersPageState::rejectAdditionLabel() const
-{
-    return text("Reject addition", "Rechazar adición", "拒绝本次加菜");
-}
-
-QString OrdersPageState::acceptAdditionLabel() const
-{
-    return text("Accept and send", "Aceptar y enviar", "接收并发送厨房");
-}
-
-QString OrdersPageState::cancelledLabel() const
-{
-    return text("Cancelled", "Cancelado", "已取消");
-}
-
-QString OrdersPageState::detailRetryLabel() const
-{
-    return text("Retry", "Reintentar", "重试");
-}
-
-QString OrdersPageState::noDetailsText() const
-{
-    return text("No item details", "Sin líneas", "暂无菜品明细");
-}
-
 QString OrdersPageState::detailBody() const
 {
     if (!m_state.selectedOrder())
@@ -480,7 +423,7 @@ QString OrdersPageState::noteText() const
     const OrderDetailData *own = m_state.selectedDetail();
     if (!own || own->customerNote.isEmpty())
         return QString();
-    return text("Order note", "Nota del pedido", "整单备注") + QStringLiteral(": ")
+    return text(OrdersText::orderNote) + QStringLiteral(": ")
         + own->customerNote;
 }
 
@@ -507,7 +450,7 @@ QString OrdersPageState::amountLabel() const
     const std::optional<OrderSummary> order = m_state.selectedOrder();
     if (!order)
         return QString();
-    return order->canRefund() ? text("Paid", "Cobrado", "已收") : text("Due", "Pendiente", "待收");
+    return order->canRefund() ? text(OrdersText::paid) : text(OrdersText::due);
 }
 
 QString OrdersPageState::amountText() const
@@ -528,21 +471,17 @@ QVariantMap OrdersPageState::buildPickupCard() const
         { QStringLiteral("canConfirm"), offer.confirmPickup } };
     if (stage == TakeawayFulfillmentStage::readyForPickup) {
         card[QStringLiteral("stage")] = QStringLiteral("ready");
-        card[QStringLiteral("title")] = text("Ready for pickup", "Listo para recoger", "餐品可交付");
+        card[QStringLiteral("title")] = text(OrdersText::readyForPickup);
         card[QStringLiteral("text")]
-            = text("Hand over the food, then confirm pickup to complete the order.",
-                "Entrega la comida y confirma la recogida para completar el pedido.",
-                "将餐品交给顾客后，确认取餐以完成订单。");
+            = text(OrdersText::readyForPickupHint);
         card[QStringLiteral("buttonLabel")]
-            = text("Confirm pickup and complete", "Confirmar recogida y completar", "确认取餐并完成");
+            = text(OrdersText::confirmPickupAndComplete);
     } else if (stage == TakeawayFulfillmentStage::waitingForKitchen) {
         card[QStringLiteral("stage")] = QStringLiteral("waiting");
         card[QStringLiteral("title")]
-            = text("Waiting for kitchen", "Esperando a cocina", "等待厨房完成出品");
+            = text(OrdersText::waitingForKitchen);
         card[QStringLiteral("text")]
-            = text("Active KDS work is still pending, so pickup cannot be confirmed yet.",
-                "Aún hay tareas KDS pendientes; todavía no se puede confirmar la recogida.",
-                "仍有有效 KDS 任务未完成，暂不能确认取餐。");
+            = text(OrdersText::waitingForKitchenHint);
     }
     return card;
 }
@@ -557,13 +496,13 @@ QVariantList OrdersPageState::buildActions() const
     };
     QVariantList out;
     if (offer.reprint)
-        out.append(button("reprint", text("Reprint receipt", "Reimprimir recibo", "补打小票"),
+        out.append(button("reprint", text(OrdersText::reprintReceipt),
             "print", "outlined"));
     if (offer.cancelUnpaid)
         out.append(button("cancelUnpaid", posT(m_langCode, QStringLiteral("payment_gate.cancel_unpaid")),
             "cancel", "danger"));
     if (offer.refund)
-        out.append(button("refund", text("Refund", "Devolver", "退款"), "", "outlined"));
+        out.append(button("refund", text(OrdersText::refund), "", "outlined"));
     if (offer.split)
         out.append(button("split", posT(m_langCode, QStringLiteral("cashier.split_checkout")),
             "call_split", "outlined"));
@@ -660,9 +599,7 @@ QCoro::Task<> OrdersPageState::loadOrders(bool keepSelection)
     if (!repository) {
         OrdersPageData next = m_state;
         next.loading = false;
-        next.listError = text("This terminal is not connected. Log in first.",
-            "Este terminal no está conectado. Inicia sesión primero.",
-            "当前终端未连接服务器，请先登录收银台。");
+        next.listError = text(OrdersText::notConnected);
         next.orders.clear();
         next.detail.reset();
         setState(std::move(next));
@@ -797,9 +734,7 @@ QCoro::Task<> OrdersPageState::loadDetail(qint64 orderId)
     if (next.selectedOrderId == orderId) {
         next.detail = LoadedOrderDetail { orderId, detail };
         next.detailError = expectedItems > 0 && detail.lines.isEmpty()
-            ? text("Item details are not synced yet. Try again.",
-                "Los artículos aún no están sincronizados. Reinténtalo.",
-                "菜品明细暂未同步，请重试。")
+            ? text(OrdersText::detailsNotSynced)
             : QString();
     }
     setState(std::move(next));
@@ -967,12 +902,10 @@ QCoro::Task<> OrdersPageState::confirmTakeawayPickup(OrderSummary order)
 {
     QPointer<OrdersPageState> self(this);
     auto asking = showPosConfirmDialog(m_context,
-        text("Confirm customer pickup?", "¿Confirmar la recogida?", "确认顾客已取餐？"), order.label,
-        text("The order will be completed. Confirm only after handing the food to the customer.",
-            "El pedido se completará. Confirma solo después de entregar la comida al cliente.",
-            "确认后订单将标记为已完成。请仅在餐品已交给顾客后操作。"),
+        text(OrdersText::confirmPickupTitle), order.label,
+        text(OrdersText::confirmPickupMessage),
         QStringLiteral("shopping_bag"),
-        text("Confirm pickup", "Confirmar recogida", "确认取餐并完成"),
+        text(OrdersText::confirmPickup),
         posT(m_langCode, QStringLiteral("common.cancel")), QStringLiteral("check"), false);
     const bool confirmed = co_await std::move(asking);
     if (!confirmed || !shown(self))
@@ -998,8 +931,7 @@ QCoro::Task<> OrdersPageState::confirmTakeawayPickup(OrderSummary order)
         co_return;
     }
     if (!failure) {
-        showMessage(text("Pickup confirmed. The order is complete.",
-            "Recogida confirmada. El pedido está completado.", "已确认取餐，订单已完成。"));
+        showMessage(text(OrdersText::pickupConfirmed));
         auto reload = loadOrders(true);
         co_await std::move(reload);
     } else {
@@ -1029,8 +961,7 @@ QCoro::Task<> OrdersPageState::decideItemBatch(OrderSummary order, QString batch
     QString reason;
     if (!accept) {
         auto asking = showPosVirtualKeyboard(m_context, QString(),
-            text("Reason for rejecting this addition", "Motivo para rechazar esta adición",
-                "拒绝本次加菜的原因"),
+            text(OrdersText::rejectReasonTitle),
             200, 3, PosVirtualKeyboardType::text);
         const std::optional<QString> typed = co_await std::move(asking);
         if (!typed || typed->trimmed().isEmpty() || !shown(self))
@@ -1062,10 +993,8 @@ QCoro::Task<> OrdersPageState::decideItemBatch(OrderSummary order, QString batch
         co_return;
     }
     if (!failure) {
-        showMessage(accept ? text("Addition accepted. Only the new items were sent to the kitchen.",
-                                 "Adición aceptada. Solo los platos nuevos se enviaron a cocina.",
-                                 "已接收本次加菜，仅新增菜品进入厨房。")
-                           : text("Addition rejected.", "Adición rechazada.", "已拒绝本次加菜。"));
+        showMessage(accept ? text(OrdersText::additionAccepted)
+                           : text(OrdersText::additionRejected));
         auto reload = loadOrders(true);
         co_await std::move(reload);
     } else {

@@ -4,6 +4,7 @@
 #include "features/orders/domain/order_records.h"
 #include "features/orders/presentation/order_detail_view.h"
 #include "features/orders/presentation/order_list_model.h"
+#include "features/orders/presentation/orders_page_texts.h"
 #include "shared/presentation/pos_text_controller.h"
 
 #include <QCoro/QCoroTask>
@@ -196,14 +197,14 @@ public:
 
     QString langCode() const { return m_langCode; }
     QString title() const;
-    QString searchHint() const;
+    QString searchHint() const { return text(OrdersText::searchHint); }
     QString refreshTooltip() const;
-    QString openBillsLabel() const;
-    QString listTitle() const;
-    QString detailTitle() const;
-    QString emptyText() const;
+    QString openBillsLabel() const { return text(OrdersText::openBills); }
+    QString listTitle() const { return text(OrdersText::listTitle); }
+    QString detailTitle() const { return text(OrdersText::detailTitle); }
+    QString emptyText() const { return text(OrdersText::noMatchingOrders); }
     QString retryLabel() const;
-    QString selectOrderText() const;
+    QString selectOrderText() const { return text(OrdersText::selectOrder); }
 
     QString subtitle() const;
     // The lists and maps that views repeat over are kept and announced only when they change,
@@ -219,11 +220,11 @@ public:
     QString selectedLabel() const;
     QString selectedSubtitle() const;
 
-    QString rejectAdditionLabel() const;
-    QString acceptAdditionLabel() const;
-    QString cancelledLabel() const;
-    QString detailRetryLabel() const;
-    QString noDetailsText() const;
+    QString rejectAdditionLabel() const { return text(OrdersText::rejectAddition); }
+    QString acceptAdditionLabel() const { return text(OrdersText::acceptAddition); }
+    QString cancelledLabel() const { return text(OrdersText::cancelled); }
+    QString detailRetryLabel() const { return text(OrdersText::detailRetry); }
+    QString noDetailsText() const { return text(OrdersText::noItemDetails); }
     QString detailBody() const;
     QString detailError() const { return m_state.detailError; }
     QString noteText() const;
@@ -291,7 +292,7 @@ private:
     QVariantList buildSections() const;
     QVariantMap buildPickupCard() const;
     QVariantList buildActions() const;
-    QString text(const char *en, const char *es, const char *zhCN) const;
+    QString text(OrdersText key) const;
     QString restaurantCurrency() const;
     PosDateTimePreferences dateTimePreferences() const;
     void spawn(QCoro::Task<> task);

@@ -121,6 +121,9 @@ void PosRealtimeController::rebuild()
     ++m_buildGeneration;
     dispose();
     m_eventsInFlight.clear();
+    m_eventsApplied.clear();
+    m_eventsFailed.clear();
+    m_progressWrite.reset();
     setState(initialRealtimeState());
 }
 

@@ -6,6 +6,7 @@
 
 #include <QJsonObject>
 #include <QObject>
+#include <QPromise>
 #include <QSet>
 #include <QStringList>
 #include <QTimer>
@@ -144,7 +145,8 @@ public:
     QCoro::Task<> rememberNoticeAcknowledged(PosRealtimeNotice notice);
     const QStringList &acknowledgedKeys() const { return m_acknowledgedKeys; }
 
-    // Applies one event envelope, whether pushed, replayed or forged by a recovery pass.
+    // Applies one event envelope, whether pushed, replayed or forged by a recovery pass, then
+    // stores the last event id.
     QCoro::Task<> handleEvent(std::shared_ptr<PosApiClient> client, POSPreferencesStore &store,
                               QJsonObject event);
     // Moves the refresh counter; the cashier's tables are refreshed too when asked.
@@ -152,6 +154,7 @@ public:
     QCoro::Task<> refreshPrinterConfiguration(std::shared_ptr<PosApiClient> client);
     QCoro::Task<> enqueuePrintTask(std::shared_ptr<PosApiClient> client);
     QCoro::Task<> enqueueRealtimeAck(std::shared_ptr<PosApiClient> client, qint64 eventId);
+    // Stores the last event id when it moved since it was last stored.
     QCoro::Task<> persistLastEventId(POSPreferencesStore &store);
     // Asks the service for a realtime token and keeps it; an empty answer replaces the held
     // token only when `keepWhenEmpty` is false.
@@ -159,6 +162,9 @@ public:
     bool hasToken() const { return !m_token.isEmpty(); }
     // The last applied event id and the acknowledged keys as stored for this session.
     QCoro::Task<> loadStoredProgress(POSPreferencesStore &store);
+    // Every event up to this id has been applied (or was not to be): frames are applied side
+    // by side, so a newer event may finish while an older one still runs, and the id stays
+    // below the older one until it has finished. A restart replays from here.
     qint64 lastEventId() const { return m_lastEventId; }
 
     // The preference keys of the current session.
@@ -230,6 +236,13 @@ private:
     void dispose();
     void startRecoveryTimer(std::shared_ptr<PosApiClient> client);
     QCoro::Task<> processPrintQueueAndSync(std::shared_ptr<PosApiClient> client);
+    // Steps 1 to 10 of applying an event; false when it was not to be applied (already
+    // applied, or being applied). The last event id moves once the event has finished.
+    QCoro::Task<bool> applyEvent(std::shared_ptr<PosApiClient> client, QJsonObject event);
+    // An event's handling ended; one that failed holds the last event id below it until it is
+    // applied again.
+    void endEvent(qint64 eventId, bool applied);
+    void publishLastEventId();
     std::chrono::milliseconds scaled(std::chrono::milliseconds delay) const;
     void announceIfLive(const PosRealtimeNotice &notice, bool announce, const QString &language);
     QCoro::Task<> playNoticeReminder(QString message, QString language, quint64 generation);
@@ -245,13 +258,20 @@ private:
     // Grows with every rebuild; answers of an older build drop themselves.
     quint64 m_buildGeneration = 0;
     qint64 m_lastEventId = 0;
+    // The id last written to the preferences; -1 when this session's key holds none.
+    qint64 m_storedEventId = -1;
+    // The write of the last event id under way, which later handlings wait for.
+    std::shared_ptr<QPromise<void>> m_progressWrite;
     QString m_token;
     bool m_catchingUp = false;
     // Oldest first, at most 100.
     QStringList m_acknowledgedKeys;
-    // Events whose handling has begun and not ended: one arriving again meanwhile (by socket
-    // and by replay) is not applied twice.
+    // Events above the last event id: being applied, applied, or failed (to be applied again).
+    // One arriving again (by socket and by replay) while being applied or once applied is not
+    // applied twice.
     QSet<qint64> m_eventsInFlight;
+    QSet<qint64> m_eventsApplied;
+    QSet<qint64> m_eventsFailed;
     bool m_starting = false;
     bool m_recovering = false;
     QTimer m_reconnectTimer;

@@ -15,7 +15,13 @@
 #include "shared/printing/health/pos_printer_health_controller.h"
 #include "shared/printing/profiles/network_escpos_printer_settings.h"
 
+#include <QCoro/QCoroFuture>
+#include <QCoro/QCoroTimer>
 #include <QPointer>
+#include <QPromise>
+#include <QScopeGuard>
+
+#include <limits>
 
 namespace quorvale {
 
@@ -23,18 +29,18 @@ namespace {
 
 using Events = PosRealtimeEvents;
 
-// Forgets an event's handling when it ends, however it ends, unless a rebuild already forgot
-// every handling of the old build.
-struct InFlightMark {
+// Ends an event's handling however it ends (applied only when `applied` was set), unless a
+// rebuild already forgot every handling of the old build.
+struct EventHandling {
     QPointer<PosRealtimeController> owner;
-    QSet<qint64> &set;
     qint64 eventId;
-    quint64 generation;
-    std::function<bool(quint64)> isCurrent;
-    ~InFlightMark()
+    std::function<void(qint64, bool)> end;
+    std::function<bool()> current;
+    bool applied = false;
+    ~EventHandling()
     {
-        if (owner && isCurrent(generation))
-            set.remove(eventId);
+        if (owner && current())
+            end(eventId, applied);
     }
 };
 
@@ -67,6 +73,7 @@ QCoro::Task<> PosRealtimeController::loadStoredProgress(POSPreferencesStore &sto
     const QString keysKey = acknowledgedNoticeKeysPrefsKey();
     auto awaited = store.getInt(lastKey);
     std::optional<qint64> last = co_await std::move(awaited);
+    const std::optional<qint64> stored = last;
     if (!last && lastKey != QLatin1String(lastEventIdKey)) {
         auto awaited2 = store.getInt(QString::fromLatin1(lastEventIdKey));
         last = co_await std::move(awaited2);
@@ -76,6 +83,7 @@ QCoro::Task<> PosRealtimeController::loadStoredProgress(POSPreferencesStore &sto
     if (!self || !isCurrent(generation))
         co_return;
     m_lastEventId = last.value_or(0);
+    m_storedEventId = stored.value_or(-1);
     m_acknowledgedKeys = PosRealtimeNoticeList::decodeAcknowledgedKeys(keys);
     PosRealtimeState next = m_state;
     next.lastEventId = m_lastEventId;
@@ -157,32 +165,103 @@ QCoro::Task<> PosRealtimeController::persistLastEventId(POSPreferencesStore &sto
 {
     QPointer<PosRealtimeController> self(this);
     const quint64 generation = m_buildGeneration;
-    // Writes of events handled side by side may land in any order: whoever finishes behind a
-    // newer id writes that id again, so the stored one never ends lower.
-    qint64 written = 0;
-    do {
-        written = m_lastEventId;
+    // Every event's handling asks for the id to be stored before it counts as done. Those that
+    // end in one turn of the event loop (a burst of frames) share one write: the first to ask
+    // lets the turn finish and writes the newest id; the others wait for that write and write
+    // again only when the id moved since.
+    while (m_lastEventId != m_storedEventId) {
+        if (m_progressWrite) {
+            QFuture<void> written = m_progressWrite->future();
+            co_await written;
+            if (!self || !isCurrent(generation))
+                co_return;
+            continue;
+        }
+        const auto writing = std::make_shared<QPromise<void>>();
+        writing->start();
+        m_progressWrite = writing;
+        // However this write ends, whoever waits for it wakes up.
+        const auto release = qScopeGuard([self, writing] {
+            if (self && self->m_progressWrite == writing)
+                self->m_progressWrite.reset();
+            writing->finish();
+        });
+        co_await QCoro::sleepFor(std::chrono::milliseconds(0));
+        if (!self || !isCurrent(generation))
+            co_return;
+        const qint64 written = m_lastEventId;
         auto awaited9 = store.setInt(lastEventIdPrefsKey(), written);
         co_await std::move(awaited9);
-    } while (self && isCurrent(generation) && m_lastEventId > written);
+        if (!self || !isCurrent(generation))
+            co_return;
+        m_storedEventId = written;
+    }
+}
+
+void PosRealtimeController::publishLastEventId()
+{
+    PosRealtimeState next = m_state;
+    next.lastEventId = m_lastEventId;
+    setState(std::move(next));
+}
+
+void PosRealtimeController::endEvent(qint64 eventId, bool applied)
+{
+    m_eventsInFlight.remove(eventId);
+    if (eventId <= m_lastEventId)
+        return;
+    (applied ? m_eventsApplied : m_eventsFailed).insert(eventId);
+    // The last event id moves up to the newest applied event below every one still being
+    // applied or failed.
+    qint64 limit = std::numeric_limits<qint64>::max();
+    for (const qint64 open : std::as_const(m_eventsInFlight))
+        limit = std::min(limit, open);
+    for (const qint64 failed : std::as_const(m_eventsFailed))
+        limit = std::min(limit, failed);
+    qint64 last = m_lastEventId;
+    for (const qint64 done : std::as_const(m_eventsApplied)) {
+        if (done < limit)
+            last = std::max(last, done);
+    }
+    if (last == m_lastEventId)
+        return;
+    m_lastEventId = last;
+    m_eventsApplied.removeIf([last](qint64 done) { return done <= last; });
 }
 
 QCoro::Task<> PosRealtimeController::handleEvent(std::shared_ptr<PosApiClient> client,
                                                  POSPreferencesStore &store, QJsonObject event)
 {
-    const std::optional<PosRealtimeEnvelope> parsed = PosRealtimeEnvelope::fromJson(event);
-    if (!parsed)
-        co_return;
-    const PosRealtimeEnvelope envelope = *parsed;
-    const qint64 eventId = envelope.eventId;
-    if (eventId <= m_lastEventId || m_eventsInFlight.contains(eventId))
-        co_return;
     QPointer<PosRealtimeController> self(this);
     const quint64 generation = m_buildGeneration;
+    auto applying = applyEvent(std::move(client), std::move(event));
+    const bool applied = co_await std::move(applying);
+    if (!applied || !self || !isCurrent(generation))
+        co_return;
+    auto awaited12 = persistLastEventId(store);
+    co_await std::move(awaited12);
+    if (self && isCurrent(generation))
+        publishLastEventId();
+}
+
+QCoro::Task<bool> PosRealtimeController::applyEvent(std::shared_ptr<PosApiClient> client,
+                                                    QJsonObject event)
+{
+    const std::optional<PosRealtimeEnvelope> parsed = PosRealtimeEnvelope::fromJson(event);
+    if (!parsed)
+        co_return false;
+    const PosRealtimeEnvelope envelope = *parsed;
+    const qint64 eventId = envelope.eventId;
+    if (eventId <= m_lastEventId || m_eventsInFlight.contains(eventId)
+        || m_eventsApplied.contains(eventId))
+        co_return false;
+    QPointer<PosRealtimeController> self(this);
+    const quint64 generation = m_buildGeneration;
+    auto current = [self, generation] { return self && self->isCurrent(generation); };
     m_eventsInFlight.insert(eventId);
-    const InFlightMark mark{self, m_eventsInFlight, eventId, generation,
-                            [this](quint64 g) { return isCurrent(g); }};
-    auto current = [&] { return self && isCurrent(generation); };
+    m_eventsFailed.remove(eventId);
+    EventHandling handling{self, eventId,
+                           [this](qint64 id, bool applied) { endEvent(id, applied); }, current};
 
     const QString &type = envelope.eventType;
     const QJsonObject &payload = envelope.payload;
@@ -190,7 +269,7 @@ QCoro::Task<> PosRealtimeController::handleEvent(std::shared_ptr<PosApiClient> c
         auto awaited10 = enqueuePrintTask(client);
         co_await std::move(awaited10);
         if (!current())
-            co_return;
+            co_return false;
     }
 
     bool batchMatched = false;
@@ -241,19 +320,10 @@ QCoro::Task<> PosRealtimeController::handleEvent(std::shared_ptr<PosApiClient> c
         auto awaited11 = enqueueRealtimeAck(client, eventId);
         co_await std::move(awaited11);
         if (!current())
-            co_return;
+            co_return false;
     }
-
-    // Events are handled side by side, so a slower older one may finish after a newer one:
-    // the stored id only ever moves forward.
-    m_lastEventId = std::max(m_lastEventId, eventId);
-    auto awaited12 = persistLastEventId(store);
-    co_await std::move(awaited12);
-    if (!current())
-        co_return;
-    PosRealtimeState next = m_state;
-    next.lastEventId = m_lastEventId;
-    setState(std::move(next));
+    handling.applied = true;
+    co_return true;
 }
 
 QCoro::Task<> PosRealtimeController::enrichManualTransferNotice(

@@ -228,8 +228,10 @@ QCoro::Task<> PosRealtimeController::replayMissedEvents(std::shared_ptr<PosApiCl
     const quint64 generation = m_buildGeneration;
     auto current = [&] { return self && isCurrent(generation); };
     bool resetDone = false;
+    // Where the next page starts: past the page before, even where the last event id stays
+    // behind an event that a frame is still applying.
+    qint64 after = m_lastEventId;
     for (;;) {
-        const qint64 after = m_lastEventId;
         auto awaited10 = client->listRealtimeEvents(m_token, after);
         const QJsonObject page = co_await std::move(awaited10);
         if (!current())
@@ -239,27 +241,52 @@ QCoro::Task<> PosRealtimeController::replayMissedEvents(std::shared_ptr<PosApiCl
         if (maxEventId < m_lastEventId && !resetDone) {
             // The service holds nothing as new as ours (its log was reset): start over once.
             m_lastEventId = 0;
-            auto awaited11 = store.setInt(lastEventIdPrefsKey(), 0);
+            m_eventsApplied.clear();
+            m_eventsFailed.clear();
+            auto awaited11 = persistLastEventId(store);
             co_await std::move(awaited11);
             if (!current())
                 co_return;
-            PosRealtimeState next = m_state;
-            next.lastEventId = 0;
-            setState(std::move(next));
+            publishLastEventId();
             resetDone = true;
+            after = 0;
             continue;
         }
-        for (const QJsonValue &item : page.value(QLatin1String("items")).toArray()) {
-            if (!item.isObject())
-                continue;
-            auto awaited12 = handleEvent(client, store, item.toObject());
-            co_await std::move(awaited12);
-            if (!current())
-                co_return;
+        const qint64 pageStart = after;
+        // The page's events are applied one after the other and the last event id is stored
+        // once for all of them: after a crash within the page they come again, and every
+        // effect that lasts (a queued acknowledgement, a print job) is kept once by its key.
+        std::exception_ptr failure;
+        try {
+            for (const QJsonValue &item : page.value(QLatin1String("items")).toArray()) {
+                if (!item.isObject())
+                    continue;
+                const QJsonObject event = item.toObject();
+                after = std::max(after, json::intValue(event.value(QLatin1String("event_id")))
+                                            .value_or(0));
+                auto awaited12 = applyEvent(client, event);
+                co_await std::move(awaited12);
+                if (!current())
+                    co_return;
+            }
+        } catch (...) {
+            failure = std::current_exception();
         }
+        try {
+            auto awaited13 = persistLastEventId(store);
+            co_await std::move(awaited13);
+        } catch (...) {
+            if (!failure)
+                failure = std::current_exception();
+        }
+        if (!current())
+            co_return;
+        publishLastEventId();
+        if (failure)
+            std::rethrow_exception(failure);
         // A page that moved nothing forward ends the replay even when more is announced; the
         // next pass resumes, so a confused service is not asked again and again.
-        if (page.value(QLatin1String("has_more")).toBool() != true || m_lastEventId <= after)
+        if (page.value(QLatin1String("has_more")).toBool() != true || after <= pageStart)
             co_return;
     }
 }

@@ -5,10 +5,13 @@
 #include "core/json_readers.h"
 #include "features/auth/application/pos_session_controller.h"
 #include "features/realtime/domain/pos_realtime_events.h"
+#include "features/realtime/domain/pos_realtime_notice_list.h"
 #include "shared/data/api/pos_api_client.h"
 
 #include <QJsonArray>
 #include <QPointer>
+
+#include <algorithm>
 
 namespace quorvale {
 
@@ -103,6 +106,41 @@ QCoro::Task<> PosRealtimeController::recoverPendingItemBatchNotices(
     QPointer<PosRealtimeController> self(this);
     const quint64 generation = m_buildGeneration;
     auto current = [&] { return self && isCurrent(generation); };
+    // The notices are gathered and pushed together once the orders are read, so that a pass
+    // that finds only what the list already shows changes nothing: pushed one by one, each
+    // addition would move to the top (two of one order even replace each other in turn, each
+    // time as news) though nothing happened.
+    QList<PosRealtimeNotice> recovered;
+    QString language;
+    // Pushes what was read, in order, and resolves the additions not among `seen` (when
+    // given): the service no longer lists them as waiting.
+    auto publish = [&](const std::optional<QSet<QString>> &seen) {
+        QList<PosRealtimeNotice> next = m_state.notices;
+        QList<std::pair<PosRealtimeNotice, bool>> pushed;
+        for (const PosRealtimeNotice &notice : std::as_const(recovered)) {
+            PosRealtimeNoticeList::Push push
+                = PosRealtimeNoticeList::push(next, notice, m_acknowledgedKeys);
+            next = std::move(push.notices);
+            pushed.append({notice, push.announce});
+        }
+        bool resolved = false;
+        if (seen) {
+            for (PosRealtimeNotice &notice : next) {
+                if (notice.requiresItemBatchDecision() && !seen->contains(notice.batchNo)) {
+                    notice = notice.copyWith({.hiddenFromPopup = true, .resolved = true});
+                    resolved = true;
+                }
+            }
+        }
+        if (std::is_permutation(next.cbegin(), next.cend(), m_state.notices.cbegin(),
+                                m_state.notices.cend()))
+            return;
+        replaceNoticeState(std::move(next));
+        for (const auto &[notice, announce] : std::as_const(pushed))
+            announceIfLive(notice, announce, language);
+        if (resolved)
+            stopNoticeReminder();
+    };
     bool unauthorized = false;
     try {
         QList<QJsonObject> orders;
@@ -119,7 +157,7 @@ QCoro::Task<> PosRealtimeController::recoverPendingItemBatchNotices(
                 break;
         }
         QSet<QString> seen;
-        const QString language = currentLangCode();
+        language = currentLangCode();
         for (const QJsonObject &listed : std::as_const(orders)) {
             const qint64 orderId = Events::firstInt(listed, {"id", "order_id"});
             if (orderId <= 0)
@@ -150,23 +188,15 @@ QCoro::Task<> PosRealtimeController::recoverPendingItemBatchNotices(
                 event.payload = payload;
                 if (const auto notice
                     = Events::noticeFromEvent(event, language, QDateTime::currentDateTimeUtc()))
-                    announceIfLive(*notice, pushNotice(*notice), language);
+                    recovered.append(*notice);
             }
         }
-        QList<PosRealtimeNotice> next = m_state.notices;
-        bool changed = false;
-        for (PosRealtimeNotice &notice : next) {
-            if (notice.requiresItemBatchDecision() && !seen.contains(notice.batchNo)) {
-                notice = notice.copyWith({.hiddenFromPopup = true, .resolved = true});
-                changed = true;
-            }
-        }
-        if (changed) {
-            stopNoticeReminder();
-            replaceNoticeState(std::move(next));
-        }
+        publish(seen);
     } catch (const PosApiException &error) {
         unauthorized = error.statusCode() == 401;
+        // What was read before the failure still counts; nothing is resolved on a partial read.
+        if (current())
+            publish(std::nullopt);
     }
     if (unauthorized && current())
         m_scope.read(posSessionControllerProvider).handleUnauthorized();

@@ -48,6 +48,7 @@ PosRealtimeNotice baseNotice(const PosRealtimeEnvelope &event, const QDateTime &
     notice.eventType = event.eventType;
     notice.priority = event.priority;
     notice.createdAt = event.createdAt.isValid() ? event.createdAt : now;
+    notice.payload = event.payload;
     return notice;
 }
 

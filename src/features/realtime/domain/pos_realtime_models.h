@@ -43,6 +43,9 @@ struct PosRealtimeNotice {
     qint64 suppressedByManualTransferRequestId = 0;
     OrderConfirmationPrintSummary orderConfirmationPrint;
     bool resolved = false;
+    // The event's payload the notice was built from, so that its title and message can be
+    // built again in another language; empty for a notice made without an event.
+    QJsonObject payload;
 
     struct Changes {
         std::optional<bool> hiddenFromPopup = std::nullopt;

@@ -10,6 +10,11 @@ AbstractButton {
     objectName: "pos-shell-module-menu"
 
     required property PosShellState shell
+    // Beside the full bar's tabs, which name the shown module already, the button shows only its
+    // icon and arrow.
+    property bool labelShown: true
+    readonly property real iconOnlyWidth: 20 + face.spacing + 20 + 20
+    readonly property real labelledWidth: iconOnlyWidth + face.spacing + name.width
 
     implicitHeight: 40
     implicitWidth: face.implicitWidth + 20
@@ -39,7 +44,9 @@ AbstractButton {
                 color: "white"
             }
             Text {
+                id: name
                 anchors.verticalCenter: parent.verticalCenter
+                visible: button.labelShown
                 width: Math.min(implicitWidth, 122)
                 text: button.shell.moduleLabel(button.shell.shownModule, button.shell.langCode)
                 color: "white"

@@ -19,6 +19,9 @@ AbstractButton {
         langCode: indicator.langCode
     }
 
+    // What the words of the full form take beyond the count of the compact one.
+    readonly property real wordsWidth: words.implicitWidth - countBadge.implicitWidth
+
     visible: view.shown
     implicitHeight: 40
     implicitWidth: content.implicitWidth + 24
@@ -53,12 +56,14 @@ AbstractButton {
                 color: "white"
             }
             NavigationCountBadge {
+                id: countBadge
                 objectName: "printer-health-indicator-count"
                 anchors.verticalCenter: parent.verticalCenter
                 visible: indicator.compact
                 count: view.count
             }
             Text {
+                id: words
                 objectName: "printer-health-indicator-text"
                 anchors.verticalCenter: parent.verticalCenter
                 visible: !indicator.compact

@@ -17,7 +17,9 @@ Rectangle {
         eventKey: card.eventKey
     }
 
-    implicitHeight: body.implicitHeight + 24
+    // A card whose notice has left the list, or has no text, is not shown.
+    visible: facts.shown
+    implicitHeight: facts.shown ? body.implicitHeight + 24 : 0
     radius: 12
     color: "white"
     border.color: Qt.rgba(facts.accent.r, facts.accent.g, facts.accent.b, 0.36)

@@ -61,11 +61,13 @@ Rectangle {
             width: ListView.view.width
         }
 
-        // The newest notices come first: a new one is shown, not left above the view.
+        // The newest notices come first: a new one is shown, not left above the view. Moved
+        // once the view has taken the changes in: moved from inside the model's signal, before
+        // the view has applied every change of that turn, it binds cards to the wrong rows.
         Connections {
             target: shelf.shell.shelfNotices
-            function onRowsInserted() { cards.positionViewAtBeginning() }
-            function onModelReset() { cards.positionViewAtBeginning() }
+            function onRowsInserted() { Qt.callLater(cards.positionViewAtBeginning) }
+            function onModelReset() { Qt.callLater(cards.positionViewAtBeginning) }
         }
     }
 }

@@ -35,148 +35,251 @@ Rectangle {
     Component {
         id: fullBar
 
-        RowLayout {
-            spacing: 10
+        Item {
+            RowLayout {
+                id: full
+                objectName: "pos-shell-full-bar"
+                anchors { fill: parent; leftMargin: 16; rightMargin: 12 }
+                spacing: 10
 
-            ColumnLayout {
-                Layout.leftMargin: 16
-                Layout.preferredWidth: 220
-                Layout.maximumWidth: 220
-                spacing: 1
-                Text {
-                    objectName: "pos-shell-title"
-                    Layout.fillWidth: true
-                    text: bar.shell.title
-                    color: "white"
-                    font.pixelSize: 17
-                    font.weight: Font.Bold
-                    maximumLineCount: 1
-                    elide: Text.ElideRight
-                    horizontalAlignment: Text.AlignLeft
-                    textFormat: Text.PlainText
+                // The controls at the end keep their measures: the title block and the module
+                // row share what is left (shellBarFit). Worked out after the controls are laid
+                // out rather than bound, since folding the printer's words changes the controls'
+                // width it is worked out from.
+                property var fit: ({ titleWidth: 0, printerCompact: false })
+                function refit() {
+                    const next = bar.shell.barFit(
+                        width, controls.implicitWidth + 2 * spacing
+                               + (fit.printerCompact ? printer.wordsWidth : 0),
+                        printer.visible ? printer.wordsWidth : 0, menu.iconOnlyWidth)
+                    if (next.titleWidth !== fit.titleWidth
+                            || next.printerCompact !== fit.printerCompact)
+                        fit = next
                 }
-                Text {
-                    objectName: "pos-shell-subtitle"
-                    Layout.fillWidth: true
-                    text: bar.shell.subtitle
-                    color: Qt.rgba(1, 1, 1, 0.9)
-                    font.pixelSize: 12
-                    maximumLineCount: 1
-                    elide: Text.ElideRight
-                    horizontalAlignment: Text.AlignLeft
-                    textFormat: Text.PlainText
+                onWidthChanged: refit()
+                Component.onCompleted: refit()
+                Connections {
+                    target: controls
+                    function onImplicitWidthChanged() { full.refit() }
                 }
-            }
+                Connections {
+                    target: printer
+                    function onWordsWidthChanged() { full.refit() }
+                    function onVisibleChanged() { full.refit() }
+                }
+                Connections {
+                    target: menu
+                    function onIconOnlyWidthChanged() { full.refit() }
+                }
 
-            // Scrolls sideways when the tabs do not fit; a list view keeps the first tab at the
-            // reading start in both directions and can bring the shown tab into view.
-            ListView {
-                id: tabs
-                objectName: "pos-shell-tabs"
-                Layout.fillWidth: true
-                Layout.fillHeight: true
-                orientation: ListView.Horizontal
-                spacing: 4
-                clip: true
-                interactive: contentWidth > width
-                boundsBehavior: Flickable.StopAtBounds
-                model: bar.shell.visibleModules
-                currentIndex: bar.shell.visibleModules.indexOf(bar.shell.shownModule)
-                highlightFollowsCurrentItem: false
-                onCurrentIndexChanged: positionViewAtIndex(currentIndex, ListView.Contain)
-                onWidthChanged: positionViewAtIndex(currentIndex, ListView.Contain)
-                delegate: Item {
-                    id: slot
-                    required property int modelData
-                    implicitWidth: tab.implicitWidth
-                    height: ListView.view.height
-                    TopModuleButton {
-                        id: tab
-                        objectName: "pos-shell-tab-" + slot.modelData
+                ColumnLayout {
+                    objectName: "pos-shell-title-block"
+                    visible: full.fit.titleWidth > 0
+                    Layout.preferredWidth: full.fit.titleWidth
+                    Layout.minimumWidth: full.fit.titleWidth
+                    Layout.maximumWidth: full.fit.titleWidth
+                    spacing: 1
+                    Text {
+                        objectName: "pos-shell-title"
+                        Layout.fillWidth: true
+                        text: bar.shell.title
+                        color: "white"
+                        font.pixelSize: 17
+                        font.weight: Font.Bold
+                        maximumLineCount: 1
+                        elide: Text.ElideRight
+                        horizontalAlignment: Text.AlignLeft
+                        textFormat: Text.PlainText
+                    }
+                    Text {
+                        objectName: "pos-shell-subtitle"
+                        Layout.fillWidth: true
+                        text: bar.shell.subtitle
+                        color: Qt.rgba(1, 1, 1, 0.9)
+                        font.pixelSize: 12
+                        maximumLineCount: 1
+                        elide: Text.ElideRight
+                        horizontalAlignment: Text.AlignLeft
+                        textFormat: Text.PlainText
+                    }
+                }
+
+                // The module tabs, in the room the other controls leave. They scroll sideways
+                // when they do not all fit, the shown one kept in view; the module menu then
+                // stands at the row's end, or alone where the row would not show the shown tab
+                // whole.
+                Item {
+                    id: modules
+                    objectName: "pos-shell-modules"
+                    Layout.fillWidth: true
+                    Layout.fillHeight: true
+                    Layout.minimumWidth: 0
+
+                    readonly property bool mirrored: LayoutMirroring.enabled
+                    readonly property real gap: 4
+                    readonly property int shownModule: bar.shell.shownModule
+                    readonly property Item shownTab: {
+                        const index = bar.shell.visibleModules.indexOf(shownModule)
+                        return index >= 0 && tabRepeater.count > index
+                               ? tabRepeater.itemAt(index) : null
+                    }
+                    readonly property var layout: bar.shell.moduleRowLayout(
+                        width, tabRow.implicitWidth, shownTab ? shownTab.implicitWidth : 0,
+                        menu.iconOnlyWidth, menu.labelledWidth, gap)
+
+                    // Brings the shown tab whole into view; from the reading start when asked.
+                    function showShownTab(fromStart) {
+                        const room = Math.max(0, tabs.contentWidth - tabs.width)
+                        let x = fromStart ? (mirrored ? room : 0) : tabs.contentX
+                        if (shownTab)
+                            x = bar.shell.tabRowScroll(x, tabs.width, tabs.contentWidth,
+                                                       shownTab.x, shownTab.x + shownTab.width)
+                        tabs.contentX = x
+                    }
+
+                    onShownModuleChanged: showShownTab(false)
+                    onMirroredChanged: showShownTab(true)
+                    Component.onCompleted: showShownTab(true)
+
+                    Flickable {
+                        id: tabs
+                        objectName: "pos-shell-tabs"
+                        anchors { left: parent.left; top: parent.top; bottom: parent.bottom }
+                        width: !modules.layout.tabsShown ? 0
+                               : modules.width - (modules.layout.menuShown
+                                                  ? menu.width + modules.gap : 0)
+                        visible: modules.layout.tabsShown
+                        contentWidth: tabRow.implicitWidth
+                        contentHeight: height
+                        flickableDirection: Flickable.HorizontalFlick
+                        interactive: contentWidth > width
+                        boundsBehavior: Flickable.StopAtBounds
+                        clip: true
+                        onWidthChanged: modules.showShownTab(false)
+                        onContentWidthChanged: modules.showShownTab(false)
+
+                        // Right to left the row is laid out from the right, its first tab at the
+                        // right end, and a drag moves it with the finger, as the page beneath.
+                        Row {
+                            id: tabRow
+                            width: implicitWidth
+                            height: tabs.height
+                            spacing: modules.gap
+                            Repeater {
+                                id: tabRepeater
+                                model: bar.shell.visibleModules
+                                delegate: TopModuleButton {
+                                    required property int modelData
+                                    objectName: "pos-shell-tab-" + modelData
+                                    anchors.verticalCenter: parent.verticalCenter
+                                    module: modelData
+                                    label: bar.shell.moduleLabel(modelData, bar.shell.langCode)
+                                    iconName: bar.shell.moduleIcon(modelData)
+                                    selected: modelData === bar.shell.shownModule
+                                    count: modelData === PosShellState.ManualTransferModule
+                                           ? bar.shell.pendingReviewCount : 0
+                                    onClicked: bar.shell.selectModule(modelData)
+                                }
+                            }
+                        }
+                    }
+
+                    // Faded ends where more tabs wait, by the screen's sides.
+                    Rectangle {
+                        LayoutMirroring.enabled: false
+                        x: tabs.x
+                        anchors { top: tabs.top; bottom: tabs.bottom }
+                        width: 18
+                        visible: tabs.visible && tabs.interactive && tabs.contentX > 1
+                        gradient: Gradient {
+                            orientation: Gradient.Horizontal
+                            GradientStop { position: 0; color: PosTheme.primary }
+                            GradientStop { position: 1; color: "transparent" }
+                        }
+                    }
+                    Rectangle {
+                        LayoutMirroring.enabled: false
+                        x: tabs.x + tabs.width - width
+                        anchors { top: tabs.top; bottom: tabs.bottom }
+                        width: 18
+                        visible: tabs.visible && tabs.interactive
+                                 && tabs.contentX < tabs.contentWidth - tabs.width - 1
+                        gradient: Gradient {
+                            orientation: Gradient.Horizontal
+                            GradientStop { position: 0; color: "transparent" }
+                            GradientStop { position: 1; color: PosTheme.primary }
+                        }
+                    }
+
+                    CompactModuleMenu {
+                        id: menu
+                        // At the row's end beside the tabs; at its start when alone. Placed by
+                        // x, not by swapping anchors: for a moment both anchors would hold it
+                        // and take its own width away.
+                        width: implicitWidth
+                        x: modules.layout.tabsShown !== modules.mirrored ? parent.width - width : 0
                         anchors.verticalCenter: parent.verticalCenter
-                        module: slot.modelData
-                        label: bar.shell.moduleLabel(slot.modelData, bar.shell.langCode)
-                        iconName: bar.shell.moduleIcon(slot.modelData)
-                        selected: slot.modelData === bar.shell.shownModule
-                        count: slot.modelData === PosShellState.ManualTransferModule
-                               ? bar.shell.pendingReviewCount : 0
-                        onClicked: bar.shell.selectModule(slot.modelData)
+                        visible: modules.layout.menuShown
+                        labelShown: modules.layout.menuLabelled
+                        shell: bar.shell
                     }
                 }
 
-                // Faded ends where more tabs wait; placed by the screen's sides, not the reading
-                // direction.
-                Rectangle {
-                    anchors { top: parent.top; bottom: parent.bottom; left: parent.left }
-                    width: 18
-                    LayoutMirroring.enabled: false
-                    visible: tabs.interactive && !tabs.atXBeginning
-                    gradient: Gradient {
-                        orientation: Gradient.Horizontal
-                        GradientStop { position: 0; color: PosTheme.primary }
-                        GradientStop { position: 1; color: "transparent" }
-                    }
-                }
-                Rectangle {
-                    anchors { top: parent.top; bottom: parent.bottom; right: parent.right }
-                    width: 18
-                    LayoutMirroring.enabled: false
-                    visible: tabs.interactive && !tabs.atXEnd
-                    gradient: Gradient {
-                        orientation: Gradient.Horizontal
-                        GradientStop { position: 0; color: "transparent" }
-                        GradientStop { position: 1; color: PosTheme.primary }
-                    }
-                }
-            }
+                RowLayout {
+                    id: controls
+                    Layout.minimumWidth: implicitWidth
+                    spacing: 10
 
-            POSLanguageSelector {
-                objectName: "pos-shell-language-selector"
-                variant: "onPrimary"
-                currentCode: bar.shell.langCode
-                onSelected: code => bar.languageChosen(code)
-            }
-            TopIconButton {
-                objectName: "pos-shell-drawer"
-                visible: bar.shell.authenticated
-                iconName: "point_of_sale"
-                tooltip: PosI18n.t("top.drawer")
-                onClicked: bar.shell.openCashDrawer()
-            }
-            ShiftBadge {}
-            TopIconButton {
-                objectName: "pos-shell-settings"
-                iconName: "settings"
-                tooltip: PosI18n.t("top.settings")
-                onClicked: bar.shell.openSettings()
-            }
-            TopIconButton {
-                objectName: "pos-shell-lock"
-                iconName: "lock"
-                tooltip: PosI18n.t("top.lock")
-                onClicked: bar.shell.lock()
-            }
-            MessageBellButton {
-                count: bar.shell.activeNoticeCount
-                panelOpen: bar.shell.sidePanelOpen
-                ringing: bar.shell.bellRinging
-                tooltip: bar.shell.bellTooltip
-                onClicked: bar.shell.toggleSidePanel()
-            }
-            PrinterHealthIndicator {
-                objectName: "pos-shell-printer-indicator"
-                health: PrinterHealth
-                langCode: bar.shell.langCode
-                terminalLabel: bar.shell.terminalName
-            }
-            DeviceStatusIndicator {
-                objectName: "pos-shell-device-status"
-                Layout.rightMargin: 12
-                langCode: bar.shell.langCode
-                connected: bar.shell.realtimeConnected
-                batteryLevel: DeviceStatus.batteryLevel
-                batteryCharging: DeviceStatus.batteryCharging
-                batteryAvailable: DeviceStatus.batteryAvailable
+                    POSLanguageSelector {
+                        objectName: "pos-shell-language-selector"
+                        variant: "onPrimary"
+                        currentCode: bar.shell.langCode
+                        onSelected: code => bar.languageChosen(code)
+                    }
+                    TopIconButton {
+                        objectName: "pos-shell-drawer"
+                        visible: bar.shell.authenticated
+                        iconName: "point_of_sale"
+                        tooltip: PosI18n.t("top.drawer")
+                        onClicked: bar.shell.openCashDrawer()
+                    }
+                    ShiftBadge {}
+                    TopIconButton {
+                        objectName: "pos-shell-settings"
+                        iconName: "settings"
+                        tooltip: PosI18n.t("top.settings")
+                        onClicked: bar.shell.openSettings()
+                    }
+                    TopIconButton {
+                        objectName: "pos-shell-lock"
+                        iconName: "lock"
+                        tooltip: PosI18n.t("top.lock")
+                        onClicked: bar.shell.lock()
+                    }
+                    MessageBellButton {
+                        count: bar.shell.activeNoticeCount
+                        panelOpen: bar.shell.sidePanelOpen
+                        ringing: bar.shell.bellRinging
+                        tooltip: bar.shell.bellTooltip
+                        onClicked: bar.shell.toggleSidePanel()
+                    }
+                    PrinterHealthIndicator {
+                        id: printer
+                        objectName: "pos-shell-printer-indicator"
+                        compact: full.fit.printerCompact
+                        health: PrinterHealth
+                        langCode: bar.shell.langCode
+                        terminalLabel: bar.shell.terminalName
+                    }
+                    DeviceStatusIndicator {
+                        objectName: "pos-shell-device-status"
+                        langCode: bar.shell.langCode
+                        connected: bar.shell.realtimeConnected
+                        batteryLevel: DeviceStatus.batteryLevel
+                        batteryCharging: DeviceStatus.batteryCharging
+                        batteryAvailable: DeviceStatus.batteryAvailable
+                    }
+                }
             }
         }
     }

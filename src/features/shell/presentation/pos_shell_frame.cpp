@@ -7,6 +7,8 @@
 #include "shared/i18n/pos_i18n.h"
 #include "shared/printing/health/pos_printer_health_state.h"
 
+#include <algorithm>
+
 namespace quorvale {
 
 QList<ShellModule> visibleShellModulesFor(POSDeviceClass deviceClass, bool transferReviewShown)
@@ -63,6 +65,40 @@ QString shellModuleIcon(ShellModule module)
         return QStringLiteral("badge");
     }
     return {};
+}
+
+ShellBarFit shellBarFit(qreal barWidth, qreal controlsWidth, qreal printerWords, qreal menuWidth)
+{
+    constexpr qreal titleBlock = 220;
+    constexpr qreal titleMinimum = 96;
+    qreal room = barWidth - controlsWidth - menuWidth;
+    ShellBarFit fit;
+    if (room < titleBlock && printerWords > 0) {
+        fit.printerCompact = true;
+        room += printerWords;
+    }
+    fit.titleWidth = room >= titleBlock ? titleBlock : (room >= titleMinimum ? room : 0);
+    return fit;
+}
+
+ShellModuleRowLayout shellModuleRowLayout(qreal room, qreal tabsWidth, qreal shownTabWidth,
+                                          qreal menuWidth, qreal labelledMenuWidth, qreal gap)
+{
+    if (tabsWidth <= room)
+        return {true, false, false};
+    const bool tabsShown = room - menuWidth - gap >= shownTabWidth;
+    return {tabsShown, true, !tabsShown && room >= labelledMenuWidth};
+}
+
+qreal shellTabRowScroll(qreal contentX, qreal viewWidth, qreal contentWidth, qreal tabStart,
+                        qreal tabEnd)
+{
+    qreal x = contentX;
+    if (tabEnd > x + viewWidth)
+        x = tabEnd - viewWidth;
+    if (tabStart < x)
+        x = tabStart;
+    return std::clamp<qreal>(x, 0, std::max<qreal>(0, contentWidth - viewWidth));
 }
 
 QString shellTitleLine(const PosSessionState &session, const QString &langCode)

@@ -26,6 +26,36 @@ bool shellTransferReviewShown(const ManualTransferSummaryState &summary);
 QString shellModuleLabel(ShellModule module, const QString &langCode);
 QString shellModuleIcon(ShellModule module);
 
+// How the full bar fits its width. The controls at its end keep their measures and the module
+// row takes what is left, at least room for the module menu. The title block keeps its 220
+// while it can; before it gives way, the printer warning gives up its words (its compact form
+// counts the printers); below 96 the block is left out.
+struct ShellBarFit {
+    qreal titleWidth = 220;
+    bool printerCompact = false;
+
+    bool operator==(const ShellBarFit &) const = default;
+};
+ShellBarFit shellBarFit(qreal barWidth, qreal controlsWidth, qreal printerWords, qreal menuWidth);
+
+// How the module row shows the modules in its room. The tabs alone while they all fit;
+// otherwise the tabs scroll sideways and the module menu stands at the row's end, so that every
+// module is one tap away; where the row would not show even the shown module's tab whole, the
+// menu alone, naming the shown module when there is room for its name.
+struct ShellModuleRowLayout {
+    bool tabsShown = true;
+    bool menuShown = false;
+    bool menuLabelled = false;
+
+    bool operator==(const ShellModuleRowLayout &) const = default;
+};
+ShellModuleRowLayout shellModuleRowLayout(qreal room, qreal tabsWidth, qreal shownTabWidth,
+                                          qreal menuWidth, qreal labelledMenuWidth, qreal gap);
+// Where a row of tabs scrolled to `contentX` goes to show one tab whole: the nearest place that
+// shows the tab from `tabStart` to `tabEnd` (content coordinates), within the content.
+qreal shellTabRowScroll(qreal contentX, qreal viewWidth, qreal contentWidth, qreal tabStart,
+                        qreal tabEnd);
+
 // The bar's two lines: the restaurant, then the staff member and the terminal.
 QString shellTitleLine(const PosSessionState &session, const QString &langCode);
 QString shellSubtitleLine(const PosSessionState &session, const QString &langCode);

@@ -141,6 +141,30 @@ QString PosShellState::moduleIcon(int module)
     return shellModuleIcon(ShellModule(module));
 }
 
+QVariantMap PosShellState::barFit(qreal barWidth, qreal controlsWidth, qreal printerWords,
+                                  qreal menuWidth)
+{
+    const ShellBarFit fit = shellBarFit(barWidth, controlsWidth, printerWords, menuWidth);
+    return {{QStringLiteral("titleWidth"), fit.titleWidth},
+            {QStringLiteral("printerCompact"), fit.printerCompact}};
+}
+
+QVariantMap PosShellState::moduleRowLayout(qreal room, qreal tabsWidth, qreal shownTabWidth,
+                                           qreal menuWidth, qreal labelledMenuWidth, qreal gap)
+{
+    const ShellModuleRowLayout layout = shellModuleRowLayout(room, tabsWidth, shownTabWidth,
+                                                             menuWidth, labelledMenuWidth, gap);
+    return {{QStringLiteral("tabsShown"), layout.tabsShown},
+            {QStringLiteral("menuShown"), layout.menuShown},
+            {QStringLiteral("menuLabelled"), layout.menuLabelled}};
+}
+
+qreal PosShellState::tabRowScroll(qreal contentX, qreal viewWidth, qreal contentWidth,
+                                  qreal tabStart, qreal tabEnd)
+{
+    return shellTabRowScroll(contentX, viewWidth, contentWidth, tabStart, tabEnd);
+}
+
 void PosShellState::selectModule(int module)
 {
     if (m_scope)

@@ -9,6 +9,7 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QVariantList>
+#include <QVariantMap>
 
 namespace quorvale {
 
@@ -94,6 +95,17 @@ public:
     // when the cashier changes it.
     Q_INVOKABLE static QString moduleLabel(int module, const QString &langCode);
     Q_INVOKABLE static QString moduleIcon(int module);
+    // How the full bar fits its width: {titleWidth, printerCompact} (shellBarFit).
+    Q_INVOKABLE static QVariantMap barFit(qreal barWidth, qreal controlsWidth, qreal printerWords,
+                                          qreal menuWidth);
+    // The full bar's module row in `room`: {tabsShown, menuShown, menuLabelled}
+    // (shellModuleRowLayout).
+    Q_INVOKABLE static QVariantMap moduleRowLayout(qreal room, qreal tabsWidth,
+                                                   qreal shownTabWidth, qreal menuWidth,
+                                                   qreal labelledMenuWidth, qreal gap);
+    // Where the tab row scrolls to show a tab whole (shellTabRowScroll).
+    Q_INVOKABLE static qreal tabRowScroll(qreal contentX, qreal viewWidth, qreal contentWidth,
+                                          qreal tabStart, qreal tabEnd);
     // Closes the side panel, then selects the module.
     Q_INVOKABLE void selectModule(int module);
     Q_INVOKABLE void toggleSidePanel();

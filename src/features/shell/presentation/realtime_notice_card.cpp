@@ -7,6 +7,7 @@
 #include "features/cashier/presentation/dialogs/settlement_dialog_state.h"
 #include "features/manual_transfer/presentation/manual_transfer_review_dialog.h"
 #include "features/realtime/application/pos_realtime_controller.h"
+#include "features/realtime/domain/pos_realtime_events.h"
 #include "features/shell/presentation/item_batch_review_dialog.h"
 #include "quorvale_core/money_format.h"
 #include "shared/i18n/pos_i18n.h"
@@ -127,6 +128,21 @@ bool noticeHasWaitChip(const PosRealtimeNotice &notice)
         && (notice.requiresOrderAcceptance() || notice.requiresPaymentBeforeAcceptance());
 }
 
+NoticeTexts noticeTexts(const PosRealtimeNotice &notice, const QString &langCode)
+{
+    const NoticeTexts given{notice.title, notice.message};
+    if (notice.payload.isEmpty() && !(given.title.isEmpty() && given.message.isEmpty()))
+        return given;
+    PosRealtimeEnvelope event;
+    event.eventId = notice.eventId;
+    event.eventType = notice.eventType;
+    event.payload = notice.payload;
+    event.createdAt = notice.createdAt;
+    if (const auto rebuilt = PosRealtimeEvents::noticeFromEvent(event, langCode, notice.createdAt))
+        return {rebuilt->title, rebuilt->message};
+    return given;
+}
+
 bool noticeShowsPrintStatus(const PosRealtimeNotice &notice)
 {
     return (!notice.tableName.isEmpty() || !notice.orderLabel.isEmpty())
@@ -242,6 +258,7 @@ void RealtimeNoticeCardState::rebuild()
     if (!m_present)
         m_notice = PosRealtimeNotice();
     m_langCode = m_cashier->langCode();
+    m_texts = m_present ? noticeTexts(m_notice, m_langCode) : NoticeTexts();
     m_look = noticeKindLook(m_notice);
     m_processing = state.isOrderProcessing(m_notice.orderId);
     m_chips = noticeChips(m_notice, m_clock->now(), m_langCode);

@@ -54,6 +54,17 @@ struct NoticeChip {
 // None at all unless the notice names a table or an order.
 QList<NoticeChip> noticeChips(const PosRealtimeNotice &notice, const QDateTime &now,
                               const QString &langCode);
+// The title and message of a notice in `langCode`, built again from the event it came from so
+// that they follow a change of language. A notice made without an event keeps the texts it was
+// given; one given no text at all gets those of its kind (none for a kind without notices).
+struct NoticeTexts {
+    QString title;
+    QString message;
+
+    bool operator==(const NoticeTexts &) const = default;
+};
+NoticeTexts noticeTexts(const PosRealtimeNotice &notice, const QString &langCode);
+
 // The order confirmation print status follows the chips of an order awaiting acceptance.
 bool noticeShowsPrintStatus(const PosRealtimeNotice &notice);
 // True when a notice's chips can change with the time alone (a waiting chip).
@@ -77,6 +88,8 @@ class RealtimeNoticeCardState : public QObject
     // The notice's event id as decimal text (see RealtimeNoticeIdModel).
     Q_PROPERTY(QString eventKey READ eventKey WRITE setEventKey NOTIFY eventIdChanged)
     Q_PROPERTY(bool present READ present NOTIFY changed)
+    // Listed and with a text to show: a card without one takes no room.
+    Q_PROPERTY(bool shown READ shown NOTIFY changed)
     Q_PROPERTY(QString title READ title NOTIFY changed)
     Q_PROPERTY(QString message READ message NOTIFY changed)
     Q_PROPERTY(QString clockText READ clockText NOTIFY changed)
@@ -120,9 +133,13 @@ public:
     void setEventKey(const QString &key) { setEventId(key.toLongLong()); }
 
     bool present() const { return m_present; }
+    bool shown() const
+    {
+        return m_present && !(m_texts.title.isEmpty() && m_texts.message.isEmpty());
+    }
     const PosRealtimeNotice &notice() const { return m_notice; }
-    QString title() const { return m_notice.title; }
-    QString message() const { return m_notice.message; }
+    QString title() const { return m_texts.title; }
+    QString message() const { return m_texts.message; }
     QString clockText() const { return m_clockText; }
     QString icon() const { return m_look.icon; }
     QColor accent() const { return m_look.accent; }
@@ -183,6 +200,7 @@ private:
 
     bool m_present = false;
     PosRealtimeNotice m_notice;
+    NoticeTexts m_texts;
     NoticeKindLook m_look;
     QList<NoticeChip> m_chips;
     QString m_clockText;

@@ -23,8 +23,18 @@ QHash<int, QByteArray> RealtimeNoticeIdModel::roleNames() const
     return {{EventKeyRole, "eventKey"}};
 }
 
-void RealtimeNoticeIdModel::setIds(const QList<qint64> &ids)
+void RealtimeNoticeIdModel::setIds(const QList<qint64> &given)
 {
+    // One card per id: a card shows the first notice of its id, so a second row would only
+    // repeat it.
+    QList<qint64> ids;
+    QSet<qint64> seen;
+    for (qint64 id : given) {
+        if (!seen.contains(id)) {
+            seen.insert(id);
+            ids.append(id);
+        }
+    }
     if (ids == m_ids)
         return;
     const QSet<qint64> wanted(ids.cbegin(), ids.cend());

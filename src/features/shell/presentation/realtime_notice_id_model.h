@@ -21,7 +21,8 @@ public:
     QHash<int, QByteArray> roleNames() const override;
 
     const QList<qint64> &ids() const { return m_ids; }
-    void setIds(const QList<qint64> &ids);
+    // An id listed twice counts once, at its first place.
+    void setIds(const QList<qint64> &given);
 
 private:
     QList<qint64> m_ids;

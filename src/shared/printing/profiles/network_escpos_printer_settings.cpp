@@ -47,6 +47,36 @@ QString valueInFile(const QString &fileName, QSettings::Format format, const QSt
     return QSettings(copy, format).value(key).toString();
 }
 
+// The settings keys and values a save writes for these normalised profiles.
+QList<std::pair<QLatin1String, QVariant>> storedValues(
+    const QList<NetworkESCPOSPrinterProfile> &normalized, int timeoutMs)
+{
+    const auto fallback = NetworkESCPOSPrinterSettings{normalized, timeoutMs}.defaultProfile();
+    return {
+        {QLatin1String(NetworkESCPOSPrinterSettings::profilesKey),
+         QString::fromUtf8(profilesText(normalized))},
+        {QLatin1String(NetworkESCPOSPrinterSettings::timeoutKey), timeoutMs < 1 ? 8000 : timeoutMs},
+        {QLatin1String(NetworkESCPOSPrinterSettings::enabledKey),
+         fallback.has_value() && fallback->canPrint()},
+        {QLatin1String(NetworkESCPOSPrinterSettings::hostKey),
+         fallback ? fallback->host : QString()},
+        {QLatin1String(NetworkESCPOSPrinterSettings::portKey), fallback ? fallback->port : 9100},
+    };
+}
+
+// Whether the settings already hold exactly what a save of `settings` would write. Compared as
+// text: that is how the settings file keeps every value.
+bool isStored(const NetworkESCPOSPrinterSettings &settings)
+{
+    const QSettings stored;
+    const auto values
+        = storedValues(normalizePrinterProfiles(settings.profiles), settings.timeoutMs);
+    return std::all_of(values.cbegin(), values.cend(), [&stored](const auto &entry) {
+        return stored.contains(entry.first)
+            && stored.value(entry.first).toString() == entry.second.toString();
+    });
+}
+
 } // namespace
 
 QString POSPrinterSettingsPersistenceException::rejectedWriteMessage()
@@ -151,18 +181,13 @@ QCoro::Task<NetworkESCPOSPrinterSettings> NetworkESCPOSPrinterSettings::load()
 void NetworkESCPOSPrinterSettings::saveNow() const
 {
     const QList<NetworkESCPOSPrinterProfile> normalized = normalizePrinterProfiles(profiles);
-    const QByteArray written = profilesText(normalized);
-    NetworkESCPOSPrinterSettings normalizedSettings{normalized, timeoutMs};
-    const auto fallback = normalizedSettings.defaultProfile();
+    const QString written = QString::fromUtf8(profilesText(normalized));
     QString fileName;
     QSettings::Format format = QSettings::defaultFormat();
     {
         QSettings settings;
-        settings.setValue(QLatin1String(profilesKey), QString::fromUtf8(written));
-        settings.setValue(QLatin1String(timeoutKey), timeoutMs < 1 ? 8000 : timeoutMs);
-        settings.setValue(QLatin1String(enabledKey), fallback.has_value() && fallback->canPrint());
-        settings.setValue(QLatin1String(hostKey), fallback ? fallback->host : QString());
-        settings.setValue(QLatin1String(portKey), fallback ? fallback->port : 9100);
+        for (const auto &[key, value] : storedValues(normalized, timeoutMs))
+            settings.setValue(key, value);
         settings.sync();
         posKeepFilePrivate(settings.fileName());
         if (settings.status() != QSettings::NoError || !settings.isWritable())
@@ -171,7 +196,7 @@ void NetworkESCPOSPrinterSettings::saveNow() const
         fileName = settings.fileName();
         format = settings.format();
     }
-    if (valueInFile(fileName, format, QLatin1String(profilesKey)) != QString::fromUtf8(written))
+    if (valueInFile(fileName, format, QLatin1String(profilesKey)) != written)
         throw POSPrinterSettingsPersistenceException(
             POSPrinterSettingsPersistenceException::readBackMessage());
 }
@@ -188,7 +213,9 @@ NetworkESCPOSPrinterSettings::syncCloudPrinterConfiguration(QJsonObject answer)
     // Load, merge and save run without a suspension point on the UI thread, so a save from
     // the settings can never land between this sync's read and its write.
     const NetworkESCPOSPrinterSettings merged = loadNow().mergeCloudPrinterConfiguration(answer);
-    merged.saveNow();
+    // The recovery pass syncs every 20 s; an unchanged list leaves the file as it is.
+    if (!isStored(merged))
+        merged.saveNow();
     co_return merged;
 }
 

@@ -2,16 +2,13 @@
 #include "core/pos_logging.h"
 
 #include "core/pos_async.h"
-#include "features/cashier/presentation/manager_approval_dialog_state.h"
+#include "features/cashier/presentation/dialogs/checkout_dialog_opening.h"
 #include "features/checkout/application/checkout_cashier_operations.h"
 #include "features/shifts/presentation/shift_reconciliation_dialog.h"
 #include "quorvale_core/currency_metadata.h"
 #include "quorvale_core/money_format.h"
 #include "shared/i18n/pos_i18n.h"
 #include "shared/i18n/pos_locale.h"
-
-#include <QQmlEngine>
-#include <QQuickItem>
 
 namespace quorvale {
 
@@ -484,47 +481,24 @@ void SettlementDialogState::close()
     dismiss();
 }
 
-namespace {
-
-QCoro::Task<> openSettlement(QPointer<QQuickItem> context, qint64 orderId)
-{
-    QQmlEngine *engine = context ? qmlEngine(context) : nullptr;
-    Scope *scope = engine ? Scope::of(engine) : nullptr;
-    if (!scope) {
-        qCWarning(lcPosCheckout,
-            "The settlement dialog was asked for without a shown QML item of the terminal");
-        co_return;
-    }
-    // Held by the dialog's state: the controller lives as long as the dialog, and as long as a
-    // step the dialog started still runs.
-    auto state = std::make_unique<SettlementDialogState>(
-        scope->hold(settlementControllerProvider), scope->read(checkoutCashierOperationsProvider),
-        orderId);
-    state->setRecipientPicker([context](std::optional<CheckoutFiscalRecipient> current,
-                                        QString langCode, CheckoutFiscalPolicy policy) {
-        return showFiscalRecipientDialog(context, std::move(current), std::move(langCode),
-                                         std::move(policy));
-    });
-    state->setApproval(cashierBenefitApprovalCallback(context, state->langCode()));
-    state->setOpenShiftDialog([context] {
-        posSpawn(showOpenShiftDialog(context), [](std::exception_ptr) {
-            qCWarning(lcPosCheckout, "The open-shift dialog could not be shown");
-        });
-    });
-    const QUrl url = PosDialogHost::dialogUrl(
-        QStringLiteral("features/cashier/presentation/dialogs/SettlementDialog.qml"));
-    QCoro::Task<std::optional<QVariant>> opening =
-        PosDialogHost::open(context, url, std::move(state));
-    co_await std::move(opening);
-}
-
-} // namespace
-
 void showRealSettlementDialog(QPointer<QQuickItem> context, qint64 orderId)
 {
-    posSpawn(openSettlement(context, orderId), [](std::exception_ptr) {
-        qCWarning(lcPosCheckout, "The settlement dialog could not be shown");
-    });
+    showCheckoutDialog(
+        context, "settlement",
+        QStringLiteral("features/cashier/presentation/dialogs/SettlementDialog.qml"),
+        [context, orderId](Scope &scope) {
+            // Held by the dialog's state: the controller lives as long as the dialog, and as
+            // long as a step the dialog started still runs.
+            auto state = std::make_unique<SettlementDialogState>(
+                scope.hold(settlementControllerProvider),
+                scope.read(checkoutCashierOperationsProvider), orderId);
+            state->setOpenShiftDialog([context] {
+                posSpawn(showOpenShiftDialog(context), [](std::exception_ptr) {
+                    qCWarning(lcPosCheckout, "The open-shift dialog could not be shown");
+                });
+            });
+            return state;
+        });
 }
 
 } // namespace quorvale

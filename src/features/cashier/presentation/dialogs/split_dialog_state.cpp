@@ -4,13 +4,10 @@
 #include "features/cashier/presentation/dialogs/settlement_dialog_state.h"
 
 #include "core/pos_async.h"
-#include "features/cashier/presentation/manager_approval_dialog_state.h"
+#include "features/cashier/presentation/dialogs/checkout_dialog_opening.h"
 #include "quorvale_core/money_format.h"
 #include "shared/i18n/pos_i18n.h"
 #include "shared/i18n/pos_locale.h"
-
-#include <QQmlEngine>
-#include <QQuickItem>
 
 #include <cmath>
 
@@ -859,39 +856,15 @@ void SplitDialogState::returnToEdit()
         run(m_controller->returnBillFamilyToEdit());
 }
 
-namespace {
-
-QCoro::Task<> openSplit(QPointer<QQuickItem> context, qint64 orderId)
-{
-    QQmlEngine *engine = context ? qmlEngine(context) : nullptr;
-    Scope *scope = engine ? Scope::of(engine) : nullptr;
-    if (!scope) {
-        qCWarning(lcPosCheckout,
-            "The split dialog was asked for without a shown QML item of the terminal");
-        co_return;
-    }
-    auto controller = std::make_shared<SplitController>(scope->read(splitServicesProvider), orderId);
-    auto state = std::make_unique<SplitDialogState>(controller);
-    state->setApproval(cashierBenefitApprovalCallback(context, state->langCode()));
-    state->setRecipientPicker([context](std::optional<CheckoutFiscalRecipient> current,
-                                        QString langCode, CheckoutFiscalPolicy policy) {
-        return showFiscalRecipientDialog(context, std::move(current), std::move(langCode),
-                                         std::move(policy));
-    });
-    const QUrl url = PosDialogHost::dialogUrl(
-        QStringLiteral("features/cashier/presentation/dialogs/SplitDialog.qml"));
-    QCoro::Task<std::optional<QVariant>> opening =
-        PosDialogHost::open(context, url, std::move(state));
-    co_await std::move(opening);
-}
-
-} // namespace
-
 void showRealSplitDialog(QPointer<QQuickItem> context, qint64 orderId)
 {
-    posSpawn(openSplit(context, orderId), [](std::exception_ptr) {
-        qCWarning(lcPosCheckout, "The split dialog could not be shown");
-    });
+    showCheckoutDialog(context, "split",
+                       QStringLiteral("features/cashier/presentation/dialogs/SplitDialog.qml"),
+                       [orderId](Scope &scope) {
+                           auto controller = std::make_shared<SplitController>(
+                               scope.read(splitServicesProvider), orderId);
+                           return std::make_unique<SplitDialogState>(controller);
+                       });
 }
 
 } // namespace quorvale

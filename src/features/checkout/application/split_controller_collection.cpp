@@ -1,0 +1,307 @@
+#include "features/checkout/application/split_controller.h"
+
+#include "features/checkout/application/checkout_cashier_operations.h"
+#include "features/checkout/application/split_controller_internal.h"
+#include "features/checkout/data/checkout_repository.h"
+#include "quorvale_core/money_format.h"
+#include "shared/idempotency/pos_idempotency_key.h"
+
+#include <QPointer>
+
+#include <algorithm>
+
+// Collecting the shares one after the other.
+
+namespace quorvale {
+
+using splitsteps::firstUnpaidShare;
+
+std::optional<QString> SplitController::paymentKey(int shareIndex) const
+{
+    const auto found = m_sharePaymentKeys.constFind(shareIndex);
+    if (found == m_sharePaymentKeys.constEnd())
+        return std::nullopt;
+    return *found;
+}
+
+bool SplitController::ownsTicket() const
+{
+    if (!m_services.cashier || !m_state.order)
+        return false;
+    if (m_services.cashier->cashierState().appendOrderId == m_state.order->id)
+        return true;
+    // The ticket became this order here; once the dialog is gone it may hold another one.
+    return m_orderId <= 0 && !m_closed;
+}
+
+void SplitController::selectMethod(int index)
+{
+    if (m_state.collecting || index < 0 || index >= m_state.paymentMethods.size())
+        return;
+    const CheckoutPaymentMethod method = m_state.paymentMethods[index];
+    const SplitPayerShare *share = m_state.currentShare();
+    const qint64 due = share ? share->amountMinor : 0;
+    const QString money = currency();
+    mutate([&](SplitState &state) {
+        state.selectedMethod = method;
+        if (method.isCash())
+            state.cashTender = CashTenderState::exact(due, money);
+        else
+            state.cashTender.reset();
+        state.errorText.clear();
+    });
+}
+
+void SplitController::updateCashReceived(const QString &text)
+{
+    const SplitPayerShare *share = m_state.currentShare();
+    if (m_state.collecting || !share)
+        return;
+    const CashTenderState tender = CashTenderState::fromInput(currency(), share->amountMinor, text);
+    mutate([&tender](SplitState &state) {
+        state.cashTender = tender;
+        state.errorText.clear();
+    });
+}
+
+bool SplitController::readyToCollect()
+{
+    const SplitPayerShare *share = m_state.currentShare();
+    if (m_state.collecting || !share || !repository() || !m_state.selectedMethod)
+        return false;
+    const qint64 billId = share->billId > 0 ? share->billId : (m_state.bill ? m_state.bill->id : 0);
+    if (billId <= 0)
+        return false;
+    if (m_state.selectedMethod->isCash() && !(m_state.cashTender && m_state.cashTender->covers())) {
+        const QString text = t("split.cash_insufficient",
+                               {{QStringLiteral("amount"),
+                                 formatMoneyMinor(share->amountMinor, currency())}});
+        mutate([&text](SplitState &state) { state.errorText = text; });
+        return false;
+    }
+    return true;
+}
+
+bool SplitController::needsFiscalRecipient() const
+{
+    const std::optional<CheckoutFiscalPolicy> &policy = m_state.fiscalPolicy;
+    return policy && policy->invoiceAvailable
+        && (!m_state.fiscalRecipientConfirmed
+            || (policy->identityRequired && !m_state.fiscalRecipient));
+}
+
+void SplitController::setFiscalRecipient(std::optional<CheckoutFiscalRecipient> recipient)
+{
+    mutate([&recipient](SplitState &state) {
+        state.fiscalRecipientConfirmed = true;
+        state.fiscalRecipient = recipient;
+        state.errorText.clear();
+    });
+}
+
+QCoro::Task<> SplitController::collectCurrent()
+{
+    if (!readyToCollect())
+        co_return;
+    QPointer<SplitController> self(this);
+    try {
+        QCoro::Task<> collection = runCollection();
+        co_await std::move(collection);
+    } catch (...) {
+        // A step that failed unexpectedly never leaves the payment guard set.
+        if (self) {
+            const QString text = t("settlement.submit_failed");
+            mutate([&text](SplitState &state) {
+                state.collecting = false;
+                state.errorText = text;
+            });
+        }
+    }
+}
+
+QCoro::Task<> SplitController::runCollection()
+{
+    QPointer<SplitController> self(this);
+    const std::shared_ptr<CheckoutRepository> source = repository();
+    const int index = m_state.currentShareIndex;
+    const SplitPayerShare share = m_state.shares[index];
+    const bool payerMode = !m_state.usesBillFamily();
+    const qint64 billId = share.billId > 0 ? share.billId : m_state.bill->id;
+    const CheckoutPaymentMethod method = *m_state.selectedMethod;
+    const std::optional<CashTenderState> tender = m_state.cashTender;
+    const std::optional<CheckoutFiscalRecipient> recipient = m_state.fiscalRecipient;
+    // What the share's bill showed before this payment: an outcome in doubt counts as made only
+    // when the bill shows this payment on top of it.
+    const qint64 billPaidBefore = payerMode ? (m_state.bill ? m_state.bill->paidMinor : 0)
+                                            : share.billPaidMinor;
+    const quint64 generation = m_state.sharesGeneration;
+    const auto current = [&self, generation] {
+        return self && self->m_state.sharesGeneration == generation;
+    };
+    const auto stop = [this](const QString &text) {
+        mutate([&text](SplitState &state) {
+            state.collecting = false;
+            state.errorText = text;
+        });
+    };
+
+    mutate([](SplitState &state) {
+        state.collecting = true;
+        state.errorText.clear();
+    });
+    if (!m_sharePaymentKeys.contains(index)) {
+        m_sharePaymentKeys.insert(index, createPosIdempotencyKey(QStringLiteral("split-payment-%1-%2-%3")
+                                                                     .arg(billId)
+                                                                     .arg(method.id)
+                                                                     .arg(share.amountMinor)));
+    }
+    const QString key = m_sharePaymentKeys.value(index);
+    const std::optional<qint64> received =
+        method.isCash() && tender ? tender->receivedMinor : std::nullopt;
+    const std::optional<qint64> payerId =
+        payerMode && share.payerId >= 1 ? std::optional<qint64>(share.payerId) : std::nullopt;
+
+    QCoro::Task<CheckoutResult<CheckoutPaymentReceipt>> posting =
+        source->createPayment(share.amountMinor, billId, recipient, key, method.id, received, payerId);
+    const CheckoutResult<CheckoutPaymentReceipt> payment = co_await std::move(posting);
+    if (!current())
+        co_return;
+
+    std::optional<CheckoutPaymentReceipt> answer;
+    std::optional<CheckoutFailure> doubt;
+    if (payment.isSuccess()) {
+        if (payment.value().isConfirmed()) {
+            answer = payment.value();
+        } else if (payment.value().isPending()) {
+            // Not taken yet, not refused: the bill tells, and the key stays until it does.
+            doubt = checkoutLocalFailure(CheckoutLocalFailure::paymentStatusUnknown);
+        } else {
+            m_sharePaymentKeys.remove(index);
+            stop(failureText(checkoutLocalFailure(CheckoutLocalFailure::paymentStatusUnknown)));
+            co_return;
+        }
+    } else if (payment.failure().kind == CheckoutFailureKind::reconciliationRequired) {
+        doubt = payment.failure();
+    } else {
+        m_sharePaymentKeys.remove(index);
+        stop(failureText(payment.failure()));
+        co_return;
+    }
+
+    if (doubt) {
+        QCoro::Task<CheckoutResult<CheckoutBill>> reading = source->getBill(billId);
+        const CheckoutResult<CheckoutBill> reread = co_await std::move(reading);
+        if (!current())
+            co_return;
+        if (reread.isFailure()) {
+            stop(failureText(*doubt));
+            co_return;
+        }
+        const CheckoutBill bill = reread.value();
+        bool payerShowsIt = false;
+        if (payerMode && share.payerId >= 1) {
+            for (const CheckoutBillPayer &payer : bill.payers) {
+                if (payer.id == share.payerId && payer.paymentTransactionId > 0)
+                    payerShowsIt = true;
+            }
+        }
+        const bool shown = bill.paidMinor >= billPaidBefore + share.amountMinor
+            || bill.dueMinor() == 0 || payerShowsIt;
+        record([&](SplitState &state) {
+            if (payerMode)
+                state.bill = bill;
+            else
+                state.shares[index].billPaidMinor = bill.paidMinor;
+        });
+        if (!shown) {
+            stop(failureText(*doubt));
+            co_return;
+        }
+    }
+    m_sharePaymentKeys.remove(index);
+
+    qint64 change = 0;
+    if (method.isCash()) {
+        if (answer && (answer->receivedAmountMinor >= 1 || answer->changeDueMinor >= 1))
+            change = answer->changeDueMinor;
+        else if (tender && tender->receivedMinor)
+            change = std::max<qint64>(0, *tender->receivedMinor - tender->dueMinor);
+    }
+    // The marks, the bill and the family's paid amount are the payment's record: they are kept
+    // even when the dialog closed meanwhile, so that a paid split still hands the ticket back.
+    record([index](SplitState &state) { state.shares[index].paid = true; });
+
+    QCoro::Task<CheckoutResult<CheckoutBill>> reading = source->getBill(billId);
+    const CheckoutResult<CheckoutBill> after = co_await std::move(reading);
+    if (!current())
+        co_return;
+    if (after.isSuccess()) {
+        const CheckoutBill bill = after.value();
+        record([&](SplitState &state) {
+            SplitPayerShare &paid = state.shares[index];
+            if (payerMode) {
+                state.bill = bill;
+                // The payment is known to be made; a payer bill shows nothing due only at its end.
+                paid.paid = paid.paid || bill.dueMinor() == 0;
+            } else {
+                paid.paid = bill.dueMinor() == 0;
+                paid.billPaidMinor = bill.paidMinor;
+            }
+        });
+    }
+    record([this, payerMode](SplitState &state) {
+        if (!payerMode) {
+            qint64 familyPaid = 0;
+            for (const SplitPayerShare &each : std::as_const(state.shares)) {
+                if (each.paid)
+                    familyPaid += each.amountMinor;
+            }
+            state.familyPaidMinor = familyPaid;
+        }
+        syncSharesFromBillPayers(state);
+    });
+    publishLoadedBill();
+
+    const int next = firstUnpaidShare(m_state.shares);
+    const bool allPaid = payerMode ? (next < 0 || m_state.paidMinor() >= m_state.totalMinor())
+                                   : next < 0;
+    const QString methodName = method.displayName;
+    mutate([&](SplitState &state) {
+        state.collecting = false;
+        state.lastMethodName = methodName;
+        state.lastChangeMinor = change;
+        state.nextShareIndex = next;
+        state.allPaidAfterLast = allPaid;
+        state.phase = SplitPhase::paymentComplete;
+    });
+    if (!allPaid)
+        co_return;
+    // A paid split only hands the ticket back: no party is closed, no print job is sent.
+    const std::shared_ptr<CheckoutCashierOperations> cashier = m_services.cashier;
+    if (!cashier || !ownsTicket())
+        co_return;
+    cashier->clearTicketAfterSettlement(m_state.order ? m_state.order->label : QString());
+    QCoro::Task<> reload = cashier->loadCatalog(false);
+    co_await std::move(reload);
+}
+
+bool SplitController::acknowledgeCurrentPayment()
+{
+    if (m_state.phase != SplitPhase::paymentComplete)
+        return false;
+    if (m_state.allPaidAfterLast)
+        return true;
+    mutate([](SplitState &state) {
+        state.currentShareIndex = state.nextShareIndex;
+        state.nextShareIndex = -1;
+        state.allPaidAfterLast = false;
+        state.selectedMethod.reset();
+        state.cashTender.reset();
+        state.lastChangeMinor = 0;
+        state.lastMethodName.clear();
+        state.phase = SplitPhase::collecting;
+    });
+    return false;
+}
+
+} // namespace quorvale
