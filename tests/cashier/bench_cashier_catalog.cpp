@@ -18,9 +18,31 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <ctime>
+
 using namespace quorvale;
 
 namespace {
+
+// Milliseconds of processor time the calling thread has used so far: what the cache costs the
+// screen's thread when its work runs elsewhere.
+double callerThreadMs()
+{
+    timespec now {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
+}
+
+// Runs `work` `rounds` times and prints the calling thread's processor time per round.
+template <class Work> void printCallerCost(const char *what, int rounds, Work work)
+{
+    const double start = callerThreadMs();
+    for (int round = 0; round < rounds; ++round)
+        work();
+    std::printf("%s: %.1f ms of the calling thread per round\n", what,
+        (callerThreadMs() - start) / rounds);
+    std::fflush(stdout);
+}
 
 QJsonObject specGroup(int id)
 {
@@ -185,6 +207,21 @@ private slots:
             controller.replaceState(controller.catalogState(catalog, controller.state()));
         }
         QCOMPARE(controller.state().items.size(), 2000);
+    }
+
+    // The JSON parse against what saving and loading the cache cost the calling thread.
+    void callerThreadCosts()
+    {
+        POSCatalogCacheRepository cache(
+            std::make_shared<FilePOSCatalogCacheStore>(m_cacheDir.path()));
+        printCallerCost("parsing the answers", 10, [this] {
+            QJsonDocument::fromJson(m_menusText);
+            QJsonDocument::fromJson(m_tablesText);
+        });
+        printCallerCost("saving the catalog", 10,
+            [&] { test::await(cache.save(0, "en", m_menus, "dine_in", 101, m_tables)); });
+        printCallerCost("loading the catalog", 10,
+            [&] { QVERIFY(test::await(cache.load(0, "en", "dine_in", 101))); });
     }
 
     void saveCatalog()

@@ -69,8 +69,10 @@ public:
         QObject::connect(
             window, &QQuickWindow::afterSynchronizing, window,
             [this] {
-                if (m_armed && !m_seen && m_shown && m_shown())
+                if (m_armed && !m_seen && m_shown && m_shown()) {
                     m_seen = true;
+                    m_syncNs = monotonicNs();
+                }
             },
             Qt::DirectConnection);
         QObject::connect(
@@ -94,8 +96,13 @@ public:
         m_seen = false;
         m_armed = true;
         const qint64 start = monotonicNs();
+        m_startNs = start;
         QTest::mouseClick(m_window, Qt::LeftButton, {}, point);
-        QTimer::singleShot(5000, &m_loop, &QEventLoop::quit);
+        // One time-out per tap: a timer left from an earlier tap would end this wait early.
+        QTimer timeout;
+        timeout.setSingleShot(true);
+        QObject::connect(&timeout, &QTimer::timeout, &m_loop, &QEventLoop::quit);
+        timeout.start(5000);
         if (m_armed)
             m_loop.exec();
         const bool seen = !m_armed;
@@ -120,6 +127,9 @@ private:
     std::atomic<bool> m_seen { false };
     std::atomic<qint64> m_lastFrameNs { 0 };
     std::atomic<qint64> m_shownAtNs { 0 };
+public:
+    std::atomic<qint64> m_syncNs { 0 };
+    qint64 m_startNs = 0;
 };
 
 QPoint centreOf(QQuickItem *item)
@@ -235,11 +245,12 @@ int main(int argc, char **argv)
 
     QList<double> dishTimes;
     QList<double> appendTimes;
+    QList<double> syncTimes;
     for (int i = 0; i < taps; ++i) {
         // A new line each time: the ticket is emptied once every dish has been added.
         if (i % dishButtons.size() == 0) {
             cashier.replaceState(
-                cashier.state().copyWith({ .lines = {}, .clearSelectedLineId = true }));
+                cashier.state().copyWith({ .lines = QList<TicketLine> {}, .clearSelectedLineId = true }));
             QMetaObject::invokeMethod(rowModel, "clear");
             terminalTimer.waitQuiet();
             trivialTimer.waitQuiet();
@@ -247,19 +258,22 @@ int main(int argc, char **argv)
         const int lines = ticketLines->rowCount();
         const double dish = terminalTimer.tap(dishButtons.at(i % dishButtons.size()),
             [&] { return ticketLines->rowCount() > lines; });
+        syncTimes.append(double(terminalTimer.m_syncNs - terminalTimer.m_startNs) / 1e6);
         terminalTimer.waitQuiet();
         const int count = rows->property("count").toInt();
         const double row
             = trivialTimer.tap(append, [&] { return rows->property("count").toInt() > count; });
         trivialTimer.waitQuiet();
         if (dish < 0 || row < 0) {
-            std::fprintf(stderr, "a tap showed nothing\n");
+            std::fprintf(stderr, "tap %d showed nothing (dish %.1f ms, append %.1f ms)\n", i, dish,
+                row);
             return 1;
         }
         dishTimes.append(dish);
         appendTimes.append(row);
     }
     report("dish", dishTimes, appendTimes);
+    std::printf("dish sync median %.1f\n", median(syncTimes));
 
     // A loaded, unpaid table order of the demo restaurant on the ticket.
     const QList<MenuItem> items = cashier.state().items;

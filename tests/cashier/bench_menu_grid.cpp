@@ -62,7 +62,7 @@ struct Screen {
         for (int round = 0; round < rounds; ++round) {
             if (round % 20 == 0) {
                 cashier->replaceState(
-                    cashier->state().copyWith({ .lines = {}, .clearSelectedLineId = true }));
+                    cashier->state().copyWith({ .lines = QList<TicketLine> {}, .clearSelectedLineId = true }));
                 QCoreApplication::processEvents();
             }
             QElapsedTimer timer;
@@ -84,10 +84,12 @@ void compare(const QString &view, int dishes, int tables)
     Costs large;
     {
         Screen screen(view, 20, 2);
+        (void)screen.measure(40); // the first lines and delegates of the process: warming up
         small = screen.measure(200);
     }
     {
         Screen screen(view, dishes, tables);
+        (void)screen.measure(40);
         large = screen.measure(200);
     }
     std::printf("%s, medians (p95) of 200 states, 20 dishes and 2 tables against %d dishes and "

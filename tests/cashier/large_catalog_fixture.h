@@ -36,7 +36,7 @@ inline QJsonObject sampleDish(int id)
         { "images",
             QJsonArray { QJsonObject { { "urls",
                 QJsonObject { { "thumb_320_square",
-                    QStringLiteral("https://cdn.example/%1.png").arg(id) } } } } } },
+                    QStringLiteral("http://127.0.0.1:1/menu/%1.png").arg(id) } } } } } },
         { "tags",
             QJsonArray {
                 QJsonObject { { "name", "Spicy" }, { "color", "#d33" }, { "icon_key", "chili" } },

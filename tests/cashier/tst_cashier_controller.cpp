@@ -105,9 +105,12 @@ public:
 
     const CashierState &state() const { return controller->state(); }
     CashierCatalogRefreshState &refresh() { return controller->catalogRefresh(); }
+    // Ready, and the refresh that made it so has finished (the catalog cache is written after
+    // the screen has its catalog).
     bool waitReady()
     {
-        return QTest::qWaitFor([&] { return state().catalogStatus == CatalogStatus::ready; });
+        return QTest::qWaitFor([&] { return state().catalogStatus == CatalogStatus::ready; })
+            && settled();
     }
     void saveCache(const QString &lang, const QJsonObject &menus, const QJsonObject &tables)
     {

@@ -10,6 +10,9 @@
 #include <QSaveFile>
 #include <QStandardPaths>
 #include <QUrl>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <QCoro/QCoroFuture>
 
 #include <stdexcept>
 
@@ -119,27 +122,51 @@ QString FilePOSCatalogCacheStore::filePath(const QString &key) const
         QString::fromLatin1(QUrl::toPercentEncoding(key)) + QStringLiteral(".json"));
 }
 
+// A catalog's file runs to megabytes: it is read, written and (by the repository) parsed on a
+// worker thread, so the cashier's screen never waits for it. The workers touch only what they
+// were given.
+
 QCoro::Task<std::optional<QByteArray>> FilePOSCatalogCacheStore::read(QString key)
 {
-    QFile file(filePath(key));
-    if (!file.exists())
-        co_return std::nullopt;
-    if (!file.open(QIODevice::ReadOnly))
+    struct Read {
+        bool failed = false;
+        std::optional<QByteArray> text;
+    };
+    // The worker's future is named apart from the co_await: this compiler mishandles a
+    // temporary with a destructor inside a co_await expression (it destroys it twice).
+    QFuture<Read> reading = QtConcurrent::run([path = filePath(key)] {
+        QFile file(path);
+        if (!file.exists())
+            return Read {};
+        if (!file.open(QIODevice::ReadOnly))
+            return Read { .failed = true };
+        return Read { .text = file.readAll() };
+    });
+    const Read read = co_await reading;
+    if (read.failed)
         throw std::runtime_error("The catalog cache cannot be read.");
-    co_return file.readAll();
+    co_return read.text;
 }
 
 QCoro::Task<> FilePOSCatalogCacheStore::write(QString key, QByteArray text)
 {
-    const QFileDevice::Permissions ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
-    if (!QDir().mkpath(m_folder)
-        || !QFile::setPermissions(m_folder, ownerOnly | QFileDevice::ExeOwner))
-        throw std::runtime_error("The catalog cache folder cannot be made.");
-    QSaveFile file(filePath(key));
-    if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size() || !file.commit())
-        throw std::runtime_error("The catalog cache cannot be written.");
-    QFile::setPermissions(file.fileName(), ownerOnly);
-    co_return;
+    QFuture<const char *> writing = QtConcurrent::run(
+        [folder = m_folder, path = filePath(key), text = std::move(text)]() -> const char * {
+            const QFileDevice::Permissions ownerOnly
+                = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+            if (!QDir().mkpath(folder)
+                || !QFile::setPermissions(folder, ownerOnly | QFileDevice::ExeOwner))
+                return "The catalog cache folder cannot be made.";
+            QSaveFile file(path);
+            if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size()
+                || !file.commit())
+                return "The catalog cache cannot be written.";
+            QFile::setPermissions(path, ownerOnly);
+            return nullptr;
+        });
+    const char *failure = co_await writing;
+    if (failure)
+        throw std::runtime_error(failure);
 }
 
 POSCatalogCacheRepository::POSCatalogCacheRepository(std::shared_ptr<POSCatalogCacheStore> store)
@@ -163,10 +190,14 @@ QCoro::Task<std::optional<POSCatalogCacheEntry>> POSCatalogCacheRepository::load
         = co_await m_store->read(key(restaurantId, langCode, orderType, areaId));
     if (!text || text->isEmpty())
         co_return std::nullopt;
-    const QJsonDocument document = QJsonDocument::fromJson(*text);
-    if (!document.isObject())
-        co_return std::nullopt;
-    std::optional<POSCatalogCacheEntry> entry = POSCatalogCacheEntry::fromJson(document.object());
+    QFuture<std::optional<POSCatalogCacheEntry>> parsing
+        = QtConcurrent::run([text = *text]() -> std::optional<POSCatalogCacheEntry> {
+              const QJsonDocument document = QJsonDocument::fromJson(text);
+              if (!document.isObject())
+                  return std::nullopt;
+              return POSCatalogCacheEntry::fromJson(document.object());
+          });
+    std::optional<POSCatalogCacheEntry> entry = co_await parsing;
     if (!entry || entry->restaurantId != restaurantId || entry->langCode != langCode
         || entry->orderType != orderType || entry->areaId != areaId || entry->catalogVersion <= 0
         || entry->contextKey.isEmpty())
@@ -191,7 +222,14 @@ QCoro::Task<> POSCatalogCacheRepository::save(qint64 areaId, QString langCode, Q
     entry.areaId = areaId;
     entry.menus = std::move(menus);
     entry.tables = std::move(tables);
-    co_await m_store->write(key(restaurantId, langCode, orderType, areaId), entry.toJsonText());
+    // The text is made on a worker, and this repository may be gone by the time it is ready:
+    // what comes after holds the store itself.
+    const std::shared_ptr<POSCatalogCacheStore> store = m_store;
+    const QString entryKey = key(restaurantId, langCode, orderType, areaId);
+    QFuture<QByteArray> writing
+        = QtConcurrent::run([entry = std::move(entry)] { return entry.toJsonText(); });
+    QByteArray text = co_await writing;
+    co_await store->write(entryKey, std::move(text));
 }
 
 const Provider<POSCatalogCacheRepository> posCatalogCacheRepositoryProvider {

@@ -56,19 +56,16 @@ PosStyledDialog {
             }
         }
 
-        Loader {
+        DeunaPendingPaymentPanel {
             Layout.fillWidth: true
-            active: dialog.view === "pending"
-            visible: active
-            sourceComponent: DeunaPendingPaymentPanel {
-                qrPayload: dialog.settle.qrPayload
-                amountText: dialog.settle.pendingAmount
-                validUntil: dialog.settle.pendingValidUntil
-                texts: dialog.settle.pendingTexts
-                accentColor: PosTheme.primary
-                onPrintRequested: dialog.settle.printQr()
-                onCheckRequested: dialog.settle.checkPayment()
-            }
+            visible: dialog.view === "pending"
+            qrPayload: dialog.settle.qrPayload
+            amountText: dialog.settle.pendingAmount
+            validUntil: dialog.settle.pendingValidUntil
+            texts: dialog.settle.pendingTexts
+            accentColor: PosTheme.primary
+            onPrintRequested: dialog.settle.printQr()
+            onCheckRequested: dialog.settle.checkPayment()
         }
 
         // The method picker.
@@ -118,13 +115,10 @@ PosStyledDialog {
                 }
             }
 
-            Loader {
+            CashTenderPanel {
                 Layout.fillWidth: true
-                active: dialog.view === "methods" && dialog.settle.cashSelected
-                visible: active
-                sourceComponent: CashTenderPanel {
-                    tender: dialog.settle.cashPanel
-                }
+                visible: dialog.view === "methods" && dialog.settle.cashSelected
+                tender: dialog.settle.cashPanel
             }
 
             Text {
@@ -142,140 +136,131 @@ PosStyledDialog {
         }
 
         // An outcome in doubt: the bill is read again before anything is sent again.
-        Loader {
+        ColumnLayout {
             Layout.fillWidth: true
-            active: dialog.view === "reconciliation"
-            visible: active
-            sourceComponent: ColumnLayout {
-                spacing: 10
-                PosIcon {
-                    Layout.alignment: Qt.AlignHCenter
-                    Layout.topMargin: 8
-                    name: "sync_problem"
-                    size: 48
-                    color: CheckoutPalette.attention
-                }
-                Text {
-                    objectName: "settlement-reconciliation-text"
-                    Layout.fillWidth: true
-                    text: dialog.view === "reconciliation" ? dialog.settle.errorText : ""
-                    color: PosKit.valueInk
-                    font.pixelSize: 15
-                    font.weight: 800
-                    wrapMode: Text.Wrap
-                    horizontalAlignment: Text.AlignHCenter
-                    textFormat: Text.PlainText
-                }
-                Text {
-                    Layout.fillWidth: true
-                    text: PosI18n.t("settlement.submit_failed")
-                    color: PosKit.secondaryInk
-                    font.pixelSize: 13
-                    wrapMode: Text.Wrap
-                    horizontalAlignment: Text.AlignHCenter
-                    textFormat: Text.PlainText
-                }
+            visible: dialog.view === "reconciliation"
+            spacing: 10
+            PosIcon {
+                Layout.alignment: Qt.AlignHCenter
+                Layout.topMargin: 8
+                name: "sync_problem"
+                size: 48
+                color: CheckoutPalette.attention
+            }
+            Text {
+                objectName: "settlement-reconciliation-text"
+                Layout.fillWidth: true
+                text: dialog.view === "reconciliation" ? dialog.settle.errorText : ""
+                color: PosKit.valueInk
+                font.pixelSize: 15
+                font.weight: 800
+                wrapMode: Text.Wrap
+                horizontalAlignment: Text.AlignHCenter
+                textFormat: Text.PlainText
+            }
+            Text {
+                Layout.fillWidth: true
+                text: PosI18n.t("settlement.submit_failed")
+                color: PosKit.secondaryInk
+                font.pixelSize: 13
+                wrapMode: Text.Wrap
+                horizontalAlignment: Text.AlignHCenter
+                textFormat: Text.PlainText
             }
         }
 
         // A failed preparation.
-        Loader {
+        ColumnLayout {
             Layout.fillWidth: true
-            active: dialog.view === "error"
-            visible: active
-            sourceComponent: ColumnLayout {
-                spacing: 10
-                PosIcon {
-                    Layout.alignment: Qt.AlignHCenter
-                    Layout.topMargin: 8
-                    name: "error"
-                    size: 48
-                    color: PosKit.danger
-                }
-                Text {
-                    objectName: "settlement-error-text"
-                    Layout.fillWidth: true
-                    text: dialog.view === "error" ? dialog.settle.errorText : ""
-                    color: PosKit.danger
-                    font.pixelSize: 15
-                    font.weight: 800
-                    wrapMode: Text.Wrap
-                    horizontalAlignment: Text.AlignHCenter
-                    textFormat: Text.PlainText
-                }
+            visible: dialog.view === "error"
+            spacing: 10
+            PosIcon {
+                Layout.alignment: Qt.AlignHCenter
+                Layout.topMargin: 8
+                name: "error"
+                size: 48
+                color: PosKit.danger
+            }
+            Text {
+                objectName: "settlement-error-text"
+                Layout.fillWidth: true
+                text: dialog.view === "error" ? dialog.settle.errorText : ""
+                color: PosKit.danger
+                font.pixelSize: 15
+                font.weight: 800
+                wrapMode: Text.Wrap
+                horizontalAlignment: Text.AlignHCenter
+                textFormat: Text.PlainText
             }
         }
 
         // Paid.
-        Loader {
+        ColumnLayout {
             Layout.fillWidth: true
-            active: dialog.view === "done"
-            visible: active
-            sourceComponent: ColumnLayout {
-                spacing: 12
-                PosIcon {
-                    Layout.alignment: Qt.AlignHCenter
-                    Layout.topMargin: 8
-                    name: "check_circle"
-                    size: 52
-                    color: CheckoutPalette.success
-                }
-                Text {
-                    objectName: "settlement-done-title"
-                    Layout.fillWidth: true
-                    text: dialog.settle.doneTitle
-                    color: PosKit.valueInk
-                    font.pixelSize: 17
-                    font.weight: 800
-                    wrapMode: Text.Wrap
-                    horizontalAlignment: Text.AlignHCenter
-                    textFormat: Text.PlainText
-                }
-                Rectangle {
-                    objectName: "settlement-final-change"
-                    Layout.fillWidth: true
-                    visible: dialog.settle.changeText !== ""
-                    implicitHeight: changeRow.implicitHeight + 24
-                    radius: 10
-                    color: CheckoutPalette.noticeFill
-                    border.color: CheckoutPalette.noticeBorder
-                    RowLayout {
-                        id: changeRow
-                        anchors { left: parent.left; right: parent.right; verticalCenter: parent.verticalCenter; margins: 14 }
-                        spacing: 10
-                        PosIcon {
-                            name: "payments"
-                            size: 28
-                            color: CheckoutPalette.noticeInk
-                        }
-                        Text {
-                            Layout.fillWidth: true
-                            text: PosI18n.t("settlement.change")
-                            color: CheckoutPalette.noticeInk
-                            font.pixelSize: 16
-                            font.weight: 800
-                            horizontalAlignment: Text.AlignLeft
-                            textFormat: Text.PlainText
-                        }
-                        Text {
-                            objectName: "settlement-change-amount"
-                            text: dialog.settle.changeText
-                            color: CheckoutPalette.noticeInk
-                            font.pixelSize: 32
-                            font.weight: 900
-                            textFormat: Text.PlainText
-                        }
+            visible: dialog.view === "done"
+            spacing: 12
+            PosIcon {
+                Layout.alignment: Qt.AlignHCenter
+                Layout.topMargin: 8
+                name: "check_circle"
+                size: 52
+                color: CheckoutPalette.success
+            }
+            Text {
+                objectName: "settlement-done-title"
+                Layout.fillWidth: true
+                text: dialog.settle.doneTitle
+                color: PosKit.valueInk
+                font.pixelSize: 17
+                font.weight: 800
+                wrapMode: Text.Wrap
+                horizontalAlignment: Text.AlignHCenter
+                textFormat: Text.PlainText
+            }
+            Rectangle {
+                objectName: "settlement-final-change"
+                Layout.fillWidth: true
+                visible: dialog.settle.changeText !== ""
+                implicitHeight: changeRow.implicitHeight + 24
+                radius: 10
+                color: CheckoutPalette.noticeFill
+                border.color: CheckoutPalette.noticeBorder
+                RowLayout {
+                    id: changeRow
+                    anchors { left: parent.left; right: parent.right; verticalCenter: parent.verticalCenter; margins: 14 }
+                    spacing: 10
+                    PosIcon {
+                        name: "payments"
+                        size: 28
+                        color: CheckoutPalette.noticeInk
+                    }
+                    Text {
+                        Layout.fillWidth: true
+                        text: PosI18n.t("settlement.change")
+                        color: CheckoutPalette.noticeInk
+                        font.pixelSize: 16
+                        font.weight: 800
+                        horizontalAlignment: Text.AlignLeft
+                        textFormat: Text.PlainText
+                    }
+                    Text {
+                        objectName: "settlement-change-amount"
+                        text: dialog.settle.changeText
+                        color: CheckoutPalette.noticeInk
+                        font.pixelSize: 32
+                        font.weight: 900
+                        textFormat: Text.PlainText
                     }
                 }
-                PosDialogButton {
-                    objectName: "settlement-acknowledge-payment"
-                    Layout.fillWidth: true
-                    implicitHeight: Math.max(46, PosKit.actionButtonHeight)
-                    variant: "filled"
-                    iconName: "check_circle"
-                    text: dialog.settle.acknowledgeText
-                    onClicked: dialog.settle.close()
-                }
+            }
+            PosDialogButton {
+                objectName: "settlement-acknowledge-payment"
+                Layout.fillWidth: true
+                implicitHeight: Math.max(46, PosKit.actionButtonHeight)
+                variant: "filled"
+                iconName: "check_circle"
+                text: dialog.settle.acknowledgeText
+                onClicked: dialog.settle.close()
             }
         }
     }
