@@ -110,6 +110,10 @@ public:
         return seen ? double(m_shownAtNs - start) / 1e6 : -1;
     }
 
+    // Milliseconds from the last tap to the synchronisation that first saw its outcome: the
+    // part of the time spent before the frame is drawn.
+    double lastSyncMs() const { return double(m_syncNs - m_startNs) / 1e6; }
+
     // Until no frame has come for a while (a ripple or a transition has ended).
     void waitQuiet()
     {
@@ -127,7 +131,6 @@ private:
     std::atomic<bool> m_seen { false };
     std::atomic<qint64> m_lastFrameNs { 0 };
     std::atomic<qint64> m_shownAtNs { 0 };
-public:
     std::atomic<qint64> m_syncNs { 0 };
     qint64 m_startNs = 0;
 };
@@ -258,7 +261,7 @@ int main(int argc, char **argv)
         const int lines = ticketLines->rowCount();
         const double dish = terminalTimer.tap(dishButtons.at(i % dishButtons.size()),
             [&] { return ticketLines->rowCount() > lines; });
-        syncTimes.append(double(terminalTimer.m_syncNs - terminalTimer.m_startNs) / 1e6);
+        syncTimes.append(terminalTimer.lastSyncMs());
         terminalTimer.waitQuiet();
         const int count = rows->property("count").toInt();
         const double row
@@ -273,7 +276,9 @@ int main(int argc, char **argv)
         appendTimes.append(row);
     }
     report("dish", dishTimes, appendTimes);
-    std::printf("dish sync median %.1f\n", median(syncTimes));
+    std::printf("dish    terminal: median %6.1f ms to the synchronisation that saw the line, the "
+                "rest drawing the frame\n",
+        median(syncTimes));
 
     // A loaded, unpaid table order of the demo restaurant on the ticket.
     const QList<MenuItem> items = cashier.state().items;
