@@ -19,10 +19,11 @@
 #include "shared/presentation/keyboard/pos_virtual_keyboard_dialog_state.h"
 #include "shared/presentation/pos_snack_bar.h"
 #include "shared/platform/pos_device_class_source.h"
+#include "shared/printing/health/pos_printer_health_controller.h"
 #include "support/fake_printer.h"
 #include "support/recording_realtime_platform.h"
+#include "support/settled.h"
 
-#include <QElapsedTimer>
 #include <QTest>
 #include <QtQml/QQmlExtensionPlugin>
 
@@ -188,6 +189,10 @@ struct NoticeScreen {
                            [](Scope &) -> std::unique_ptr<POSRealtimePlatform> {
                                return std::make_unique<RecordingRealtimePlatform>();
                            });
+            // A printer check's retry would outlive the case by seconds.
+            scope.override(posPrinterHealthRetryDelayProvider, [](Scope &) {
+                return std::make_unique<std::chrono::milliseconds>(100);
+            });
         };
         app = std::make_unique<AuthAppHarness>(device, size);
     }
@@ -239,7 +244,8 @@ struct NoticeScreen {
     // (newest first), so that their cards stand at the top of the shelf and of the panel.
     QList<qint64> bringToFront(const QList<std::function<bool(const PosRealtimeNotice &)>> &matches)
     {
-        settleNotices();
+        if (!settleNotices())
+            return QList<qint64>(matches.size(), 0);
         QList<PosRealtimeNotice> rest = realtime().state().notices;
         QList<PosRealtimeNotice> front;
         QList<qint64> ids;
@@ -257,21 +263,15 @@ struct NoticeScreen {
         realtime().replaceNoticeState(front + rest);
         return ids;
     }
-    // Waits until the realtime link has brought what the demo had waiting.
-    void settleNotices()
+    // Waits until the realtime link has applied every event the demo holds for this terminal
+    // and what they set going (a transfer proof's details, say) has ended.
+    bool settleNotices()
     {
-        QList<PosRealtimeNotice> last = realtime().state().notices;
-        QElapsedTimer quiet;
-        quiet.start();
-        QElapsedTimer total;
-        total.start();
-        while (quiet.elapsed() < 1500 && total.elapsed() < 10000) {
-            QTest::qWait(100);
-            if (realtime().state().notices != last) {
-                last = realtime().state().notices;
-                quiet.restart();
-            }
-        }
+        const FakeRealtimeService &events = restaurant->findChild<DemoRealtime *>()->service();
+        const QString terminal = QString::number(device.state().terminalId);
+        return QTest::qWaitFor([&] {
+            return realtime().state().lastEventId >= events.newestEventId(terminal);
+        }, 10000) && settled();
     }
     void openPanel()
     {
@@ -313,7 +313,8 @@ struct NoticeScreen {
     // order waiting (an order keeps one addition notice), its card first on the shelf.
     qint64 bringAdditionToFront()
     {
-        settleNotices();
+        if (!settleNotices())
+            return 0;
         decideInDemo(DemoBackoffice::laterAdditionBatchNo);
         auto *events = restaurant->findChild<DemoRealtime *>();
         events->raise(QStringLiteral("addition"), DemoRealtime::terminalOf(
@@ -667,9 +668,10 @@ private slots:
             QTRY_VERIFY(!screen.app->object("pos-confirm-dialog")
                         || !screen.app->object("pos-confirm-dialog")->property("visible").toBool());
         };
+        const int running = posSpawnedTasksInFlight();
         declineQuestion(order, "realtime-notice-reject");
         declineQuestion(unpaid, "payment-notice-cancel-unpaid");
-        QTest::qWait(100);
+        QVERIFY(settled(running));
         const QString rejectPath =
             QStringLiteral("/v2/pos/orders/%1/reject").arg(DemoRealtime::orderToAcceptId);
         QCOMPARE(screen.posts(rejectPath), 0);
@@ -817,7 +819,7 @@ private slots:
         NoticeScreen screen;
         QVERIFY(screen.app->isReady());
         QVERIFY(screen.signIn());
-        screen.settleNotices();
+        QVERIFY(screen.settleNotices());
         QList<PosRealtimeNotice> notices;
         for (int i = 1; i <= 7; ++i) {
             PosRealtimeNotice n = typed(i == 1 ? "payment.manual_transfer.proof_submitted"
@@ -872,7 +874,7 @@ private slots:
         NoticeScreen screen;
         QVERIFY(screen.app->isReady());
         QVERIFY(screen.signIn());
-        screen.settleNotices();
+        QVERIFY(screen.settleNotices());
         QTRY_VERIFY(screen.app->shows(shelf));
         const QList<PosRealtimeNotice> before = screen.realtime().state().notices;
         auto &cashier = screen.device.scope->read(cashierControllerProvider);
@@ -1113,6 +1115,7 @@ private slots:
         const QString rejected = QStringLiteral("Addition rejected. The original order is unchanged.");
         screen.messages();
 
+        const int running = posSpawnedTasksInFlight();
         QVERIFY(screen.app->click("item-batch-review-reject"));
         QTRY_VERIFY(screen.keyboard());
         QCOMPARE(screen.keyboard()->title(), QStringLiteral("Reason for rejecting this addition"));
@@ -1123,7 +1126,7 @@ private slots:
         screen.keyboard()->handleKey(0, 0, QStringLiteral("   "));
         screen.keyboard()->complete();
         QTRY_VERIFY(!screen.app->object("pos-virtual-keyboard-text"));
-        QTest::qWait(100);
+        QVERIFY(settled(running));
         QCOMPARE(screen.posts(rejects), 0);
         QVERIFY(screen.review() && !screen.review()->busy());
         QCOMPARE(screen.shownText("item-batch-review-message-text"), QString());
