@@ -10,6 +10,7 @@
 #include "support/escpos_reader.h"
 #include "support/fake_printer.h"
 #include "support/qcoro_test.h"
+#include "support/settled.h"
 
 #include <QDir>
 #include <QFile>
@@ -968,11 +969,12 @@ private slots:
     void searchClosedMidway()
     {
         auto discovery = std::make_shared<ScriptedDiscovery>();
-        discovery->delay = std::chrono::milliseconds(100);
+        discovery->delay = std::chrono::milliseconds(200);
+        const int running = posSpawnedTasksInFlight();
         PrinterDiscoveryDialogState closed(discovery, {}, "en");
-        QTest::qWait(20);
+        QVERIFY(QTest::qWaitFor([&] { return posSpawnedTasksInFlight() > running; }));
         closed.dismiss();
-        QTest::qWait(300);
+        QVERIFY(settled(running));
         QVERIFY(closed.results().isEmpty());
         QVERIFY(!closed.result().has_value());
     }

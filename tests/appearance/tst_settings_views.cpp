@@ -8,6 +8,7 @@
 #include "shared/presentation/pos_qml_harness.h"
 #include "shared/theme/cashier_skin_theme.h"
 #include "support/qcoro_test.h"
+#include "support/settled.h"
 
 #include <QTest>
 #include <QtQml/QQmlExtensionPlugin>
@@ -243,13 +244,14 @@ private slots:
                  qPrintable(QStringLiteral("receipts chip ends at %1, paper row starts at %2")
                                 .arg(receipts.bottom())
                                 .arg(paper.top())));
+        const int running = posSpawnedTasksInFlight();
         harness.clickAt(QPointF(3, 3));
-        QTest::qWait(100);
+        QVERIFY(settled(running));
         QVERIFY(harness.isOpen("printer-discovery-dialog"));
         QVERIFY(harness.click("discovery-search-again"));
         QTRY_VERIFY_WITH_TIMEOUT(harness.shows("discovery-empty"), 15000);
         harness.key(Qt::Key_Escape);
-        QTest::qWait(100);
+        QVERIFY(settled(running));
         QVERIFY(harness.isOpen("printer-discovery-dialog"));
         auto *dialog = qobject_cast<QObject *>(harness.object("printer-discovery-dialog"));
         QVERIFY(dialog);

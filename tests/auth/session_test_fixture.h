@@ -27,6 +27,11 @@ namespace quorvale::test {
 class RecordingDelay : public PosDelay
 {
 public:
+    // `scale` stretches the timers that read it (a realtime link's periodic passes).
+    explicit RecordingDelay(double scale = 1.0)
+        : PosDelay(scale)
+    {
+    }
     QCoro::Task<> sleep(std::chrono::milliseconds duration) const override
     {
         waits.append(duration);

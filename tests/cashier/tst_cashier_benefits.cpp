@@ -10,6 +10,7 @@
 #include "shared/i18n/pos_i18n.h"
 #include "shared/presentation/pos_qml_harness.h"
 #include "support/in_memory_preferences_store.h"
+#include "support/settled.h"
 
 #include "core/json_strict_readers.h"
 
@@ -414,12 +415,14 @@ void TestCashierBenefits::quickEditsSendOnePreviewOfTheLastTicket()
     Rig rig;
     rig.cloud.on("POST", previewRoute, FakeReply::json(answer(0, { promo("Lunch deal", "auto") })));
     rig.signIn();
+    const int running = posSpawnedTasksInFlight();
     rig.add(55);
     rig.add(55);
     rig.add(56);
     QCOMPARE(rig.state().promotionPreviewStatus, CashierPromotionPreviewStatus::stale);
     QVERIFY(rig.waitStatus(CashierPromotionPreviewStatus::valid));
-    QTest::qWait(400);
+    QVERIFY(!rig.benefits().previewScheduled());
+    QVERIFY(settled(running));
     QCOMPARE(rig.previews().size(), 1);
     QCOMPARE(quantities(rig.previews().first()), (QHash<qint64, qint64> { { 55, 2 }, { 56, 1 } }));
     QCOMPARE(rig.state().promotionPreviewLabel, QStringLiteral("Automatic promotion · Lunch deal"));
@@ -445,8 +448,10 @@ void TestCashierBenefits::lateAnswerAfterAnEditChangesNothing()
 
     rig.add(56);
     QTRY_COMPARE(rig.cloud.heldCount("POST", previewRoute), 2);
+    const int running = posSpawnedTasksInFlight();
     QVERIFY(rig.cloud.releaseOne("POST", previewRoute));
-    QTest::qWait(100);
+    // The first preview ends with its answer; the second one's is still held.
+    QVERIFY(settled(running - 1));
     QCOMPARE(rig.state().promotionPreviewStatus, CashierPromotionPreviewStatus::loading);
     QCOMPARE(rig.state().promotionPreviewDiscountMinor, 0);
 
@@ -487,10 +492,11 @@ void TestCashierBenefits::previewFollowsTheTicket()
 
     // Outside a signed-in session a change leaves the preview alone and asks nobody.
     rig.enterPhase(PosSessionPhase::demo);
+    const int running = posSpawnedTasksInFlight();
     rig.controller->addItemWithConfiguration(rig.state().items.first(), {});
     QVERIFY(!rig.benefits().previewScheduled());
     QCOMPARE(rig.state().promotionPreviewStatus, CashierPromotionPreviewStatus::idle);
-    QTest::qWait(50);
+    QVERIFY(settled(running));
     QCOMPARE(rig.previews().size(), 1);
 }
 

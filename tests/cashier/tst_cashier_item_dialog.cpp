@@ -110,7 +110,6 @@ bool revealAndClick(PosQmlHarness &harness, const QString &name)
     const qreal y = target->mapToItem(content, QPointF(0, 0)).y();
     const qreal room = body->property("contentHeight").toReal() - body->height();
     body->setProperty("contentY", std::clamp(y - 16, 0.0, std::max(0.0, room)));
-    QTest::qWait(50);
     return harness.click(name);
 }
 

@@ -729,8 +729,8 @@ private slots:
             co_await std::move(printing);
             co_return true;
         }(&bar, screen.harness.anchor(), state));
-        QTRY_VERIFY(screen.harness.object("order-confirmation-reprint-dialog") || screen.harness.object("pos-confirm-dialog"));
-        QTest::qWait(300);
+        QTRY_VERIFY(screen.harness.isOpen("order-confirmation-reprint-dialog")
+                    || screen.harness.isOpen("pos-confirm-dialog"));
         screen.harness.clickAt(QPointF(4, 4));
         QTRY_VERIFY(pending->done());
         QVERIFY(!busy);

@@ -7,6 +7,7 @@
 #include "features/cashier/presentation/dialogs/refund_dialog_state.h"
 #include "features/checkout/application/refund_controller.h"
 #include "shared/presentation/pos_qml_harness.h"
+#include "support/settled.h"
 
 #include <QRegularExpression>
 #include <QSignalSpy>
@@ -519,8 +520,10 @@ void TestRefund::headerCloseGivesNoAnswer()
     auto pending = rig.open();
     QTRY_COMPARE(rig.view(), QString("form"));
     // A tap outside does not close it.
+    const int running = posSpawnedTasksInFlight();
     rig.harness.clickAt(QPointF(4, 4));
-    QTest::qWait(100);
+    QVERIFY(settled(running));
+    QVERIFY(rig.harness.isOpen("refund-dialog"));
     QVERIFY(!pending->done());
     QVERIFY(rig.harness.click("pos-dialog-close"));
     QTRY_VERIFY(pending->done());

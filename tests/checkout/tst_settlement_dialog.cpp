@@ -10,6 +10,7 @@
 #include "features/checkout/application/checkout_cashier_operations.h"
 #include "features/checkout/application/settlement_controller.h"
 #include "shared/presentation/pos_qml_harness.h"
+#include "support/settled.h"
 
 #include <QCoro/QCoroTimer>
 #include <QSignalSpy>
@@ -513,8 +514,9 @@ void TestSettlementDialog::confirmFollowsTheMethodAndTheCash()
     rig.harness.type("20");
     QTRY_COMPARE(rig.text("cash-tender-text"), QString("20"));
     QVERIFY(!rig.enabled("settlement-confirm-payment"));
+    const int running = posSpawnedTasksInFlight();
     rig.harness.key(Qt::Key_Return);
-    QTest::qWait(50);
+    QVERIFY(settled(running));
     QVERIFY(rig.payments().isEmpty());
 
     // Another method removes the panel and allows the payment at once.
@@ -571,11 +573,12 @@ void TestSettlementDialog::identityRequiredAsksUntilNamed()
     QVERIFY(rig.clickSettled("payment-method-2"));
 
     // Cancelled: nothing is sent.
+    const int running = posSpawnedTasksInFlight();
     QVERIFY(rig.clickSettled("settlement-confirm-payment"));
     QTRY_VERIFY(rig.recipientDialog());
     QVERIFY(rig.clickSettled("fiscal-recipient-cancel"));
     QTRY_VERIFY(!rig.harness.object("fiscal-recipient-dialog"));
-    QTest::qWait(50);
+    QVERIFY(settled(running));
     QVERIFY(rig.payments().isEmpty());
 
     QVERIFY(rig.clickSettled("settlement-confirm-payment"));
@@ -663,6 +666,7 @@ void TestSettlementDialog::closingDuringQrWaitStopsTheChecks()
                              "client_action": {"qr_payload": "QVPAY:55",
                                                "expires_at": "2099-03-01T12:15:00+01:00"}})",
                                    201));
+    const int running = posSpawnedTasksInFlight();
     rig.open();
     QTRY_COMPARE(rig.view(), QString("methods"));
     QVERIFY(rig.clickSettled("payment-method-4"));
@@ -677,9 +681,8 @@ void TestSettlementDialog::closingDuringQrWaitStopsTheChecks()
     QVERIFY(rig.clickSettled("pos-dialog-close"));
     QTRY_VERIFY(!rig.harness.object("settlement-dialog"));
     QTRY_VERIFY(rig.controller.expired());
-    const qsizetype reads = rig.service.cloud.requests("GET", billPath).size();
-    QTest::qWait(150);
-    QCOMPARE(rig.service.cloud.requests("GET", billPath).size(), reads);
+    // The polling ends with the dialog: a loop that went on reading the bill never settles.
+    QVERIFY(settled(running));
     POS_VERIFY_NO_WARNINGS();
 }
 

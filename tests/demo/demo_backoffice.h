@@ -74,6 +74,10 @@ public:
     // The code of a payment method ("cash", "external_terminal" ...); empty for another id.
     static QString methodCode(qint64 methodId);
 
+    // The day's shifts, orders and till as they stand, and putting a saved one back.
+    QJsonObject state() const;
+    void restore(const QJsonObject &state);
+
 private:
     struct Shift {
         QJsonObject record;
@@ -109,8 +113,6 @@ private:
     struct OrderSeed;
 
     void seedOrders();
-    QJsonObject state() const;
-    void restore(const QJsonObject &state);
     // Adds an order with the next id of its restaurant; gives its record.
     QJsonObject addOrder(const OrderSeed &seed);
 

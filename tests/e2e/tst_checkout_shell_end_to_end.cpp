@@ -122,7 +122,7 @@ bool pressRow(Device &device, const QString &list, const QString &row)
             QTest::mouseMove(device.window(), from - QPoint(0, reach * step / 10), 20);
         QTest::qWait(200); // held still: no flick
         QTest::mouseRelease(device.window(), Qt::LeftButton, {}, from - QPoint(0, reach));
-        QTest::qWait(50);
+        QTest::qWait(50); // a frame or two for the pane to draw where it stopped
     }
     if (!inView())
         return false;

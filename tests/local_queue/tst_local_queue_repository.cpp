@@ -653,6 +653,7 @@ private slots:
             Queue second(base);
             auto firstOpen = first.repository->summary();
             auto secondOpen = second.repository->summary();
+            // Time for both to reach the lock: SQLite's busy wait shows no sign from outside.
             QTest::qWait(300);
             QVERIFY(QSqlQuery(holder).exec(QStringLiteral("ROLLBACK")));
             QCOMPARE(test::await(std::move(firstOpen)), POSLocalQueueSummary {});

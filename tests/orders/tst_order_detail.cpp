@@ -14,6 +14,7 @@
 #include "shared/printing/dispatch/pos_server_print_dispatcher.h"
 #include "shared/printing/profiles/network_escpos_printer_settings.h"
 #include "support/fake_printer.h"
+#include "support/settled.h"
 #include "quorvale_core/money_format.h"
 #include "shared/i18n/pos_i18n.h"
 #include "shared/presentation/pos_snack_bar.h"
@@ -301,8 +302,9 @@ private slots:
         QVERIFY(!page->state().offer().confirmPickup);
         QCOMPARE(page->detailBody(), QStringLiteral("progress"));
         QCOMPARE(page->sections(), QVariantList());
+        const int running = posSpawnedTasksInFlight();
         page->confirmPickup();
-        QTest::qWait(50);
+        QVERIFY(settled(running));
         QVERIFY(!rig.harness->object("pos-confirm-dialog"));
 
         rig.cloud.releaseAll("GET", "/v2/pos/orders/402");
@@ -427,12 +429,13 @@ private slots:
                 { { "fulfillment_action", readyForPickup } }));
         rig.cloud.on("POST", "/v2/pos/orders/701/complete", reply);
         auto page = rig.openLoaded();
+        const int running = posSpawnedTasksInFlight();
         page->confirmPickup();
         QTRY_VERIFY(rig.harness->isOpen("pos-confirm-dialog"));
         QVERIFY(clickSettled(*rig.harness, "pos-confirm-dialog-confirm"));
-        QTRY_VERIFY(page->state().confirmingPickup.isEmpty() && posts(rig, "/v2/pos/orders/701/complete") == 1);
-        OrdersPageRig::waitForDetail(*page);
-        QTest::qWait(50);
+        QVERIFY(settled(running));
+        QVERIFY(page->state().confirmingPickup.isEmpty());
+        QCOMPARE(posts(rig, "/v2/pos/orders/701/complete"), 1);
         QCOMPARE(rig.unauthorized, unauthorized);
         QCOMPARE(snackText(*rig.harness), message);
         QCOMPARE(rig.detailRequests(701), unauthorized > 0 ? 1 : 2);
@@ -454,6 +457,7 @@ private slots:
                  QStringLiteral("Initial order||Soup; Addition 2|Awaiting confirmation*|Rolls; "
                                 "Addition 3|Awaiting confirmation*|Tea"));
 
+        const int running = posSpawnedTasksInFlight();
         page->rejectBatch(QStringLiteral("B9"));
         QTRY_VERIFY(rig.harness->isOpen("pos-virtual-keyboard-text"));
         auto *keyboard = rig.harness->object("pos-virtual-keyboard-text")
@@ -465,7 +469,7 @@ private slots:
         keyboard->handleKey(Qt::Key_Space, 0, QStringLiteral(" "));
         keyboard->complete();
         QTRY_VERIFY(!rig.harness->object("pos-virtual-keyboard-text"));
-        QTest::qWait(50);
+        QVERIFY(settled(running));
         QCOMPARE(rig.cloud.requests("POST", "/v2/pos/orders/801/item-batches/*/reject").size(), 0);
         QCOMPARE(snackText(*rig.harness), QString());
 
@@ -473,9 +477,10 @@ private slots:
         page->acceptBatch(QStringLiteral("B8"));
         QTRY_COMPARE(rig.cloud.heldCount("POST", "/v2/pos/orders/801/item-batches/*/accept"), 1);
         QVERIFY(page->sectionViews().at(1).busy);
+        const int deciding = posSpawnedTasksInFlight();
         page->acceptBatch(QStringLiteral("B9"));
         page->rejectBatch(QStringLiteral("B9"));
-        QTest::qWait(50);
+        QVERIFY(settled(deciding));
         QVERIFY(!rig.harness->object("pos-virtual-keyboard-text"));
         rig.cloud.releaseAll("POST", "/v2/pos/orders/801/item-batches/*/accept");
         QTRY_COMPARE(snackText(*rig.harness),

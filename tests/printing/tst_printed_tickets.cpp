@@ -192,6 +192,7 @@ private slots:
         socket.connectToHost(QHostAddress::LocalHost, printer.port());
         QVERIFY(QTest::qWaitFor([&] { return socket.state() == QAbstractSocket::ConnectedState; }));
         socket.write(QByteArray(16 * 1024 * 1024, 'x'));
+        // A printer that reads takes the 16 MiB in far less; a full buffer gives no sign.
         QTest::qWait(300);
         QVERIFY(socket.bytesToWrite() > 0);
         QCOMPARE(socket.state(), QAbstractSocket::ConnectedState);

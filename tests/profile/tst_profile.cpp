@@ -5,6 +5,7 @@
 #include "features/profile/presentation/profile_page_state.h"
 #include "features/shifts/presentation/shift_reconciliation_dialog.h"
 #include "shifts/backoffice_rig.h"
+#include "support/settled.h"
 
 #include <QtQml/QQmlExtensionPlugin>
 
@@ -107,18 +108,20 @@ void TestProfile::loadsOnceAfterSignInAndNeverWhileLocked()
         rig.phase = PosSessionPhase::locked;
         rig.scope().invalidate(posSessionStateProvider);
         rig.cloud.on("GET", kProfilePath, FakeReply::json(jsonOf(kManager)));
+        const int running = posSpawnedTasksInFlight();
         POSProfileController &controller = rig.scope().read(posProfileControllerProvider);
         QCOMPARE(controller.state(), POSProfileState::idle);
-        QTest::qWait(100);
+        QVERIFY(settled(running));
         QVERIFY(rig.cloud.requests().isEmpty());
     }
     BackofficeRig rig;
     rig.cloud.on("GET", kProfilePath, FakeReply::json(jsonOf(kManager)));
+    const int running = posSpawnedTasksInFlight();
     POSProfileController &controller = rig.scope().read(posProfileControllerProvider);
     QVERIFY(controller.state().loading);
     QVERIFY(!controller.state().profile);
     QTRY_VERIFY(controller.state().profile.has_value());
-    QTest::qWait(100);
+    QVERIFY(settled(running));
     QCOMPARE(rig.cloud.requests("GET", kProfilePath).size(), 1);
     const POSProfileState &state = controller.state();
     QVERIFY(!state.loading && !state.refreshing && state.error.isEmpty());
@@ -219,8 +222,10 @@ void TestProfile::anEarlierSessionsAnswerIsDropped()
     rig.scope().invalidate(posSessionStateProvider);
     QTRY_COMPARE(rig.cloud.heldCount("GET", kProfilePath), 2);
 
+    const int running = posSpawnedTasksInFlight();
     QVERIFY(rig.cloud.releaseOne("GET", kProfilePath));
-    QTest::qWait(200);
+    // The first refresh ends with its answer; the second one's is still held.
+    QVERIFY(settled(running - 1));
     QVERIFY(!controller.state().profile);
     QVERIFY(controller.state().loading);
     QVERIFY(!page.hasPermission(QStringLiteral("cashier.shift.close")));

@@ -3,6 +3,7 @@
 #include "auth_screens/auth_app_harness.h"
 #include "demo/demo_cashier.h"
 #include "demo/demo_restaurant.h"
+#include "demo/demo_realtime.h"
 #include "demo/demo_shell.h"
 #include "features/cashier/presentation/manager_approval_dialog_state.h"
 #include "features/auth/domain/pos_session_state.h"
@@ -19,6 +20,7 @@
 #include "shared/printing/health/pos_printer_health_state.h"
 #include "support/fake_printer.h"
 #include "support/recording_realtime_platform.h"
+#include "support/settled.h"
 
 #include <QTest>
 #include <QtQml/QQmlExtensionPlugin>
@@ -497,44 +499,52 @@ private slots:
         const QString summaryRoute = QStringLiteral("/v2/pos/terminals/manual-transfer-summary");
         const QString policyRoute = QStringLiteral("/v2/pos/terminals/discount-policy");
         FakeCloud &cloud = screen.device.cloud;
-        auto settled = [&] {
-            QTest::qWait(300);
-            return std::pair{cloud.requests("GET", summaryRoute).size(),
+        // What reached the cloud once the tasks set going since `running` was counted have ended.
+        auto settledCounts = [&](int running) {
+            const bool done = settled(running);
+            return std::pair{done ? cloud.requests("GET", summaryRoute).size() : -1,
                 cloud.requests("GET", policyRoute).size()};
         };
         // The demo restaurant's own realtime events move the counter while the link catches
-        // up: start counting once it has stood still for a while.
+        // up: start counting once it has applied the last of them and the counter has stood
+        // still for a while.
         auto &realtime = screen.scope().read(posRealtimeControllerProvider);
+        const QString terminal = QString::number(screen.device.state().terminalId);
+        const FakeRealtimeService &events = screen.restaurant->findChild<DemoRealtime *>()->service();
+        QTRY_VERIFY(realtime.state().lastEventId >= events.newestEventId(terminal));
         QVERIFY(QTest::qWaitFor([&] {
             const qint64 before = realtime.state().refreshTick;
             QTest::qWait(500);
             return realtime.state().refreshTick == before;
         }, 20000));
-        auto [summaries, policies] = settled();
+        int running = posSpawnedTasksInFlight();
+        auto [summaries, policies] = settledCounts(running);
         QVERIFY(summaries >= 1);
         QVERIFY(policies >= 1);
 
         realtime.notifyOperationalRefresh(false);
         QTRY_COMPARE(cloud.requests("GET", summaryRoute).size(), summaries + 1);
-        QCOMPARE(settled(), std::pair(summaries + 1, policies));
+        QCOMPARE(settledCounts(running), std::pair(summaries + 1, policies));
 
         // Only a change to active counts: going inactive asks for nothing.
         emit qGuiApp->applicationStateChanged(Qt::ApplicationInactive);
-        QCOMPARE(settled(), std::pair(summaries + 1, policies));
+        QCOMPARE(settledCounts(running), std::pair(summaries + 1, policies));
         emit qGuiApp->applicationStateChanged(Qt::ApplicationActive);
         QTRY_COMPARE(cloud.requests("GET", policyRoute).size(), policies + 1);
         QTRY_COMPARE(cloud.requests("GET", summaryRoute).size(), summaries + 2);
 
+        running = posSpawnedTasksInFlight();
         QVERIFY(screen.app->click("pos-shell-lock"));
         QTRY_VERIFY(screen.app->object("pos-confirm-dialog")
             && screen.app->object("pos-confirm-dialog")->property("opened").toBool());
         QVERIFY(screen.app->click("pos-confirm-dialog-confirm"));
         QTRY_VERIFY(screen.app->shows("pos-login-page"));
-        std::tie(summaries, policies) = settled();
+        std::tie(summaries, policies) = settledCounts(running);
+        running = posSpawnedTasksInFlight();
         emit qGuiApp->applicationStateChanged(Qt::ApplicationInactive);
         emit qGuiApp->applicationStateChanged(Qt::ApplicationActive);
         realtime.notifyOperationalRefresh(false);
-        QCOMPARE(settled(), std::pair(summaries, policies));
+        QCOMPARE(settledCounts(running), std::pair(summaries, policies));
         QVERIFY2(AuthAppHarness::warnings().isEmpty(),
             qPrintable(AuthAppHarness::warnings().join('\n')));
     }
@@ -660,7 +670,7 @@ private slots:
             QTest::mousePress(screen.app->window(), Qt::LeftButton, {}, from);
             for (int i = 1; i <= 15; ++i) {
                 QTest::mouseMove(screen.app->window(), from + QPoint(step * i / 3, 0));
-                QTest::qWait(16);
+                QTest::qWait(16); // a finger's pace: one move a frame
             }
             QTest::mouseRelease(screen.app->window(), Qt::LeftButton, {},
                                 from + QPoint(step * 5, 0));

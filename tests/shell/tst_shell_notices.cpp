@@ -19,10 +19,11 @@
 #include "shared/presentation/keyboard/pos_virtual_keyboard_dialog_state.h"
 #include "shared/presentation/pos_snack_bar.h"
 #include "shared/platform/pos_device_class_source.h"
+#include "shared/printing/health/pos_printer_health_controller.h"
 #include "support/fake_printer.h"
 #include "support/recording_realtime_platform.h"
+#include "support/settled.h"
 
-#include <QElapsedTimer>
 #include <QTest>
 #include <QtQml/QQmlExtensionPlugin>
 
@@ -188,6 +189,14 @@ struct NoticeScreen {
                            [](Scope &) -> std::unique_ptr<POSRealtimePlatform> {
                                return std::make_unique<RecordingRealtimePlatform>();
                            });
+            // The application may serve many cases: the link's periodic catch-up would bring the
+            // service's open decisions back in the middle of one.
+            scope.override(
+                posDelayProvider, [](Scope &) { return std::make_unique<RecordingDelay>(1000.0); });
+            // A printer check's retry would outlive the case by seconds.
+            scope.override(posPrinterHealthRetryDelayProvider, [](Scope &) {
+                return std::make_unique<std::chrono::milliseconds>(100);
+            });
         };
         app = std::make_unique<AuthAppHarness>(device, size);
     }
@@ -239,7 +248,8 @@ struct NoticeScreen {
     // (newest first), so that their cards stand at the top of the shelf and of the panel.
     QList<qint64> bringToFront(const QList<std::function<bool(const PosRealtimeNotice &)>> &matches)
     {
-        settleNotices();
+        if (!settleNotices())
+            return QList<qint64>(matches.size(), 0);
         QList<PosRealtimeNotice> rest = realtime().state().notices;
         QList<PosRealtimeNotice> front;
         QList<qint64> ids;
@@ -257,21 +267,15 @@ struct NoticeScreen {
         realtime().replaceNoticeState(front + rest);
         return ids;
     }
-    // Waits until the realtime link has brought what the demo had waiting.
-    void settleNotices()
+    // Waits until the realtime link has applied every event the demo holds for this terminal
+    // and what they set going (a transfer proof's details, say) has ended.
+    bool settleNotices()
     {
-        QList<PosRealtimeNotice> last = realtime().state().notices;
-        QElapsedTimer quiet;
-        quiet.start();
-        QElapsedTimer total;
-        total.start();
-        while (quiet.elapsed() < 1500 && total.elapsed() < 10000) {
-            QTest::qWait(100);
-            if (realtime().state().notices != last) {
-                last = realtime().state().notices;
-                quiet.restart();
-            }
-        }
+        const FakeRealtimeService &events = restaurant->findChild<DemoRealtime *>()->service();
+        const QString terminal = QString::number(device.state().terminalId);
+        return QTest::qWaitFor([&] {
+            return realtime().state().lastEventId >= events.newestEventId(terminal);
+        }, 10000) && settled();
     }
     void openPanel()
     {
@@ -313,7 +317,8 @@ struct NoticeScreen {
     // order waiting (an order keeps one addition notice), its card first on the shelf.
     qint64 bringAdditionToFront()
     {
-        settleNotices();
+        if (!settleNotices())
+            return 0;
         decideInDemo(DemoBackoffice::laterAdditionBatchNo);
         auto *events = restaurant->findChild<DemoRealtime *>();
         events->raise(QStringLiteral("addition"), DemoRealtime::terminalOf(
@@ -483,6 +488,14 @@ private slots:
 
     void init() { forgetCachedMenus(); }
 
+    // Puts the shared application back as it was signed in: what a case changed is undone, or
+    // the next case signs in afresh.
+    void cleanup()
+    {
+        if (m_screen && !resetShared())
+            m_screen.reset();
+    }
+
     void kindTable_data()
     {
         QTest::addColumn<PosRealtimeNotice>("notice");
@@ -612,9 +625,8 @@ private slots:
     // resolved from the side panel.
     void acceptAndResolve()
     {
-        NoticeScreen screen;
-        QVERIFY(screen.app->isReady());
-        QVERIFY(screen.signIn());
+        QVERIFY(signedIn());
+        NoticeScreen &screen = *m_screen;
         const QList<qint64> ids = screen.bringToFront({[](const PosRealtimeNotice &n) { return n.requiresOrderAcceptance(); }, [](const PosRealtimeNotice &n) {
             return n.eventType == QLatin1String("waiter_call.created");
         }});
@@ -650,6 +662,7 @@ private slots:
     // card's message names the failure.
     void declinedQuestionsAndAnUnauthorizedReject()
     {
+        // Signs out: its own application.
         NoticeScreen screen;
         QVERIFY(screen.app->isReady());
         QVERIFY(screen.signIn());
@@ -667,9 +680,10 @@ private slots:
             QTRY_VERIFY(!screen.app->object("pos-confirm-dialog")
                         || !screen.app->object("pos-confirm-dialog")->property("visible").toBool());
         };
+        const int running = posSpawnedTasksInFlight();
         declineQuestion(order, "realtime-notice-reject");
         declineQuestion(unpaid, "payment-notice-cancel-unpaid");
-        QTest::qWait(100);
+        QVERIFY(settled(running));
         const QString rejectPath =
             QStringLiteral("/v2/pos/orders/%1/reject").arg(DemoRealtime::orderToAcceptId);
         QCOMPARE(screen.posts(rejectPath), 0);
@@ -712,9 +726,8 @@ private slots:
         QFETCH(QJsonObject, answer);
         QFETCH(int, queued);
         QFETCH(QString, message);
-        NoticeScreen screen;
-        QVERIFY(screen.app->isReady());
-        QVERIFY(screen.signIn());
+        QVERIFY(signedIn());
+        NoticeScreen &screen = *m_screen;
         const QList<qint64> ids = screen.bringToFront({[](const PosRealtimeNotice &n) { return n.requiresOrderAcceptance(); }, [](const PosRealtimeNotice &n) { return n.requiresPaymentBeforeAcceptance(); }});
         const qint64 order = ids.at(0);
         const qint64 unpaid = ids.at(1);
@@ -766,9 +779,8 @@ private slots:
     // second action sends nothing; the flag goes when the answer comes.
     void oneActionPerOrder()
     {
-        NoticeScreen screen;
-        QVERIFY(screen.app->isReady());
-        QVERIFY(screen.signIn());
+        QVERIFY(signedIn());
+        NoticeScreen &screen = *m_screen;
         const qint64 order = screen.bringToFront({[](const PosRealtimeNotice &n) { return n.requiresOrderAcceptance(); }}).at(0);
         QVERIFY(order != 0);
         // A second card of the same order: a payment notice of the guest's order.
@@ -814,10 +826,9 @@ private slots:
     // shelf only; "View and review" opens the transfer review.
     void shelfPanelLaterAndReview()
     {
-        NoticeScreen screen;
-        QVERIFY(screen.app->isReady());
-        QVERIFY(screen.signIn());
-        screen.settleNotices();
+        QVERIFY(signedIn());
+        NoticeScreen &screen = *m_screen;
+        QVERIFY(screen.settleNotices());
         QList<PosRealtimeNotice> notices;
         for (int i = 1; i <= 7; ++i) {
             PosRealtimeNotice n = typed(i == 1 ? "payment.manual_transfer.proof_submitted"
@@ -869,10 +880,9 @@ private slots:
     // background too: a tap there reaches the dialog's background, not the shelf under it.
     void dialogsStandAboveNotices()
     {
-        NoticeScreen screen;
-        QVERIFY(screen.app->isReady());
-        QVERIFY(screen.signIn());
-        screen.settleNotices();
+        QVERIFY(signedIn());
+        NoticeScreen &screen = *m_screen;
+        QVERIFY(screen.settleNotices());
         QTRY_VERIFY(screen.app->shows(shelf));
         const QList<PosRealtimeNotice> before = screen.realtime().state().notices;
         auto &cashier = screen.device.scope->read(cashierControllerProvider);
@@ -993,6 +1003,7 @@ private slots:
     // The review's own refusals and the service's, as the controller gives them.
     void additionReviewFailures()
     {
+        // Signs out: its own application.
         NoticeScreen screen;
         QVERIFY(screen.app->isReady());
         QVERIFY(screen.signIn());
@@ -1032,9 +1043,8 @@ private slots:
     // again, and the kitchen ticket of only the addition's items goes to the terminal once.
     void additionReviewedAndAccepted()
     {
-        NoticeScreen screen;
-        QVERIFY(screen.app->isReady());
-        QVERIFY(screen.signIn());
+        QVERIFY(signedIn());
+        NoticeScreen &screen = *m_screen;
         const qint64 id = screen.openAdditionReview();
         QVERIFY(id != 0);
         const PosRealtimeNotice notice = screen.noticeOf(id);
@@ -1105,14 +1115,14 @@ private slots:
     // reason goes trimmed, with the reject sound and the message.
     void additionRejectedWithAReason()
     {
-        NoticeScreen screen;
-        QVERIFY(screen.app->isReady());
-        QVERIFY(screen.signIn());
+        QVERIFY(signedIn());
+        NoticeScreen &screen = *m_screen;
         QVERIFY(screen.openAdditionReview() != 0);
         const QString rejects = QStringLiteral("/v2/pos/orders/*/item-batches/*/reject");
         const QString rejected = QStringLiteral("Addition rejected. The original order is unchanged.");
         screen.messages();
 
+        const int running = posSpawnedTasksInFlight();
         QVERIFY(screen.app->click("item-batch-review-reject"));
         QTRY_VERIFY(screen.keyboard());
         QCOMPARE(screen.keyboard()->title(), QStringLiteral("Reason for rejecting this addition"));
@@ -1123,7 +1133,7 @@ private slots:
         screen.keyboard()->handleKey(0, 0, QStringLiteral("   "));
         screen.keyboard()->complete();
         QTRY_VERIFY(!screen.app->object("pos-virtual-keyboard-text"));
-        QTest::qWait(100);
+        QVERIFY(settled(running));
         QCOMPARE(screen.posts(rejects), 0);
         QVERIFY(screen.review() && !screen.review()->busy());
         QCOMPARE(screen.shownText("item-batch-review-message-text"), QString());
@@ -1153,9 +1163,8 @@ private slots:
     // addition is decided elsewhere they go off and the review says so.
     void additionRefusedThenDecidedElsewhere()
     {
-        NoticeScreen screen;
-        QVERIFY(screen.app->isReady());
-        QVERIFY(screen.signIn());
+        QVERIFY(signedIn());
+        NoticeScreen &screen = *m_screen;
         QVERIFY(screen.openAdditionReview() != 0);
         QCOMPARE(screen.shownText("item-batch-review-message-text"), QString());
 
@@ -1189,6 +1198,7 @@ private slots:
     // away with the session.
     void anUnauthorizedDecisionEndsTheReview()
     {
+        // Signs out: its own application.
         NoticeScreen screen;
         QVERIFY(screen.app->isReady());
         QVERIFY(screen.signIn());
@@ -1207,9 +1217,8 @@ private slots:
     // leaves the shelf and the panel. A failed read is tried again with Reload.
     void additionFailureViewAndReload()
     {
-        NoticeScreen screen;
-        QVERIFY(screen.app->isReady());
-        QVERIFY(screen.signIn());
+        QVERIFY(signedIn());
+        NoticeScreen &screen = *m_screen;
         const qint64 id = screen.bringAdditionToFront();
         QTRY_VERIFY(screen.card(shelf, id));
         const PosRealtimeNotice notice = screen.noticeOf(id);
@@ -1251,9 +1260,8 @@ private slots:
     // The card's buttons speak the cashier's language, also after it changes.
     void cardButtonsFollowTheLanguage()
     {
-        NoticeScreen screen;
-        QVERIFY(screen.app->isReady());
-        QVERIFY(screen.signIn());
+        QVERIFY(signedIn());
+        NoticeScreen &screen = *m_screen;
         const qint64 id = screen.bringAdditionToFront();
         QTRY_VERIFY(screen.card(shelf, id));
         auto label = [&](const char *name) {
@@ -1271,9 +1279,8 @@ private slots:
     // reason, a second action on an order that has one running (whose card buttons are off).
     void additionDecisionsSendNothingWhenRefused()
     {
-        NoticeScreen screen;
-        QVERIFY(screen.app->isReady());
-        QVERIFY(screen.signIn());
+        QVERIFY(signedIn());
+        NoticeScreen &screen = *m_screen;
         const qint64 id = screen.bringAdditionToFront();
         const PosRealtimeNotice notice = screen.noticeOf(id);
         QTRY_VERIFY(screen.card(shelf, id));
@@ -1303,7 +1310,72 @@ private slots:
     }
 
 private:
+    // The application signed in at the demo for the cases that stay signed in, made by the first
+    // of them; what the demo and the terminal held then, to put back after each case.
+    bool signedIn()
+    {
+        if (m_screen)
+            return true;
+        auto screen = std::make_unique<NoticeScreen>();
+        if (!screen->app->isReady() || !screen->signIn() || !screen->settleNotices()) {
+            qWarning("The demo's cashier could not sign in");
+            return false;
+        }
+        if (!AuthAppHarness::warnings().isEmpty())
+            return false;
+        m_routes = screen->device.cloud.routes();
+        m_backoffice = screen->backoffice().state();
+        m_notices = screen->realtime().state().notices;
+        m_screen = std::move(screen);
+        return true;
+    }
+
+    bool resetShared()
+    {
+        NoticeScreen &screen = *m_screen;
+        if (screen.device.state().phase != PosSessionPhase::authenticated)
+            return false;
+        QList<QPointer<QObject>> open;
+        for (QObject *popup : screen.app->window()->findChildren<QObject *>()) {
+            if (popup->inherits("QQuickPopup") && popup->property("opened").toBool()) {
+                open.append(popup);
+                QMetaObject::invokeMethod(popup, "close");
+            }
+        }
+        if (screen.app->shows(panel))
+            screen.device.scope->read(messageSidebarProvider).toggle();
+        // A message still shown would answer the next case's wait for its own.
+        hidePosSnackBar(screen.app->item(QStringLiteral("pos-shell")));
+        const auto closed = [&] {
+            return !screen.app->shows(panel) && screen.message().isEmpty()
+                && screen.realtime().state().processingOrderIds.isEmpty()
+                && std::all_of(open.cbegin(), open.cend(), [](const QPointer<QObject> &popup) {
+                       return !popup || !popup->property("visible").toBool();
+                   });
+        };
+        // What the case's decisions set going, the service's events about them included, ends
+        // before anything is put back; an action left waiting for an answer (a case that failed
+        // while holding one) leaves the application to that case.
+        if (!QTest::qWaitFor(closed) || !screen.settleNotices())
+            return false;
+        screen.backoffice().restore(m_backoffice);
+        screen.device.cloud.restoreRoutes(m_routes);
+        screen.device.cloud.clearRequests();
+        screen.realtime().replaceNoticeState(m_notices);
+        await(
+            screen.device.scope->read(cashierControllerProvider).setLanguage(QStringLiteral("en")));
+        screen.recorder.reset();
+        if (!settled())
+            return false;
+        WarningRecorder::clear();
+        return true;
+    }
+
     QTemporaryDir m_settingsDir;
+    std::unique_ptr<NoticeScreen> m_screen;
+    QList<FakeCloud::Route> m_routes;
+    QJsonObject m_backoffice;
+    QList<PosRealtimeNotice> m_notices;
 };
 
 QTEST_MAIN(TestShellNotices)

@@ -501,6 +501,7 @@ private slots:
         QVERIFY(screen.start());
         PosQmlHarness &harness = screen.harness;
         QVERIFY(screen.rig.kitchen.listen());
+        const int running = posSpawnedTasksInFlight();
         QVERIFY(screen.openDialog());
         QVERIFY(harness.click("printer-health-test-kitchen"));
         harness.key(Qt::Key_Escape);
@@ -508,7 +509,7 @@ private slots:
         screen.rig.open();
         QVERIFY(screen.rig.kitchen.waitForBytes(16));
         QTRY_VERIFY(screen.health->state().unreachable().isEmpty());
-        QTest::qWait(50);
+        QVERIFY(settled(running));
         QVERIFY(!harness.object("printer-test-print-message"));
         POS_VERIFY_NO_WARNINGS();
     }

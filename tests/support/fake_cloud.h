@@ -56,6 +56,11 @@ class FakeCloud : public QObject
     Q_OBJECT
 public:
     using Handler = std::function<FakeReply(const RecordedRequest &)>;
+    struct Route {
+        QByteArray method;
+        QString pattern;
+        Handler handler;
+    };
 
     explicit FakeCloud(QObject *parent = nullptr);
     ~FakeCloud() override;
@@ -69,6 +74,9 @@ public:
     void on(const QByteArray &method, const QString &pattern, Handler handler);
     // Successive answers; the last one repeats.
     void onSequence(const QByteArray &method, const QString &pattern, QList<FakeReply> replies);
+    // Every route as it answers now, to put back once a test that replaced some is over.
+    QList<Route> routes() const { return m_routes; }
+    void restoreRoutes(QList<Route> routes) { m_routes = std::move(routes); }
 
     // WebSocket upgrades of GET requests to `path` (any query) are handed to a WebSocket
     // server on the same port; the upgrade request is recorded like any other.
@@ -102,11 +110,6 @@ signals:
     void webSocketOpened(QWebSocket *socket);
 
 private:
-    struct Route {
-        QByteArray method;
-        QString pattern;
-        Handler handler;
-    };
     struct Connection {
         QByteArray buffer;
     };

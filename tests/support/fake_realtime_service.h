@@ -38,6 +38,12 @@ public:
     {
         return m_logs.value(terminalId).events;
     }
+    // The id of the newest event of a terminal's log, 0 for none.
+    qint64 newestEventId(const QString &terminalId) const
+    {
+        const QList<qint64> &ids = m_logs.value(terminalId).ids;
+        return ids.isEmpty() ? 0 : ids.last();
+    }
 
     struct Ack {
         QString terminalId;

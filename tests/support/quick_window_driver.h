@@ -120,20 +120,31 @@ private:
 };
 
 // Collects every warning (and worse) printed while it lives; messages still reach the previous
-// handler. One recorder at a time.
+// handler. Recorders may nest; they share one record.
 class WarningRecorder
 {
 public:
     WarningRecorder()
     {
         s_warnings.clear();
-        s_previous = qInstallMessageHandler(&WarningRecorder::record);
+        // A second recorder while one records (a test's own application beside a shared one)
+        // keeps the first's handler: chaining to itself would recurse.
+        const QtMessageHandler previous = qInstallMessageHandler(&WarningRecorder::record);
+        m_nested = previous == &WarningRecorder::record;
+        if (!m_nested)
+            s_previous = previous;
     }
-    ~WarningRecorder() { qInstallMessageHandler(s_previous); }
+    ~WarningRecorder()
+    {
+        if (!m_nested)
+            qInstallMessageHandler(s_previous);
+    }
     WarningRecorder(const WarningRecorder &) = delete;
     WarningRecorder &operator=(const WarningRecorder &) = delete;
 
     static const QStringList &warnings() { return s_warnings; }
+    // Forgets what was recorded so far: the next case of a shared application starts clean.
+    static void clear() { s_warnings.clear(); }
 
 private:
     static void record(QtMsgType type, const QMessageLogContext &context, const QString &message)
@@ -144,6 +155,7 @@ private:
             s_previous(type, context, message);
     }
 
+    bool m_nested = false;
     static inline QStringList s_warnings;
     static inline QtMessageHandler s_previous = nullptr;
 };

@@ -4,6 +4,7 @@
 #include "core/pos_async.h"
 #include "features/cashier/application/cashier_controller.h"
 #include "update_app_harness.h"
+#include "support/settled.h"
 
 #include <QQmlApplicationEngine>
 #include <QQmlComponent>
@@ -37,9 +38,10 @@ private slots:
         QTRY_COMPARE(a.dialogs().size(), 0);
 
         // Still 2.4.0 on offer after a change: not offered again.
+        const int running = posSpawnedTasksInFlight();
         a.controller().setState(a.controller().state().copyWith({.phase = Phase::downloading}));
         a.controller().setState(a.controller().state().copyWith({.phase = Phase::available}));
-        QTest::qWait(50);
+        QVERIFY(settled(running));
         QCOMPARE(a.dialogs().size(), 0);
 
         a.updates.gateway->manifest = androidManifest("2.5.0", 250);
@@ -86,12 +88,13 @@ private slots:
         UpdateApp a(androidManifest("2.4.0", 240, required));
         QTRY_COMPARE(a.dialogs().size(), 1);
         a.controller().setState(a.controller().state().copyWith({.phase = phase}));
+        const int running = posSpawnedTasksInFlight();
         a.key(Qt::Key_Escape);
-        QTest::qWait(50);
+        QVERIFY(settled(running));
         QCOMPARE(a.dialogs().isEmpty(), escapeCloses);
         if (!escapeCloses) {
             a.clickAt(QPointF(4, 4));
-            QTest::qWait(50);
+            QVERIFY(settled(running));
             QCOMPARE(a.dialogs().isEmpty(), outsideTapCloses);
         }
         // The header's close button always closes it.

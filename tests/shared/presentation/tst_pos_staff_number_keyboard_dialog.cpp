@@ -1,5 +1,6 @@
 #include "shared/presentation/keyboard/pos_staff_number_keyboard_dialog_state.h"
 #include "pos_qml_harness.h"
+#include "support/settled.h"
 
 #include <QTest>
 #include <QtQml/QQmlExtensionPlugin>
@@ -56,11 +57,12 @@ private slots:
         QVERIFY(state->compact());
         QQuickItem *done = harness.item("pos-staff-number-keyboard-done");
         QVERIFY(!done->isEnabled());
+        const int running = posSpawnedTasksInFlight();
         harness.click("pos-staff-number-keyboard-done");
         harness.key(Qt::Key_Return);
         // A tap outside does not close it either.
         harness.clickAt(QPointF(2, 2));
-        QTest::qWait(50);
+        QVERIFY(settled(running));
         QVERIFY(harness.isOpen(dialogName));
         QVERIFY(!pending->done());
 

@@ -1,6 +1,7 @@
 #include "shared/presentation/keyboard/pos_system_text_input_dialog_state.h"
 #include "shared/presentation/keyboard/pos_virtual_input.h"
 #include "pos_qml_harness.h"
+#include "support/settled.h"
 
 #include <QTest>
 #include <QtQml/QQmlExtensionPlugin>
@@ -69,8 +70,10 @@ private slots:
         QTRY_VERIFY(harness.isOpen(dialogName));
         QTRY_VERIFY(harness.item("pos-system-text-input-field")->hasActiveFocus());
         // A tap outside does not close it.
+        const int running = posSpawnedTasksInFlight();
         harness.clickAt(QPointF(2, 2));
-        QTest::qWait(50);
+        QVERIFY(settled(running));
+        QVERIFY(harness.isOpen(dialogName));
         QVERIFY(!pending->done());
         QVERIFY(harness.click(how));
         QTRY_VERIFY(pending->done());

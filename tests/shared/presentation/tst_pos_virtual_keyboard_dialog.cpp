@@ -1,5 +1,6 @@
 #include "shared/presentation/keyboard/pos_virtual_keyboard_dialog_state.h"
 #include "pos_qml_harness.h"
+#include "support/settled.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -76,8 +77,10 @@ private slots:
         auto pending = openKeyboard(harness, PosVirtualKeyboardType::integer, QStringLiteral("1"));
         QTRY_VERIFY(harness.isOpen("pos-virtual-keyboard-integer"));
         // A tap outside does not close the keyboard.
+        const int running = posSpawnedTasksInFlight();
         harness.clickAt(QPointF(3, 3));
-        QTest::qWait(50);
+        QVERIFY(settled(running));
+        QVERIFY(harness.isOpen("pos-virtual-keyboard-integer"));
         QVERIFY(!pending->done());
         harness.type("2");
 
