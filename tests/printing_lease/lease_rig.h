@@ -315,7 +315,7 @@ public:
         const QString name = QStringLiteral("enqueuePrintJob");
         before(name);
         auto step = m_inner->enqueuePrintJob(printJobId, dispatchGeneration, payloadJson);
-        return after(std::move(step), name, m_hook);
+        return after(std::move(step), name, m_hook, m_alive);
     }
     QCoro::Task<qint64> enqueueSyncAction(QString actionType, QString entityId,
                                           QString entityType, QString actionKey,
@@ -325,7 +325,7 @@ public:
         before(name);
         auto step = m_inner->enqueueSyncAction(actionType, entityId, entityType, actionKey,
                                                payloadJson, priority);
-        return after(std::move(step), name, m_hook);
+        return after(std::move(step), name, m_hook, m_alive);
     }
     QCoro::Task<qint64> enqueueRealtimeAck(qint64 eventId) override
     {
@@ -337,13 +337,13 @@ public:
     {
         auto step = m_inner->claimDue(limit, now, type, dedupeKeys);
         const QString name = QStringLiteral("claimDue:") + posLocalQueueTypeValue(type);
-        return after(std::move(step), name, m_hook);
+        return after(std::move(step), name, m_hook, m_alive);
     }
     QCoro::Task<> markSucceeded(qint64 id) override
     {
         before(QStringLiteral("markSucceeded"));
         auto step = m_inner->markSucceeded(id);
-        return afterVoid(std::move(step), QStringLiteral("markSucceeded"), m_hook);
+        return afterVoid(std::move(step), QStringLiteral("markSucceeded"), m_hook, m_alive);
     }
     QCoro::Task<> markFailed(qint64 id, QString error, QDateTime retryAt,
                              int maxAttempts) override
@@ -373,24 +373,29 @@ private:
             m_hook(QStringLiteral("before:") + name);
     }
 
-    // The hook may drop the scope and this object with it: only locals are used after it.
+    // The hook may drop the scope and this object with it: only locals are used after it. A
+    // step that ends after this object is gone belongs to a terminal that has stopped: the
+    // process it ran in is over, and the hook (whose rig may be gone too) is not told.
     template <class T>
-    static QCoro::Task<T> after(QCoro::Task<T> step, QString name, Hook hook)
+    static QCoro::Task<T> after(QCoro::Task<T> step, QString name, Hook hook,
+                                std::weak_ptr<const int> alive)
     {
         T value = co_await std::move(step);
-        if (hook)
+        if (hook && !alive.expired())
             hook(name);
         co_return value;
     }
-    static QCoro::Task<> afterVoid(QCoro::Task<> step, QString name, Hook hook)
+    static QCoro::Task<> afterVoid(QCoro::Task<> step, QString name, Hook hook,
+                                   std::weak_ptr<const int> alive)
     {
         co_await std::move(step);
-        if (hook)
+        if (hook && !alive.expired())
             hook(name);
     }
 
     std::unique_ptr<POSLocalQueueRepository> m_inner;
     Hook m_hook;
+    std::shared_ptr<const int> m_alive = std::make_shared<const int>(0);
 };
 
 struct QueueRow {

@@ -855,8 +855,9 @@ private slots:
         QVERIFY(screen.tap(panel, 880003, "realtime-notice-later")); // dismissed
         QTRY_COMPARE(countIn(panel), 6);
         QTRY_COMPARE(countIn(shelf), 3);
+        // The list's count follows the model at once; its cards follow at the view's next layout.
+        QTRY_VERIFY(!screen.card(panel, 880003));
         QVERIFY(screen.card(panel, 880002));
-        QVERIFY(!screen.card(panel, 880003));
 
         // The cashier may review transfers: the review dialog opens for the proof's request.
         QVERIFY(screen.device.state().permissions.contains("payment.read"));

@@ -6,9 +6,12 @@
 
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QSignalSpy>
 #include <QStringList>
 #include <QTest>
 #include <QtQuickTest/quicktest.h>
+
+#include <optional>
 
 namespace quorvale::test {
 
@@ -45,8 +48,8 @@ public:
         QTest::mouseClick(m_window, Qt::LeftButton, {}, scenePoint.toPoint());
     }
     // Whether the item is where a person would see it: shown with a size and its centre inside
-    // the window, every layout of the window done, and any popup it sits in fully open (not
-    // still moving in).
+    // the window, every layout of the window done, any popup it sits in fully open (not still
+    // moving in) and no other popup on its way in or out.
     bool isSettled(const QQuickItem *target) const
     {
         if (!m_window || !target->isVisible() || target->width() <= 0 || target->height() <= 0)
@@ -61,22 +64,44 @@ public:
             if (above->inherits("QQuickPopup") && !above->property("opened").toBool())
                 return false;
         }
+        // A popup still fading in or out covers the window and takes the taps meant for what
+        // lies under it (a dialog closing over the one it was opened from).
+        const QList<QObject *> objects = m_window->findChildren<QObject *>();
+        for (const QObject *popup : objects) {
+            if (popup->inherits("QQuickPopup") && popup->property("visible").toBool()
+                && !popup->property("opened").toBool())
+                return false;
+        }
         return true;
     }
     // Clicks the centre of an item once it has settled; false when none settles in time.
+    // A busy machine can leave an animation a frame behind while the control looks still, and
+    // the tap then lands where the control is not drawn yet. A person taps again; so does this,
+    // but only when the control says it took no press (a button's `pressed` never changed) and
+    // is still there to be tapped.
     bool click(const QString &name, int timeoutMs = 5000)
     {
-        QQuickItem *target = nullptr;
-        const bool settled = QTest::qWaitFor(
-            [&] {
-                target = item(name);
-                return target && isSettled(target);
-            },
-            timeoutMs);
-        if (!settled)
-            return false;
-        clickAt(target->mapToScene(QPointF(target->width() / 2, target->height() / 2)));
-        return true;
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            QQuickItem *target = nullptr;
+            const bool settled = QTest::qWaitFor(
+                [&] {
+                    target = item(name);
+                    return target && isSettled(target);
+                },
+                timeoutMs);
+            if (!settled)
+                return attempt > 0;
+            const int pressedChanged = target->metaObject()->indexOfSignal("pressedChanged()");
+            std::optional<QSignalSpy> presses;
+            if (pressedChanged >= 0)
+                presses.emplace(target, target->metaObject()->method(pressedChanged));
+            clickAt(target->mapToScene(QPointF(target->width() / 2, target->height() / 2)));
+            // A control that takes no input (a test may tap one to see nothing happen) is tapped
+            // once.
+            if (!presses || !presses->isEmpty() || !target->isEnabled())
+                return true;
+        }
+        return false;
     }
     void key(int key, Qt::KeyboardModifiers modifiers = {})
     {
