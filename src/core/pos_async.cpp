@@ -13,12 +13,18 @@ namespace quorvale {
 
 namespace {
 std::atomic<int> spawnedInFlight { 0 };
+std::atomic<int> spawnedLowWater { 0 };
 
 QCoro::Task<> guarded(QCoro::Task<> task, std::function<void(std::exception_ptr)> onError)
 {
     struct InFlight {
         InFlight() { ++spawnedInFlight; }
-        ~InFlight() { --spawnedInFlight; }
+        ~InFlight()
+        {
+            const int now = --spawnedInFlight;
+            int low = spawnedLowWater.load();
+            while (now < low && !spawnedLowWater.compare_exchange_weak(low, now)) { }
+        }
     } inFlight;
     try {
         co_await std::move(task);
@@ -37,6 +43,16 @@ QCoro::Task<> guarded(QCoro::Task<> task, std::function<void(std::exception_ptr)
 int posSpawnedTasksInFlight()
 {
     return spawnedInFlight.load();
+}
+
+int posSpawnedTasksLowWater()
+{
+    return spawnedLowWater.load();
+}
+
+void posRestartSpawnedTasksLowWater()
+{
+    spawnedLowWater.store(spawnedInFlight.load());
 }
 
 void posSpawn(QCoro::Task<> task, std::function<void(std::exception_ptr)> onError)

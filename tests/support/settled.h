@@ -3,7 +3,10 @@
 #include "core/pos_spawned_tasks.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QTest>
+
+#include <algorithm>
 
 namespace quorvale::test {
 
@@ -17,11 +20,26 @@ namespace quorvale::test {
 //     QVERIFY(settled(running));
 inline bool settled(int background = 0, int timeoutMs = 10000)
 {
-    const bool drained = QTest::qWaitFor(
-        [background] { return quorvale::posSpawnedTasksInFlight() <= background; }, timeoutMs);
-    QCoreApplication::sendPostedEvents();
+    const QDeadlineTimer deadline(timeoutMs);
+    for (;;) {
+        // The quiet moment counts even when it was brief: a pass on a timer may start again
+        // before this looks.
+        quorvale::posRestartSpawnedTasksLowWater();
+        if (!QTest::qWaitFor(
+                [background] { return quorvale::posSpawnedTasksLowWater() <= background; },
+                int(deadline.remainingTime())))
+            return false;
+        // Deliver what the finished tasks posted (queued calls; timers are not among them). If
+        // that set nothing more going, the action has run its course.
+        const int running = quorvale::posSpawnedTasksInFlight();
+        QCoreApplication::sendPostedEvents();
+        if (quorvale::posSpawnedTasksInFlight() <= std::max(running, background))
+            break;
+        if (deadline.hasExpired())
+            return false;
+    }
     QCoreApplication::processEvents();
-    return drained && quorvale::posSpawnedTasksInFlight() <= background;
+    return true;
 }
 
 } // namespace quorvale::test
