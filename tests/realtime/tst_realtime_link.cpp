@@ -298,6 +298,30 @@ private slots:
         QCOMPARE(controller.state().refreshTick, 2);
     }
 
+    // A reconnect goes on from what this run has applied, not from the stored id, which may
+    // not have caught up (a write under way, or refused by a full disk): nothing is applied,
+    // listed or announced twice.
+    void aReconnectGoesOnFromWhatThisRunApplied()
+    {
+        Rig rig;
+        PosRealtimeController &controller = rig.connect();
+        const qint64 applied = rig.service.raise(kTerminal, "order.created", createdPayload(1), true);
+        QTRY_COMPARE(controller.state().lastEventId, applied);
+        QTRY_COMPARE(rig.platform->callsStartingWith("speak").size(), 1);
+        rig.prefs->values.insert(controller.lastEventIdPrefsKey(), applied - 1);
+        const qsizetype replays = rig.replayAfterIds().size();
+        rig.cloud.dropWebSockets();
+        QTRY_VERIFY(!controller.state().connected);
+        QTRY_VERIFY(controller.state().connected);
+        QTRY_VERIFY(rig.replayAfterIds().size() > replays);
+        QVERIFY(settled());
+        QCOMPARE(rig.replayAfterIds().mid(replays), QList<qint64>(rig.replayAfterIds().size() - replays, applied));
+        QCOMPARE(controller.state().lastEventId, applied);
+        QCOMPARE(controller.state().refreshTick, 1);
+        QCOMPARE(controller.state().notices.size(), 1);
+        QCOMPARE(rig.platform->callsStartingWith("speak").size(), 1);
+    }
+
     void connectingRecoversPrintJobsAndAnnouncesTheFirstOpenDecision()
     {
         Rig rig;

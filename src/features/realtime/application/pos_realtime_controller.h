@@ -260,6 +260,10 @@ private:
     qint64 m_lastEventId = 0;
     // The id last written to the preferences; -1 when this session's key holds none.
     qint64 m_storedEventId = -1;
+    // The build whose stored progress has been read. A reconnect goes on from what this run
+    // has applied: the store may not have caught up yet (a write under way, or one refused by
+    // a full disk), and reading it again would apply and announce events a second time.
+    std::optional<quint64> m_progressLoadedFor;
     // The write of the last event id under way, which later handlings wait for.
     std::shared_ptr<QPromise<void>> m_progressWrite;
     QString m_token;

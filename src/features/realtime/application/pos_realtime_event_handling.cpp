@@ -67,6 +67,8 @@ QString PosRealtimeController::acknowledgedNoticeKeysPrefsKey() const
 
 QCoro::Task<> PosRealtimeController::loadStoredProgress(POSPreferencesStore &store)
 {
+    if (m_progressLoadedFor == m_buildGeneration)
+        co_return;
     QPointer<PosRealtimeController> self(this);
     const quint64 generation = m_buildGeneration;
     const QString lastKey = lastEventIdPrefsKey();
@@ -85,6 +87,7 @@ QCoro::Task<> PosRealtimeController::loadStoredProgress(POSPreferencesStore &sto
     m_lastEventId = last.value_or(0);
     m_storedEventId = stored.value_or(-1);
     m_acknowledgedKeys = PosRealtimeNoticeList::decodeAcknowledgedKeys(keys);
+    m_progressLoadedFor = generation;
     PosRealtimeState next = m_state;
     next.lastEventId = m_lastEventId;
     setState(std::move(next));
