@@ -4,6 +4,9 @@
 #include "features/cashier/presentation/cashier_workspace.h"
 #include "features/cashier/presentation/menu_area_state.h"
 #include "features/cashier/presentation/right_work_panel_state.h"
+#include "features/cashier/presentation/submit_order_bar_state.h"
+#include "features/cashier/presentation/ticket_action_bar_state.h"
+#include "features/cashier/presentation/ticket_panel_state.h"
 #include "features/cashier/presentation/order_context_resolution_dialog.h"
 #include "features/cashier/presentation/order_continuation_dialog.h"
 #include "shared/i18n/pos_i18n.h"
@@ -15,6 +18,7 @@
 #include "support/qcoro_test.h"
 
 #include <QAbstractItemModelTester>
+#include <QMetaProperty>
 #include <QSignalSpy>
 #include <QTest>
 #include <QtQml/QQmlExtensionPlugin>
@@ -836,6 +840,98 @@ private slots:
         QCOMPARE(field.buffer()->text(), QString());
         QVERIFY(!field.showsClear());
         QCOMPARE(cashier.state().tableSearchQuery, QStringLiteral("H2"));
+    }
+
+    void panelsAnnounceOnlyWhatTheyShowChanged_data()
+    {
+        QTest::addColumn<QString>("panel");
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<bool>("announced");
+        QTest::newRow("right panel, a line") << "right" << "line" << false;
+        QTest::newRow("right panel, tables pane") << "right" << "tables" << true;
+        QTest::newRow("right panel, language") << "right" << "language" << true;
+        QTest::newRow("action bar, a search") << "actions" << "search" << false;
+        QTest::newRow("action bar, first line") << "actions" << "line" << true;
+        QTest::newRow("submit bar, tables pane") << "submit" << "tables" << false;
+        QTest::newRow("submit bar, language") << "submit" << "language" << true;
+        QTest::newRow("ticket panel, tables pane") << "ticket" << "tables" << false;
+        QTest::newRow("ticket panel, a line") << "ticket" << "line" << true;
+        QTest::newRow("ticket panel, language") << "ticket" << "language" << true;
+    }
+
+    // A panel tells its view of a new record only when a value it shows differs, and then once.
+    void panelsAnnounceOnlyWhatTheyShowChanged()
+    {
+        QFETCH(QString, panel);
+        QFETCH(QString, change);
+        QFETCH(bool, announced);
+        PosQmlHarness harness;
+        CashierController &cashier = settledCashier(harness);
+        cashier.replaceState(menuState(cashier.state()).copyWith({ .langCode = QStringLiteral("en"),
+            .orderType = QStringLiteral("takeaway") }));
+        std::unique_ptr<CashierViewState> view;
+        if (panel == u"right")
+            view = std::make_unique<RightWorkPanelState>();
+        else if (panel == u"actions")
+            view = std::make_unique<TicketActionBarState>();
+        else if (panel == u"submit")
+            view = std::make_unique<SubmitOrderBarState>();
+        else
+            view = std::make_unique<TicketPanelState>();
+        view->setCashier(&cashier);
+        const auto shown = [&view] {
+            QVariantList values;
+            const QMetaObject *meta = view->metaObject();
+            const int notify = meta->indexOfSignal("viewChanged()");
+            for (int i = 0; i < meta->propertyCount(); ++i) {
+                if (meta->property(i).notifySignalIndex() == notify)
+                    values.append(meta->property(i).read(view.get()));
+            }
+            return values;
+        };
+        const QVariantList before = shown();
+        QVERIFY(!before.isEmpty());
+        QSignalSpy changed(view.get(), &CashierViewState::viewChanged);
+        if (change == u"line")
+            cashier.addItemWithConfiguration(cashier.state().items.at(0), {});
+        else if (change == u"tables")
+            cashier.setRightMode(CashierRightMode::tables);
+        else if (change == u"search")
+            cashier.setSearchQuery(QStringLiteral("tea"));
+        else
+            cashier.replaceState(cashier.state().copyWith({ .langCode = QStringLiteral("zh-CN") }));
+        QCOMPARE(changed.size(), announced ? 1 : 0);
+        QCOMPARE(shown() != before, announced);
+    }
+
+    // The ticket's rows and amount column follow every record, announced or not, and a new font
+    // measures the column again.
+    void ticketPanelFollowsRecordsItDoesNotAnnounce()
+    {
+        PosQmlHarness harness;
+        CashierController &cashier = settledCashier(harness);
+        cashier.replaceState(menuState(cashier.state()).copyWith({ .langCode = QStringLiteral("en"),
+            .orderType = QStringLiteral("takeaway") }));
+        cashier.addItemWithConfiguration(cashier.state().items.at(0), {});
+        cashier.addItemWithConfiguration(cashier.state().items.at(0), {});
+        TicketPanelState panel;
+        panel.setCashier(&cashier);
+        QCOMPARE(panel.lines()->rowCount(), 1);
+        QSignalSpy changed(&panel, &CashierViewState::viewChanged);
+        const QString lineId = cashier.state().lines.at(0).id;
+        cashier.selectLine(lineId);
+        QVERIFY(panel.lines()->rows().at(0).selected);
+
+        const qreal narrow = panel.amountWidth();
+        QFont large = panel.font();
+        large.setPixelSize(40);
+        panel.setFont(large);
+        QVERIFY(panel.amountWidth() > narrow);
+        QCOMPARE(panel.amountWidth(), TicketAmountColumn::measure(cashier.state(), large));
+        const int announcements = changed.size();
+        QVERIFY(announcements > 0);
+        cashier.setRightMode(CashierRightMode::tables);
+        QCOMPARE(changed.size(), announcements);
     }
 
     void panelHeaderByWidth_data()

@@ -214,8 +214,8 @@ void MenuItemGridModel::setCard(qsizetype row, MenuItemCardFacts card)
 
 MenuAreaState::MenuAreaState(QObject *parent) : CashierViewState(parent)
 {
-    connect(this, &CashierViewState::viewChanged, this, &MenuAreaState::rebuildPane);
-    connect(this, &CashierViewState::viewChanged, this, &MenuAreaState::rebuildCards);
+    connect(this, &CashierViewState::recordChanged, this, &MenuAreaState::rebuildPane);
+    connect(this, &CashierViewState::recordChanged, this, &MenuAreaState::rebuildCards);
 }
 
 void MenuAreaState::rebuildPane()

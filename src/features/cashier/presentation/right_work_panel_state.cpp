@@ -70,7 +70,7 @@ void RightWorkPanelState::retryTables()
 
 ContextSearchFieldState::ContextSearchFieldState(QObject *parent) : CashierViewState(parent)
 {
-    connect(this, &CashierViewState::viewChanged, this, &ContextSearchFieldState::follow);
+    connect(this, &CashierViewState::recordChanged, this, &ContextSearchFieldState::follow);
     connect(&m_buffer, &PosTextController::textChanged, this, &ContextSearchFieldState::edited);
 }
 

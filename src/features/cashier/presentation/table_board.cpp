@@ -176,7 +176,7 @@ void TableBoardModel::setCards(QList<TableBoardCard> cards)
 
 TableBoardState::TableBoardState(QObject *parent) : CashierViewState(parent)
 {
-    connect(this, &CashierViewState::viewChanged, this, &TableBoardState::refresh);
+    connect(this, &CashierViewState::recordChanged, this, &TableBoardState::refresh);
     refresh();
 }
 

@@ -396,7 +396,7 @@ void TicketLineListModel::setRows(QList<TicketListRow> rows)
 
 TicketPanelState::TicketPanelState(QObject *parent) : CashierViewState(parent)
 {
-    connect(this, &CashierViewState::viewChanged, this, &TicketPanelState::rebuild);
+    connect(this, &CashierViewState::recordChanged, this, &TicketPanelState::rebuild);
 }
 
 void TicketPanelState::setCompact(bool compact)
@@ -412,6 +412,7 @@ void TicketPanelState::setFont(const QFont &font)
     if (m_font == font)
         return;
     m_font = font;
+    rebuild();
     emit viewChanged();
 }
 
