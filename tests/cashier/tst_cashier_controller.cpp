@@ -595,6 +595,8 @@ void TestCashierController::matchingSnapshotSkipsTheMenus()
     QCOMPARE(rig.requests(menusRoute), 0);
     QCOMPARE(rig.state().items.first().name, QStringLiteral("Noodles"));
     QCOMPARE(rig.state().catalogError, QString());
+    // The cache is written once the screen has its catalog.
+    QVERIFY(rig.waitReady());
     const auto entry
         = await(rig.cache->load(0, QStringLiteral("zh-CN"), QStringLiteral("dine_in"), 101));
     QCOMPARE(entry->tables, tablesAnswer(QStringLiteral("fresh")));

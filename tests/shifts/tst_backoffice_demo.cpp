@@ -215,10 +215,13 @@ void TestBackofficeDemo::profileFollowsWhoIsSignedIn()
         QLatin1String(DemoRestaurant::managerPin)));
     // The manager works in more than one restaurant: this one.
     PosSessionController &session = m_device->session();
-    for (const PosRestaurantAccess &access : session.state().pendingRestaurants) {
+    // A copy: choosing replaces the session's state, and with it the list.
+    const QList<PosRestaurantAccess> choices = session.state().pendingRestaurants;
+    for (const PosRestaurantAccess &access : choices) {
         if (access.restaurantId == DemoRestaurant::harbourRestaurantId) {
             QCoro::Task<> choosing = session.selectLoginRestaurant(access);
             await(std::move(choosing));
+            break;
         }
     }
     QCOMPARE(session.state().phase, PosSessionPhase::authenticated);

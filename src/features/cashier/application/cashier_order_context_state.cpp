@@ -22,19 +22,20 @@ QString text(const CashierState &state, const char *key)
 }
 
 // The controller still lives and holds the state of the session an operation started in.
+// Whether the cashier that started an await is still there, in the same session. It keeps the
+// host itself: once the cashier is gone, so is the behaviour whose host() would be asked.
 struct SessionGuard {
     QPointer<QObject> alive;
+    const CashierBehaviourHost *host = nullptr;
     quint64 session = 0;
 
     explicit SessionGuard(CashierBehaviourHost &host)
         : alive(&host.lifetime())
+        , host(&host)
         , session(host.sessionGeneration())
     {
     }
-    bool current(const CashierBehaviourHost &host) const
-    {
-        return alive && host.sessionGeneration() == session;
-    }
+    bool current() const { return alive && host->sessionGeneration() == session; }
 };
 
 // What a refused table close shows: a conflict has its own text, anything else the service's.
@@ -99,7 +100,7 @@ QCoro::Task<> CashierOrderContextState::addItemAsTakeaway(
     const SessionGuard guard(host());
     QCoro::Task<> takeaway = switchCurrentDraftToTakeaway();
     co_await std::move(takeaway);
-    if (guard.current(host()))
+    if (guard.current())
         resumePendingMenuItem(intent);
 }
 
@@ -126,7 +127,7 @@ QCoro::Task<> CashierOrderContextState::switchPendingTableSelectionToTakeaway()
     const SessionGuard guard(host());
     QCoro::Task<> takeaway = switchCurrentDraftToTakeaway();
     co_await std::move(takeaway);
-    if (intent && guard.current(host()))
+    if (intent && guard.current())
         resumePendingMenuItem(*intent);
 }
 
@@ -202,7 +203,7 @@ QCoro::Task<> CashierOrderContextState::selectTable(
         QCoro::Task<> catalog = host().catalogRefresh().loadCatalog();
         co_await std::move(catalog);
     }
-    if (!guard.current(host()) || host().loadGeneration() != generation
+    if (!guard.current() || host().loadGeneration() != generation
         || host().state().selectedTableId != table.tableId
         || host().state().selectedTableSessionId != table.sessionId)
         co_return;
@@ -259,11 +260,11 @@ QCoro::Task<std::optional<QString>> CashierOrderContextState::moveTableSession(
         QCoro::Task<QJsonObject> move = client->moveTableSession(sessionId, targetTableId);
         co_await std::move(move);
     } catch (const PosApiException &error) {
-        if (error.statusCode() == 401 && guard.current(host()))
+        if (error.statusCode() == 401 && guard.current())
             host().handleUnauthorized();
         co_return error.message();
     }
-    if (guard.current(host())) {
+    if (guard.current()) {
         QCoro::Task<> catalog = host().catalogRefresh().loadCatalog();
         co_await std::move(catalog);
     }
@@ -286,7 +287,7 @@ QCoro::Task<> CashierOrderContextState::closeEmptySelectedTableSession()
     try {
         QCoro::Task<QJsonObject> close = client->closeEmptyTableSession(sessionId);
         co_await std::move(close);
-        if (!guard.current(host()))
+        if (!guard.current())
             co_return;
         // The same empty dine-in ticket as after a settlement.
         host().memberAndBill().clearTicketAfterSettlement(QString());
@@ -296,7 +297,7 @@ QCoro::Task<> CashierOrderContextState::closeEmptySelectedTableSession()
     } catch (...) {
         failure = std::current_exception();
     }
-    if (guard.current(host()))
+    if (guard.current())
         endFailedTableClose(failure);
 }
 
@@ -322,7 +323,7 @@ QCoro::Task<> CashierOrderContextState::completeAndCloseLoadedOrderParty()
         QCoro::Task<CashierPartyCloseResult> close
             = completeAndClosePaidOrderParty(orderId, QStringLiteral("staff_confirmed"));
         const CashierPartyCloseResult result = co_await std::move(close);
-        if (!guard.current(host()))
+        if (!guard.current())
             co_return;
         if (!result.closed) {
             const CashierState &now = host().state();
@@ -337,7 +338,7 @@ QCoro::Task<> CashierOrderContextState::completeAndCloseLoadedOrderParty()
     } catch (...) {
         failure = std::current_exception();
     }
-    if (guard.current(host()))
+    if (guard.current())
         endFailedTableClose(failure);
 }
 
@@ -371,7 +372,7 @@ QCoro::Task<bool> CashierOrderContextState::completeAndClosePaidOrderPartyAfterS
         const CashierPartyCloseResult result = co_await std::move(close);
         co_return result.closed;
     } catch (const PosApiException &error) {
-        if (error.statusCode() == 401 && guard.current(host()))
+        if (error.statusCode() == 401 && guard.current())
             host().handleUnauthorized();
     } catch (...) {
     }
@@ -387,7 +388,7 @@ QCoro::Task<CashierPartyCloseResult> CashierOrderContextState::completeAndCloseP
     const SessionGuard guard(host());
     QCoro::Task<QJsonObject> read = client->getOrder(orderId);
     const QJsonObject order = co_await std::move(read);
-    if (!guard.current(host()))
+    if (!guard.current())
         co_return CashierPartyCloseResult {};
     qint64 party = json::intValue(order.value(QLatin1String("table_session_party_id"))).value_or(0);
     // Only the loaded order may borrow the ticket's dining party: for any other order it would
