@@ -315,7 +315,8 @@ private slots:
         QTRY_VERIFY(controller.state().connected);
         QTRY_VERIFY(rig.replayAfterIds().size() > replays);
         QVERIFY(settled());
-        QCOMPARE(rig.replayAfterIds().mid(replays), QList<qint64>(rig.replayAfterIds().size() - replays, applied));
+        const QList<qint64> afterReconnect = rig.replayAfterIds().mid(replays);
+        QCOMPARE(afterReconnect, QList<qint64>(afterReconnect.size(), applied));
         QCOMPARE(controller.state().lastEventId, applied);
         QCOMPARE(controller.state().refreshTick, 1);
         QCOMPARE(controller.state().notices.size(), 1);

@@ -21,9 +21,9 @@ QString text(const CashierState &state, const char *key)
     return posT(state.langCode, QLatin1String(key));
 }
 
-// The controller still lives and holds the state of the session an operation started in.
-// Whether the cashier that started an await is still there, in the same session. It keeps the
-// host itself: once the cashier is gone, so is the behaviour whose host() would be asked.
+// The controller still lives and holds the state of the session an operation started in. It
+// keeps the host itself: once the controller is gone, so is the behaviour whose host() would be
+// asked.
 struct SessionGuard {
     QPointer<QObject> alive;
     const CashierBehaviourHost *host = nullptr;

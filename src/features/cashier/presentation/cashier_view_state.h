@@ -8,6 +8,8 @@
 #include <QQmlEngine>
 #include <QVariantList>
 
+#include <optional>
+
 namespace quorvale {
 
 // The state of a cashier view over the controller that QML hands it (`cashier: Cashier`): it
@@ -39,11 +41,9 @@ signals:
     // The controller or its record changed, whether or not the view's values did.
     void recordChanged();
 
-protected:
+private:
     // Emits viewChanged when a value it notifies differs from the last announced one.
     void announceView();
-
-private:
     QVariantList announcedValues();
     void follow();
 
