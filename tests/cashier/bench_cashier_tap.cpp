@@ -3,7 +3,7 @@
 // Controls counterpart in the same process, timed the same way. The taps alternate between the
 // two, so both see the same machine.
 //
-//   bench_cashier_tap [taps]      (default 200 of each)
+//   bench_cashier_tap [taps] [--frames]      (default 200 of each)
 //
 // dish: the add button of a dish card (the demo restaurant's menu, a takeaway ticket, a window of
 //   1280x800) to the frame that shows the ticket's new line; against a Material Button that
@@ -12,6 +12,10 @@
 // settle: the Settle button of a loaded order's ticket to the first frame that shows the
 //   settlement dialog (its data still on the way from the demo restaurant on 127.0.0.1); against
 //   a Material Dialog opened by a Button.
+//
+// --frames: what one frame costs on each window when nothing but a repaint is asked for, with
+//   its content and with its content hidden (what the window itself costs: clearing and
+//   presenting 1280x800), before the taps.
 //
 // Run it under Xvfb for real frames:
 //   xvfb-run -a -s "-screen 0 1280x800x24" build/tests/bench_cashier_tap 500
@@ -135,6 +139,43 @@ private:
     qint64 m_startNs = 0;
 };
 
+// Median milliseconds from asking `window` to repaint to the swap of the frame, over `frames`
+// frames with a pause between them, so that each is drawn on its own.
+double steadyFrameMs(QQuickWindow *window, int frames)
+{
+    QEventLoop loop;
+    std::atomic<qint64> swappedNs { 0 };
+    const QMetaObject::Connection swapped = QObject::connect(
+        window, &QQuickWindow::frameSwapped, window,
+        [&] {
+            swappedNs = monotonicNs();
+            QMetaObject::invokeMethod(&loop, "quit", Qt::QueuedConnection);
+        },
+        Qt::DirectConnection);
+    QList<double> times;
+    for (int i = 0; i < frames; ++i) {
+        QTest::qWait(5);
+        const qint64 start = monotonicNs();
+        window->update();
+        QTimer::singleShot(2000, &loop, &QEventLoop::quit);
+        loop.exec();
+        times.append(double(swappedNs - start) / 1e6);
+    }
+    QObject::disconnect(swapped);
+    return median(times);
+}
+
+void reportFrames(const char *what, QQuickWindow *window)
+{
+    const double whole = steadyFrameMs(window, 60);
+    window->contentItem()->setVisible(false);
+    const double bare = steadyFrameMs(window, 60);
+    window->contentItem()->setVisible(true);
+    std::printf("frame   %-8s median %6.2f ms with its content, %6.2f ms with it hidden\n", what,
+        whole, bare);
+    std::fflush(stdout);
+}
+
 QPoint centreOf(QQuickItem *item)
 {
     return item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
@@ -179,7 +220,14 @@ int main(int argc, char **argv)
     QGuiApplication app(argc, argv);
     QQuickStyle::setStyle(QStringLiteral("Material"));
     QStandardPaths::setTestModeEnabled(true);
-    const int taps = argc > 1 ? qMax(1, QString::fromLocal8Bit(argv[1]).toInt()) : 200;
+    int taps = 200;
+    bool frames = false;
+    for (int i = 1; i < argc; ++i) {
+        if (qstrcmp(argv[i], "--frames") == 0)
+            frames = true;
+        else
+            taps = qMax(1, QString::fromLocal8Bit(argv[i]).toInt());
+    }
 
     FakeCloud cloud;
     if (!cloud.listen())
@@ -223,6 +271,10 @@ int main(int argc, char **argv)
     TapTimer trivialTimer(trivial);
     terminalTimer.waitQuiet();
     trivialTimer.waitQuiet();
+    if (frames) {
+        reportFrames("terminal", shot.window());
+        reportFrames("trivial", trivial);
+    }
 
     // Dishes a tap adds at once: no choices to make, on sale, in view.
     QStringList dishes;
@@ -249,6 +301,7 @@ int main(int argc, char **argv)
     QList<double> dishTimes;
     QList<double> appendTimes;
     QList<double> syncTimes;
+    QList<double> trivialSyncTimes;
     for (int i = 0; i < taps; ++i) {
         // A new line each time: the ticket is emptied once every dish has been added.
         if (i % dishButtons.size() == 0) {
@@ -266,6 +319,7 @@ int main(int argc, char **argv)
         const int count = rows->property("count").toInt();
         const double row
             = trivialTimer.tap(append, [&] { return rows->property("count").toInt() > count; });
+        trivialSyncTimes.append(trivialTimer.lastSyncMs());
         trivialTimer.waitQuiet();
         if (dish < 0 || row < 0) {
             std::fprintf(stderr, "tap %d showed nothing (dish %.1f ms, append %.1f ms)\n", i, dish,
@@ -276,9 +330,9 @@ int main(int argc, char **argv)
         appendTimes.append(row);
     }
     report("dish", dishTimes, appendTimes);
-    std::printf("dish    terminal: median %6.1f ms to the synchronisation that saw the line, the "
-                "rest drawing the frame\n",
-        median(syncTimes));
+    std::printf("dish    median to the synchronisation that saw the new line: terminal %6.1f ms, "
+                "trivial %6.1f ms; the rest is drawing the frame\n",
+        median(syncTimes), median(trivialSyncTimes));
 
     // A loaded, unpaid table order of the demo restaurant on the ticket.
     const QList<MenuItem> items = cashier.state().items;
