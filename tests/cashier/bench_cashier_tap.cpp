@@ -152,14 +152,21 @@ double steadyFrameMs(QQuickWindow *window, int frames)
             QMetaObject::invokeMethod(&loop, "quit", Qt::QueuedConnection);
         },
         Qt::DirectConnection);
+    // One time-out, started afresh for each frame: a time-out left from an earlier frame
+    // would end a later wait early.
+    QTimer timeout;
+    timeout.setSingleShot(true);
+    QObject::connect(&timeout, &QTimer::timeout, &loop, &QEventLoop::quit);
     QList<double> times;
     for (int i = 0; i < frames; ++i) {
         QTest::qWait(5);
         const qint64 start = monotonicNs();
+        swappedNs = 0;
         window->update();
-        QTimer::singleShot(2000, &loop, &QEventLoop::quit);
+        timeout.start(2000);
         loop.exec();
-        times.append(double(swappedNs - start) / 1e6);
+        if (swappedNs > start)
+            times.append(double(swappedNs - start) / 1e6);
     }
     QObject::disconnect(swapped);
     return median(times);
