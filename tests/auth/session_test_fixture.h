@@ -5,6 +5,7 @@
 #include "features/auth/application/pos_session_controller.h"
 #include "features/auth/application/pos_session_services.h"
 #include "features/auth/data/pos_session_storage.h"
+#include "features/cashier/data/pos_catalog_cache_repository.h"
 #include "shared/data/api/pos_api_client.h"
 #include "shared/preferences/platform_pos_preferences_store.h"
 #include "support/fake_cloud.h"
@@ -94,6 +95,14 @@ public:
             store->values = carried;
             store->refuseWrites = refuse;
             return store;
+        });
+        // The catalog cache is this device's own too. In the shared data folder, a later
+        // device would first show the catalog an earlier one cached, with picture addresses on
+        // that device's loopback service, long closed.
+        const QString catalogs = m_dir.filePath(QStringLiteral("catalog_cache"));
+        scope->override(posCatalogCacheRepositoryProvider, [catalogs](Scope &) {
+            return std::make_unique<POSCatalogCacheRepository>(
+                std::make_shared<FilePOSCatalogCacheStore>(catalogs));
         });
         const QString base = cloud.baseUrl();
         scope->override(posDefaultApiBaseUrlProvider,
