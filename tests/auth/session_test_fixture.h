@@ -99,7 +99,9 @@ public:
         // The catalog cache is this device's own too. In the shared data folder, a later
         // device would first show the catalog an earlier one cached, with picture addresses on
         // that device's loopback service, long closed.
-        const QString catalogs = m_dir.filePath(QStringLiteral("catalog_cache"));
+        const QString catalogs = catalogCacheFolder.isEmpty()
+            ? m_dir.filePath(QStringLiteral("catalog_cache"))
+            : catalogCacheFolder;
         scope->override(posCatalogCacheRepositoryProvider, [catalogs](Scope &) {
             return std::make_unique<POSCatalogCacheRepository>(
                 std::make_shared<FilePOSCatalogCacheStore>(catalogs));
@@ -217,6 +219,8 @@ public:
     PosHttpTimeouts httpTimeouts { std::chrono::milliseconds(2000),
         std::chrono::milliseconds(5000) };
     std::function<void(Scope &)> overrides;
+    // Where the device keeps its catalogs; empty: a folder beside its settings file.
+    QString catalogCacheFolder;
 
 private:
     QTemporaryDir m_dir;

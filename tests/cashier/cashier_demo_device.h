@@ -3,20 +3,13 @@
 #include "auth/session_test_fixture.h"
 #include "demo/demo_restaurant.h"
 #include "features/cashier/application/cashier_controller.h"
-#include "features/cashier/data/pos_catalog_cache_repository.h"
 
 namespace quorvale::test {
 
-// The device keeps its catalogs in a folder of the test's own, so that no catalog of an earlier
-// run shows first.
+// The device keeps its catalogs in a folder the test chose, to look at or seed its files.
 inline void keepCatalogCacheIn(SessionDevice &device, const QString &folder)
 {
-    device.overrides = [folder](Scope &scope) {
-        scope.override(posCatalogCacheRepositoryProvider, [folder](Scope &) {
-            return std::make_unique<POSCatalogCacheRepository>(
-                std::make_shared<FilePOSCatalogCacheStore>(folder));
-        });
-    };
+    device.catalogCacheFolder = folder;
 }
 
 // Starts the device, pairs it with the demo restaurant and signs a staff member in by PIN; gives
