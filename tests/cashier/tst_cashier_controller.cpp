@@ -7,6 +7,7 @@
 #include "features/cashier/data/pos_catalog_cache_repository.h"
 #include "shared/i18n/pos_i18n.h"
 #include "support/in_memory_preferences_store.h"
+#include "support/nearly_full_disk.h"
 #include "support/settled.h"
 
 #include <QDir>
@@ -160,6 +161,7 @@ private slots:
     void cacheKeepsOneEntryPerContext();
     void cacheIgnoresWhatItCannotUse_data();
     void cacheIgnoresWhatItCannotUse();
+    void aFullDiskKeepsTheCachedCatalog();
     void snapshotMatch_data();
     void snapshotMatch();
 
@@ -466,6 +468,25 @@ void TestCashierController::cacheIgnoresWhatItCannotUse()
         QCOMPARE(entry->nextRevalidateAt, std::nullopt);
     // The stored text stays for the next refresh to replace.
     QCOMPARE(await(store->read(key)), std::optional<QByteArray>(stored));
+}
+
+// A cache write the disk cuts short fails and leaves the entry it would have replaced.
+void TestCashierController::aFullDiskKeepsTheCachedCatalog()
+{
+    NearlyFullDisk disk;
+    if (!disk.isMounted())
+        QSKIP(qPrintable(disk.reason()));
+    const QString folder = disk.filePath(QStringLiteral("catalog_cache"));
+    FilePOSCatalogCacheStore store(folder);
+    const QString key = POSCatalogCacheRepository::key(101, "en", "dine_in", 0);
+    const QByteArray cached(3000, 'a');
+    await(store.write(key, cached));
+    QVERIFY(disk.leaveFree(1));
+
+    QVERIFY_THROWS_EXCEPTION(std::runtime_error, await(store.write(key, QByteArray(6000, 'b'))));
+    QCOMPARE(await(store.read(key)), std::optional<QByteArray>(cached));
+    QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden),
+        QStringList { QFileInfo(store.filePath(key)).fileName() });
 }
 
 void TestCashierController::snapshotMatch_data()

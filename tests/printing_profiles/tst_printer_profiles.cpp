@@ -1,8 +1,11 @@
+#include "shared/preferences/platform_pos_preferences_store.h"
 #include "shared/printing/profiles/network_escpos_printer_settings.h"
 #include "support/file_modes.h"
+#include "support/nearly_full_disk.h"
 #include "support/qcoro_test.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -55,6 +58,12 @@ QStringList bindings(const Settings &settings)
                    + (p.defaultForUnmatched ? QStringLiteral(" default") : QString()));
     }
     return out;
+}
+
+QByteArray bytesOf(const QString &file)
+{
+    QFile f(file);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 void store(const QVariantMap &values)
@@ -268,7 +277,8 @@ private slots:
 
     void aWriteTheStorageLostFailsTheSave()
     {
-        // Storage that takes every write without complaint and keeps none of its values.
+        // Storage that takes every write without complaint and whose reader finds none of its
+        // values.
         const QSettings::Format forgetful = QSettings::registerFormat(
             QStringLiteral("forgetful"), [](QIODevice &, QSettings::SettingsMap &) { return true; },
             [](QIODevice &device, const QSettings::SettingsMap &) {
@@ -277,6 +287,8 @@ private slots:
         const QSettings::Format previous = QSettings::defaultFormat();
         QSettings::setDefaultFormat(forgetful);
         const auto restoreFormat = qScopeGuard([previous] { QSettings::setDefaultFormat(previous); });
+        // The save finds no file of this format, rather than one an earlier run left.
+        QFile::remove(QSettings().fileName());
 
         Settings settings;
         settings.profiles = {network("x", "127.0.0.1", POSPrinterPurpose::frontReceipt)};
@@ -286,6 +298,67 @@ private slots:
         } catch (const POSPrinterSettingsPersistenceException &error) {
             QCOMPARE(error.message(), POSPrinterSettingsPersistenceException::readBackMessage());
         }
+    }
+
+    void aSaveOnAFullDiskLeavesTheFileWhole_data()
+    {
+        QTest::addColumn<int>("freePages");
+        QTest::newRow("one page free") << 1;
+        QTest::newRow("two pages free") << 2;
+        QTest::newRow("three pages free") << 3;
+    }
+
+    // The printers share the settings file with every other preference: a save that the disk
+    // cuts short fails, and the file keeps all it held.
+    void aSaveOnAFullDiskLeavesTheFileWhole()
+    {
+        QFETCH(int, freePages);
+        NearlyFullDisk disk;
+        if (!disk.isMounted())
+            QSKIP(qPrintable(disk.reason()));
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, disk.path());
+        const auto restorePath = qScopeGuard([] {
+            QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
+                               QStandardPaths::writableLocation(
+                                   QStandardPaths::GenericConfigLocation));
+        });
+        const QString file = QSettings().fileName();
+        QVERIFY(file.startsWith(disk.path()));
+        const auto key = [](int i) { return QStringLiteral("quorvale.pos.session.item_%1").arg(i); };
+        const auto value = [](int i) { return QStringLiteral("a value of the item %1").arg(i, 4); };
+        PlatformPOSPreferencesStore preferences(file);
+        for (int i = 0; i < 200; ++i)
+            await(preferences.setString(key(i), value(i)));
+        const QByteArray before = bytesOf(file);
+        QVERIFY(disk.leaveFree(freePages));
+
+        Settings settings;
+        for (int i = 0; i < 4; ++i) {
+            settings.profiles.append(network(QStringLiteral("printer %1").arg(i),
+                                             QStringLiteral("127.0.0.%1").arg(i + 1),
+                                             POSPrinterPurpose::kitchen));
+        }
+        try {
+            await(settings.save());
+            QFAIL("a save the disk cut short was reported as stored");
+        } catch (const POSPrinterSettingsPersistenceException &error) {
+            QCOMPARE(error.message(), POSPrinterSettingsPersistenceException::rejectedWriteMessage());
+        }
+        QCOMPARE(bytesOf(file).size(), before.size());
+        QCOMPARE(bytesOf(file), before);
+        QCOMPARE(QDir(QFileInfo(file).absolutePath()).entryList(QDir::Files | QDir::Hidden),
+                 QStringList{QFileInfo(file).fileName()});
+        QCOMPARE(ids(await(Settings::load()).profiles), (QStringList{"kitchen", "bar", "front"}));
+
+        // With room again the same save is stored beside every preference.
+        disk.release();
+        await(settings.save());
+        // The saved file needs more pages than any row leaves free.
+        QVERIFY(bytesOf(file).size() > 3 * NearlyFullDisk::pageSize);
+        QCOMPARE(ids(await(Settings::load()).profiles), ids(settings.profiles));
+        PlatformPOSPreferencesStore restarted(file);
+        for (int i = 0; i < 200; ++i)
+            QCOMPARE(await(restarted.getString(key(i))), value(i));
     }
 
     void merge_data()

@@ -35,6 +35,10 @@ private slots:
     void valuesReadAsQSettingsWritesThem_data();
     void valuesReadAsQSettingsWritesThem();
     void editsKeepEverythingElseTheFileHolds();
+    void filesEditedFaithfullyOrNotAtAll_data();
+    void filesEditedFaithfullyOrNotAtAll();
+    void brokenTextIsWrittenAsQSettingsWritesIt_data();
+    void brokenTextIsWrittenAsQSettingsWritesIt();
     void removingAKeyWithoutANameRemovesNothing_data();
     void removingAKeyWithoutANameRemovesNothing();
     void settingsAreTheUsersAlone_data();
@@ -50,6 +54,7 @@ private:
     // What QSettings of a fresh process finds under `key`: the file is read through a copy of
     // its own, past the settings cache of this process.
     QVariant readByQSettings(const QString &file, const QString &key) const;
+    QVariantMap allByQSettings(const QString &file) const;
 
     std::unique_ptr<QTemporaryDir> m_dir;
 };
@@ -163,6 +168,18 @@ QVariant TestPreferences::readByQSettings(const QString &file, const QString &ke
     return QSettings(copy, QSettings::IniFormat).value(key);
 }
 
+QVariantMap TestPreferences::allByQSettings(const QString &file) const
+{
+    const QString copy = m_dir->filePath(QUuid::createUuid().toString(QUuid::Id128) + ".ini");
+    if (!QFile::copy(file, copy))
+        return {};
+    const QSettings settings(copy, QSettings::IniFormat);
+    QVariantMap all;
+    for (const QString &key : settings.allKeys())
+        all.insert(key, settings.value(key));
+    return all;
+}
+
 namespace {
 
 QByteArray bytesOf(const QString &file)
@@ -251,8 +268,8 @@ void TestPreferences::valuesReadAsQSettingsWritesThem()
     QFETCH(QString, value);
     std::optional<PosIniDocument> written = PosIniDocument::parse({});
     QVERIFY(written);
-    written->setText(QStringLiteral("quorvale.pos.key"), value);
-    written->setText(QStringLiteral("printers/kitchen host"), value);
+    QVERIFY(written->setText(QStringLiteral("quorvale.pos.key"), value));
+    QVERIFY(written->setText(QStringLiteral("printers/kitchen host"), value));
     QFile file(settingsFile());
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write(written->bytes());
@@ -315,6 +332,97 @@ void TestPreferences::editsKeepEverythingElseTheFileHolds()
     QCOMPARE(after.value("pos.realtime.last_event_id.r12.t7").toString(), QStringLiteral("int:7"));
     QVERIFY(!after.contains("pos.receipt.reprint_enabled"));
     QVERIFY(bytesOf(settingsFile()).contains("; a note someone left"));
+}
+
+void TestPreferences::filesEditedFaithfullyOrNotAtAll_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<bool>("remove");
+    QTest::addColumn<bool>("editable");
+
+    const QByteArray slashed = "[General]\na%2Fb=1\nc=2\n";
+    QTest::newRow("encoded slash in a key without a section") << slashed << "a/b" << false << true;
+    QTest::newRow("encoded slash in a key without a section, removed")
+        << slashed << "a/b" << true << true;
+    QTest::newRow("backslash in a key without a section")
+        << QByteArray("[General]\na\\b=1\n") << "a/b" << false << true;
+    QTest::newRow("encoded slash in a section's key")
+        << QByteArray("[a]\nb%2Fc=1\n") << "a/b/c" << false << true;
+
+    // QSettings reads everything after a quote that is never closed as part of that value.
+    const QByteArray open = "[General]\nfirst=1\nnote=\"never closed\nlater=1\n";
+    QTest::newRow("a new key after an unterminated quote") << open << "added" << false << false;
+    QTest::newRow("a new section after an unterminated quote")
+        << open << "group/added" << false << false;
+    QTest::newRow("the key of the unterminated quote") << open << "note" << false << true;
+    QTest::newRow("the key of the unterminated quote, removed") << open << "note" << true << true;
+    QTest::newRow("a key before an unterminated quote") << open << "first" << false << true;
+    QTest::newRow("a section before an unterminated quote")
+        << QByteArray("[s]\nk=1\n\n[t]\nnote=\"open\n") << "s/added" << false << true;
+}
+
+// A settings file someone else wrote is changed only where the edit means it: QSettings reads
+// every other key as before. Where that cannot be done, the write fails and the file stays.
+void TestPreferences::filesEditedFaithfullyOrNotAtAll()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(QString, key);
+    QFETCH(bool, remove);
+    QFETCH(bool, editable);
+    QFile written(settingsFile());
+    QVERIFY(written.open(QIODevice::WriteOnly));
+    written.write(file);
+    written.close();
+    const QVariantMap before = allByQSettings(settingsFile());
+    QVERIFY(!before.isEmpty());
+
+    PlatformPOSPreferencesStore store(settingsFile());
+    auto edit = [&] { return remove ? store.remove(key) : store.setString(key, "new"); };
+    if (!editable) {
+        QVERIFY_THROWS_EXCEPTION(std::runtime_error, test::await(edit()));
+        QCOMPARE(bytesOf(settingsFile()), file);
+        return;
+    }
+    test::await(edit());
+    QVariantMap expected = before;
+    if (remove)
+        expected.remove(key);
+    else
+        expected.insert(key, QStringLiteral("text:new"));
+    QCOMPARE(allByQSettings(settingsFile()), expected);
+    QCOMPARE(test::await(store.getString(key)),
+             remove ? std::nullopt : std::optional<QString>(QStringLiteral("new")));
+}
+
+void TestPreferences::brokenTextIsWrittenAsQSettingsWritesIt_data()
+{
+    QTest::addColumn<QString>("value");
+    const QChar high(0xD83C);
+    const QChar low(0xDF55);
+    QTest::newRow("a whole pair") << QString(high) + low;
+    QTest::newRow("a lone first half") << QString(high) + "x";
+    QTest::newRow("a lone second half") << QString(low) + "x";
+    QTest::newRow("a first half twice") << QString(high) + high + low;
+    QTest::newRow("a lone half before wide text") << QString(high) + QString::fromUtf8("é");
+    QTest::newRow("a lone half before an escaped character") << QString(high) + "\"q";
+    QTest::newRow("a lone half at the end") << QStringLiteral("x") + high;
+    QTest::newRow("a lone half before a blank") << QString(high) + " ";
+}
+
+// Text that is not valid UTF-16 is stored in the bytes that QSettings would write for it.
+void TestPreferences::brokenTextIsWrittenAsQSettingsWritesIt()
+{
+    QFETCH(QString, value);
+    std::optional<PosIniDocument> written = PosIniDocument::parse({});
+    QVERIFY(written);
+    QVERIFY(written->setText(QStringLiteral("key"), value));
+    const QString byQt = m_dir->filePath(QStringLiteral("qt.ini"));
+    {
+        QSettings settings(byQt, QSettings::IniFormat);
+        settings.setValue(QStringLiteral("key"), value);
+    }
+    QCOMPARE(written->bytes(), bytesOf(byQt));
 }
 
 void TestPreferences::removingAKeyWithoutANameRemovesNothing_data()

@@ -48,14 +48,37 @@ PosIniDocument parseFile(const QString &fileName, const char *action)
 
 } // namespace
 
+void posEditSettingsFile(const QString &fileName,
+                         const std::function<bool(PosIniDocument &)> &edit)
+{
+    const QByteArray before = readFile(fileName, "written");
+    std::optional<PosIniDocument> document = PosIniDocument::parse(before);
+    if (!document)
+        fail("written", QStringLiteral("the settings file is malformed"));
+    if (!edit(*document)) {
+        fail("written",
+             QStringLiteral("the settings file cannot be changed without changing other settings"));
+    }
+    if (document->bytes() == before)
+        return;
+    if (!posEnsurePrivateFolder(QFileInfo(fileName).absolutePath()))
+        fail("written", QStringLiteral("the settings folder cannot be created"));
+    if (const std::optional<QString> why = posReplaceFile(fileName, document->bytes()))
+        fail("written", *why);
+}
+
 const Provider<POSPreferencesStore> posPreferencesStoreProvider{
     {"posPreferencesStoreProvider"},
     [](Scope &) { return std::make_unique<PlatformPOSPreferencesStore>(); }};
 
 PlatformPOSPreferencesStore::PlatformPOSPreferencesStore(QString fileName)
-    : m_fileName(fileName.isEmpty() ? QSettings().fileName()
-                                    : QFileInfo(fileName).absoluteFilePath())
+    : m_fileName(fileName.isEmpty() ? defaultFileName() : QFileInfo(fileName).absoluteFilePath())
 {
+}
+
+QString PlatformPOSPreferencesStore::defaultFileName()
+{
+    return QSettings().fileName();
 }
 
 std::optional<QString> PlatformPOSPreferencesStore::stored(const QString &key) const
@@ -72,20 +95,9 @@ void PlatformPOSPreferencesStore::write(const QString &key, const std::optional<
         throw std::invalid_argument(value ? "a preference without a key cannot be written"
                                           : "a preference without a key cannot be removed");
     }
-    const QByteArray before = readFile(m_fileName, "written");
-    std::optional<PosIniDocument> document = PosIniDocument::parse(before);
-    if (!document)
-        fail("written", QStringLiteral("the settings file is malformed"));
-    if (value)
-        document->setText(name, *value);
-    else
-        document->remove(name);
-    if (document->bytes() == before)
-        return;
-    if (!posEnsurePrivateFolder(QFileInfo(m_fileName).absolutePath()))
-        fail("written", QStringLiteral("the settings folder cannot be created"));
-    if (const std::optional<QString> why = posReplaceFile(m_fileName, document->bytes()))
-        fail("written", *why);
+    posEditSettingsFile(m_fileName, [&](PosIniDocument &document) {
+        return value ? document.setText(name, *value) : document.remove(name);
+    });
 }
 
 QCoro::Task<std::optional<QString>> PlatformPOSPreferencesStore::getString(QString key)

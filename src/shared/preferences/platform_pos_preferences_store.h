@@ -2,8 +2,11 @@
 
 #include "shared/preferences/pos_preferences_store.h"
 
+#include <functional>
 
 namespace quorvale {
+
+class PosIniDocument;
 
 // Over the application's settings file (the one QSettings uses, or `fileName`), in the INI
 // form QSettings reads; it keeps no copy of the file: every read parses the file as it is on
@@ -30,11 +33,21 @@ public:
 
     const QString &fileName() const { return m_fileName; }
 
+    // The application's settings file, the one QSettings uses.
+    static QString defaultFileName();
+
 private:
     std::optional<QString> stored(const QString &key) const;
     void write(const QString &key, const std::optional<QString> &value);
 
     QString m_fileName;
 };
+
+// The one way the settings file is written, by the store and by whatever else keeps its values
+// there (the printer settings): the file as it is on disk is parsed, `edit` changes it (false
+// when it cannot do so faithfully), and a changed text replaces the file whole. Throws
+// std::runtime_error saying what went wrong; the file is then as it was.
+void posEditSettingsFile(const QString &fileName,
+                         const std::function<bool(PosIniDocument &)> &edit);
 
 } // namespace quorvale

@@ -1,5 +1,6 @@
 #include "shared/preferences/pos_ini_document.h"
 
+#include <QStringEncoder>
 #include <QStringList>
 
 #include <algorithm>
@@ -309,25 +310,16 @@ QByteArray escapeValue(QString text)
     out.reserve(text.size() + 2);
     bool needsQuotes = false;
     bool escapeNextIfHexDigit = false;
-    qsizetype wideStart = -1; // a run of characters that go out as UTF-8
-    auto flushWide = [&](qsizetype end) {
-        if (wideStart >= 0)
-            out += QStringView(text).sliced(wideStart, end - wideStart).toUtf8();
-        wideStart = -1;
-    };
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const ushort c = text.at(i).unicode();
-        if (c >= 0x7F) {
-            if (wideStart < 0)
-                wideStart = i;
-            escapeNextIfHexDigit = false;
-            continue;
-        }
-        flushWide(i);
+    // As QSettings does: every character that is not escaped goes through one UTF-8 encoder,
+    // which holds half of a surrogate pair until the next such character (so a lone half comes
+    // out as U+FFFD, or not at all at the end).
+    QStringEncoder toUtf8(QStringEncoder::Utf8);
+    for (const QChar qc : std::as_const(text)) {
+        const char16_t c = qc.unicode();
         if (c == ';' || c == ',' || c == '=')
             needsQuotes = true;
         // A hexadecimal or octal escape would swallow a digit that follows it.
-        if (escapeNextIfHexDigit && isHexDigit(char(c))) {
+        if (escapeNextIfHexDigit && c < 0x80 && isHexDigit(char(c))) {
             out += "\\x" + QByteArray::number(c, 16);
             continue;
         }
@@ -368,11 +360,10 @@ QByteArray escapeValue(QString text)
                 out += "\\x" + QByteArray::number(c, 16);
                 escapeNextIfHexDigit = true;
             } else {
-                out += char(c);
+                out += toUtf8(QStringView(&qc, 1));
             }
         }
     }
-    flushWide(text.size());
     if (needsQuotes || out.startsWith(' ') || out.endsWith(' ')) {
         out.prepend('"');
         out.append('"');
@@ -480,13 +471,32 @@ void PosIniDocument::splice(qsizetype from, qsizetype to, const QByteArray &with
     m_text.replace(from, to - from, with);
 }
 
-void PosIniDocument::setText(const QString &key, const QString &value)
+QHash<QString, QByteArray> PosIniDocument::rawValues() const
+{
+    QHash<QString, QByteArray> values;
+    for (const Entry &entry : m_entries)
+        values.insert(entry.key, m_text.mid(entry.valueStart, entry.end - entry.valueStart));
+    return values;
+}
+
+bool PosIniDocument::keepEditIf(QByteArray before, const QHash<QString, QByteArray> &expected)
+{
+    if (scan() && rawValues() == expected)
+        return true;
+    m_text = std::move(before);
+    scan();
+    return false;
+}
+
+bool PosIniDocument::setText(const QString &key, const QString &value)
 {
     const QString name = normalizedKey(key);
     const qsizetype slash = name.indexOf(QLatin1Char('/'));
     const QString section = slash < 0 ? QString() : name.left(slash);
-    const QByteArray line = escapeKey(slash < 0 ? name : name.mid(slash + 1)) + '='
-        + escapeValue(value);
+    const QByteArray escaped = escapeValue(value);
+    QHash<QString, QByteArray> expected = rawValues();
+    expected.insert(name, escaped);
+    const QByteArray before = m_text;
 
     QList<Entry> held;
     for (const Entry &entry : std::as_const(m_entries)) {
@@ -494,14 +504,15 @@ void PosIniDocument::setText(const QString &key, const QString &value)
             held.append(entry);
     }
     if (!held.isEmpty()) {
-        // The first line takes the new value in place; later ones of the same key go.
+        // The first line takes the new value in place, its key as it was written (a key of
+        // another writer may spell "/" as "%2F" in any section); later ones of the same key go.
         for (qsizetype i = held.size() - 1; i > 0; --i)
             splice(held.at(i).start, held.at(i).end, QByteArray());
-        splice(held.first().start, held.first().end, line);
-        scan();
-        return;
+        splice(held.first().valueStart, held.first().end, escaped);
+        return keepEditIf(before, expected);
     }
 
+    const QByteArray line = escapeKey(slash < 0 ? name : name.mid(slash + 1)) + '=' + escaped;
     const QString prefix = section.isEmpty() ? QString() : section + QLatin1Char('/');
     const auto home = std::find_if(m_sections.cbegin(), m_sections.cend(), [&](const Section &s) {
         return s.prefix == prefix && (s.hasHeader || s.hasEntries);
@@ -526,13 +537,17 @@ void PosIniDocument::setText(const QString &key, const QString &value)
         added += '[' + header + "]\n" + line + '\n';
         m_text += added;
     }
-    scan();
+    // Text appended behind a quote that is never closed would belong to that quote.
+    return keepEditIf(before, expected);
 }
 
-void PosIniDocument::remove(const QString &key)
+bool PosIniDocument::remove(const QString &key)
 {
     const QString name = normalizedKey(key);
-    bool removed = false;
+    QHash<QString, QByteArray> expected = rawValues();
+    if (!expected.remove(name))
+        return true;
+    const QByteArray before = m_text;
     for (qsizetype i = m_entries.size() - 1; i >= 0; --i) {
         const Entry &entry = m_entries.at(i);
         if (entry.key != name)
@@ -546,10 +561,8 @@ void PosIniDocument::remove(const QString &key)
         else
             end = entry.end;
         splice(entry.start, end, QByteArray());
-        removed = true;
     }
-    if (removed)
-        scan();
+    return keepEditIf(before, expected);
 }
 
 } // namespace quorvale

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QString>
 
@@ -9,7 +10,7 @@
 namespace quorvale {
 
 // The text of a settings file in the INI form that QSettings reads and writes, edited in place:
-// a change rewrites only the line of its key, so everything else the file holds (other keys,
+// a change rewrites only the value of its key, so everything else the file holds (other keys,
 // other sections, comments) stays as it was, and QSettings reads the result as it would have
 // written it. Keys are "name" or "section/name", as QSettings names them.
 class PosIniDocument
@@ -22,8 +23,10 @@ public:
     // The value of the key when it is one text; absent when the key is not set, or holds a
     // list or a value of another type.
     std::optional<QString> text(const QString &key) const;
-    void setText(const QString &key, const QString &value);
-    void remove(const QString &key);
+    // False, with the text left as it was, when the change cannot be made without changing what
+    // QSettings reads for another key (a file someone else wrote, with a quote never closed).
+    [[nodiscard]] bool setText(const QString &key, const QString &value);
+    [[nodiscard]] bool remove(const QString &key);
 
     const QByteArray &bytes() const { return m_text; }
 
@@ -47,6 +50,11 @@ private:
     explicit PosIniDocument(QByteArray text) : m_text(std::move(text)) {}
     bool scan();
     void splice(qsizetype from, qsizetype to, const QByteArray &with);
+    // Each key's value as written, the last one where a key is written twice.
+    QHash<QString, QByteArray> rawValues() const;
+    // Keeps the edit that turned `before` into the present text when the file now holds exactly
+    // `expected`; otherwise puts `before` back.
+    bool keepEditIf(QByteArray before, const QHash<QString, QByteArray> &expected);
 
     QByteArray m_text;
     QList<Entry> m_entries;

@@ -2,12 +2,12 @@
 
 #include "core/json_strict_readers.h"
 #include "features/cashier/data/cashier_json_dates.h"
+#include "shared/platform/pos_atomic_file.h"
 
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <QUrl>
 #include <QtConcurrent/QtConcurrentRun>
@@ -139,7 +139,7 @@ QCoro::Task<std::optional<QByteArray>> FilePOSCatalogCacheStore::read(QString ke
         if (!file.exists())
             return Read {};
         if (!file.open(QIODevice::ReadOnly))
-            return Read { .failed = true };
+            return Read { .failed = true, .text = std::nullopt };
         return Read { .text = file.readAll() };
     });
     const Read read = co_await reading;
@@ -157,11 +157,9 @@ QCoro::Task<> FilePOSCatalogCacheStore::write(QString key, QByteArray text)
             if (!QDir().mkpath(folder)
                 || !QFile::setPermissions(folder, ownerOnly | QFileDevice::ExeOwner))
                 return "The catalog cache folder cannot be made.";
-            QSaveFile file(path);
-            if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size()
-                || !file.commit())
+            // Replaced whole or not at all, also when the disk fills up during the write.
+            if (posReplaceFile(path, text))
                 return "The catalog cache cannot be written.";
-            QFile::setPermissions(path, ownerOnly);
             return nullptr;
         });
     const char *failure = co_await writing;

@@ -1,7 +1,8 @@
 #include "shared/printing/profiles/network_escpos_printer_settings.h"
 
 #include "core/json_readers.h"
-#include "shared/platform/pos_private_files.h"
+#include "shared/preferences/platform_pos_preferences_store.h"
+#include "shared/preferences/pos_ini_document.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -9,6 +10,8 @@
 #include <QSet>
 #include <QSettings>
 #include <QTemporaryDir>
+
+#include <stdexcept>
 
 namespace quorvale {
 
@@ -47,33 +50,35 @@ QString valueInFile(const QString &fileName, QSettings::Format format, const QSt
     return QSettings(copy, format).value(key).toString();
 }
 
-// The settings keys and values a save writes for these normalised profiles.
-QList<std::pair<QLatin1String, QVariant>> storedValues(
+// The settings keys a save writes for these normalised profiles, with their values as the
+// settings file keeps them: as text.
+QList<std::pair<QLatin1String, QString>> storedValues(
     const QList<NetworkESCPOSPrinterProfile> &normalized, int timeoutMs)
 {
     const auto fallback = NetworkESCPOSPrinterSettings{normalized, timeoutMs}.defaultProfile();
     return {
         {QLatin1String(NetworkESCPOSPrinterSettings::profilesKey),
          QString::fromUtf8(profilesText(normalized))},
-        {QLatin1String(NetworkESCPOSPrinterSettings::timeoutKey), timeoutMs < 1 ? 8000 : timeoutMs},
+        {QLatin1String(NetworkESCPOSPrinterSettings::timeoutKey),
+         QString::number(timeoutMs < 1 ? 8000 : timeoutMs)},
         {QLatin1String(NetworkESCPOSPrinterSettings::enabledKey),
-         fallback.has_value() && fallback->canPrint()},
+         fallback.has_value() && fallback->canPrint() ? QStringLiteral("true")
+                                                      : QStringLiteral("false")},
         {QLatin1String(NetworkESCPOSPrinterSettings::hostKey),
          fallback ? fallback->host : QString()},
-        {QLatin1String(NetworkESCPOSPrinterSettings::portKey), fallback ? fallback->port : 9100},
+        {QLatin1String(NetworkESCPOSPrinterSettings::portKey),
+         QString::number(fallback ? fallback->port : 9100)},
     };
 }
 
-// Whether the settings already hold exactly what a save of `settings` would write. Compared as
-// text: that is how the settings file keeps every value.
+// Whether the settings already hold exactly what a save of `settings` would write.
 bool isStored(const NetworkESCPOSPrinterSettings &settings)
 {
     const QSettings stored;
     const auto values
         = storedValues(normalizePrinterProfiles(settings.profiles), settings.timeoutMs);
     return std::all_of(values.cbegin(), values.cend(), [&stored](const auto &entry) {
-        return stored.contains(entry.first)
-            && stored.value(entry.first).toString() == entry.second.toString();
+        return stored.contains(entry.first) && stored.value(entry.first).toString() == entry.second;
     });
 }
 
@@ -181,22 +186,24 @@ QCoro::Task<NetworkESCPOSPrinterSettings> NetworkESCPOSPrinterSettings::load()
 void NetworkESCPOSPrinterSettings::saveNow() const
 {
     const QList<NetworkESCPOSPrinterProfile> normalized = normalizePrinterProfiles(profiles);
-    const QString written = QString::fromUtf8(profilesText(normalized));
-    QString fileName;
-    QSettings::Format format = QSettings::defaultFormat();
-    {
-        QSettings settings;
-        for (const auto &[key, value] : storedValues(normalized, timeoutMs))
-            settings.setValue(key, value);
-        settings.sync();
-        posKeepFilePrivate(settings.fileName());
-        if (settings.status() != QSettings::NoError || !settings.isWritable())
-            throw POSPrinterSettingsPersistenceException(
-                POSPrinterSettingsPersistenceException::rejectedWriteMessage());
-        fileName = settings.fileName();
-        format = settings.format();
+    const auto values = storedValues(normalized, timeoutMs);
+    // The printers share the settings file with every preference: they are written through the
+    // store's checked replace, all five keys at once, so a save that cannot be stored whole
+    // changes nothing.
+    const QString fileName = PlatformPOSPreferencesStore::defaultFileName();
+    try {
+        posEditSettingsFile(fileName, [&values](PosIniDocument &document) {
+            return std::all_of(values.cbegin(), values.cend(), [&document](const auto &entry) {
+                return document.setText(entry.first, entry.second);
+            });
+        });
+    } catch (const std::runtime_error &) {
+        throw POSPrinterSettingsPersistenceException(
+            POSPrinterSettingsPersistenceException::rejectedWriteMessage());
     }
-    if (valueInFile(fileName, format, QLatin1String(profilesKey)) != written)
+    // Read back the way `load` reads, past this process's settings cache; the list comes first.
+    if (valueInFile(fileName, QSettings::defaultFormat(), QLatin1String(profilesKey))
+        != values.first().second)
         throw POSPrinterSettingsPersistenceException(
             POSPrinterSettingsPersistenceException::readBackMessage());
 }

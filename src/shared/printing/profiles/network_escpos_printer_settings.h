@@ -36,7 +36,9 @@ struct NetworkESCPOSPrinterSettings {
     int timeoutMs = 8000;
 
     static QCoro::Task<NetworkESCPOSPrinterSettings> load();
-    // Normalises and writes; completes once the write has been read back.
+    // Normalises and writes all keys at once into the settings file, through the preferences
+    // store's checked replace (a write that cannot be stored whole changes nothing); completes
+    // once the write has been read back.
     QCoro::Task<> save() const;
 
     // Loads, merges a printer-list answer of the service, saves and gives the result.
