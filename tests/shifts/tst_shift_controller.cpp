@@ -88,7 +88,8 @@ private slots:
 private:
     // Builds a signed-in controller and waits for its first load.
     void signIn(const QJsonObject &currentShift);
-    // Records a cash in of 5.00 answered by `reply`; the idempotency key it was sent with.
+    // Records a cash in of 5.00 answered by `reply`; the idempotency key it was sent with, or
+    // none when nothing was sent or the result was not `recorded`.
     QByteArray pressCashIn(const FakeReply &reply, bool recorded);
 
     std::unique_ptr<FakeCloud> m_cloud;
@@ -381,9 +382,11 @@ QByteArray TestShiftController::pressCashIn(const FakeReply &reply, bool recorde
 {
     m_cloud->on("POST", kCashPath, reply);
     const qsizetype before = m_cloud->requests("POST", kCashPath).size();
-    [&] { QCOMPARE(await(m_controller->recordCashMovement(500, true, "float")), recorded); }();
+    const bool result = await(m_controller->recordCashMovement(500, true, "float"));
     const QList<RecordedRequest> sent = m_cloud->requests("POST", kCashPath);
-    return sent.size() > before ? sent.last().header("Idempotency-Key") : QByteArray();
+    if (result != recorded || sent.size() == before)
+        return {};
+    return sent.last().header("Idempotency-Key");
 }
 
 void TestShiftController::keysOutliveSessionRecordsOfTheSameSignIn_data()
@@ -473,6 +476,7 @@ void TestShiftController::anAnswerAfterANewSessionRecordSettlesItsKey()
     QTRY_VERIFY(m_controller->state().shift.has_value() && !m_controller->state().loading);
 
     const QByteArray second = pressCashIn(FakeReply::json({}), true);
+    QVERIFY(!second.isEmpty());
     QCOMPARE(second == first, sameKey);
 }
 
