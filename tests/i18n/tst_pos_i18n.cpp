@@ -1,5 +1,6 @@
 #include "core/scope.h"
 #include "features/cashier/application/cashier_controller.h"
+#include "shared/data/api/pos_api_exception.h"
 #include "shared/i18n/pos_i18n.h"
 #include "shared/i18n/pos_i18n_scope.h"
 #include "shared/i18n/pos_locale.h"
@@ -236,6 +237,9 @@ private slots:
         QTest::newRow("empty message, zh-CN") << "zh-CN" << "X" << "" << networkZh;
         QTest::newRow("network never shows message")
             << "en" << "NETWORK_ERROR" << "socket closed by 10.0.0.1" << networkEn;
+        QTest::newRow("an answer that could not be read, zh-TW")
+            << "zh-TW" << "NETWORK_ERROR" << PosApiException::unreadableAnswerMessage()
+            << posT("zh-TW", "error.unreadable_answer");
         QTest::newRow("codes are case-sensitive") << "en" << "network_error" << "raw" << "raw";
         QTest::newRow("not accepted") << "en" << "ORDER_NOT_ACCEPTED" << "raw"
                                       << "Order is not accepted yet. Accept it before settlement.";

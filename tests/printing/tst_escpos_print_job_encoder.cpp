@@ -10,6 +10,8 @@
 #include <QRegularExpression>
 #include <QTest>
 
+#include <algorithm>
+
 using namespace quorvale;
 using namespace quorvale::test;
 using namespace Qt::StringLiterals;
@@ -101,7 +103,7 @@ private slots:
                                                      << QStringList{u"ab\u00a0c"_s, u"defg"_s};
         QTest::newRow("fits exactly") << u"abcd efghi"_s << 10 << QStringList{u"abcd efghi"_s};
         QTest::newRow("surrogate pair is one character")
-            << u"😀😀😀"_s << 4 << QStringList{u"😀😀"_s, u"😀"_s};
+            << u"😀😀😀"_s << 2 << QStringList{u"😀😀"_s, u"😀"_s};
     }
 
     void wordWrap()
@@ -501,6 +503,8 @@ private slots:
 
     // A Chinese receipt written with fullwidth punctuation and digits, as a restaurant's
     // receipt settings give it: no line may run past the paper's edge, or the printer wraps it.
+    // Key-value lines end exactly at the edge, also around characters printed as "?" (an emoji,
+    // an ideograph GBK lacks).
     void chineseReceiptFitsThePaper_data()
     {
         QTest::addColumn<int>("paper");
@@ -520,6 +524,8 @@ private slots:
             {"type": "key_value", "left": "订单号：", "right": "＃Ａ－１０１"},
             {"type": "key_value", "left": "桌号（大厅）：", "right": "Ｈ２"},
             {"type": "key_value", "left": "收银员：", "right": "李娜（Ｃ１００）"},
+            {"type": "key_value", "left": "A😀B", "right": "1.00"},
+            {"type": "key_value", "left": "套餐𠀀☔", "right": "2.00"},
             {"type": "columns", "bold": true, "columns": [
               {"text": "数量", "width": 15}, {"text": "菜品", "width": 55},
               {"text": "金额", "width": 30, "align": "right"}]},
@@ -554,6 +560,16 @@ private slots:
             QVERIFY2(columns[i] <= paperColumns,
                      qPrintable(u"%1 columns on %2 mm paper: %3"_s.arg(columns[i]).arg(paper).arg(
                          lines[i])));
+        for (const QString &value : {u"＃Ａ－１０１"_s, u"Ｈ２"_s, u"李娜（Ｃ１００）"_s, u"1.00"_s,
+                                     u"2.00"_s}) {
+            const auto line = std::find_if(lines.cbegin(), lines.cend(),
+                                           [&](const QString &l) { return l.endsWith(value); });
+            QVERIFY2(line != lines.cend(), qPrintable(value));
+            const qsizetype at = line - lines.cbegin();
+            QVERIFY2(columns[at] == paperColumns,
+                     qPrintable(u"%1 of %2 columns: %3"_s.arg(columns[at]).arg(paperColumns).arg(
+                         lines[at])));
+        }
     }
 
     // Whole tickets decoded from the payloads in golden/ and printed on both paper widths,

@@ -116,7 +116,11 @@ private slots:
             {0xD7B0, 1}, {0xF900, 2}, {0xFAFF, 2}, {0xFB00, 1}, {0xE9, 1},    {0x20AC, 3},
             // Fullwidth forms print two columns wide in the printer's double-byte mode.
             {0x3000, 2}, {0xFF01, 2}, {0xFF08, 2}, {0xFF14, 2}, {0xFF1A, 2},  {0xFF5E, 2},
-            {0xFF61, 1}, {0xFFE5, 2}, {0x2192, 1}, {0x1F600, 2}, {0x20000, 2}, {0xFFFD, 1},
+            {0xFF61, 1}, {0xFFE5, 2}, {0x2192, 1}, {0xFFFD, 1}, {0xFE31, 2},
+            // Wide characters the codec prints as a single "?".
+            {0x1F600, 1}, {0x20000, 1}, {0x2614, 1}, {0xA960, 1}, {0xFFE6, 1},
+            // Hangul syllables and ideographs GBK lacks keep their two columns.
+            {0xD55C, 2}, {0x9FEF, 2},
         };
         for (const auto &[character, width] : cases)
             QTest::addRow("U+%04X", character) << character << width;

@@ -21,10 +21,16 @@ namespace {
 
 const QString kShiftPath = QStringLiteral("/v2/pos/shifts/current");
 
+// A staff member at a terminal of a restaurant, in the given phase.
 PosSessionState sessionIn(PosSessionPhase phase)
 {
     PosSessionState session;
     session.phase = phase;
+    session.terminalId = 42;
+    session.restaurantId = 7;
+    session.restaurantName = QStringLiteral("Harbour");
+    session.staffNo = QStringLiteral("1001");
+    session.staffName = QStringLiteral("Ana");
     return session;
 }
 
@@ -38,11 +44,16 @@ QJsonObject openShiftAnswer(qint64 id = 12)
 using Operation = std::function<void(ShiftController &)>;
 // A write of the shift, as first typed or changed; true when it was recorded.
 using Write = std::function<bool(ShiftController &, bool changed)>;
+// The session records published one after the other.
+using Sessions = QList<PosSessionState>;
+
+const QString kCashPath = QStringLiteral("/v2/pos/cash-drawer-events");
 
 } // namespace
 
 Q_DECLARE_METATYPE(Operation)
 Q_DECLARE_METATYPE(Write)
+Q_DECLARE_METATYPE(Sessions)
 Q_DECLARE_METATYPE(quorvale::test::FakeReply)
 
 class TestShiftController : public QObject
@@ -64,6 +75,10 @@ private slots:
     void closeEndsTheShiftAndHandsBackTheAnswer();
     void anUnconfirmedWriteIsRepeatedUnderItsKey_data();
     void anUnconfirmedWriteIsRepeatedUnderItsKey();
+    void keysOutliveSessionRecordsOfTheSameSignIn_data();
+    void keysOutliveSessionRecordsOfTheSameSignIn();
+    void anAnswerAfterANewSessionRecordSettlesItsKey_data();
+    void anAnswerAfterANewSessionRecordSettlesItsKey();
 
     void laterReadMakesAnEarlierRefreshStale();
     void failures_data();
@@ -73,6 +88,9 @@ private slots:
 private:
     // Builds a signed-in controller and waits for its first load.
     void signIn(const QJsonObject &currentShift);
+    // Records a cash in of 5.00 answered by `reply`; the idempotency key it was sent with, or
+    // none when nothing was sent or the result was not `recorded`.
+    QByteArray pressCashIn(const FakeReply &reply, bool recorded);
 
     std::unique_ptr<FakeCloud> m_cloud;
     std::shared_ptr<PosApiClient> m_client;
@@ -358,6 +376,108 @@ void TestShiftController::anUnconfirmedWriteIsRepeatedUnderItsKey()
     QVERIFY(keys[2] != keys[0]); // changed
     QCOMPARE(keys[3], keys[2]); // the changed write, unconfirmed before
     QVERIFY(keys[4] != keys[3]); // after a refusal
+}
+
+QByteArray TestShiftController::pressCashIn(const FakeReply &reply, bool recorded)
+{
+    m_cloud->on("POST", kCashPath, reply);
+    const qsizetype before = m_cloud->requests("POST", kCashPath).size();
+    const bool result = await(m_controller->recordCashMovement(500, true, "float"));
+    const QList<RecordedRequest> sent = m_cloud->requests("POST", kCashPath);
+    if (result != recorded || sent.size() == before)
+        return {};
+    return sent.last().header("Idempotency-Key");
+}
+
+void TestShiftController::keysOutliveSessionRecordsOfTheSameSignIn_data()
+{
+    QTest::addColumn<Sessions>("records");
+    QTest::addColumn<bool>("sameKey");
+
+    const PosSessionState signedIn = sessionIn(PosSessionPhase::authenticated);
+    const auto changed = [&](const std::function<void(PosSessionState &)> &change) {
+        PosSessionState record = signedIn;
+        change(record);
+        return record;
+    };
+    // The session publishes a new record for every change, also while the same staff member
+    // stays signed in at the same terminal.
+    QTest::newRow("busy") << Sessions { changed([](auto &s) { s.busy = true; }), signedIn }
+                          << true;
+    QTest::newRow("a message") << Sessions { changed([](auto &s) { s.error = "Check network"; }) }
+                               << true;
+    QTest::newRow("names and regional settings") << Sessions { changed([](auto &s) {
+        s.staffName = "Ana M.";
+        s.restaurantName = "Harbour East";
+        s.terminalName = "Bar";
+        s.currency = "USD";
+        s.timezone = "Europe/Madrid";
+        s.permissions = QStringList { "shift.manage" };
+    }) } << true;
+    QTest::newRow("another staff member")
+        << Sessions { changed([](auto &s) { s.staffNo = "1002"; }) } << false;
+    QTest::newRow("another restaurant")
+        << Sessions { changed([](auto &s) { s.restaurantId = 8; }) } << false;
+    QTest::newRow("another terminal")
+        << Sessions { changed([](auto &s) { s.terminalId = 43; }) } << false;
+    QTest::newRow("signed out, then in again")
+        << Sessions { sessionIn(PosSessionPhase::locked), signedIn } << false;
+}
+
+// A cash movement whose answer was lost is sent again under its key after the session publishes
+// a new record, as long as the same staff member is signed in at the same terminal.
+void TestShiftController::keysOutliveSessionRecordsOfTheSameSignIn()
+{
+    QFETCH(Sessions, records);
+    QFETCH(bool, sameKey);
+    signIn(openShiftAnswer(12));
+    FakeReply lost;
+    lost.cutShort = true;
+    const QByteArray first = pressCashIn(lost, false);
+    QVERIFY(!first.isEmpty());
+
+    for (const PosSessionState &record : records)
+        m_controller->build(record, m_client);
+    QTRY_VERIFY(m_controller->state().shift.has_value() && !m_controller->state().loading);
+
+    const QByteArray second = pressCashIn(FakeReply::json({}), true);
+    QVERIFY(!second.isEmpty());
+    QCOMPARE(second == first, sameKey);
+}
+
+void TestShiftController::anAnswerAfterANewSessionRecordSettlesItsKey_data()
+{
+    QTest::addColumn<FakeReply>("reply");
+    QTest::addColumn<bool>("sameKey");
+    FakeReply lost;
+    lost.cutShort = true;
+    QTest::newRow("lost") << lost << true;
+    QTest::newRow("recorded") << FakeReply::json({}) << false;
+    QTest::newRow("refused") << FakeReply::error(422, "VALIDATION_ERROR", "Check the amount")
+                             << false;
+}
+
+// The answer of a press arrives after a new record of the same sign-in: a recorded or refused
+// movement no longer holds the key, so the same movement typed again is a new one.
+void TestShiftController::anAnswerAfterANewSessionRecordSettlesItsKey()
+{
+    QFETCH(FakeReply, reply);
+    QFETCH(bool, sameKey);
+    signIn(openShiftAnswer(12));
+    reply.delayMs = 150;
+    m_cloud->on("POST", kCashPath, reply);
+    auto pressing = m_controller->recordCashMovement(500, true, "float");
+    QTRY_COMPARE(m_cloud->requests("POST", kCashPath).size(), 1);
+    PosSessionState busy = sessionIn(PosSessionPhase::authenticated);
+    busy.busy = true;
+    m_controller->build(busy, m_client);
+    await(std::move(pressing));
+    const QByteArray first = m_cloud->requests("POST", kCashPath).first().header("Idempotency-Key");
+    QTRY_VERIFY(m_controller->state().shift.has_value() && !m_controller->state().loading);
+
+    const QByteArray second = pressCashIn(FakeReply::json({}), true);
+    QVERIFY(!second.isEmpty());
+    QCOMPARE(second == first, sameKey);
 }
 
 void TestShiftController::laterReadMakesAnEarlierRefreshStale()

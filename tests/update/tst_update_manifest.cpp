@@ -231,6 +231,32 @@ private slots:
             << "https://dl.quorvale.example/pos/.../b-1.apk";
         QTest::newRow("encoded dots in the query") << "https://dl.quorvale.example/pos/b-1.apk?p=/%2e%2e/"
                                                    << "https://dl.quorvale.example/pos/b-1.apk?p=/../";
+        // A segment that decodes to a slash, a backslash or NUL, or that a server may read as a
+        // dot segment, could lead out of /pos/ on the far side.
+        QTest::newRow("encoded slashes in the first segment")
+            << "https://dl.quorvale.example/pos%2f..%2f..%2fetc/app-88.apk" << no;
+        QTest::newRow("encoded slash, upper case")
+            << "https://dl.quorvale.example/pos%2F..%2Fetc/app-88.apk" << no;
+        QTest::newRow("encoded slashes after /pos/")
+            << "https://dl.quorvale.example/pos/..%2f..%2fetc/app-88.apk" << no;
+        QTest::newRow("encoded slash before dots")
+            << "https://dl.quorvale.example/pos/%2f../etc/app-88.apk" << no;
+        QTest::newRow("encoded backslashes")
+            << "https://dl.quorvale.example/pos/..%5c..%5cetc/app-88.apk" << no;
+        QTest::newRow("encoded dot-dot with a parameter")
+            << "https://dl.quorvale.example/pos/%2e%2e;/etc/app-88.apk" << no;
+        QTest::newRow("dot-dot with a parameter")
+            << "https://dl.quorvale.example/pos/..;x=1/etc/app-88.apk" << no;
+        QTest::newRow("encoded NUL") << "https://dl.quorvale.example/pos/app-88.apk%00.apk" << no;
+        QTest::newRow("encoded space is a name")
+            << "https://dl.quorvale.example/pos/Quorvale%20POS/b-1.apk"
+            << "https://dl.quorvale.example/pos/Quorvale POS/b-1.apk";
+        QTest::newRow("parameter in a name")
+            << "https://dl.quorvale.example/pos/v2;build=88/b-1.apk"
+            << "https://dl.quorvale.example/pos/v2;build=88/b-1.apk";
+        QTest::newRow("encoded plus in the name")
+            << "https://dl.quorvale.example/pos/b-1%2B88.apk"
+            << "https://dl.quorvale.example/pos/b-1%2B88.apk";
         QTest::newRow("outside /pos/") << "https://dl.quorvale.example/files/b-1.apk" << no;
         QTest::newRow("leaves through ..") << "https://dl.quorvale.example/pos/../b-1.apk" << no;
         QTest::newRow("only /pos") << "https://dl.quorvale.example/pos.apk" << no;

@@ -1,5 +1,6 @@
 #include "shared/i18n/pos_i18n.h"
 
+#include "shared/data/api/pos_api_exception.h"
 #include "shared/i18n/pos_locale.h"
 
 namespace quorvale {
@@ -145,6 +146,10 @@ QString posAdhocText(const QLocale &locale, const QString &en, const QString &es
 
 QString posApiErrorText(const QString &langCode, const QString &code, const QString &message)
 {
+    // A transport failure all the same, but the service did answer.
+    if (code == QLatin1String("NETWORK_ERROR")
+        && message == PosApiException::unreadableAnswerMessage())
+        return posT(langCode, QStringLiteral("error.unreadable_answer"));
     for (const ErrorTextRow &row : errorTextRows) {
         if (code != QLatin1String(row.code))
             continue;

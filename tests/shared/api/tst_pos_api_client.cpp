@@ -1,4 +1,5 @@
 #include "shared/data/api/pos_api_client.h"
+#include "shared/i18n/pos_i18n.h"
 #include "shared/idempotency/pos_idempotency_key.h"
 #include "support/bulk_http_server.h"
 #include "support/busy_thread.h"
@@ -366,6 +367,15 @@ private slots:
         QCOMPARE(error.statusCode(), 0);
         QCOMPARE(error.code(), QStringLiteral("NETWORK_ERROR"));
         QCOMPARE(error.transportFailure(), PosTransportFailure::requestOutcomeUnknown);
+        // The service answered: staff read that its answer could not be read, not that it
+        // could not be reached.
+        const QString unreadable = QStringLiteral("error.unreadable_answer");
+        QVERIFY(error.message() != PosApiException::networkErrorMessage());
+        QCOMPARE(error.message(), posT(QStringLiteral("en"), unreadable));
+        for (const QString lang : {"de", "zh-CN", "ja"}) {
+            QVERIFY(posT(lang, unreadable) != unreadable);
+            QCOMPARE(posApiErrorText(lang, error.code(), error.message()), posT(lang, unreadable));
+        }
     }
 
     // An answer without a declared length is cut off as soon as it passes the cap: what comes

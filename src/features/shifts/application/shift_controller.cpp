@@ -96,14 +96,27 @@ void ShiftController::setState(ShiftState state)
     emit stateChanged();
 }
 
-void ShiftController::build(const PosSessionState &session, std::shared_ptr<PosApiClient> client)
+void ShiftController::keepKeysFor(std::optional<KeyOwner> owner)
 {
-    ++m_generation;
-    // Writes left unconfirmed by an earlier session are not repeated under its keys.
+    if (owner && owner == m_keyOwner)
+        return;
+    // Writes left unconfirmed by an earlier sign-in are not repeated under its keys.
     m_openKey = {};
     m_closeKey = {};
     m_cashMovementKey = {};
+    m_keyOwner = std::move(owner);
+    ++m_keyEpoch;
+}
+
+void ShiftController::build(const PosSessionState &session, std::shared_ptr<PosApiClient> client)
+{
+    ++m_generation;
     m_client = session.phase == PosSessionPhase::authenticated ? std::move(client) : nullptr;
+    // The session publishes a new record for any change (busy, a message, names); a write that
+    // may have been recorded keeps its key while the same staff member stays signed in here.
+    keepKeysFor(m_client ? std::optional<KeyOwner>({ session.baseUrl, session.terminalId,
+                               session.restaurantId, session.staffNo })
+                         : std::nullopt);
     if (!m_client) {
         setState(ShiftState::idle);
         return;
@@ -194,6 +207,7 @@ QCoro::Task<bool> ShiftController::openShift(
     QPointer<ShiftController> self(this);
     const std::shared_ptr<PosApiClient> client = m_client;
     const quint64 generation = m_generation;
+    const quint64 keyEpoch = m_keyEpoch;
     const QString key = m_openKey.take(QStringLiteral("shift-open"),
         fingerprintOf({ { "opening_cash_minor", openingCashMinor },
             { "opening_payment_summaries", openingPaymentSummaries } }));
@@ -204,17 +218,18 @@ QCoro::Task<bool> ShiftController::openShift(
         answer = co_await client->openShift(openingCashMinor, openingPaymentSummaries, key);
     } catch (const PosApiException &error) {
         if (self)
-            handleWriteError(error, m_openKey, key, generation);
+            handleWriteError(error, m_openKey, key, generation, keyEpoch);
         co_return false;
     } catch (...) {
         if (self)
             clearFlags(generation, std::nullopt);
         throw;
     }
+    if (self && keyEpoch == m_keyEpoch)
+        m_openKey.forget(key);
     // The shift is open on the service whatever this terminal shows now.
     if (!self || generation != m_generation)
         co_return true;
-    m_openKey.forget(key);
     if (std::optional<QJsonObject> shift = shiftOf(answer)) {
         setState(withShift(std::move(shift)));
         co_return true;
@@ -235,6 +250,7 @@ QCoro::Task<std::optional<QJsonObject>> ShiftController::closeShift(
     QPointer<ShiftController> self(this);
     const std::shared_ptr<PosApiClient> client = m_client;
     const quint64 generation = m_generation;
+    const quint64 keyEpoch = m_keyEpoch;
     const QString key = m_closeKey.take(QStringLiteral("shift-close"),
         fingerprintOf({ { "shift_id", shiftId }, { "counted_cash_minor", countedCashMinor },
             { "payment_summaries", paymentSummaries } }));
@@ -243,16 +259,17 @@ QCoro::Task<std::optional<QJsonObject>> ShiftController::closeShift(
     try {
         QJsonObject answer
             = co_await client->closeShift(shiftId, countedCashMinor, paymentSummaries, key);
-        if (self && generation == m_generation) {
+        if (self && keyEpoch == m_keyEpoch) {
             m_closeKey.forget(key);
             // The next shift is opened anew, even with the same amounts as an unconfirmed one.
             m_openKey = {};
-            setState(ShiftState::idle);
         }
+        if (self && generation == m_generation)
+            setState(ShiftState::idle);
         co_return answer;
     } catch (const PosApiException &error) {
         if (self)
-            handleWriteError(error, m_closeKey, key, generation);
+            handleWriteError(error, m_closeKey, key, generation, keyEpoch);
     } catch (...) {
         if (self)
             clearFlags(generation, std::nullopt);
@@ -269,6 +286,7 @@ QCoro::Task<bool> ShiftController::recordCashMovement(
     QPointer<ShiftController> self(this);
     const std::shared_ptr<PosApiClient> client = m_client;
     const quint64 generation = m_generation;
+    const quint64 keyEpoch = m_keyEpoch;
     const QString eventType = cashIn ? QStringLiteral("cash_in") : QStringLiteral("cash_out");
     const QString key = m_cashMovementKey.take(QStringLiteral("cash-drawer"),
         fingerprintOf({ { "shift_id", m_state.shiftId() }, { "event_type", eventType },
@@ -279,11 +297,12 @@ QCoro::Task<bool> ShiftController::recordCashMovement(
         co_await std::move(recording);
     } catch (const PosApiException &error) {
         if (self)
-            handleWriteError(error, m_cashMovementKey, key, generation);
+            handleWriteError(error, m_cashMovementKey, key, generation, keyEpoch);
         co_return false;
     }
-    if (self && generation == m_generation) {
+    if (self && keyEpoch == m_keyEpoch)
         m_cashMovementKey.forget(key);
+    if (self && generation == m_generation) {
         QCoro::Task<> reloading = refresh();
         co_await std::move(reloading);
     }
@@ -328,13 +347,15 @@ void ShiftController::handleError(
     setState(m_state.copyWith(error.message(), false, false));
 }
 
-void ShiftController::handleWriteError(
-    const PosApiException &error, WriteKey &write, const QString &usedKey, quint64 generation)
+void ShiftController::handleWriteError(const PosApiException &error, WriteKey &write,
+    const QString &usedKey, quint64 generation, quint64 keyEpoch)
 {
+    const bool unknown = outcomeUnknown(error);
+    if (!unknown && keyEpoch == m_keyEpoch)
+        write.forget(usedKey);
     if (generation != m_generation)
         return;
-    if (!outcomeUnknown(error)) {
-        write.forget(usedKey);
+    if (!unknown) {
         handleError(error, std::nullopt, generation);
         return;
     }

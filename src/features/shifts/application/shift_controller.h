@@ -27,7 +27,9 @@ struct PosSessionState;
 //
 // A write the service did not confirm (no answer, or a server failure) may have been recorded:
 // the state says so, and the same write sent again carries the same idempotency key, so that the
-// service records it once. A changed write, a refusal or a success starts a new key.
+// service records it once. A changed write, a refusal or a success starts a new key. The keys
+// belong to the sign-in: new session records of the same staff member at the same terminal and
+// restaurant keep them; a sign-out or anyone else starts without them.
 class ShiftController : public QObject
 {
     Q_OBJECT
@@ -91,6 +93,15 @@ private:
         void forget(const QString &usedKey);
     };
 
+    // Who the kept keys belong to: the service, terminal, restaurant and staff member.
+    struct KeyOwner {
+        QString baseUrl;
+        qint64 terminalId = 0;
+        qint64 restaurantId = 0;
+        QString staffNo;
+        bool operator==(const KeyOwner &) const = default;
+    };
+
     void setState(ShiftState state);
     quint64 beginRead() { return ++m_readRevision; }
     bool isLatestRead(quint64 revision) const { return revision == m_readRevision; }
@@ -100,8 +111,9 @@ private:
     // After an error that is not the service's: no flag stays set.
     void clearFlags(quint64 generation, std::optional<quint64> readRevision);
     // A failed write: an unconfirmed one keeps its key and says so, any other drops its key.
-    void handleWriteError(
-        const PosApiException &error, WriteKey &write, const QString &usedKey, quint64 generation);
+    void handleWriteError(const PosApiException &error, WriteKey &write, const QString &usedKey,
+        quint64 generation, quint64 keyEpoch);
+    void keepKeysFor(std::optional<KeyOwner> owner);
 
     std::function<void()> m_handleUnauthorized;
     std::function<QString()> m_langCode;
@@ -109,6 +121,9 @@ private:
     WriteKey m_openKey;
     WriteKey m_closeKey;
     WriteKey m_cashMovementKey;
+    std::optional<KeyOwner> m_keyOwner;
+    // Counts the owners of the keys: a write that ends under another owner leaves its keys alone.
+    quint64 m_keyEpoch = 0;
     ShiftState m_state;
     quint64 m_readRevision = 0;
     quint64 m_generation = 0;

@@ -129,6 +129,18 @@ bool hasEncodedDotSegment(const QString &text)
     return false;
 }
 
+// A decoded path segment that names one file or folder on any server: no slash, backslash or NUL
+// that a server would split or cut the path at, and no dot segment, also not with path
+// parameters (";...") that some servers drop before resolving the path.
+bool isPlainSegment(const QString &part)
+{
+    if (part.contains(QLatin1Char('/')) || part.contains(QLatin1Char('\\'))
+        || part.contains(QChar(0)))
+        return false;
+    const QStringView name = QStringView(part).left(part.indexOf(QLatin1Char(';')));
+    return name != QLatin1String(".") && name != QLatin1String("..");
+}
+
 } // namespace
 
 POSUpdateServers POSUpdateServers::fromBuild()
@@ -169,16 +181,14 @@ QUrl trustedUri(const QString &text, const QString &ending, const POSUpdateServe
     if (url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) != 0 || !knownHost
         || !url.userInfo().isNull() || (url.port() != -1 && url.port() != 443))
         throw POSUpdateFormatError(kUntrusted);
-    QStringList plain;
-    for (const QString &segment : encodedSegments(url)) {
-        const QString part = decoded(segment);
-        if (part == QLatin1String(".") || part == QLatin1String(".."))
+    const QStringList segments = encodedSegments(url);
+    if (segments.size() < 2 || segments.first() != QLatin1String("pos"))
+        throw POSUpdateFormatError(kUntrusted);
+    for (const QString &segment : segments) {
+        if (!isPlainSegment(decoded(segment)))
             throw POSUpdateFormatError(kUntrusted);
-        plain.append(part);
     }
-    const QString path = QLatin1Char('/') + plain.join(QLatin1Char('/'));
-    if (plain.isEmpty() || !path.startsWith(QLatin1String("/pos/"))
-        || !path.toLower().endsWith(ending.toLower()))
+    if (!decoded(segments.last()).toLower().endsWith(ending.toLower()))
         throw POSUpdateFormatError(kUntrusted);
     return url;
 }

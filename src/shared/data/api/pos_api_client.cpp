@@ -80,7 +80,9 @@ QCoro::Task<QByteArray> PosApiClient::guarded(PosHttpClient &http, QByteArray me
         response = co_await http.send(std::move(method), std::move(path), std::move(query),
                                       std::move(headers), std::move(bytes));
     } catch (const PosHttpTransportError &failure) {
-        throw PosApiException::fromTransportFailure(failure.connectTimedOut);
+        throw failure.answerTooLarge
+            ? PosApiException::fromUnreadableAnswer()
+            : PosApiException::fromTransportFailure(failure.connectTimedOut);
     }
     if (!response.isSuccess())
         throw PosApiException::fromResponse(response.statusCode, response.body);

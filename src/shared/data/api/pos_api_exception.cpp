@@ -74,6 +74,12 @@ QString PosApiException::networkErrorMessage()
     return QStringLiteral("Cannot connect to the server. Check the network and server address.");
 }
 
+QString PosApiException::unreadableAnswerMessage()
+{
+    return QStringLiteral(
+        "The server's answer could not be read. Check the result before trying again.");
+}
+
 PosApiException PosApiException::fromResponse(int statusCode, const QByteArray &body)
 {
     QJsonParseError parseError;
@@ -125,6 +131,12 @@ PosApiException PosApiException::fromTransportFailure(bool connectTimedOut)
                            std::nullopt,
                            connectTimedOut ? PosTransportFailure::connectionNotEstablished
                                            : PosTransportFailure::requestOutcomeUnknown);
+}
+
+PosApiException PosApiException::fromUnreadableAnswer()
+{
+    return PosApiException(0, QStringLiteral("NETWORK_ERROR"), unreadableAnswerMessage(),
+                           std::nullopt, PosTransportFailure::requestOutcomeUnknown);
 }
 
 bool PosApiException::hasDetailReason(const QString &reason) const

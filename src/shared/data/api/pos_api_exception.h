@@ -33,6 +33,9 @@ public:
     static PosApiException fromResponse(int statusCode, const QByteArray &body);
     // From a request that got no answer; `connectTimedOut` when no connection was made in time.
     static PosApiException fromTransportFailure(bool connectTimedOut);
+    // From an answer too large to read: a transport failure whose outcome is unknown, whose
+    // message says that the service answered.
+    static PosApiException fromUnreadableAnswer();
 
     int statusCode() const { return m_statusCode; }
     const QString &code() const { return m_code; }
@@ -46,6 +49,7 @@ public:
     const char *what() const noexcept override { return m_what.constData(); }
 
     static QString networkErrorMessage();
+    static QString unreadableAnswerMessage();
 
 private:
     int m_statusCode;

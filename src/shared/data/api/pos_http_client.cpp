@@ -150,7 +150,7 @@ QCoro::Task<PosHttpResponse> PosHttpClient::send(QByteArray method, QString path
         response.body = std::move(received);
         co_return response;
     }
-    throw PosHttpTransportError{connectTimedOut && !sent};
+    throw PosHttpTransportError{connectTimedOut && !sent, body.tooLarge()};
 }
 
 std::unique_ptr<PosHttpClient> createPosHttpClient(const QString &baseUrl, PosHttpTimeouts timeouts)

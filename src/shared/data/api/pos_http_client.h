@@ -30,9 +30,10 @@ struct PosHttpResponse {
     bool isSuccess() const { return statusCode >= 200 && statusCode <= 299; }
 };
 
-// What the HTTP layer throws when no answer arrived.
+// What the HTTP layer throws when no answer arrived, or none that could be read.
 struct PosHttpTransportError {
     bool connectTimedOut = false; // no connection within the connect time-out
+    bool answerTooLarge = false;  // an answer came, beyond the size cap
 };
 
 // A small HTTP client over one QNetworkAccessManager: a base address, time-outs and the default

@@ -394,6 +394,21 @@ bool ESCPOSPrinterTextCodec::isWideCharacter(char32_t character)
     return range != std::begin(wideRanges) && character <= std::prev(range)->last;
 }
 
+int ESCPOSPrinterTextCodec::wideRuneDisplayWidth(char32_t character)
+{
+    if (character == euroSign)
+        return 3;
+    // These blocks count two columns whatever the codec makes of them.
+    if (character <= 0x11FF || (character >= 0x2E80 && character <= 0xA4CF)
+        || (character >= 0xAC00 && character <= 0xD7AF)
+        || (character >= 0xF900 && character <= 0xFAFF))
+        return 2;
+    // Other wide characters take two columns where the double-byte mode prints them; the rest
+    // (emoji, ideographs beyond GBK) print as one "?".
+    const bool doubleByte = classify(character) == CharClass::gbkMode && gbkCode(character);
+    return doubleByte && isWideCharacter(character) ? 2 : 1;
+}
+
 int ESCPOSPrinterTextCodec::displayWidth(QStringView text)
 {
     int width = 0;

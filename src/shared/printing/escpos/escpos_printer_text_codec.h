@@ -36,21 +36,23 @@ public:
     // character of code page 850 or GBK. Control characters fail.
     static bool canEncodePrinterText(QStringView text);
 
-    // Columns a character takes on the paper: 2 for East Asian wide and fullwidth characters
-    // (CJK, Hangul, kana, fullwidth punctuation and digits: the printer's double-byte mode prints
-    // them two columns wide), 3 for the euro sign (printed as "EUR"; counting it as one would
-    // push a right-aligned amount past the line's end and the printer would wrap its last
-    // digits), 1 for every other character.
+    // Columns a character takes on the paper: 2 for Hangul Jamo, CJK radicals to Yi, Hangul
+    // syllables and compatibility ideographs, and for the other East Asian wide and fullwidth
+    // characters that the printer's double-byte mode prints (fullwidth punctuation and digits);
+    // 3 for the euro sign (printed as "EUR"; counting it as one would push a right-aligned amount
+    // past the line's end and the printer would wrap its last digits); 1 for every other
+    // character, also a wide one printed as a single "?" (an emoji).
     static int runeDisplayWidth(char32_t character)
     {
         if (character < 0x1100)
             return 1;
-        if (character == 0x20AC)
-            return 3;
-        return isWideCharacter(character) ? 2 : 1;
+        return wideRuneDisplayWidth(character);
     }
     static bool isWideCharacter(char32_t character);
     static int displayWidth(QStringView text);
+
+private:
+    static int wideRuneDisplayWidth(char32_t character);
 };
 
 } // namespace quorvale
