@@ -458,6 +458,8 @@ void TestManualTransferScreens::dialogOpensAShiftThenReviews()
             "payment_method_code": "cash", "currency": "EUR", "system_amount_minor": 5000}]})")));
     rig.cloud.on("POST", "/v2/pos/shifts",
         FakeReply::json(jsonOf(R"({"shift": {"id": 8, "shift_no": "S-8"}})"), 201));
+    // The service records the mark a while before its answer reaches the terminal.
+    rig.cloud.hold("POST", kRequests + "/*/review");
     auto dialog = BackofficeRig::follow(showManualTransferReviewDialog(rig.anchor(), 5102));
     QTRY_VERIFY(rig.isOpen("manual-transfer-review-dialog"));
     auto *state = rig.stateOf<ManualTransferReviewDialogState>("manual-transfer-review-dialog");
@@ -478,11 +480,13 @@ void TestManualTransferScreens::dialogOpensAShiftThenReviews()
     QVERIFY(rig.click("confirm-shift-reconciliation"));
     QTRY_VERIFY(!rig.object("shift-reconciliation-dialog"));
 
-    // Back in the review: the request is read again and marked as under review.
+    // Back in the review: the request is read again and marked as under review, which shows
+    // once the mark's answer is in.
     QTRY_COMPARE(rig.reviewMarks().size(), 1);
-    QTRY_VERIFY(state->detail()->showsDecisions());
+    QCOMPARE(rig.cloud.releaseAll("POST", kRequests + "/*/review"), 1);
+    QTRY_COMPARE(state->detail()->request()->status, QStringLiteral("reviewing"));
+    QVERIFY(state->detail()->showsDecisions());
     QVERIFY(!state->showsShiftBanner());
-    QCOMPARE(state->detail()->request()->status, QStringLiteral("reviewing"));
     QVERIFY(dialog && !dialog->done());
 }
 

@@ -56,9 +56,7 @@ public:
             return false;
         if (QQuickTest::qIsPolishScheduled(m_window))
             return false;
-        const QPointF centre =
-            target->mapToScene(QPointF(target->width() / 2, target->height() / 2));
-        if (!QRectF(QPointF(0, 0), m_window->size()).contains(centre))
+        if (!QRectF(QPointF(0, 0), m_window->size()).contains(centreOf(target)))
             return false;
         for (const QObject *above = target; above; above = above->parent()) {
             if (above->inherits("QQuickPopup") && !above->property("opened").toBool())
@@ -74,28 +72,66 @@ public:
         }
         return true;
     }
-    // Clicks the centre of an item once it has settled; false when none settles in time.
+    // The opened popup that would take a tap meant for `target` at `scenePoint`, or none: one
+    // that does not hold the target, stacked above the target's own layer, and either modal (it
+    // blocks the whole window) or with its box under the point.
+    QObject *coveringPopup(const QQuickItem *target, QPointF scenePoint) const
+    {
+        if (!m_window)
+            return nullptr;
+        const QList<QObject *> objects = m_window->findChildren<QObject *>();
+        for (QObject *popup : objects) {
+            if (!popup->inherits("QQuickPopup") || !popup->property("opened").toBool())
+                continue;
+            // A popup's content sits in its own box, the layer it is stacked by in the overlay.
+            const auto *content = popup->property("contentItem").value<QQuickItem *>();
+            QQuickItem *box = content ? content->parentItem() : nullptr;
+            if (!box || box->isAncestorOf(target))
+                continue;
+            if (const QQuickItem *own = layerOf(target, box->parentItem());
+                own && isStackedAbove(own, box))
+                continue;
+            if (popup->property("modal").toBool() || box->contains(box->mapFromScene(scenePoint)))
+                return popup;
+        }
+        return nullptr;
+    }
+    // Clicks the centre of an item once it has settled; false when none settles in time, or when
+    // an opened popup covers it (the tap would only have reached the popup, and a modal one
+    // closes on it: the control underneath must not be tapped a second time).
     // A busy machine can leave an animation a frame behind while the control looks still, and
     // the tap then lands where the control is not drawn yet. A person taps again; so does this,
-    // but only when the control says it took no press (a button's `pressed` never changed) and
-    // is still there to be tapped.
+    // but only when the control says it took no press (a button's `pressed` never changed), is
+    // still there to be tapped and nothing covered it.
     bool click(const QString &name, int timeoutMs = 5000)
     {
         for (int attempt = 0; attempt < 3; ++attempt) {
             QQuickItem *target = nullptr;
+            QObject *cover = nullptr;
             const bool settled = QTest::qWaitFor(
                 [&] {
                     target = item(name);
-                    return target && isSettled(target);
+                    if (!target || !isSettled(target))
+                        return false;
+                    cover = coveringPopup(target, centreOf(target));
+                    return cover == nullptr;
                 },
                 timeoutMs);
+            if (cover) {
+                const QString by = cover->objectName().isEmpty()
+                    ? QString::fromLatin1(cover->metaObject()->className())
+                    : cover->objectName();
+                qWarning("click(\"%s\"): covered by the opened popup \"%s\"", qPrintable(name),
+                         qPrintable(by));
+                return false;
+            }
             if (!settled)
                 return attempt > 0;
             const int pressedChanged = target->metaObject()->indexOfSignal("pressedChanged()");
             std::optional<QSignalSpy> presses;
             if (pressedChanged >= 0)
                 presses.emplace(target, target->metaObject()->method(pressedChanged));
-            clickAt(target->mapToScene(QPointF(target->width() / 2, target->height() / 2)));
+            clickAt(centreOf(target));
             // A control that takes no input (a test may tap one to see nothing happen) is tapped
             // once.
             if (!presses || !presses->isEmpty() || !target->isEnabled())
@@ -130,6 +166,27 @@ public:
     }
 
 private:
+    static QPointF centreOf(const QQuickItem *item)
+    {
+        return item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+    }
+    // The child of `overlay` that holds `item`, or none when the item is not in the overlay.
+    static const QQuickItem *layerOf(const QQuickItem *item, const QQuickItem *overlay)
+    {
+        for (; item; item = item->parentItem()) {
+            if (item->parentItem() == overlay)
+                return item;
+        }
+        return nullptr;
+    }
+    // Siblings paint by z, then in the order they were added.
+    static bool isStackedAbove(const QQuickItem *upper, const QQuickItem *lower)
+    {
+        if (upper->z() != lower->z())
+            return upper->z() > lower->z();
+        const QList<QQuickItem *> order = upper->parentItem()->childItems();
+        return order.indexOf(upper) > order.indexOf(lower);
+    }
     static QQuickItem *findItem(QQuickItem *from, const QString &name)
     {
         if (from->objectName() == name)

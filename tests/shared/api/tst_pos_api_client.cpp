@@ -1,4 +1,5 @@
 #include "shared/data/api/pos_api_client.h"
+#include "shared/data/api/pos_capped_reply_body.h"
 #include "shared/i18n/pos_i18n.h"
 #include "shared/idempotency/pos_idempotency_key.h"
 #include "support/bulk_http_server.h"
@@ -6,15 +7,20 @@
 #include "support/fake_cloud.h"
 #include "support/peak_memory.h"
 #include "support/qcoro_test.h"
+#include "support/quick_window_driver.h"
 #include "support/raw_http_server.h"
+#include "support/settled.h"
 #include "support/stalled_listener.h"
 
 #include <QJsonArray>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QJsonDocument>
 #include <QRegularExpression>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
+#include <QThread>
 
 using namespace quorvale;
 using namespace quorvale::test;
@@ -376,6 +382,41 @@ private slots:
             QVERIFY(posT(lang, unreadable) != unreadable);
             QCOMPARE(posApiErrorText(lang, error.code(), error.message()), posT(lang, unreadable));
         }
+    }
+
+    // The service may already have ended the transfer (closed the connection, named an error
+    // status) by the time the UI thread gets to the part that passes the cap. Qt reports that end
+    // after the stop; the reply must report one error only (Qt warns at a second one).
+    void cappedBodyStopsATransferThatAlreadyEnded_data()
+    {
+        QTest::addColumn<QByteArray>("answer");
+        const qint64 cap = 1024;
+        QTest::newRow("declared over the cap, cut short")
+            << RawHttpServer::response(200, cap + 1, "{}");
+        QTest::newRow("error status, more than the cap until the close")
+            << QByteArray("HTTP/1.1 500 Internal Server Error\r\nConnection: close\r\n\r\n")
+                   + QByteArray(cap + 1, 'x');
+    }
+
+    void cappedBodyStopsATransferThatAlreadyEnded()
+    {
+        QFETCH(QByteArray, answer);
+        RawHttpServer server;
+        QVERIFY(server.listen());
+        server.answer(answer, RawHttpServer::After::close);
+        QNetworkAccessManager network;
+        std::unique_ptr<QNetworkReply> reply(
+            network.get(QNetworkRequest(QUrl(server.baseUrl() + QStringLiteral("/x")))));
+        // A busy UI thread: the whole answer and its end are in before the body reads a byte.
+        QObject::connect(reply.get(), &QNetworkReply::metaDataChanged, reply.get(),
+                         [] { QThread::msleep(200); });
+        PosCappedReplyBody body(reply.get(), 1024);
+        WarningRecorder warnings;
+        QTRY_VERIFY(reply->isFinished());
+        QVERIFY(settled());
+        QVERIFY(body.tooLarge());
+        QVERIFY(body.take().isEmpty());
+        QVERIFY2(warnings.warnings().isEmpty(), qPrintable(warnings.warnings().join('\n')));
     }
 
     // An answer without a declared length is cut off as soon as it passes the cap: what comes

@@ -1,9 +1,23 @@
 #include "shared/data/api/pos_capped_reply_body.h"
 
+#include <QCoreApplication>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 
 namespace quorvale {
+
+void posStopReply(QNetworkReply *reply)
+{
+    QMetaObject::invokeMethod(
+        reply,
+        [reply] {
+            // Whatever Qt reported meanwhile comes first.
+            QCoreApplication::sendPostedEvents(reply, QEvent::MetaCall);
+            if (reply->isRunning())
+                reply->abort();
+        },
+        Qt::QueuedConnection);
+}
 
 PosCappedReplyBody::PosCappedReplyBody(QNetworkReply *reply, qint64 cap)
     : m_reply(reply), m_cap(cap)
@@ -35,7 +49,7 @@ void PosCappedReplyBody::collect()
     if (declaredBytes > m_cap || total > m_cap) {
         m_tooLarge = true;
         m_body = QByteArray();
-        m_reply->abort();
+        posStopReply(m_reply);
         return;
     }
     // A large body gets its room at once: growing it piece by piece would copy it over and over,

@@ -9,6 +9,12 @@ class QNetworkReply;
 
 namespace quorvale {
 
+// Stops a transfer that is still running, soon after this returns. Qt may already have reported
+// the transfer's end (a closed connection, an error status) to this thread without it being
+// delivered yet; an abort before it would make the reply report a second error. So the stop
+// waits behind what Qt reported, and a reply that has ended by then needs none.
+void posStopReply(QNetworkReply *reply);
+
 // Collects the body of one reply as it arrives and stops the transfer the moment the body is
 // known to pass `cap`: by its declared length, or by the bytes received. Qt is kept from reading
 // more than a small window ahead of this reader, so nothing piles up behind the cap either.
@@ -26,7 +32,7 @@ public:
     PosCappedReplyBody(const PosCappedReplyBody &) = delete;
     PosCappedReplyBody &operator=(const PosCappedReplyBody &) = delete;
 
-    // The body passed the cap; the reply was aborted and nothing of it is kept.
+    // The body passed the cap; the reply is stopped and nothing of it is kept.
     bool tooLarge() const { return m_tooLarge; }
     // Everything that arrived, once the reply has finished (empty when it was too large).
     QByteArray take();

@@ -111,10 +111,10 @@ QCoro::Task<PosHttpResponse> PosHttpClient::send(QByteArray method, QString path
     QObject::connect(&connectTimer, &QTimer::timeout, reply, [&] {
         if (!sent) {
             connectTimedOut = true;
-            reply->abort();
+            posStopReply(reply);
         }
     });
-    QObject::connect(&receiveTimer, &QTimer::timeout, reply, [reply] { reply->abort(); });
+    QObject::connect(&receiveTimer, &QTimer::timeout, reply, [reply] { posStopReply(reply); });
     QObject::connect(reply, &QNetworkReply::requestSent, reply, [&] {
         sent = true;
         connectTimer.stop();
