@@ -86,6 +86,12 @@ bool matchesSearch(const OrderSummary &row, const QString &query)
     return false;
 }
 
+// A refunded order owes nothing: its panel shows what was given back.
+bool isRefunded(const OrderSummary &order)
+{
+    return order.paymentStatus == QLatin1String("refunded");
+}
+
 } // namespace
 
 QList<OrderSummary> filterOrders(
@@ -450,13 +456,22 @@ QString OrdersPageState::amountLabel() const
     const std::optional<OrderSummary> order = m_state.selectedOrder();
     if (!order)
         return QString();
+    if (isRefunded(*order))
+        return posT(m_langCode, QStringLiteral("refund.order_refunded_total"));
     return order->canRefund() ? text(OrdersText::paid) : text(OrdersText::due);
 }
 
 QString OrdersPageState::amountText() const
 {
     const std::optional<OrderSummary> order = m_state.selectedOrder();
-    return order ? formatMoneyMinor(order->totalMinor, order->currency) : QString();
+    if (!order)
+        return QString();
+    qint64 amount = order->totalMinor;
+    // Until the detail lists the payments, a fully refunded order gave back its total.
+    if (const OrderDetailData *own = m_state.selectedDetail();
+        isRefunded(*order) && own && own->refundedMinor)
+        amount = *own->refundedMinor;
+    return formatMoneyMinor(amount, order->currency);
 }
 
 QVariantMap OrdersPageState::buildPickupCard() const
