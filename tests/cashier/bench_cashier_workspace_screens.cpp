@@ -10,6 +10,7 @@
 #include "demo/demo_catalog.h"
 #include "demo/demo_restaurant.h"
 #include "features/cashier/application/cashier_controller.h"
+#include "features/cashier/application/cashier_member_and_bill_state.h"
 #include "features/cashier/data/catalog_mapping.h"
 #include "features/cashier/presentation/cashier_workspace_services.h"
 #include "features/cashier/presentation/order_context_resolution_dialog.h"
@@ -161,6 +162,13 @@ int main(int argc, char **argv)
     const QList<Scene> scenes{
         {"workspace", [](ShotWindow &, CashierController &cashier) { fillTicket(cashier); }},
         {"empty-ticket", [](ShotWindow &, CashierController &) {}},
+        {"paid-last-order",
+         [](ShotWindow &, CashierController &cashier) {
+             // The table's order just settled in cash: the next, empty ticket.
+             cashier.memberAndBill().clearTicketAfterSettlement(
+                 QStringLiteral("D01"), LastOrderPayment{QStringLiteral("Efectivo"), 640,
+                                                         QStringLiteral("EUR")});
+         }},
         {"menu-search",
          [](ShotWindow &, CashierController &cashier) {
              fillTicket(cashier);

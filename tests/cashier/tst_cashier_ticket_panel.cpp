@@ -590,6 +590,36 @@ private slots:
             QCOMPARE(facts.value("buttonLabel").toString(), label);
         QCOMPARE(facts.value("bannerShown").toBool(), banner);
     }
+    // The line under the ticket about the last order: how it was paid here, or that it went to
+    // the kitchen; a later order sent from the ticket is never shown as paid.
+    void lastOrderLine_data()
+    {
+        QTest::addColumn<CashierState>("state");
+        QTest::addColumn<QString>("text");
+        CashierState sent = draft();
+        sent = sent.copyWith({ .lastOrderNo = QStringLiteral("A-12") });
+        QTest::newRow("sent") << sent << "Submitted A-12; kitchen received it";
+        CashierState cash = draft().copyWith({ .lastOrderNo = QStringLiteral("A-12"),
+            .lastOrderPayment = LastOrderPayment { "Efectivo", 250, "EUR" } });
+        QTest::newRow("paid in cash") << cash
+            << "A-12 · Payment completed · Efectivo · Change " + formatMoneyMinor(250, "EUR");
+        CashierState card = draft().copyWith({ .lastOrderNo = QStringLiteral("A-12"),
+            .lastOrderPayment = LastOrderPayment { "Card", 0, "EUR" } });
+        QTest::newRow("paid by card") << card << "A-12 · Payment completed · Card";
+        QTest::newRow("then the next order sent")
+            << cash.copyWith({ .lastOrderNo = QStringLiteral("A-13") })
+            << "Submitted A-13; kitchen received it";
+        QTest::newRow("a failed submission") << cash.copyWith({ .submitError = QStringLiteral("No") })
+                                             << "";
+    }
+
+    void lastOrderLine()
+    {
+        QFETCH(CashierState, state);
+        QFETCH(QString, text);
+        QCOMPARE(submitOrderBarFacts(state).value("submittedText").toString(), text);
+    }
+
     // Without an open shift the cashier is told to open one and nothing is sent; a shift still
     // loading is read first; the demo sends without asking.
     void openShiftGuard_data()

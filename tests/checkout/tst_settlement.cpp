@@ -10,6 +10,12 @@
 #include "features/checkout/application/checkout_cashier_operations.h"
 #include "features/checkout/application/settlement_controller.h"
 #include "features/checkout/domain/cash_tender.h"
+#include "cashier/cashier_demo_device.h"
+#include "demo/demo_cashier.h"
+#include "features/cashier/application/cashier_member_and_bill_state.h"
+#include "features/cashier/presentation/submit_order_bar_state.h"
+#include "quorvale_core/money_format.h"
+#include "shared/i18n/pos_i18n.h"
 #include "features/shifts/application/shift_controller.h"
 #include "shared/local_queue/pos_local_database.h"
 #include "shared/local_queue/pos_local_queue_providers.h"
@@ -65,7 +71,11 @@ public:
     {
         billFacts.append({billId, paidMinor, totalMinor});
     }
-    void clearTicketAfterSettlement(QString orderLabel) override { cleared.append(orderLabel); }
+    void clearTicketAfterSettlement(QString orderLabel, LastOrderPayment payment) override
+    {
+        cleared.append(orderLabel);
+        paidWith.append(payment);
+    }
     QCoro::Task<bool> completeAndClosePaidOrderPartyAfterSettlement(qint64 orderId) override
     {
         partyCloses.append(orderId);
@@ -84,6 +94,7 @@ public:
     int submissions = 0;
     QList<QList<qint64>> billFacts; // id, paid, total
     QStringList cleared;
+    QList<LastOrderPayment> paidWith;
     QList<qint64> partyCloses;
     int tableRefreshes = 0;
 };
@@ -279,6 +290,7 @@ private slots:
 
     // End to end.
     void demoOrderSettledInCashDespiteALostAnswer();
+    void demoLoadedOrderPaidInCashLeavesAPaidLine();
 };
 
 // ---- The cash tender ---------------------------------------------------------------------------
@@ -953,6 +965,58 @@ void TestSettlement::demoOrderSettledInCashDespiteALostAnswer()
     QTRY_COMPARE_WITH_TIMEOUT(restaurant.printJob(receiptJob)->status,
                               DemoRestaurant::JobStatus::completed, 20000);
     QCOMPARE(restaurant.printJob(receiptJob)->completions, 1);
+}
+
+// The table's order loaded under the ticket and paid in cash: the line under the empty ticket
+// tells that it was paid and the change to hand back, and goes once the next ticket starts.
+void TestSettlement::demoLoadedOrderPaidInCashLeavesAPaidLine()
+{
+    QTemporaryDir settingsDir;
+    prepareSessionTests(settingsDir);
+    SessionDevice device;
+    const QString queueFolder = settingsDir.path();
+    device.overrides = [queueFolder](Scope &scope) {
+        scope.override(posLocalDatabaseProvider, [queueFolder](Scope &) {
+            return std::make_unique<POSLocalDatabase>(openPOSLocalDatabase(queueFolder));
+        });
+    };
+    DemoRestaurant restaurant(device.cloud, 9);
+    keepCatalogCacheIn(device, settingsDir.filePath("catalogs"));
+    CashierController &cashier = signInAtDemo(device);
+    await(cashier.setLanguage(QStringLiteral("en")));
+    Scope &scope = *device.scope;
+    ShiftController &shift = scope.read(shiftControllerProvider);
+    QTRY_VERIFY(!shift.state().loading);
+    QVERIFY(await(shift.openShift(20000, {})));
+    await(cashier.memberAndBill().loadOrderIntoTicket(DemoCashier::unpaidOrderId, QString()));
+    QCOMPARE(cashier.state().appendOrderLabel, QString("D01"));
+
+    const std::shared_ptr<SettlementController> controller = scope.hold(settlementControllerProvider);
+    await(controller->prepare(DemoCashier::unpaidOrderId));
+    QCOMPARE(phaseName(controller->state().phase), QString("ready"));
+    for (const CheckoutPaymentMethod &method : controller->state().methods) {
+        if (method.isCash())
+            controller->selectMethod(method);
+    }
+    controller->updateCashReceived("50");
+    await(controller->pay(std::nullopt));
+    QCOMPARE(phaseName(controller->state().phase), QString("succeeded"));
+    const qint64 change = controller->state().changeMinor;
+    QVERIFY(change > 0);
+
+    QVERIFY(cashier.state().lines.isEmpty());
+    const QString paid = "D01 · " + posT("en", "settlement.paid_with", {{"method", "Efectivo"}})
+        + " · " + posT("en", "settlement.change") + " " + formatMoneyMinor(change, "EUR");
+    QCOMPARE(submitOrderBarFacts(cashier.state()).value("submittedText").toString(), paid);
+
+    for (const MenuItem &item : cashier.state().items) {
+        if (!item.soldOut && !item.hasConfiguration()) {
+            cashier.addItemWithConfiguration(item, {});
+            break;
+        }
+    }
+    QCOMPARE(cashier.state().lines.size(), 1);
+    QCOMPARE(submitOrderBarFacts(cashier.state()).value("submittedText").toString(), QString());
 }
 
 QTEST_MAIN(TestSettlement)

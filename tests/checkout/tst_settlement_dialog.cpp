@@ -75,7 +75,7 @@ public:
         co_return SubmittedOrderReference{41};
     }
     void updateLoadedBillFacts(qint64, qint64, QString, qint64) override {}
-    void clearTicketAfterSettlement(QString) override {}
+    void clearTicketAfterSettlement(QString, LastOrderPayment) override {}
     QCoro::Task<bool> completeAndClosePaidOrderPartyAfterSettlement(qint64) override
     {
         co_return false;

@@ -101,7 +101,11 @@ public:
     {
         reports.append({billId, paidMinor, splitMode, totalMinor});
     }
-    void clearTicketAfterSettlement(QString orderLabel) override { cleared.append(orderLabel); }
+    void clearTicketAfterSettlement(QString orderLabel, LastOrderPayment payment) override
+    {
+        cleared.append(orderLabel);
+        paidWith.append(payment);
+    }
     QCoro::Task<bool> completeAndClosePaidOrderPartyAfterSettlement(qint64) override
     {
         co_return false;
@@ -118,6 +122,7 @@ public:
     int submissions = 0;
     QList<Facts> reports;
     QStringList cleared;
+    QList<LastOrderPayment> paidWith;
     int catalogLoads = 0;
 };
 
@@ -1686,6 +1691,8 @@ private slots:
         for (const CheckoutBillPayer &payer : split->state().bill->payers)
             QVERIFY(payer.paymentTransactionId > 0);
         QCOMPARE(cashier->cleared, QStringList{"C02"});
+        // The line under the emptied ticket tells the last payment and its change.
+        QCOMPARE(cashier->paidWith.last(), (LastOrderPayment{"Efectivo", 370, "EUR"}));
     }
 };
 

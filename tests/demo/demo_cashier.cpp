@@ -2,6 +2,7 @@
 
 #include "core/json_readers.h"
 #include "demo/demo_backoffice.h"
+#include "demo/demo_kitchen.h"
 #include "demo/demo_restaurant.h"
 #include "demo/demo_signed_in_route.h"
 #include "demo/demo_state.h"
@@ -120,7 +121,8 @@ QJsonObject item(qint64 id, qint64 menuItemId, qint64 categoryId, const char *na
     return { { "id", id }, { "menu_id", 1 }, { "category_id", categoryId },
         { "menu_item_id", menuItemId }, { "name", name }, { "quantity", quantity },
         { "unit_price_minor", unitPrice }, { "total_minor", total * quantity },
-        { "options", options }, { "status", "active" } };
+        { "options", options }, { "options_text", demoOptionsText(options) },
+        { "status", "active" } };
 }
 
 // One component of a set, folded into its parent line by the terminal.
@@ -132,7 +134,7 @@ QJsonObject component(qint64 id, qint64 parentId, qint64 groupId, qint64 optionI
         { "combo_option_id", optionId }, { "combo_group_name", groupName },
         { "menu_item_id", menuItemId }, { "name", name }, { "quantity", quantity },
         { "unit_price_minor", 0 }, { "total_minor", 0 }, { "options", options },
-        { "status", "active" } };
+        { "options_text", demoOptionsText(options) }, { "status", "active" } };
 }
 
 struct Seat {

@@ -173,13 +173,15 @@ std::optional<QJsonArray> DemoCashier::orderItems(qint64 restaurantId, const QJs
                     { "menu_item_id", component.menuItemId }, { "name", component.name },
                     { "quantity", choiceQuantity },
                     { "unit_price_minor", 0 }, { "total_minor", 0 },
-                    { "options", componentOptions }, { "status", "active" } });
+                    { "options", componentOptions },
+                    { "options_text", demoOptionsText(componentOptions) }, { "status", "active" } });
         }
         items.append(QJsonObject { { "id", itemId }, { "menu_id", demoNumberOf(line["menu_id"]) },
             { "category_id", demoNumberOf(line["category_id"]) }, { "menu_item_id", dishId },
             { "name", dish.name }, { "quantity", quantity },
             { "unit_price_minor", dish.priceMinor }, { "total_minor", unit * quantity },
-            { "options", options }, { "status", "active" } });
+            { "options", options }, { "options_text", demoOptionsText(options) },
+            { "status", "active" } });
         for (const QJsonValue &component : components)
             items.append(component);
     }

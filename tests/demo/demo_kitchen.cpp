@@ -9,6 +9,22 @@
 
 namespace quorvale::test {
 
+QStringList demoOptionNames(const QJsonArray &options)
+{
+    QStringList names;
+    for (const QJsonValue &option : options) {
+        const qint64 quantity = option["quantity"].toInteger(1);
+        const QString name = option["option_name"].toString();
+        names.append(quantity > 1 ? QStringLiteral("%1x %2").arg(quantity).arg(name) : name);
+    }
+    return names;
+}
+
+QString demoOptionsText(const QJsonArray &options)
+{
+    return demoOptionNames(options).join(QStringLiteral(", "));
+}
+
 QJsonObject demoKitchenTicket(const QJsonObject &order, const QJsonArray &items)
 {
     QSet<qint64> onTicket;
@@ -17,16 +33,18 @@ QJsonObject demoKitchenTicket(const QJsonObject &order, const QJsonArray &items)
     QJsonArray dishes;
     for (const QJsonValue &value : items) {
         const QJsonObject item = value.toObject();
+        const QJsonArray options = item.value("options").toArray();
+        // The summary repeats the chosen options: it stands in only for an item without them.
+        QStringList names = demoOptionNames(options);
+        if (options.isEmpty()) {
+            for (const QString &text : item.value("options_text").toString().split(QLatin1Char(','))) {
+                if (!text.trimmed().isEmpty())
+                    names.append(text.trimmed());
+            }
+        }
         QJsonArray specs;
-        for (const QJsonValue &option : item.value("options").toArray()) {
-            const qint64 quantity = option["quantity"].toInteger(1);
-            const QString name = option["option_name"].toString();
-            specs.append(quantity > 1 ? QStringLiteral("%1x %2").arg(quantity).arg(name) : name);
-        }
-        for (const QString &text : item.value("options_text").toString().split(QLatin1Char(','))) {
-            if (!text.trimmed().isEmpty())
-                specs.append(text.trimmed());
-        }
+        for (const QString &name : std::as_const(names))
+            specs.append(name);
         QJsonObject dish{{"name", item.value("name")},
                          {"quantity", item.value("quantity").toInteger(1)},
                          {"specs", specs}};

@@ -7,6 +7,7 @@
 #include "demo/demo_checkout.h"
 #include "demo/demo_restaurant.h"
 #include "demo/demo_store.h"
+#include "features/orders/domain/order_records.h"
 #include "shared/printing/document/escpos_print_payload_decoder.h"
 
 using namespace quorvale;
@@ -106,6 +107,7 @@ private slots:
     void aNewOrderCostsWhatItsPreviewQuoted();
     void aCodeThePreviewRefusesIsRefusedOnTheOrder();
     void theKitchenTicketHoldsTheOptionsAndSetParts();
+    void orderLinesSummariseTheirOptions();
     void anyOpenOrderIsBilledPaidAndRefunded_data();
     void anyOpenOrderIsBilledPaidAndRefunded();
     void theDayGoesOnAfterARestart();
@@ -204,6 +206,29 @@ void TestDemoDay::theKitchenTicketHoldsTheOptionsAndSetParts()
             (QStringList { "1x Tomato beef noodles", "  - Large", "  - Extra beef",
                 "1x Lunch set for two", "  - Main: 1x Signature beef rice", "    - Large",
                 "  - Main: 1x Chicken cutlet rice", "  - Drink: 2x Americano" }));
+    });
+}
+
+// An order's lines read back with a one-line summary of their options, as the service gives
+// it: the orders it takes now and the ones the day started with.
+void TestDemoDay::orderLinesSummariseTheirOptions()
+{
+    refusalsFail([&] {
+        const QJsonObject created = await(client().createOrder(takeaway({ noodles, lunchSet })));
+        const QJsonObject order = await(client().getOrder(created.value("id").toInteger()));
+        QStringList summaries;
+        for (const QJsonValue &item : order.value("items").toArray())
+            summaries.append(item["name"].toString() + ": " + item["options_text"].toString());
+        QCOMPARE(summaries,
+            (QStringList { "Tomato beef noodles: Large, Extra beef", "Lunch set for two: ",
+                "Signature beef rice: Large", "Chicken cutlet rice: ", "Americano: " }));
+        const OrderDetailData detail = OrderDetailData::fromMap(order);
+        QCOMPARE(detail.lines.first().optionsText, QStringLiteral("Large, Extra beef"));
+
+        const QJsonObject seeded = await(client().getOrder(DemoCashier::unpaidOrderId));
+        const OrderLine first = OrderDetailData::fromMap(seeded).lines.first();
+        QCOMPARE(first.name, QStringLiteral("Tomato beef noodles"));
+        QCOMPARE(first.optionsText, QStringLiteral("Large"));
     });
 }
 

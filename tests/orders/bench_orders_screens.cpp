@@ -2,6 +2,7 @@
 // bench_orders_screens [folder] [languages, comma separated] [scenes, comma separated].
 
 #include "demo/demo_backoffice.h"
+#include "demo/demo_checkout.h"
 #include "demo/demo_staff_client.h"
 #include "features/auth/application/pos_session_controller.h"
 #include "features/cashier/application/cashier_controller.h"
@@ -13,6 +14,7 @@
 
 #include <QDir>
 #include <QGuiApplication>
+#include <QJsonArray>
 #include <QSignalSpy>
 #include <QtQml/QQmlExtensionPlugin>
 
@@ -81,6 +83,50 @@ int main(int argc, char **argv)
             } },
         { "kitchen",
             [&](PosQmlHarness &h, OrdersPageState &page) { select(h, page, "A07", 9007); } },
+        { "options",
+            // A takeaway taken at the terminal (D06): large noodles with extra beef, and the
+            // lunch set with a large beef rice.
+            [&](PosQmlHarness &h, OrdersPageState &page) {
+                PosApiClient &client = *h.scope().read(posApiClientProvider);
+                const auto dish = [](qint64 id, qint64 category, const QJsonArray &options,
+                                      const QJsonArray &parts) {
+                    return QJsonObject { { "menu_id", 1 }, { "category_id", category },
+                        { "menu_item_id", id }, { "quantity", 1 }, { "options", options },
+                        { "combo_selections", parts } };
+                };
+                const auto pick = [](qint64 id) { return QJsonObject { { "spec_option_id", id }, { "quantity", 1 } }; };
+                PosApiClient::OrderRequest order;
+                order.orderType = QStringLiteral("takeaway");
+                order.langCode = QStringLiteral("en");
+                order.items = { dish(1001, 10, { pick(112), pick(122) }, {}),
+                    dish(4001, 40, {},
+                        { QJsonObject { { "combo_group_id", 41 }, { "combo_option_id", 411 },
+                              { "quantity", 1 }, { "options", QJsonArray { pick(212) } } },
+                            QJsonObject { { "combo_group_id", 42 }, { "combo_option_id", 422 },
+                                { "quantity", 1 } } }) };
+                const qint64 id = await(client.createOrder(order)).value("id").toInteger();
+                await(page.loadOrders(true));
+                select(h, page, "D06", id);
+            } },
+        { "refunded",
+            // C01 paid in cash and refunded in full.
+            [&](PosQmlHarness &h, OrdersPageState &page) {
+                PosApiClient &client = *h.scope().read(posApiClientProvider);
+                await(client.openShift(20000, {}));
+                const QJsonObject bill
+                    = await(client.createSettlementBill({ DemoCheckout::tableOrderId }));
+                PosApiClient::PaymentRequest payment;
+                payment.settlementBillId = bill.value("id").toInteger();
+                payment.paymentMethodId = DemoBackoffice::cashMethodId;
+                payment.amountMinor = bill.value("total_minor").toInteger();
+                payment.receivedAmountMinor = payment.amountMinor;
+                const qint64 paid = await(client.createPayment(payment)).value("id").toInteger();
+                const QJsonObject refund
+                    = await(client.createRefund(paid, payment.amountMinor, "cold soup"));
+                await(client.completeManualRefund(refund.value("id").toInteger()));
+                await(page.loadOrders(true));
+                select(h, page, "C01", DemoCheckout::tableOrderId);
+            } },
         { "open-bills",
             // The header scrolls the button out of a narrow window: opened as its tap does.
             [](PosQmlHarness &h, OrdersPageState &page) {

@@ -4,6 +4,7 @@
 #include "orders/orders_page_rig.h"
 
 #include "demo/demo_backoffice.h"
+#include "demo/demo_checkout.h"
 #include "demo/demo_realtime.h"
 #include "demo/demo_restaurant.h"
 #include "demo/demo_staff_client.h"
@@ -243,7 +244,7 @@ private slots:
         QTest::addColumn<QString>("amountLabel");
         QTest::newRow("refunded: reprint only")
             << orderRow(201, "A01", "dine_in", "completed", "refunded") << true
-            << QStringList { "reprint" } << "Due";
+            << QStringList { "reprint" } << "Order refunded total";
         QTest::newRow("partial: refund, split and settle")
             << orderRow(201, "A01", "dine_in", "accepted", "partial") << true
             << QStringList { "refund", "split", "settle" } << "Paid";
@@ -276,6 +277,76 @@ private slots:
         QCOMPARE(actionKinds(*page), actions);
         QCOMPARE(page->amountLabel(), amountLabel);
         QCOMPARE(page->amountText(), formatMoneyMinor(1250, "EUR"));
+    }
+
+    // A refunded order tells what was given back, from its own payments once its detail is
+    // in; it is never "Due".
+    void refundedAmount_data()
+    {
+        QTest::addColumn<QString>("payment");
+        QTest::addColumn<QJsonArray>("facts");
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<qint64>("amount");
+        const auto fact = [](qint64 amount, qint64 refunded) {
+            return QJsonObject { { "status", "succeeded" }, { "amount_minor", amount },
+                { "refunded_amount_minor", refunded } };
+        };
+        QTest::newRow("one payment given back")
+            << "refunded" << QJsonArray { fact(1250, 1250) } << "Order refunded total"
+            << qint64(1250);
+        QTest::newRow("two payments given back, with a tip")
+            << "refunded" << QJsonArray { fact(800, 800), fact(600, 600) }
+            << "Order refunded total" << qint64(1400);
+        QTest::newRow("detail without payments: the total")
+            << "refunded" << QJsonArray {} << "Order refunded total" << qint64(1250);
+        QTest::newRow("partly refunded: still paid")
+            << "partially_refunded" << QJsonArray { fact(1250, 500) } << "Paid" << qint64(1250);
+    }
+
+    void refundedAmount()
+    {
+        QFETCH(QString, payment);
+        QFETCH(QJsonArray, facts);
+        QFETCH(QString, label);
+        QFETCH(qint64, amount);
+        OrdersPageRig rig;
+        rig.answerList({ orderRow(201, "A01", "dine_in", "completed", qPrintable(payment)) });
+        rig.cloud.on("GET", "/v2/pos/orders/201",
+            detailReply({ line(1, "Soup", 1250) }, {}, { { "payment_facts", facts } }));
+        auto page = rig.openLoaded();
+        QCOMPARE(page->amountLabel(), label);
+        QCOMPARE(page->amountText(), formatMoneyMinor(amount, "EUR"));
+    }
+
+    // At the demo restaurant: C01 paid in cash and refunded in full reads as refunded in the
+    // panel, not as due.
+    void demoRefundedOrder()
+    {
+        OrdersPageRig rig;
+        DemoRestaurant restaurant(rig.cloud, quint16(9));
+        const std::shared_ptr<PosApiClient> client = demoCashierClient(rig.cloud.baseUrl());
+        rig.scope().override(posApiClientProvider, [client](Scope &) {
+            return std::make_unique<std::shared_ptr<PosApiClient>>(client);
+        });
+        await(client->openShift(20000, {}));
+        const QJsonObject bill = await(client->createSettlementBill({ DemoCheckout::tableOrderId }));
+        PosApiClient::PaymentRequest payment;
+        payment.settlementBillId = bill.value("id").toInteger();
+        payment.paymentMethodId = DemoBackoffice::cashMethodId;
+        payment.amountMinor = bill.value("total_minor").toInteger();
+        payment.receivedAmountMinor = payment.amountMinor;
+        const qint64 paymentId = await(client->createPayment(payment)).value("id").toInteger();
+        const QJsonObject refund = await(client->createRefund(paymentId, payment.amountMinor, "cold soup"));
+        await(client->completeManualRefund(refund.value("id").toInteger()));
+
+        auto page = rig.open();
+        QTRY_VERIFY(!page->state().loading);
+        page->selectOrder(DemoCheckout::tableOrderId);
+        QTRY_VERIFY(page->state().selectedDetail() && !page->state().detailLoading);
+        QCOMPARE(page->selectedLabel(), QStringLiteral("C01"));
+        QCOMPARE(page->state().selectedOrder()->paymentStatus, QStringLiteral("refunded"));
+        QCOMPARE(page->amountLabel(), posT("en", "refund.order_refunded_total"));
+        QCOMPARE(page->amountText(), formatMoneyMinor(payment.amountMinor, "EUR"));
     }
 
     // The pickup card and its button come from the selected order's own detail only: while the

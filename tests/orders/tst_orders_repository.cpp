@@ -74,6 +74,11 @@ QString observe(const QString &reader, const QJsonObject &json, const QString &f
                 lines.append(describe(line));
             return lines.join(QStringLiteral("; "));
         }
+        if (reader == QLatin1String("refunded")) {
+            const OrderDetailData detail = OrderDetailData::fromMap(json);
+            return detail.refundedMinor ? QString::number(*detail.refundedMinor)
+                                        : QStringLiteral("-");
+        }
         if (reader == QLatin1String("batches")) {
             QStringList batches;
             for (const OrderItemBatch &batch : OrderDetailData::fromMap(json).itemBatches)
@@ -198,6 +203,16 @@ void TestOrdersRepository::readers_data()
                      {"id":3,"parent_order_item_id":2,"name":"Chili","total_minor":50}]})",
         "Set x1 900 [Soup x1 100]");
     row("line name as number fails", "detail", R"({"items":[{"name":5}]})", "<fails>");
+
+    // What the payments gave back; a malformed payment never costs the lines.
+    row("refunds add up", "refunded",
+        R"({"payment_facts":[{"refunded_amount_minor":800},{"refunded_amount_minor":600},{}]})",
+        "1400");
+    row("no payments listed", "refunded", R"({"payment_facts":[]})", "-");
+    row("refund as text counts nothing", "refunded",
+        R"({"items":[{"name":"Tea"}],"payment_facts":[{"refunded_amount_minor":"800"},7]})", "0");
+    row("payments not a list", "refunded", R"({"items":[{"name":"Tea"}],"payment_facts":"x"})",
+        "-");
 
     // Item batches.
     row("batch defaults", "batches", R"({"item_batches":[{"batch_no":" B1 "},7]})",

@@ -287,11 +287,7 @@ QCoro::Task<> PrinterSettingsCardState::showDiscoverPrinters()
     QPointer<PrinterSettingsCardState> self(this);
     auto dialog = std::make_unique<PrinterDiscoveryDialogState>(
         m_scope->read(printerDiscoveryServiceProvider), PrinterPickForm::of(m_forms), m_langCode);
-    auto opening = PosDialogHost::open(
-        m_context,
-        PosDialogHost::dialogUrl(
-            QStringLiteral("features/appearance/presentation/PrinterDiscoveryDialog.qml")),
-        std::move(dialog));
+    auto opening = openPrinterPicker(std::move(dialog), QStringLiteral("PrinterDiscoveryDialog.qml"));
     const std::optional<QVariant> result = co_await std::move(opening);
     if (!self || !result)
         co_return;
@@ -318,16 +314,22 @@ QCoro::Task<> PrinterSettingsCardState::showBluetoothPrinters()
     }
     auto dialog = std::make_unique<BluetoothPrinterDialogState>(
         discovery, PrinterPickForm::of(m_forms), m_langCode);
-    auto opening = PosDialogHost::open(
-        m_context,
-        PosDialogHost::dialogUrl(
-            QStringLiteral("features/appearance/presentation/BluetoothPrinterDialog.qml")),
-        std::move(dialog));
+    auto opening = openPrinterPicker(std::move(dialog), QStringLiteral("BluetoothPrinterDialog.qml"));
     const std::optional<QVariant> result = co_await std::move(opening);
     if (!self || !result)
         co_return;
     if (const auto binding = BluetoothPrinterDialogState::bindingOf(*result))
         bindBluetoothPrinter(*binding);
+}
+
+QCoro::Task<std::optional<QVariant>> PrinterSettingsCardState::openPrinterPicker(
+    std::unique_ptr<PosDialogSession> dialog, QString qmlFile)
+{
+    auto opening = PosDialogHost::open(
+        m_context,
+        PosDialogHost::dialogUrl(QStringLiteral("features/appearance/presentation/") + qmlFile),
+        std::move(dialog));
+    co_return co_await std::move(opening);
 }
 
 QCoro::Task<> PrinterSettingsCardState::showPrinterTypeUnavailable(POSPrinterConnectionType type)

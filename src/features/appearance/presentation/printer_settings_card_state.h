@@ -14,11 +14,14 @@
 #include <QCoro/QCoroTask>
 
 #include <functional>
+#include <memory>
+#include <optional>
 
 namespace quorvale {
 
 class Scope;
 class NetworkESCPOSPrintAdapter;
+class PosDialogSession;
 
 // A printer picked in the LAN search, with the purpose and paper chosen there.
 struct PrinterDiscoveryBinding {
@@ -147,6 +150,9 @@ public:
     // The paired Bluetooth printers, or why Bluetooth cannot be used here.
     QCoro::Task<> showBluetoothPrinters();
     QCoro::Task<> showPrinterTypeUnavailable(POSPrinterConnectionType type);
+    // Opens one of this folder's printer-picking dialogs; its answer, none when dismissed.
+    QCoro::Task<std::optional<QVariant>> openPrinterPicker(
+        std::unique_ptr<PosDialogSession> dialog, QString qmlFile);
 
     void setStatus(const QString &status, bool isError = false);
     // Disposes every form and lists one per profile, in order.

@@ -220,6 +220,21 @@ QCoro::Task<QString> CashierLoadedOrderBenefitsState::approvedThenGuarded(
     co_return change ? token : QString();
 }
 
+QCoro::Task<bool> CashierLoadedOrderBenefitsState::beginApproved(
+    std::optional<Change> &change, bool needed, AskManager ask, QString &token)
+{
+    if (needed) {
+        if (!ask)
+            co_return false;
+        QCoro::Task<QString> approving = approvedThenGuarded(ask(), change);
+        token = co_await std::move(approving);
+        if (token.isEmpty())
+            co_return false;
+    }
+    begin(*change);
+    co_return true;
+}
+
 QCoro::Task<> CashierLoadedOrderBenefitsState::voidMemberCoupons(
     Change change, QList<qint64> couponIds)
 {
@@ -278,18 +293,15 @@ QCoro::Task<bool> CashierLoadedOrderBenefitsState::updateLoadedOrderMember(
         co_return false;
     QString token;
     const qint64 previous = host().state().memberId;
+    AskManager ask;
+    if (approve)
+        ask = [approve, previous, membershipId] { return approve(previous, membershipId); };
     // Taking a member away from an order, or giving it another one, is the manager's call.
-    if (previous >= 1 && membershipId != previous) {
-        if (!approve)
-            co_return false;
-        QCoro::Task<std::optional<QString>> asking = approve(previous, membershipId);
-        QCoro::Task<QString> approving = approvedThenGuarded(std::move(asking), change);
-        token = co_await std::move(approving);
-        if (token.isEmpty())
-            co_return false;
-    }
+    QCoro::Task<bool> starting
+        = beginApproved(change, previous >= 1 && membershipId != previous, ask, token);
+    if (!co_await std::move(starting))
+        co_return false;
 
-    begin(*change);
     std::optional<PosApiException> failure;
     try {
         const CashierState &state = host().state();
@@ -506,31 +518,32 @@ QCoro::Task<bool> CashierLoadedOrderBenefitsState::replaceBenefit(
     if (!change)
         co_return false;
     QString token;
+    AskManager ask;
+    if (approve) {
+        ask = [this, &replacement, approve] {
+            CashierBenefitApprovalRequest request = CashierBenefitApprovalRequest::fromRefusal({},
+                replacement.operation, replacement.targetType, replacement.targetId,
+                replacement.amountMinor, replacement.reason, host().state().currency);
+            const std::optional<CashierDiscountPolicy> policy = host().discountPolicy();
+            if (policy && replacement.operation != CashierBenefitOperation::gift) {
+                const QString kind = replacement.discountType == u"rounding"
+                    ? QStringLiteral("rounding_amount")
+                    : replacement.discountType == u"percentage"
+                    ? QStringLiteral("discount_percentage")
+                    : QStringLiteral("discount_amount");
+                request.limitExceeded
+                    = CashierDiscountLimitExceeded { kind, *policy, replacement.amountMinor };
+            }
+            return approve(request);
+        };
+    }
     // Asked first: once the earlier benefit is voided, a cancelled approval would leave the
     // guest with neither.
-    if (!replacement.voids.isEmpty() && mayNeedManager(replacement)) {
-        CashierBenefitApprovalRequest request = CashierBenefitApprovalRequest::fromRefusal({},
-            replacement.operation, replacement.targetType, replacement.targetId,
-            replacement.amountMinor, replacement.reason, host().state().currency);
-        const std::optional<CashierDiscountPolicy> policy = host().discountPolicy();
-        if (policy && replacement.operation != CashierBenefitOperation::gift) {
-            const QString kind = replacement.discountType == u"rounding"
-                ? QStringLiteral("rounding_amount")
-                : replacement.discountType == u"percentage" ? QStringLiteral("discount_percentage")
-                                                            : QStringLiteral("discount_amount");
-            request.limitExceeded
-                = CashierDiscountLimitExceeded { kind, *policy, replacement.amountMinor };
-        }
-        if (!approve)
-            co_return false;
-        QCoro::Task<std::optional<QString>> asking = approve(request);
-        QCoro::Task<QString> approving = approvedThenGuarded(std::move(asking), change);
-        token = co_await std::move(approving);
-        if (token.isEmpty())
-            co_return false;
-    }
+    QCoro::Task<bool> starting = beginApproved(
+        change, !replacement.voids.isEmpty() && mayNeedManager(replacement), ask, token);
+    if (!co_await std::move(starting))
+        co_return false;
 
-    begin(*change);
     std::optional<PosApiException> failure;
     try {
         for (const qint64 id : std::as_const(replacement.voids)) {

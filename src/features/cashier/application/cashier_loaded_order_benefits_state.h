@@ -80,6 +80,12 @@ private:
     // none, and the guard said why).
     QCoro::Task<QString> approvedThenGuarded(
         QCoro::Task<std::optional<QString>> asking, std::optional<Change> &change);
+    // Asks the manager (`ask`) when `needed`, then begins the change; false when nobody can be
+    // asked, nobody approved, or the change cannot start any more. `token` gets the manager's
+    // token, and stays empty when none was needed.
+    using AskManager = std::function<QCoro::Task<std::optional<QString>>()>;
+    QCoro::Task<bool> beginApproved(
+        std::optional<Change> &change, bool needed, AskManager ask, QString &token);
     QCoro::Task<> voidMemberCoupons(Change change, QList<qint64> couponIds);
     QCoro::Task<QJsonObject> updateMembershipWithCouponRecovery(Change change,
         CashierCouponVoidConfirmation confirm, qint64 membershipId, QString token, QString key);

@@ -230,7 +230,8 @@ void CashierMemberAndBillState::updateLoadedBillFacts(
         .loadedBillPaidMinor = paid }));
 }
 
-void CashierMemberAndBillState::clearTicketAfterSettlement(const QString &lastOrderNo)
+void CashierMemberAndBillState::clearTicketAfterSettlement(
+    const QString &lastOrderNo, std::optional<LastOrderPayment> payment)
 {
     const CashierState &state = host().state();
     host().replaceState(state.copyWith({ .ticketNo = QString(),
@@ -245,6 +246,7 @@ void CashierMemberAndBillState::clearTicketAfterSettlement(const QString &lastOr
         .guestCount = 1,
         .submitting = false,
         .lastOrderNo = lastOrderNo,
+        .lastOrderPayment = std::move(payment),
         .submitError = QString(),
         .clearSelectedLineId = true,
         .clearBillAdjustmentReason = true,

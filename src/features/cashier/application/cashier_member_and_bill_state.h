@@ -28,8 +28,10 @@ public:
     // After a payment on the loaded order's bill.
     void updateLoadedBillFacts(
         qint64 billId, qint64 paidMinor, const QString &splitMode, qint64 totalMinor);
-    // An empty ticket that shows `lastOrderNo` as the last order.
-    void clearTicketAfterSettlement(const QString &lastOrderNo);
+    // An empty ticket that shows `lastOrderNo` as the last order, with how it was paid when
+    // it was paid here.
+    void clearTicketAfterSettlement(
+        const QString &lastOrderNo, std::optional<LastOrderPayment> payment = std::nullopt);
     void selectMember(qint64 membershipId, const QString &memberNo, const QString &displayName,
         const QString &tierCode, qint64 pointsBalance, qint64 couponId, const QString &couponName,
         const QString &couponCode);

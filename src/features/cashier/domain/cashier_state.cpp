@@ -67,7 +67,10 @@ CashierState CashierState::copyWith(const CashierStatePatch &p) const
     take(s.tableSearchQuery, p.tableSearchQuery);
     take(s.tableAreaFilter, p.tableAreaFilter);
     take(s.submitting, p.submitting);
-    take(s.lastOrderNo, p.lastOrderNo);
+    if (p.lastOrderNo) {
+        s.lastOrderNo = *p.lastOrderNo;
+        s.lastOrderPayment = p.lastOrderPayment;
+    }
     take(s.submitError, p.submitError);
     take(s.appendOrderId, p.appendOrderId);
     take(s.appendOrderLabel, p.appendOrderLabel);

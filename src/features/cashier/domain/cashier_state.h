@@ -27,6 +27,15 @@ struct PendingMenuItemIntent {
     bool operator==(const PendingMenuItemIntent &) const = default;
 };
 
+// How the last order shown under the ticket was paid, when it was paid from this terminal.
+struct LastOrderPayment {
+    QString methodName; // the method's display name
+    qint64 changeMinor = 0; // handed back, in `currency`
+    QString currency;
+
+    bool operator==(const LastOrderPayment &) const = default;
+};
+
 struct CashierStatePatch;
 
 // The one record behind the cashier screen: the ticket or the loaded order, the catalog it is
@@ -63,6 +72,8 @@ struct CashierState {
     // An order submission or another change of the ticket is in flight.
     bool submitting = false;
     QString lastOrderNo;
+    // Present when `lastOrderNo` was paid rather than only sent.
+    std::optional<LastOrderPayment> lastOrderPayment {};
     QString submitError;
     qint64 appendOrderId = 0;
     QString appendOrderLabel;
@@ -193,6 +204,8 @@ struct CashierStatePatch {
     std::optional<QString> tableAreaFilter {};
     std::optional<bool> submitting {};
     std::optional<QString> lastOrderNo {};
+    // Taken only with `lastOrderNo`: a new last order without it was not paid here.
+    std::optional<LastOrderPayment> lastOrderPayment {};
     std::optional<QString> submitError {};
     std::optional<qint64> appendOrderId {};
     std::optional<QString> appendOrderLabel {};

@@ -10,6 +10,7 @@
 #include "features/cashier/presentation/order_context_resolution_dialog.h"
 #include "features/cashier/presentation/order_continuation_dialog.h"
 #include "features/cashier/presentation/cashier_view_texts.h"
+#include "quorvale_core/money_format.h"
 #include "shared/i18n/pos_i18n.h"
 #include "shared/presentation/pos_confirm_dialog.h"
 
@@ -95,6 +96,24 @@ QCoro::Task<> resolveAndSubmit(QPointer<QQuickItem> context, QPointer<CashierCon
     co_await std::move(submitting);
 }
 
+// The line under the ticket about the last order: paid here (with the change to hand back),
+// or sent to the kitchen.
+QString lastOrderText(const CashierState &state)
+{
+    const QString &lang = state.langCode;
+    if (!state.submitError.isEmpty() || state.lastOrderNo.isEmpty())
+        return QString();
+    if (!state.lastOrderPayment)
+        return cashierText(lang, "ticket.submitted_notice", { { QStringLiteral("order"), state.lastOrderNo } });
+    const LastOrderPayment &payment = *state.lastOrderPayment;
+    QStringList parts { state.lastOrderNo,
+        cashierText(lang, "settlement.paid_with", { { QStringLiteral("method"), payment.methodName } }) };
+    if (payment.changeMinor > 0)
+        parts.append(cashierText(lang, "settlement.change") + QLatin1Char(' ')
+            + formatMoneyMinor(payment.changeMinor, payment.currency));
+    return parts.join(QStringLiteral(" · "));
+}
+
 } // namespace
 
 QVariantMap submitOrderBarFacts(const CashierState &state)
@@ -123,10 +142,7 @@ QVariantMap submitOrderBarFacts(const CashierState &state)
             cashierText(lang, continuation == OrderContinuation::newSameTable ? "ticket.new_same_table"
                                                                        : "ticket.start_append") },
         { QStringLiteral("continueEnabled"), !state.submitting },
-        { QStringLiteral("submittedText"),
-            state.submitError.isEmpty() && !state.lastOrderNo.isEmpty()
-                ? cashierText(lang, "ticket.submitted_notice", { { QStringLiteral("order"), state.lastOrderNo } })
-                : QString() },
+        { QStringLiteral("submittedText"), lastOrderText(state) },
         { QStringLiteral("bannerShown"), needed },
         { QStringLiteral("bannerText"), cashierText(lang, "ticket.table_required_banner") },
         { QStringLiteral("buttonLabel"), label },

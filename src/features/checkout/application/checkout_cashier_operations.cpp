@@ -40,10 +40,11 @@ void CashierControllerCheckoutOperations::updateLoadedBillFacts(qint64 billId, q
                                                             totalMinor);
 }
 
-void CashierControllerCheckoutOperations::clearTicketAfterSettlement(QString orderLabel)
+void CashierControllerCheckoutOperations::clearTicketAfterSettlement(
+    QString orderLabel, LastOrderPayment payment)
 {
     if (m_controller)
-        m_controller->memberAndBill().clearTicketAfterSettlement(orderLabel);
+        m_controller->memberAndBill().clearTicketAfterSettlement(orderLabel, std::move(payment));
 }
 
 QCoro::Task<bool>

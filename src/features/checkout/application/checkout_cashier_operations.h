@@ -33,7 +33,8 @@ public:
     createOrderReferenceForSettlement(CashierBenefitApprovalCallback approve) = 0;
     virtual void updateLoadedBillFacts(qint64 billId, qint64 paidMinor, QString splitMode,
                                        qint64 totalMinor) = 0;
-    virtual void clearTicketAfterSettlement(QString orderLabel) = 0;
+    // Empties the ticket after its order was paid; the line under it tells how.
+    virtual void clearTicketAfterSettlement(QString orderLabel, LastOrderPayment payment) = 0;
     // True when the order's table party is closed.
     virtual QCoro::Task<bool> completeAndClosePaidOrderPartyAfterSettlement(qint64 orderId) = 0;
     virtual QCoro::Task<> refreshTables() = 0;
@@ -52,7 +53,7 @@ public:
     createOrderReferenceForSettlement(CashierBenefitApprovalCallback approve) override;
     void updateLoadedBillFacts(qint64 billId, qint64 paidMinor, QString splitMode,
                                qint64 totalMinor) override;
-    void clearTicketAfterSettlement(QString orderLabel) override;
+    void clearTicketAfterSettlement(QString orderLabel, LastOrderPayment payment) override;
     QCoro::Task<bool> completeAndClosePaidOrderPartyAfterSettlement(qint64 orderId) override;
     QCoro::Task<> refreshTables() override;
     QCoro::Task<> loadCatalog(bool forceRefresh) override;

@@ -640,6 +640,14 @@ QCoro::Task<> SettlementController::complete(CheckoutBill bill, CheckoutPaymentM
     ++m_pendingWait;
     publishBill(bill);
 
+    qint64 change = 0;
+    if (method.isCash()) {
+        if (answer && (answer->receivedAmountMinor >= 1 || answer->changeDueMinor >= 1))
+            change = answer->changeDueMinor;
+        else if (tender)
+            change = tender->changeMinor();
+    }
+
     QPointer<SettlementController> self(this);
     const std::shared_ptr<CheckoutCashierOperations> cashier = m_services.cashier;
     const std::optional<CheckoutOrder> order = m_state.order;
@@ -653,19 +661,12 @@ QCoro::Task<> SettlementController::complete(CheckoutBill bill, CheckoutPaymentM
                 co_return;
         }
         if (clearTicket)
-            cashier->clearTicketAfterSettlement(order->label);
+            cashier->clearTicketAfterSettlement(
+                order->label, LastOrderPayment{method.displayName, change, bill.currency});
         QCoro::Task<> refresh = cashier->refreshTables();
         co_await std::move(refresh);
         if (!self)
             co_return;
-    }
-
-    qint64 change = 0;
-    if (method.isCash()) {
-        if (answer && (answer->receivedAmountMinor >= 1 || answer->changeDueMinor >= 1))
-            change = answer->changeDueMinor;
-        else if (tender)
-            change = tender->changeMinor();
     }
     setState(m_state.copyWith({.phase = SettlementPhase::succeeded,
                                .bill = bill,

@@ -280,7 +280,8 @@ QCoro::Task<> SplitController::runCollection()
     const std::shared_ptr<CheckoutCashierOperations> cashier = m_services.cashier;
     if (!cashier || !ownsTicket())
         co_return;
-    cashier->clearTicketAfterSettlement(m_state.order ? m_state.order->label : QString());
+    cashier->clearTicketAfterSettlement(m_state.order ? m_state.order->label : QString(),
+                                        LastOrderPayment{methodName, change, currency()});
     QCoro::Task<> reload = cashier->loadCatalog(false);
     co_await std::move(reload);
 }

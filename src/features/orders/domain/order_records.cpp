@@ -3,12 +3,15 @@
 #include "core/json_readers.h"
 #include "features/auth/domain/pos_session_state.h"
 #include "features/cashier/data/pos_display_order_label.h"
+#include "features/cashier/domain/cashier_arithmetic.h"
 #include "quorvale_core/currency_metadata.h"
 #include "shared/time/pos_time_formatter.h"
 
 #include <QHash>
 #include <QJsonArray>
 #include <QSet>
+
+#include <algorithm>
 
 namespace quorvale {
 
@@ -277,6 +280,18 @@ OrderDetailData OrderDetailData::fromMap(const QJsonObject &order)
     detail.fulfillment = TakeawayFulfillmentState::fromOrder(order);
     for (const QJsonObject &batch : objectList(order, "item_batches"))
         detail.itemBatches.append(OrderItemBatch::fromMap(batch));
+    // Only the refunded order's amount depends on it: a malformed entry counts nothing rather
+    // than losing the lines.
+    const QJsonValue payments = order.value(QLatin1String("payment_facts"));
+    if (payments.isArray() && !payments.toArray().isEmpty()) {
+        qint64 refunded = 0;
+        for (const QJsonValue &payment : payments.toArray()) {
+            const qint64 amount
+                = json::numberIntValue(payment[QLatin1String("refunded_amount_minor")]).value_or(0);
+            refunded = cashier::addSaturating(refunded, std::max<qint64>(0, amount));
+        }
+        detail.refundedMinor = refunded;
+    }
     return detail;
 }
 

@@ -123,6 +123,9 @@ struct OrderDetailData {
     QString customerNote;
     TakeawayFulfillmentState fulfillment;
     QList<OrderItemBatch> itemBatches;
+    // What the order's payments gave back ("payment_facts"); none when the detail lists no
+    // payment.
+    std::optional<qint64> refundedMinor;
 
     static OrderDetailData fromMap(const QJsonObject &order);
 

@@ -297,6 +297,10 @@ private:
     PosDateTimePreferences dateTimePreferences() const;
     void spawn(QCoro::Task<> task);
     bool shown(const QPointer<OrdersPageState> &self) const { return self && m_shown; }
+    // A failed load of the latest revision on the shown page: its progress stops and its text
+    // shows.
+    void failLoad(
+        bool OrdersPageData::*loading, QString OrdersPageData::*error, const QString &message);
     void showMessage(const QString &message);
     // Sets or clears an order's progress marker of one kind.
     void mark(QSet<qint64> OrdersPageData::*markers, qint64 orderId, bool running);

@@ -1,6 +1,7 @@
 #include "shared/presentation/keyboard/pos_staff_number_keyboard_dialog_state.h"
 
 #include "shared/i18n/pos_i18n.h"
+#include "shared/presentation/keyboard/pos_virtual_input.h"
 
 #include <QQuickItem>
 
@@ -142,23 +143,8 @@ bool PosStaffNumberKeyboardDialogState::handleKey(int key, const QString &text)
 {
     if (!isOpen())
         return false;
-    switch (key) {
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-        complete();
+    if (handlePosKeyboardControlKey(*this, key, backKey, clearKey))
         return true;
-    case Qt::Key_Escape:
-        cancel();
-        return true;
-    case Qt::Key_Backspace:
-        press(backKey);
-        return true;
-    case Qt::Key_Delete:
-        press(clearKey);
-        return true;
-    default:
-        break;
-    }
     const QString upper = text.toUpper();
     if (!isPosStaffNumberCharacter(upper))
         return false;

@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QString>
+#include <qnamespace.h>
 
 #include <optional>
 
@@ -29,5 +30,30 @@ int posCodePointCount(const QString &text);
 QString posWithoutLastCodePoint(const QString &text);
 // One "•" per code point, for obscured values.
 QString posObscuredText(const QString &text);
+
+// The keys every on-screen keyboard dialog answers alike: Enter completes, Escape cancels,
+// Backspace and Delete press its back and clear keys. True when `key` was one of them.
+template <class Keyboard>
+bool handlePosKeyboardControlKey(
+    Keyboard &keyboard, int key, const QString &backKey, const QString &clearKey)
+{
+    switch (key) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        keyboard.complete();
+        return true;
+    case Qt::Key_Escape:
+        keyboard.cancel();
+        return true;
+    case Qt::Key_Backspace:
+        keyboard.press(backKey);
+        return true;
+    case Qt::Key_Delete:
+        keyboard.press(clearKey);
+        return true;
+    default:
+        return false;
+    }
+}
 
 } // namespace quorvale

@@ -214,23 +214,8 @@ bool PosVirtualKeyboardDialogState::handleKey(int key, int modifiers, const QStr
 {
     if (!isOpen())
         return false;
-    switch (key) {
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-        complete();
+    if (handlePosKeyboardControlKey(*this, key, backKey, clearKey))
         return true;
-    case Qt::Key_Escape:
-        cancel();
-        return true;
-    case Qt::Key_Backspace:
-        press(backKey);
-        return true;
-    case Qt::Key_Delete:
-        press(clearKey);
-        return true;
-    default:
-        break;
-    }
     if (key == Qt::Key_V && (modifiers & (Qt::ControlModifier | Qt::MetaModifier))) {
         paste();
         return true;

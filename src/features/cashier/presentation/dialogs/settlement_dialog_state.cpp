@@ -68,6 +68,16 @@ QVariantList checkoutPaymentMethodCards(const QList<CheckoutPaymentMethod> &meth
     return cards;
 }
 
+QString checkoutDialogSubtitle(const QString &langCode, const std::optional<CheckoutBill> &bill,
+                               const std::optional<CheckoutOrder> &order, const char *preparingKey,
+                               const char *billKey, PosI18nArgs amounts)
+{
+    if (!bill)
+        return posT(langCode, QString::fromLatin1(preparingKey));
+    amounts.prepend({QStringLiteral("bill"), checkoutOperationalReference(bill, order)});
+    return posT(langCode, QString::fromLatin1(billKey), amounts);
+}
+
 QString settlementFailureText(const QString &langCode, const std::optional<CheckoutFailure> &failure,
                               const std::optional<CheckoutBill> &bill, const QString &currency)
 {
@@ -184,11 +194,9 @@ QString SettlementDialogState::view() const
 QString SettlementDialogState::subtitle() const
 {
     const SettlementState &state = m_controller->state();
-    if (!state.bill)
-        return text("settlement.subtitle_preparing");
-    return posT(m_langCode, QStringLiteral("settlement.subtitle_bill"),
-                {{QStringLiteral("bill"), checkoutOperationalReference(state.bill, state.order)},
-                 {QStringLiteral("amount"), money(dueMinor())}});
+    return checkoutDialogSubtitle(m_langCode, state.bill, state.order,
+                                  "settlement.subtitle_preparing", "settlement.subtitle_bill",
+                                  {{QStringLiteral("amount"), money(dueMinor())}});
 }
 
 QString SettlementDialogState::progressText() const

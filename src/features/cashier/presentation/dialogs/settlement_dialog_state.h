@@ -4,6 +4,7 @@
 #include "features/cashier/presentation/dialogs/cash_tender_panel_state.h"
 #include "features/cashier/presentation/dialogs/fiscal_recipient_dialog_state.h"
 #include "features/checkout/application/settlement_controller.h"
+#include "shared/i18n/pos_translations.h"
 #include "shared/presentation/pos_dialog_host.h"
 
 #include <QCoro/QCoroTask>
@@ -31,6 +32,12 @@ QVariantList checkoutPaymentMethodCards(const QList<CheckoutPaymentMethod> &meth
 // service's by its code and message.
 QString settlementFailureText(const QString &langCode, const std::optional<CheckoutFailure> &failure,
                               const std::optional<CheckoutBill> &bill, const QString &currency);
+
+// The subtitle of a checkout dialog's header: `preparingKey`'s text until a bill is read, then
+// `billKey` with the bill's reference as {bill} and the given amounts.
+QString checkoutDialogSubtitle(const QString &langCode, const std::optional<CheckoutBill> &bill,
+                               const std::optional<CheckoutOrder> &order, const char *preparingKey,
+                               const char *billKey, PosI18nArgs amounts);
 
 // The settlement dialog's state over one settlement controller: the view of each phase with its
 // texts and amounts, the invoice recipient chosen while the dialog is open, and what each button
