@@ -240,8 +240,8 @@ private:
     // applied, or being applied). The last event id moves once the event has finished.
     QCoro::Task<bool> applyEvent(std::shared_ptr<PosApiClient> client, QJsonObject event);
     // An event's handling ended; one that failed holds the last event id below it until it is
-    // applied again.
-    void endEvent(qint64 eventId, bool applied);
+    // applied again. One that began before the log was reset changes nothing.
+    void endEvent(qint64 eventId, bool applied, quint64 logEpoch);
     void publishLastEventId();
     std::chrono::milliseconds scaled(std::chrono::milliseconds delay) const;
     void announceIfLive(const PosRealtimeNotice &notice, bool announce, const QString &language);
@@ -276,6 +276,9 @@ private:
     QSet<qint64> m_eventsInFlight;
     QSet<qint64> m_eventsApplied;
     QSet<qint64> m_eventsFailed;
+    // Grows when the service's log was reset: an event of an older log that is still being
+    // applied then moves nothing when it ends, as its id may be one the new log has yet to use.
+    quint64 m_logEpoch = 0;
     bool m_starting = false;
     bool m_recovering = false;
     QTimer m_reconnectTimer;

@@ -208,8 +208,10 @@ void PosRealtimeController::publishLastEventId()
     setState(std::move(next));
 }
 
-void PosRealtimeController::endEvent(qint64 eventId, bool applied)
+void PosRealtimeController::endEvent(qint64 eventId, bool applied, quint64 logEpoch)
 {
+    if (logEpoch != m_logEpoch)
+        return;
     m_eventsInFlight.remove(eventId);
     if (eventId <= m_lastEventId)
         return;
@@ -264,7 +266,10 @@ QCoro::Task<bool> PosRealtimeController::applyEvent(std::shared_ptr<PosApiClient
     m_eventsInFlight.insert(eventId);
     m_eventsFailed.remove(eventId);
     EventHandling handling{self, eventId,
-                           [this](qint64 id, bool applied) { endEvent(id, applied); }, current};
+                           [this, epoch = m_logEpoch](qint64 id, bool applied) {
+                               endEvent(id, applied, epoch);
+                           },
+                           current};
 
     const QString &type = envelope.eventType;
     const QJsonObject &payload = envelope.payload;

@@ -240,9 +240,12 @@ QCoro::Task<> PosRealtimeController::replayMissedEvents(std::shared_ptr<PosApiCl
             = json::intValue(page.value(QLatin1String("max_event_id"))).value_or(0);
         if (maxEventId < m_lastEventId && !resetDone) {
             // The service holds nothing as new as ours (its log was reset): start over once.
+            // Events of the old log still being applied are forgotten with it.
             m_lastEventId = 0;
+            m_eventsInFlight.clear();
             m_eventsApplied.clear();
             m_eventsFailed.clear();
+            ++m_logEpoch;
             auto awaited11 = persistLastEventId(store);
             co_await std::move(awaited11);
             if (!current())
