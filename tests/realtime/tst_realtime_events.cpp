@@ -220,6 +220,29 @@ private slots:
         QTRY_COMPARE(rig.cloud.requests("POST", "/v2/pos/print-jobs/claim").size(), 1);
     }
 
+    // A replay applies a page's events one after the other, and a print event reads the
+    // printer list before the print jobs are claimed. The page's first read serves the rest of
+    // the page (its events were all logged before it was asked); the next page, and an event
+    // that arrives afterwards, read again.
+    void printEventsOfOnePageShareOnePrinterRead()
+    {
+        Rig rig;
+        rig.service.pushing = false;
+        for (int i = 1; i <= 150; ++i)
+            rig.service.raise("7", i % 10 == 0 ? "print.task.created" : "waiter_call.acked");
+        PosRealtimeController &controller = rig.controller();
+        await(controller.refreshToken(rig.client(), false));
+        await(controller.replayMissedEvents(rig.client(), *rig.prefs));
+        QCOMPARE(controller.state().lastEventId, 150);
+        QCOMPARE(controller.state().refreshTick, 150);
+        const auto printerReads = [&rig] {
+            return rig.cloud.requests("GET", "/v2/pos/restaurants/12/printers").size();
+        };
+        QCOMPARE(printerReads(), 2);
+        rig.apply(R"({"event_id":151,"event_type":"print.task.created"})");
+        QCOMPARE(printerReads(), 3);
+    }
+
     void acknowledgements()
     {
         Rig rig;
