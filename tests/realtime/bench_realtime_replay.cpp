@@ -7,11 +7,14 @@
 // that it holds the last event id; a replay still running after a minute is cut off and counts
 // the events applied by then. With "acks" every tenth event also asks for an
 // acknowledgement, which waits for its row in the SQLite queue before the event counts as
-// applied.
+// applied. With "prints" the log holds 65 and 650 print events, as after a restart that missed
+// a busy kitchen: each one has the printer list read before the print jobs are claimed, and
+// the service answers that list after 25 ms; the reads the replay made are counted.
 //
 //   cmake --build build --target bench_realtime_replay
 //   build/tests/bench_realtime_replay          (no acknowledgements)
 //   build/tests/bench_realtime_replay acks     (every tenth event acknowledged)
+//   build/tests/bench_realtime_replay prints   (print events only)
 #include "core/pos_async.h"
 #include "realtime/realtime_test_scope.h"
 #include "shared/preferences/platform_pos_preferences_store.h"
@@ -33,12 +36,18 @@ using namespace quorvale::test;
 namespace {
 
 constexpr int kRounds = 5;
+constexpr int kPrinterListMs = 25;
 
-void fillLog(FakeRealtimeService &service, int events, bool acks)
+enum class Log { plain, acks, prints };
+
+void fillLog(FakeRealtimeService &service, int events, Log kind)
 {
+    const bool acks = kind == Log::acks;
     service.pushing = false;
     for (int i = 1; i <= events; ++i) {
-        if (i % 5 == 0)
+        if (kind == Log::prints)
+            service.raise("7", "print.task.created", {{"print_job_id", i}}, i % 10 == 0);
+        else if (i % 5 == 0)
             service.raise("7", "order.created",
                           {{"order_id", i}, {"status", "submitted"}, {"table_name", "T4"}},
                           acks && i % 10 == 0);
@@ -72,11 +81,22 @@ struct Round {
     qint64 applyNs = 0;
     qint64 applied = 0;
     bool cutOff = false;
+    qsizetype printerReads = 0;
 };
 
-std::optional<Round> replayRound(int events, bool acks, bool durable)
+std::optional<Round> replayRound(int events, Log kind, bool durable)
 {
     RealtimeTestScope rig;
+    // Two printers; the print jobs themselves are claimed by the dispatcher, which finds none.
+    const QJsonArray printers{
+        QJsonObject{{"id", "1"}, {"name", "Kitchen"}, {"host", "127.0.0.1"}, {"port", 9100}},
+        QJsonObject{{"id", "2"}, {"name", "Bar"}, {"host", "127.0.0.1"}, {"port", 9101}}};
+    rig.cloud.on("GET", "/v2/pos/restaurants/*/printers", [printers](const RecordedRequest &) {
+        FakeReply reply = FakeReply::json({{"items", printers}});
+        reply.delayMs = kPrinterListMs;
+        return reply;
+    });
+    rig.cloud.on("POST", "/v2/pos/print-jobs/claim", FakeReply::json({}));
     if (durable) {
         // The terminal's own store: its settings file lives in the rig's folder.
         rig.scope.override(posPreferencesStoreProvider, [](Scope &) {
@@ -85,7 +105,7 @@ std::optional<Round> replayRound(int events, bool acks, bool durable)
     }
     POSPreferencesStore &store = rig.scope.read(posPreferencesStoreProvider);
     FakeRealtimeService service(rig.cloud);
-    fillLog(service, events, acks);
+    fillLog(service, events, kind);
     std::shared_ptr<PosApiClient> client
         = PosApiClient::forBaseUrl(rig.cloud.baseUrl(), "7", "terminal-token", "staff-token");
     const QString token = await(client->createRealtimeToken()).value("token").toString();
@@ -126,6 +146,7 @@ std::optional<Round> replayRound(int events, bool acks, bool durable)
     }
     const qint64 applyNs = clock.nsecsElapsed();
     const qint64 applied = controller.state().lastEventId;
+    const qsizetype printerReads = rig.cloud.requests("GET", "/v2/pos/restaurants/*/printers").size();
     if (!finished) {
         // A new generation: the replay drops itself after the step it waits for.
         controller.rebuild();
@@ -147,7 +168,7 @@ std::optional<Round> replayRound(int events, bool acks, bool durable)
             return std::nullopt;
         }
     }
-    return Round{fetchNs, applyNs, applied, applied != events};
+    return Round{fetchNs, applyNs, applied, applied != events, printerReads};
 }
 
 // Events per second over the elapsed ns, as text.
@@ -166,12 +187,18 @@ int main(int argc, char **argv)
     // The durable rounds keep their settings file under these names, in each round's folder.
     QCoreApplication::setOrganizationName(QStringLiteral("quorvale-bench"));
     QCoreApplication::setApplicationName(QStringLiteral("bench_realtime_replay"));
-    const bool acks = app.arguments().contains(QStringLiteral("acks"));
+    const Log kind = app.arguments().contains(QStringLiteral("prints")) ? Log::prints
+        : app.arguments().contains(QStringLiteral("acks"))              ? Log::acks
+                                                                         : Log::plain;
     std::printf("replay in pages of 100%s, events per second, best of %d rounds unless said\n",
-                acks ? ", every tenth event acknowledged" : "", kRounds);
-    std::printf("%7s  %-9s %12s %12s %12s\n", "events", "store", "fetched", "applied",
-                "terminal");
-    for (const int events : {1000, 10000}) {
+                kind == Log::acks     ? ", every tenth event acknowledged"
+                    : kind == Log::prints ? ", print events, the printer list answered in 25 ms"
+                                          : "",
+                kRounds);
+    std::printf("%7s  %-9s %12s %12s %12s %14s\n", "events", "store", "fetched", "applied",
+                "terminal", "printer reads");
+    const QList<int> sizes = kind == Log::prints ? QList<int>{65, 650} : QList<int>{1000, 10000};
+    for (const int events : sizes) {
         for (const bool durable : {false, true}) {
             // The fastest round is the one the loaded machine disturbed least.
             std::optional<Round> best;
@@ -181,7 +208,7 @@ int main(int argc, char **argv)
             // A slow store would keep the machine busy for long: one round is enough to tell.
             while (rounds < kRounds && !(best && best->cutOff)
                    && (rounds == 0 || spent.elapsed() < kRoundLimitMs)) {
-                const std::optional<Round> round = replayRound(events, acks, durable);
+                const std::optional<Round> round = replayRound(events, kind, durable);
                 if (!round)
                     return 1;
                 ++rounds;
@@ -199,15 +226,16 @@ int main(int argc, char **argv)
                 note = QStringLiteral("   (cut off after %1 s)").arg(kRoundLimitMs / 1000);
             else if (rounds < kRounds)
                 note = QStringLiteral("   (%1 of %2 rounds)").arg(rounds).arg(kRounds);
-            std::printf("%7d  %-9s %12s %12s %12s%s\n", events, durable ? "durable" : "in memory",
+            std::printf("%7d  %-9s %12s %12s %12s %14lld%s\n", events,
+                        durable ? "durable" : "in memory",
                         qPrintable(rate(events, best->fetchNs)),
                         qPrintable(rate(best->applied, best->applyNs)),
                         qPrintable(rate(best->applied, best->applyNs - fetchShareNs)),
-                        qPrintable(note));
+                        static_cast<long long>(best->printerReads), qPrintable(note));
             std::fflush(stdout);
         }
     }
     std::printf("fetched: the pages alone; applied: fetched and applied; terminal: the events over "
-                "the time applying added\n");
+                "the time applying added; printer reads: those the replay made\n");
     return 0;
 }

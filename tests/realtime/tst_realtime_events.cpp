@@ -220,6 +220,29 @@ private slots:
         QTRY_COMPARE(rig.cloud.requests("POST", "/v2/pos/print-jobs/claim").size(), 1);
     }
 
+    // A replay applies a page's events one after the other, and a print event reads the
+    // printer list before the print jobs are claimed. The page's first read serves the rest of
+    // the page (its events were all logged before it was asked); the next page, and an event
+    // that arrives afterwards, read again.
+    void printEventsOfOnePageShareOnePrinterRead()
+    {
+        Rig rig;
+        rig.service.pushing = false;
+        for (int i = 1; i <= 150; ++i)
+            rig.service.raise("7", i % 10 == 0 ? "print.task.created" : "waiter_call.acked");
+        PosRealtimeController &controller = rig.controller();
+        await(controller.refreshToken(rig.client(), false));
+        await(controller.replayMissedEvents(rig.client(), *rig.prefs));
+        QCOMPARE(controller.state().lastEventId, 150);
+        QCOMPARE(controller.state().refreshTick, 150);
+        const auto printerReads = [&rig] {
+            return rig.cloud.requests("GET", "/v2/pos/restaurants/12/printers").size();
+        };
+        QCOMPARE(printerReads(), 2);
+        rig.apply(R"({"event_id":151,"event_type":"print.task.created"})");
+        QCOMPARE(printerReads(), 3);
+    }
+
     void acknowledgements()
     {
         Rig rig;
@@ -331,6 +354,8 @@ private slots:
         QTest::addColumn<QList<qint64>>("eventIds");
         QTest::addColumn<bool>("announce");
         QTest::addColumn<QList<qint64>>("suppressedBy");
+        // Whether the inserted notice stays off the shelf.
+        QTest::addColumn<bool>("hidden");
 
         List fifty;
         for (int i = 50; i >= 1; --i)
@@ -340,33 +365,56 @@ private slots:
             kept.append(i);
         QTest::newRow("a 51st drops the oldest") << fifty << notice(51, "order.created", 2000)
                                                  << QStringList{} << kept << true
-                                                 << QList<qint64>(50, 0);
+                                                 << QList<qint64>(50, 0) << false;
         QTest::newRow("same event id as a resolved one")
             << List{notice(4, "order.created", 9).copyWith({.resolved = true})}
             << notice(4, "order.created", 9) << QStringList{} << QList<qint64>{4} << true
-            << QList<qint64>{0};
+            << QList<qint64>{0} << false;
         QTest::newRow("same event id as an open one")
             << List{notice(4, "order.created", 9)} << notice(4, "order.created", 9)
-            << QStringList{} << QList<qint64>{4} << false << QList<qint64>{0};
+            << QStringList{} << QList<qint64>{4} << false << QList<qint64>{0} << false;
         PosRealtimeNotice call = notice(6, "waiter_call.created");
         call.waiterCallId = 3;
         PosRealtimeNotice sameCall = call;
         sameCall.eventId = 8;
         QTest::newRow("the same waiter call") << List{call} << sameCall << QStringList{}
-                                              << QList<qint64>{8} << false << QList<qint64>{0};
+                                              << QList<qint64>{8} << false << QList<qint64>{0}
+                                              << false;
         QTest::newRow("dismissed before") << List{} << notice(4, "order.created", 815)
                                           << QStringList{"order.created:order:815"}
-                                          << QList<qint64>{4} << false << QList<qint64>{0};
+                                          << QList<qint64>{4} << false << QList<qint64>{0} << true;
         QTest::newRow("second items added replaces the first, the order notice stays")
             << List{notice(2, "order.items_added", 5), notice(1, "order.created", 5)}
             << notice(3, "order.items_added", 5) << QStringList{} << QList<qint64>{3, 1} << true
-            << QList<qint64>{0, 0};
+            << QList<qint64>{0, 0} << false;
         QTest::newRow("a proof hides its order's notice")
             << List{notice(1, "order.created", 9)} << transferProof(2, 31, 9) << QStringList{}
-            << QList<qint64>{2, 1} << true << QList<qint64>{0, 31};
+            << QList<qint64>{2, 1} << true << QList<qint64>{0, 31} << false;
         QTest::newRow("an order notice arrives hidden behind its proof")
             << List{transferProof(2, 31, 9)} << notice(3, "order.created", 9) << QStringList{}
-            << QList<qint64>{3, 2} << true << QList<qint64>{31, 0};
+            << QList<qint64>{3, 2} << true << QList<qint64>{31, 0} << false;
+
+        // What staff did to a listed notice holds when the same matter comes again (a recovery
+        // pass, a replay, an enrichment), not when a new matter takes its place.
+        PosRealtimeNotice addition = notice(12, "order.item_batch.submitted", 11);
+        addition.batchNo = QStringLiteral("B7");
+        PosRealtimeNotice recovered = addition;
+        recovered.eventId = -40;
+        const PosRealtimeNotice snoozed = addition.copyWith({.hiddenFromPopup = true});
+        QTest::newRow("a snoozed addition recovered again")
+            << List{snoozed, notice(3, "order.created", 9)} << recovered << QStringList{}
+            << QList<qint64>{-40, 3} << false << QList<qint64>{0, 0} << true;
+        QTest::newRow("a snoozed event brought again")
+            << List{notice(4, "order.created", 9).copyWith({.hiddenFromPopup = true})}
+            << notice(4, "order.created", 9) << QStringList{} << QList<qint64>{4} << false
+            << QList<qint64>{0} << true;
+        QTest::newRow("a decided addition brought again is news")
+            << List{snoozed.copyWith({.resolved = true})} << recovered << QStringList{}
+            << QList<qint64>{-40} << true << QList<qint64>{0} << false;
+        QTest::newRow("new items on the order of snoozed ones are news")
+            << List{notice(2, "order.items_added", 5).copyWith({.hiddenFromPopup = true})}
+            << notice(3, "order.items_added", 5) << QStringList{} << QList<qint64>{3} << true
+            << QList<qint64>{0} << false;
     }
     void push()
     {
@@ -376,6 +424,7 @@ private slots:
         QFETCH(QList<qint64>, eventIds);
         QFETCH(bool, announce);
         QFETCH(QList<qint64>, suppressedBy);
+        QFETCH(bool, hidden);
         const auto pushed = PosRealtimeNoticeList::push(listed, incoming, acknowledged);
         QList<qint64> ids;
         QList<qint64> suppressed;
@@ -386,7 +435,7 @@ private slots:
         QCOMPARE(ids, eventIds);
         QCOMPARE(pushed.announce, announce);
         QCOMPARE(suppressed, suppressedBy);
-        QCOMPARE(pushed.notices.first().hiddenFromPopup, !acknowledged.isEmpty());
+        QCOMPARE(pushed.notices.first().hiddenFromPopup, hidden);
     }
 
     void resolvingATransferAnswersItsOrder()

@@ -323,6 +323,65 @@ private slots:
         QCOMPARE(rig.platform->callsStartingWith("speak").size(), 1);
     }
 
+    // The service resets its log while an event of the old log (10) waits for the printers.
+    // When that event ends it moves nothing: the new log's next live event (4) is applied and
+    // acknowledged, and the stored id never passes it.
+    void anEventOfAResetLogMovesNothingWhenItEnds()
+    {
+        Rig rig;
+        // No recovery pass meanwhile: the test replays itself.
+        rig.scope.override(posDelayProvider, [](Scope &) { return std::make_unique<PosDelay>(1.0); });
+        rig.service.pushing = false;
+        for (int i = 0; i < 9; ++i)
+            rig.service.raise(kTerminal, "waiter_call.acked");
+        PosRealtimeController &controller = rig.connect();
+        QCOMPARE(controller.lastEventId(), 9);
+        QVERIFY(settled());
+
+        const QString printers = QStringLiteral("/v2/pos/restaurants/*/printers");
+        rig.cloud.hold("GET", printers);
+        rig.service.pushing = true;
+        QCOMPARE(rig.service.raise(kTerminal, "print.task.created", {{"print_job_id", 501}}), 10);
+        QTRY_COMPARE(rig.cloud.heldCount("GET", printers), 1);
+
+        QList<QJsonObject> newLog;
+        auto event = [&newLog](const QString &type, const QJsonObject &payload, bool ack) {
+            const QJsonObject made{{"event_id", qint64(newLog.size() + 1)}, {"event_type", type},
+                                   {"payload", payload}, {"requires_ack", ack}};
+            newLog.append(made);
+            return made;
+        };
+        for (int i = 0; i < 3; ++i)
+            event("order.items_adjusted", {}, false);
+        rig.cloud.on("GET", "/v2/pos/realtime/events", [&newLog](const RecordedRequest &r) {
+            const qint64 after = r.query.queryItemValue("after_id").toLongLong();
+            QJsonArray items;
+            for (const QJsonObject &e : std::as_const(newLog)) {
+                if (e.value("event_id").toInteger() > after)
+                    items.append(e);
+            }
+            return FakeReply::json({{"items", items},
+                                    {"max_event_id", qint64(newLog.size())},
+                                    {"has_more", false}});
+        });
+        await(controller.replayMissedEvents(rig.client(), *rig.prefs));
+        QCOMPARE(controller.lastEventId(), 3);
+
+        // The old log's event ends.
+        QCOMPARE(rig.cloud.releaseAll("GET", printers), 1);
+        QVERIFY(settled());
+        QCOMPARE(controller.lastEventId(), 3);
+        QCOMPARE(rig.prefs->values.value(controller.lastEventIdPrefsKey()).toLongLong(), 3);
+
+        const QJsonObject live = event("order.created", createdPayload(31), true);
+        rig.cloud.sendToWebSockets(QString::fromUtf8(QJsonDocument(live).toJson()));
+        QTRY_COMPARE(rig.service.ackedIds(kTerminal), QList<qint64>{4});
+        QTRY_COMPARE(controller.state().lastEventId, 4);
+        QCOMPARE(rig.prefs->values.value(controller.lastEventIdPrefsKey()).toLongLong(), 4);
+        QCOMPARE(controller.state().notices.size(), 1);
+        QCOMPARE(controller.state().notices.first().eventId, 4);
+    }
+
     void connectingRecoversPrintJobsAndAnnouncesTheFirstOpenDecision()
     {
         Rig rig;
@@ -390,10 +449,18 @@ private slots:
     }
 
     // The pass every 20 s recreates the open additions. When the service still lists what the
-    // notices show, nothing is published or announced again; here the order has two additions
-    // (the newer one's notice stands for both) and a waiter's call came in after them.
+    // notices show, nothing is published or announced again, and a notice staff snoozed stays
+    // off the shelf; here the order has two additions (the newer one's notice stands for both)
+    // and a waiter's call came in after them.
+    void aRecoveryPassThatFindsNothingNewChangesNothing_data()
+    {
+        QTest::addColumn<bool>("snoozeAll");
+        QTest::newRow("as listed") << false;
+        QTest::newRow("snoozed") << true;
+    }
     void aRecoveryPassThatFindsNothingNewChangesNothing()
     {
+        QFETCH(bool, snoozeAll);
         Rig rig;
         const QJsonObject order{
             {"id", 11},
@@ -422,12 +489,16 @@ private slots:
         // The waiter's call is stored as the last event once it has been applied.
         QTRY_VERIFY(controller.state().lastEventId > 0);
         QVERIFY(settled());
+        if (snoozeAll)
+            controller.snoozeAllNotices();
+        const QList<PosRealtimeNotice> before = controller.state().notices;
         QSignalSpy published(&controller, &PosRealtimeController::stateChanged);
         // Two more reads of the order: at least one whole pass has ended since.
         const qsizetype reads = rig.cloud.requests("GET", "/v2/pos/orders/11").size();
         QTRY_VERIFY(rig.cloud.requests("GET", "/v2/pos/orders/11").size() >= reads + 2);
         QCOMPARE(published.size(), 0);
         QCOMPARE(listed(), shown);
+        QCOMPARE(controller.state().notices, before);
         QCOMPARE(rig.platform->callsStartingWith("speak").size(), announced);
     }
 
@@ -568,6 +639,26 @@ private slots:
         }
         QCOMPARE(ordersListed, 1);
         QCOMPARE(t.platform->callsStartingWith("speak").size(), 0);
+
+        // Three newer events finish behind a slow older one; once it ends, the stored id is
+        // the newest of them, whatever order they are kept in (a few rounds, each its own).
+        const QString printers = QStringLiteral("/v2/pos/restaurants/*/printers");
+        qint64 stored = quick;
+        for (int round = 0; round < 3; ++round) {
+            t.rig.cloud.hold("GET", printers);
+            t.events.raise(kTerminal, "print.task.created");
+            QTRY_COMPARE(t.rig.cloud.heldCount("GET", printers), 1);
+            const qint64 ticks = restarted.state().refreshTick;
+            QList<qint64> behind;
+            for (int i = 0; i < 3; ++i)
+                behind.append(t.events.raise(kTerminal, "waiter_call.acked"));
+            QTRY_COMPARE(restarted.state().refreshTick, ticks + 3);
+            QCOMPARE(restarted.lastEventId(), stored);
+            QCOMPARE(t.rig.cloud.releaseAll("GET", printers), 1);
+            stored = behind.last();
+            QTRY_COMPARE(restarted.lastEventId(), stored);
+            QTRY_COMPARE(t.storedLastEventId(), stored);
+        }
     }
 
     void anAckCutOffByACrashIsSentLater()

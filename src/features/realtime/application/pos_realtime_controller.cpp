@@ -124,6 +124,7 @@ void PosRealtimeController::rebuild()
     m_eventsApplied.clear();
     m_eventsFailed.clear();
     m_progressWrite.reset();
+    m_printerListRead.reset();
     setState(initialRealtimeState());
 }
 

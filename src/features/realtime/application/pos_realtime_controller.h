@@ -4,6 +4,7 @@
 #include "features/realtime/domain/pos_item_batch_review.h"
 #include "features/realtime/domain/pos_realtime_models.h"
 
+#include <QFuture>
 #include <QJsonObject>
 #include <QObject>
 #include <QPromise>
@@ -151,8 +152,14 @@ public:
                               QJsonObject event);
     // Moves the refresh counter; the cashier's tables are refreshed too when asked.
     void notifyOperationalRefresh(bool refreshTables);
-    QCoro::Task<> refreshPrinterConfiguration(std::shared_ptr<PosApiClient> client);
-    QCoro::Task<> enqueuePrintTask(std::shared_ptr<PosApiClient> client);
+    // Reads the restaurant's printers into the printer settings; a failed read leaves them as
+    // they are. Given when the event that asks was received (`nextServiceMark`), a read with the
+    // same client begun since then serves it, under way or done: the list cannot have changed
+    // between them in a way the event needs. Otherwise a read of its own begins.
+    QCoro::Task<> refreshPrinterConfiguration(std::shared_ptr<PosApiClient> client,
+                                              std::optional<quint64> receivedAt = std::nullopt);
+    QCoro::Task<> enqueuePrintTask(std::shared_ptr<PosApiClient> client,
+                                   std::optional<quint64> receivedAt = std::nullopt);
     QCoro::Task<> enqueueRealtimeAck(std::shared_ptr<PosApiClient> client, qint64 eventId);
     // Stores the last event id when it moved since it was last stored.
     QCoro::Task<> persistLastEventId(POSPreferencesStore &store);
@@ -238,10 +245,15 @@ private:
     QCoro::Task<> processPrintQueueAndSync(std::shared_ptr<PosApiClient> client);
     // Steps 1 to 10 of applying an event; false when it was not to be applied (already
     // applied, or being applied). The last event id moves once the event has finished.
-    QCoro::Task<bool> applyEvent(std::shared_ptr<PosApiClient> client, QJsonObject event);
+    QCoro::Task<bool> applyEvent(std::shared_ptr<PosApiClient> client, QJsonObject event,
+                                 quint64 receivedAt);
+    // Orders what came from the service (an event, a replay page) and the printer list reads
+    // begun: a read whose mark is above an event's saw every change logged before the event.
+    quint64 nextServiceMark() { return ++m_serviceMarks; }
+    QCoro::Task<> readPrinterList(std::shared_ptr<PosApiClient> client);
     // An event's handling ended; one that failed holds the last event id below it until it is
-    // applied again.
-    void endEvent(qint64 eventId, bool applied);
+    // applied again. One that began before the log was reset changes nothing.
+    void endEvent(qint64 eventId, bool applied, quint64 logEpoch);
     void publishLastEventId();
     std::chrono::milliseconds scaled(std::chrono::milliseconds delay) const;
     void announceIfLive(const PosRealtimeNotice &notice, bool announce, const QString &language);
@@ -276,6 +288,17 @@ private:
     QSet<qint64> m_eventsInFlight;
     QSet<qint64> m_eventsApplied;
     QSet<qint64> m_eventsFailed;
+    // Grows when the service's log was reset: an event of an older log that is still being
+    // applied then moves nothing when it ends, as its id may be one the new log has yet to use.
+    quint64 m_logEpoch = 0;
+    quint64 m_serviceMarks = 0;
+    // The printer list read begun last, which the events received before it began share.
+    struct PrinterListRead {
+        quint64 begun = 0;
+        std::weak_ptr<PosApiClient> client;
+        QFuture<void> done;
+    };
+    std::optional<PrinterListRead> m_printerListRead;
     bool m_starting = false;
     bool m_recovering = false;
     QTimer m_reconnectTimer;

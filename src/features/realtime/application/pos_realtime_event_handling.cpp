@@ -117,7 +117,24 @@ void PosRealtimeController::notifyOperationalRefresh(bool refreshTables)
 }
 
 QCoro::Task<> PosRealtimeController::refreshPrinterConfiguration(
-    std::shared_ptr<PosApiClient> client)
+    std::shared_ptr<PosApiClient> client, std::optional<quint64> receivedAt)
+{
+    if (receivedAt && m_printerListRead && m_printerListRead->begun > *receivedAt
+        && m_printerListRead->client.lock() == client) {
+        QFuture<void> done = m_printerListRead->done;
+        co_await done;
+        co_return;
+    }
+    const auto reading = std::make_shared<QPromise<void>>();
+    reading->start();
+    m_printerListRead = PrinterListRead{nextServiceMark(), client, reading->future()};
+    // However the read ends, the events waiting for it go on.
+    const auto release = qScopeGuard([reading] { reading->finish(); });
+    auto awaited = readPrinterList(std::move(client));
+    co_await std::move(awaited);
+}
+
+QCoro::Task<> PosRealtimeController::readPrinterList(std::shared_ptr<PosApiClient> client)
 {
     const PosSessionState &session = m_scope.read(posSessionStateProvider);
     if (!client || session.phase != PosSessionPhase::authenticated || session.restaurantId <= 0)
@@ -136,10 +153,11 @@ QCoro::Task<> PosRealtimeController::refreshPrinterConfiguration(
         posSpawn(m_scope.read(posPrinterHealthControllerProvider).refresh());
 }
 
-QCoro::Task<> PosRealtimeController::enqueuePrintTask(std::shared_ptr<PosApiClient> client)
+QCoro::Task<> PosRealtimeController::enqueuePrintTask(std::shared_ptr<PosApiClient> client,
+                                                      std::optional<quint64> receivedAt)
 {
     QPointer<PosRealtimeController> self(this);
-    auto awaited6 = refreshPrinterConfiguration(client);
+    auto awaited6 = refreshPrinterConfiguration(client, receivedAt);
     co_await std::move(awaited6);
     if (!self)
         co_return;
@@ -208,8 +226,10 @@ void PosRealtimeController::publishLastEventId()
     setState(std::move(next));
 }
 
-void PosRealtimeController::endEvent(qint64 eventId, bool applied)
+void PosRealtimeController::endEvent(qint64 eventId, bool applied, quint64 logEpoch)
 {
+    if (logEpoch != m_logEpoch)
+        return;
     m_eventsInFlight.remove(eventId);
     if (eventId <= m_lastEventId)
         return;
@@ -237,7 +257,8 @@ QCoro::Task<> PosRealtimeController::handleEvent(std::shared_ptr<PosApiClient> c
 {
     QPointer<PosRealtimeController> self(this);
     const quint64 generation = m_buildGeneration;
-    auto applying = applyEvent(std::move(client), std::move(event));
+    // A frame is handled as it arrives.
+    auto applying = applyEvent(std::move(client), std::move(event), nextServiceMark());
     const bool applied = co_await std::move(applying);
     if (!applied || !self || !isCurrent(generation))
         co_return;
@@ -248,7 +269,7 @@ QCoro::Task<> PosRealtimeController::handleEvent(std::shared_ptr<PosApiClient> c
 }
 
 QCoro::Task<bool> PosRealtimeController::applyEvent(std::shared_ptr<PosApiClient> client,
-                                                    QJsonObject event)
+                                                    QJsonObject event, quint64 receivedAt)
 {
     const std::optional<PosRealtimeEnvelope> parsed = PosRealtimeEnvelope::fromJson(event);
     if (!parsed)
@@ -264,12 +285,15 @@ QCoro::Task<bool> PosRealtimeController::applyEvent(std::shared_ptr<PosApiClient
     m_eventsInFlight.insert(eventId);
     m_eventsFailed.remove(eventId);
     EventHandling handling{self, eventId,
-                           [this](qint64 id, bool applied) { endEvent(id, applied); }, current};
+                           [this, epoch = m_logEpoch](qint64 id, bool applied) {
+                               endEvent(id, applied, epoch);
+                           },
+                           current};
 
     const QString &type = envelope.eventType;
     const QJsonObject &payload = envelope.payload;
     if (type == QLatin1String("print.task.created")) {
-        auto awaited10 = enqueuePrintTask(client);
+        auto awaited10 = enqueuePrintTask(client, receivedAt);
         co_await std::move(awaited10);
         if (!current())
             co_return false;

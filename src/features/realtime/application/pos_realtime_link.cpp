@@ -236,13 +236,18 @@ QCoro::Task<> PosRealtimeController::replayMissedEvents(std::shared_ptr<PosApiCl
         const QJsonObject page = co_await std::move(awaited10);
         if (!current())
             co_return;
+        // Every event of the page was logged before the page was answered.
+        const quint64 received = nextServiceMark();
         const qint64 maxEventId
             = json::intValue(page.value(QLatin1String("max_event_id"))).value_or(0);
         if (maxEventId < m_lastEventId && !resetDone) {
             // The service holds nothing as new as ours (its log was reset): start over once.
+            // Events of the old log still being applied are forgotten with it.
             m_lastEventId = 0;
+            m_eventsInFlight.clear();
             m_eventsApplied.clear();
             m_eventsFailed.clear();
+            ++m_logEpoch;
             auto awaited11 = persistLastEventId(store);
             co_await std::move(awaited11);
             if (!current())
@@ -264,7 +269,7 @@ QCoro::Task<> PosRealtimeController::replayMissedEvents(std::shared_ptr<PosApiCl
                 const QJsonObject event = item.toObject();
                 after = std::max(after, json::intValue(event.value(QLatin1String("event_id")))
                                             .value_or(0));
-                auto awaited12 = applyEvent(client, event);
+                auto awaited12 = applyEvent(client, event, received);
                 co_await std::move(awaited12);
                 if (!current())
                     co_return;

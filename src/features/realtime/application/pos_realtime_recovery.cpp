@@ -119,7 +119,7 @@ QCoro::Task<> PosRealtimeController::recoverPendingItemBatchNotices(
         QList<std::pair<PosRealtimeNotice, bool>> pushed;
         for (const PosRealtimeNotice &notice : std::as_const(recovered)) {
             PosRealtimeNoticeList::Push push
-                = PosRealtimeNoticeList::push(next, notice, m_acknowledgedKeys);
+                = PosRealtimeNoticeList::push(next, notice, m_acknowledgedKeys, m_state.notices);
             next = std::move(push.notices);
             pushed.append({notice, push.announce});
         }

@@ -24,14 +24,24 @@ bool sameMatter(const PosRealtimeNotice &a, const PosRealtimeNotice &b)
 
 PosRealtimeNoticeList::Push PosRealtimeNoticeList::push(const QList<PosRealtimeNotice> &listed,
                                                         const PosRealtimeNotice &incoming,
-                                                        const QStringList &acknowledgedKeys)
+                                                        const QStringList &acknowledgedKeys,
+                                                        const QList<PosRealtimeNotice> &held)
 {
     const bool acknowledged = acknowledgedKeys.contains(acknowledgementKey(incoming));
-    const bool duplicate = std::any_of(listed.cbegin(), listed.cend(), [&](const auto &notice) {
-        return !notice.resolved && sameMatter(notice, incoming);
-    });
+    bool duplicate = false;
+    // An open matter brought again (a recovery pass, a replay) keeps what staff did to it: a
+    // snoozed notice stays off the shelf.
+    bool snoozed = false;
+    for (const QList<PosRealtimeNotice> *list : {&listed, &held}) {
+        for (const PosRealtimeNotice &notice : *list) {
+            if (notice.resolved || !sameMatter(notice, incoming))
+                continue;
+            duplicate = true;
+            snoozed = snoozed || notice.hiddenFromPopup;
+        }
+    }
     PosRealtimeNotice inserted = incoming;
-    if (acknowledged)
+    if (acknowledged || snoozed)
         inserted.hiddenFromPopup = true;
 
     // A transfer proof hides the open order notice of its order until the proof is decided.

@@ -21,8 +21,14 @@ struct PosRealtimeNoticeList {
         // Neither a repeat of an open matter nor a matter dismissed before.
         bool announce = false;
     };
+    // The incoming notice replaces every listed one of the same matter; it comes in hidden from
+    // the shelf when its matter was dismissed before, or when an open notice it repeats was
+    // snoozed. Several pushed as one change pass the list as it was before the first of them as
+    // `held`: a matter open there is a repeat too, even where an earlier push of the same
+    // change replaced it meanwhile (two additions of one order replace each other in turn).
     static Push push(const QList<PosRealtimeNotice> &listed, const PosRealtimeNotice &incoming,
-                     const QStringList &acknowledgedKeys);
+                     const QStringList &acknowledgedKeys,
+                     const QList<PosRealtimeNotice> &held = {});
 
     // The matter a notice is remembered by once dismissed ("order.created:order:815").
     static QString acknowledgementKey(const PosRealtimeNotice &notice);
