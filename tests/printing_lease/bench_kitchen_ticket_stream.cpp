@@ -1,12 +1,13 @@
 // Kitchen tickets under a steady stream of orders: how long a ticket takes from its order to
 // its last byte at the printer. The loopback service (realtime events, the print-job lease, the
-// restaurant's printer list) answers a little late, as a loaded machine does; every order
-// queues one ticket and announces it over the realtime socket, and the terminal's own realtime
-// controller, dispatcher and print queue take it from there, with the recovery pass on its
-// real 20 s period.
+// restaurant's printer list) answers late, as on a loaded machine, and turns away one claim in
+// FAIL_EVERY with 503 (0: none); every order queues one ticket and announces it over the
+// realtime socket, and the terminal's own realtime controller, dispatcher and print queue take
+// it from there, with the recovery pass on its real 20 s period.
 //
 //   cmake --build build --target bench_kitchen_ticket_stream
-//   build/tests/bench_kitchen_ticket_stream [ORDERS] [INTERVAL_MS]      (60 orders, 1100 ms)
+//   build/tests/bench_kitchen_ticket_stream [ORDERS] [INTERVAL_MS] [FAIL_EVERY]
+//                                                          (defaults: 60 orders, 1100 ms, 5)
 //
 // scripts/bench_kitchen_ticket_stream.sh builds it against a base commit as well and runs both
 // in turns. The exit status is 0 only when every ticket was printed exactly once.
@@ -63,8 +64,9 @@ int main(int argc, char **argv)
     const QStringList args = app.arguments();
     const int orders = args.size() > 1 ? args.at(1).toInt() : 60;
     const int intervalMs = args.size() > 2 ? args.at(2).toInt() : 1100;
-    if (orders < 1 || intervalMs < 1) {
-        std::fprintf(stderr, "usage: %s [ORDERS] [INTERVAL_MS]\n", argv[0]);
+    const int failEvery = args.size() > 3 ? args.at(3).toInt() : 5;
+    if (orders < 1 || intervalMs < 1 || failEvery < 0) {
+        std::fprintf(stderr, "usage: %s [ORDERS] [INTERVAL_MS] [FAIL_EVERY]\n", argv[0]);
         return 2;
     }
 
@@ -82,6 +84,13 @@ int main(int argc, char **argv)
     lease.delayMs[QStringLiteral("claim")] = kClaimMs;
     lease.delayMs[QStringLiteral("start")] = kStartMs;
     lease.delayMs[QStringLiteral("complete")] = kCompleteMs;
+    if (failEvery > 0) {
+        QList<FakeLeaseService::Fault> faults;
+        for (int claim = 1; claim <= orders * 4; ++claim)
+            faults.append(claim % failEvery == 0 ? FakeLeaseService::Fault::error503
+                                                 : FakeLeaseService::Fault::none);
+        lease.setFaults(QStringLiteral("claim"), faults);
+    }
     cloud.on("GET", "/v2/pos/orders", FakeReply::json({{"items", QJsonArray{}}, {"total", 0}}));
     cloud.on("GET", "/v2/pos/terminals/manual-transfer-requests",
              FakeReply::json({{"items", QJsonArray{}}}));
@@ -145,9 +154,10 @@ int main(int argc, char **argv)
         late += seconds > 5 ? 1 : 0;
         twice += LeaseRig::printedCount(printer, marker(order)) > 1 ? 1 : 0;
     }
-    std::printf("order to last byte at the printer, %d orders every %d ms: p50 %.2f s, "
-                "p90 %.2f s, max %.2f s; over 5 s: %d; not printed: %d; printed twice: %d\n",
-                orders, intervalMs, median(latencies), percentile(latencies, 0.9),
+    std::printf("order to last byte at the printer, %d orders every %d ms, one claim in %d "
+                "refused: p50 %.2f s, p90 %.2f s, max %.2f s; over 5 s: %d; not printed: %d; "
+                "printed twice: %d\n",
+                orders, intervalMs, failEvery, median(latencies), percentile(latencies, 0.9),
                 latencies.isEmpty() ? 0.0 : *std::max_element(latencies.cbegin(), latencies.cend()),
                 late, orders - int(latencies.size()), twice);
     return allOut && twice == 0 ? 0 : 1;
