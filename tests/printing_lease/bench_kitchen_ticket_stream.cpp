@@ -29,10 +29,12 @@ namespace {
 
 const QString kTerminal = QStringLiteral("7");
 
-// Service answers as slow as those of the loaded demo day: a job of about 0.7 s.
-constexpr int kClaimMs = 120;
-constexpr int kStartMs = 200;
-constexpr int kCompleteMs = 120;
+// Service answers as slow as those of the loaded demo day, where a job took about 0.7 s:
+// 0.26 s from its claim to its start, 0.29 s from its start to its completion and 0.17 s from
+// there to the next claim.
+constexpr int kClaimMs = 200;
+constexpr int kStartMs = 250;
+constexpr int kCompleteMs = 150;
 constexpr int kPrintersMs = 150;
 
 bool waitFor(const std::function<bool()> &done, int timeoutMs)

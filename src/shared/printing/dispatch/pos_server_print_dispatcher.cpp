@@ -308,7 +308,9 @@ QCoro::Task<POSServerPrintDispatchResult> POSServerPrintDispatcher::claimAndDisp
                     auto printing = processor.processDuePrintJobs({key}, 1, passClient);
                     printed = co_await std::move(printing);
                     ensureAlive(self);
-                    if (!printed.skipped || printed.message != POSPrintQueueProcessor::busyMessage())
+                    const bool refusedAsBusy = printed.skipped
+                        && printed.message == POSPrintQueueProcessor::busyMessage();
+                    if (!refusedAsBusy)
                         break;
                     // Another caller's run holds the processor (the realtime recovery's pass).
                     // Its extra pass never takes this row, and nothing else would print a job
