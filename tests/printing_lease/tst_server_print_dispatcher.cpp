@@ -72,6 +72,8 @@ private slots:
     void attention_data();
     void attention();
     void dispatchWhileBusyRunsOneMorePass();
+    void taskArrivingDuringAJobIsPrinted_data();
+    void taskArrivingDuringAJobIsPrinted();
     void deferredRecovery();
     void sessionChange_data();
     void sessionChange();
@@ -358,6 +360,66 @@ void TestServerPrintDispatcher::dispatchWhileBusyRunsOneMorePass()
     QCOMPARE(first->claimed, 2);
     QCOMPARE(claims(rig).size(), 4);
     QVERIFY(!dispatcher.isBusy());
+}
+
+void TestServerPrintDispatcher::taskArrivingDuringAJobIsPrinted_data()
+{
+    QTest::addColumn<QString>("meanwhile");
+    // The realtime recovery's own pass of the processor holds it when 502 is handed over.
+    QTest::newRow("processor busy with another pass") << "processor";
+    // The claim after 501 fails, ending the run that had been asked for one more pass.
+    QTest::newRow("next claim fails") << "claim";
+}
+
+void TestServerPrintDispatcher::taskArrivingDuringAJobIsPrinted()
+{
+    QFETCH(QString, meanwhile);
+
+    LeaseRig rig;
+    QVERIFY(rig.setUp());
+    addJobs(rig, {501});
+    if (meanwhile == QLatin1String("claim"))
+        rig.service.setFaults(QStringLiteral("claim"), {FakeLeaseService::Fault::none,
+                                                        FakeLeaseService::Fault::error500});
+    int stored = 0;
+    bool announced = false;
+    std::optional<POSServerPrintDispatchResult> refused;
+    rig.onStep = [&](const QString &step) {
+        // While 501 prints, the service queues 502 and announces it, as the realtime link
+        // hands on a print task: the dispatch is refused as busy.
+        if (step == QLatin1String("claimDue:print_job") && !announced) {
+            announced = true;
+            addJobs(rig, {502});
+            posSpawn([](POSServerPrintDispatcher &dispatcher, std::shared_ptr<PosApiClient> client,
+                        std::optional<POSServerPrintDispatchResult> &answer) -> QCoro::Task<> {
+                answer = co_await dispatcher.recoverPendingJobs(std::move(client));
+            }(rig.dispatcher(), rig.client, refused));
+        }
+        if (step == QLatin1String("enqueuePrintJob") && ++stored == 2
+            && meanwhile == QLatin1String("processor"))
+            posSpawn([](POSPrintQueueProcessor &processor) -> QCoro::Task<> {
+                co_await processor.processDuePrintJobs({}, 5, nullptr);
+            }(rig.processor()));
+    };
+
+    int failure = 0;
+    const auto result = rig.dispatch(&failure);
+    QVERIFY(refused);
+    QCOMPARE(refused->queueResult.message, POSPrintQueueProcessor::busyMessage());
+    if (meanwhile == QLatin1String("claim")) {
+        QVERIFY(!result);
+        QCOMPARE(failure, 500);
+    } else {
+        QVERIFY(result);
+        QCOMPARE(result->queueResult.printed, 2);
+        QVERIFY(!result->queueResult.skipped);
+    }
+    // No recovery pass and no further dispatch: the pass that was asked for takes 502.
+    QTRY_COMPARE(rig.service.job(502).state, State::completed);
+    QVERIFY(rig.settle());
+    QCOMPARE(rig.printedCount(QStringLiteral("JOB-501")), 1);
+    QCOMPARE(rig.printedCount(QStringLiteral("JOB-502")), 1);
+    QCOMPARE(rig.service.job(501).state, State::completed);
 }
 
 void TestServerPrintDispatcher::deferredRecovery()

@@ -245,6 +245,7 @@ QCoro::Task<POSServerPrintDispatchResult> POSServerPrintDispatcher::claimAndDisp
         const QString executorId = m_scope.read(posPrintExecutorInstanceIdProvider);
         auto &processor = m_scope.read(posPrintQueueProcessorProvider);
         auto &reports = m_scope.read(posLocalSyncQueueProcessorProvider);
+        const std::shared_ptr<const PosDelay> delay = m_delay;
 
         bool anotherPass = true;
         while (anotherPass) {
@@ -302,9 +303,26 @@ QCoro::Task<POSServerPrintDispatchResult> POSServerPrintDispatcher::claimAndDisp
                 ensureAlive(self);
 
                 const QString key = posPrintJobDedupeKey(claim.printJobId, claim.claimGeneration);
-                auto printing = processor.processDuePrintJobs({key}, 1, passClient);
-                const POSPrintQueueProcessResult printed = co_await std::move(printing);
-                ensureAlive(self);
+                POSPrintQueueProcessResult printed;
+                for (;;) {
+                    auto printing = processor.processDuePrintJobs({key}, 1, passClient);
+                    printed = co_await std::move(printing);
+                    ensureAlive(self);
+                    const bool refusedAsBusy = printed.skipped
+                        && printed.message == POSPrintQueueProcessor::busyMessage();
+                    if (!refusedAsBusy)
+                        break;
+                    // Another caller's run holds the processor (the realtime recovery's pass).
+                    // Its extra pass never takes this row, and nothing else would print a job
+                    // leased to this process: ask again once that run is over.
+                    while (processor.isBusy()) {
+                        auto waiting = delay->sleep(processorBusyPoll);
+                        co_await std::move(waiting);
+                        ensureAlive(self);
+                    }
+                    if (!posIsCurrentSessionClient(m_scope, passClient))
+                        break;
+                }
                 addQueueResult(result.queueResult, printed);
 
                 if (posIsCurrentSessionClient(m_scope, passClient)) {
@@ -337,8 +355,14 @@ QCoro::Task<POSServerPrintDispatchResult> POSServerPrintDispatcher::claimAndDisp
         co_return result;
     m_busy = false;
     m_scope.invalidate(posLocalQueueSummaryProvider);
-    if (failure)
+    if (failure) {
+        // A request refused while this run was busy was promised a pass after it; the error
+        // ends this run, not that promise (a print task announced meanwhile would otherwise
+        // wait for the next recovery pass).
+        if (m_rerun)
+            runRequestedPass(passClient);
         std::rethrow_exception(failure);
+    }
     if (posIsCurrentSessionClient(m_scope, passClient))
         scheduleDeferredRecovery(result.queueResult.nextRetryAt, passClient);
     co_return result;
@@ -368,6 +392,17 @@ void POSServerPrintDispatcher::onRecoveryTimer()
     if (!posIsCurrentSessionClient(m_scope, client))
         return;
     // Failures are ignored: the next dispatch or recovery tries again.
+    posSpawn(runIgnoringResult(claimAndDispatch(std::move(client))));
+}
+
+void POSServerPrintDispatcher::runRequestedPass(std::shared_ptr<PosApiClient> runClient)
+{
+    std::shared_ptr<PosApiClient> client = m_rerunClient ? std::move(m_rerunClient) : runClient;
+    m_rerunClient.reset();
+    m_rerun = false;
+    if (!posIsCurrentSessionClient(m_scope, client))
+        return;
+    // Its failures are ignored like those of the recovery timer's run.
     posSpawn(runIgnoringResult(claimAndDispatch(std::move(client))));
 }
 

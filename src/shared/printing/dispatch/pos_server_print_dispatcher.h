@@ -66,6 +66,8 @@ public:
     static constexpr int maxClaimsPerPass = 50;
     static constexpr int reportsPerJob = 4;
     static constexpr std::chrono::milliseconds overdueRecoveryDelay{50};
+    // How often a claimed job that the processor refused as busy looks again.
+    static constexpr std::chrono::milliseconds processorBusyPoll{20};
 
     explicit POSServerPrintDispatcher(Scope &scope, Clock clock = {},
                                       std::shared_ptr<const PosDelay> delay = {},
@@ -97,6 +99,8 @@ private:
     void scheduleDeferredRecovery(const std::optional<QDateTime> &at,
                                   std::shared_ptr<PosApiClient> client);
     void onRecoveryTimer();
+    // A run that failed still owes the pass that a refused request asked for.
+    void runRequestedPass(std::shared_ptr<PosApiClient> runClient);
     QDateTime now() const;
 
     Scope &m_scope;
