@@ -1,8 +1,9 @@
 // Renders the signed-in shell (top bar, modules, shift menu, side panel, lock question, the
 // compact bar of a phone, a guest's addition: its card, its review, the review once decided
 // elsewhere, the review's failure view; the bar at its fullest with a shift open and a printer
-// unreachable, and its module menu; the demo's notices on the shelf, under an open dialog) in
-// several languages and sizes into PNG files, to look at them:
+// unreachable, its module menu, a module chosen in it and the first one chosen again; the demo's
+// notices on the shelf, under an open dialog) in several languages and sizes into PNG files, to
+// look at them:
 //   bench_shell_frame_screens [folder] [languages, comma separated] [scene names, comma separated]
 
 #include "auth_screens/auth_app_harness.h"
@@ -102,6 +103,31 @@ void approveDrawer(AuthAppHarness &h, Scope &scope, const OpenShift &openShift, 
     settle(300);
 }
 
+// Until the unreachable printer's warning has taken its place in the bar.
+void waitForPrinterWarning(AuthAppHarness &h)
+{
+    (void)QTest::qWaitFor([&] { return h.shows(QStringLiteral("pos-shell-printer-indicator")); },
+                          15000);
+    settle();
+}
+
+// Chooses a module as staff would: by its tab when that is in sight, else through the menu.
+void chooseModule(AuthAppHarness &h, ShellModule module)
+{
+    const QString tab = QStringLiteral("pos-shell-tab-") + QString::number(int(module));
+    QQuickItem *tabs = h.item(QStringLiteral("pos-shell-tabs"));
+    QQuickItem *shown = h.item(tab);
+    const auto scene = [](const QQuickItem *item) {
+        return item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+    };
+    if (tabs && shown && tabs->isVisible() && scene(tabs).contains(scene(shown))) {
+        h.click(tab);
+        return;
+    }
+    h.click(QStringLiteral("pos-shell-module-menu"));
+    h.click(QStringLiteral("pos-shell-module-entry-") + QString::number(int(module)));
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -186,6 +212,24 @@ int main(int argc, char **argv)
              scope.read(shellModuleProvider).select(ShellModule::orders);
              settle(3000);
              h.click(QStringLiteral("pos-shell-module-menu"));
+         },
+         true},
+        // Orders chosen in the module menu of the fullest bar, then Order tapped (or chosen
+        // in the menu where its tab is out of sight): the shown tab in view each time.
+        {"shift-printer-chosen", false,
+         [openShift](AuthAppHarness &h, Scope &scope) {
+             openShift(scope);
+             waitForPrinterWarning(h);
+             chooseModule(h, ShellModule::orders);
+         },
+         true},
+        {"shift-printer-back", false,
+         [openShift](AuthAppHarness &h, Scope &scope) {
+             openShift(scope);
+             waitForPrinterWarning(h);
+             chooseModule(h, ShellModule::orders);
+             settle();
+             chooseModule(h, ShellModule::cashier);
          },
          true},
         // The demo's waiting decisions, newest first, once its link has caught up.

@@ -682,10 +682,41 @@ private slots:
                 const QString entry = "pos-shell-module-entry-" + QString::number(int(m));
                 QTRY_VERIFY2(screen.app->shows(entry), qPrintable(entry));
             }
-            const ShellModule other = selected == M::cashier ? M::update : M::cashier;
-            QVERIFY(screen.app->click("pos-shell-module-entry-" + QString::number(int(other))));
-            QTRY_COMPARE(screen.selected(), other);
+            screen.app->key(Qt::Key_Escape);
+            QTRY_VERIFY(!screen.app->shows("pos-shell-module-entry-" + QString::number(int(M::cashier))));
         }
+
+        // Each change of module, of language and of width brings the shown module's tab whole
+        // into view (or leaves the menu alone in the row). The modules are walked backward, then
+        // forward, each chosen as staff would: by its tab when it is whole in sight, else
+        // through the menu.
+        QQuickItem *row = screen.app->item("pos-shell-modules");
+        auto shownInView = [&](ShellModule m) {
+            return QTest::qWaitFor([&] { return screen.app->isSettled(row); }, 5000)
+                && (whole(m) || (menu->isVisible() && !tabs->isVisible()));
+        };
+        auto choose = [&](ShellModule m) {
+            if (whole(m))
+                return screen.app->click(tabName(m));
+            const QString entry = "pos-shell-module-entry-" + QString::number(int(m));
+            return screen.app->click("pos-shell-module-menu") && screen.app->click(entry);
+        };
+        QList<ShellModule> walk(offered.crbegin(), offered.crend());
+        walk += offered;
+        ShellModule shown = selected;
+        for (ShellModule m : std::as_const(walk)) {
+            if (m == shown)
+                continue;
+            QVERIFY2(choose(m), qPrintable(shellModuleLabel(m, "en")));
+            QTRY_COMPARE(screen.selected(), m);
+            shown = m;
+            QVERIFY2(shownInView(m), qPrintable(shellModuleLabel(m, "en")));
+        }
+        // The walk ends on the last tab, the farthest from the row's start.
+        await(screen.scope().read(cashierControllerProvider).setLanguage(rightToLeft ? "en" : "ar"));
+        QVERIFY2(shownInView(shown), "after a change of language");
+        screen.app->window()->resize(size - QSize(120, 0));
+        QVERIFY2(shownInView(shown), "after a change of width");
         // Leaving the cashier's module while its menu grid still makes cards in the background
         // makes Qt's item view print this; nothing the terminal does or can prevent.
         QStringList warnings = AuthAppHarness::warnings();
