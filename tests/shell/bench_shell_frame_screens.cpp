@@ -1,9 +1,9 @@
 // Renders the signed-in shell (top bar, modules, shift menu, side panel, lock question, the
 // compact bar of a phone, a guest's addition: its card, its review, the review once decided
 // elsewhere, the review's failure view; the bar at its fullest with a shift open and a printer
-// unreachable, its module menu, a module chosen in it and the first one chosen again; the demo's
-// notices on the shelf, under an open dialog) in several languages and sizes into PNG files, to
-// look at them:
+// unreachable, its module menu, a module chosen in it and the first one chosen again, its alert
+// beside or behind a dialog; the demo's notices on the shelf, under an open dialog) in several
+// languages and sizes into PNG files, to look at them:
 //   bench_shell_frame_screens [folder] [languages, comma separated] [scene names, comma separated]
 
 #include "auth_screens/auth_app_harness.h"
@@ -12,6 +12,7 @@
 #include "demo/demo_restaurant.h"
 #include "demo/demo_shell.h"
 #include "features/cashier/application/cashier_controller.h"
+#include "features/cashier/presentation/item_spec_dialog_state.h"
 #include "features/cashier/presentation/member_lookup_dialog.h"
 #include "features/cashier/presentation/manager_approval_dialog_state.h"
 #include "features/realtime/application/pos_realtime_controller.h"
@@ -101,6 +102,15 @@ void approveDrawer(AuthAppHarness &h, Scope &scope, const OpenShift &openShift, 
     for (const QChar digit : pin)
         h.click(QStringLiteral("manager-approval-key-") + digit);
     settle(300);
+}
+
+// A dish's options dialog, left open.
+QCoro::Task<> openOptions(QPointer<QQuickItem> context, MenuItem item, QString currency,
+                          QString langCode)
+{
+    auto configuring = showItemSpecDialog(context, std::move(item), std::move(currency),
+                                          std::move(langCode));
+    (void)co_await std::move(configuring);
 }
 
 // Until the unreachable printer's warning has taken its place in the bar.
@@ -230,6 +240,34 @@ int main(int argc, char **argv)
              chooseModule(h, ShellModule::orders);
              settle();
              chooseModule(h, ShellModule::cashier);
+         },
+         true},
+        // The printer's alert at the foot while a dialog is open: the drawer's approval, the
+        // settings, a dish's options.
+        {"printer-approval", false,
+         [openShift](AuthAppHarness &h, Scope &scope) {
+             openShift(scope);
+             waitForPrinterWarning(h);
+             h.click(QStringLiteral("pos-shell-drawer"));
+         },
+         true},
+        {"printer-settings", false,
+         [](AuthAppHarness &h, Scope &) {
+             waitForPrinterWarning(h);
+             h.click(QStringLiteral("pos-shell-settings"));
+         },
+         true},
+        {"printer-options", false,
+         [](AuthAppHarness &h, Scope &scope) {
+             waitForPrinterWarning(h);
+             const CashierState &state = scope.read(cashierControllerProvider).state();
+             for (const MenuItem &item : state.items) {
+                 if (item.hasConfiguration()) {
+                     posSpawn(openOptions(h.item(QStringLiteral("pos-shell")), item,
+                                          state.currency, state.langCode));
+                     break;
+                 }
+             }
          },
          true},
         // The demo's waiting decisions, newest first, once its link has caught up.

@@ -457,6 +457,68 @@ private slots:
         QVERIFY(screen.waitGone("manager-approval-dialog"));
     }
 
+    void printerAlertStandsClearOfDialogs_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<QString>("lang");
+        QTest::addColumn<QString>("opener");
+        QTest::addColumn<QString>("dialog");
+        QTest::addColumn<QStringList>("buttons"); // the last one closes the dialog
+        const QStringList approval{"manager-approval-confirm", "manager-approval-cancel"};
+        const QStringList settings{"appearance-save", "appearance-restore", "pos-dialog-close"};
+        QTest::newRow("approval, right to left, 800x600")
+            << QSize(800, 600) << "ar" << "pos-shell-drawer" << "manager-approval-dialog"
+            << approval;
+        QTest::newRow("approval, 1280x800")
+            << QSize(1280, 800) << "en" << "pos-shell-drawer" << "manager-approval-dialog"
+            << approval;
+        QTest::newRow("settings, 800x600")
+            << QSize(800, 600) << "en" << "pos-shell-settings" << "appearance-dialog" << settings;
+        QTest::newRow("settings, right to left, 800x600")
+            << QSize(800, 600) << "ar" << "pos-shell-settings" << "appearance-dialog" << settings;
+    }
+
+    // The printer's alert stays at the foot until dismissed; a dialog opened meanwhile keeps
+    // its buttons clear of it, and the alert is back once the dialog has closed.
+    void printerAlertStandsClearOfDialogs()
+    {
+        QFETCH(QSize, size);
+        QFETCH(QString, lang);
+        QFETCH(QString, opener);
+        QFETCH(QString, dialog);
+        QFETCH(QStringList, buttons);
+        ShellScreen screen(size);
+        QVERIFY(addUnreachableDemoPrinter(*screen.restaurant) != 0);
+        QVERIFY(screen.signIn());
+        QTRY_VERIFY(!screen.shift().loading());
+        QVERIFY(await(screen.shift().openShift(10000, QJsonArray())));
+        await(screen.scope().read(cashierControllerProvider).setLanguage(lang));
+        const auto shown = [&screen](const char *name) -> QQuickItem * {
+            QObject *popup = screen.app->object(QLatin1String(name));
+            return popup && popup->property("visible").toBool()
+                ? popup->property("background").value<QQuickItem *>() : nullptr;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(shown("printer-failure-alert"), 15000);
+
+        QVERIFY(screen.app->click(opener));
+        QTRY_VERIFY(screen.app->object(dialog));
+        for (const QString &button : std::as_const(buttons))
+            QTRY_VERIFY2(screen.app->isSettled(screen.app->item(button)), qPrintable(button));
+        const QRectF frame = sceneRect(screen.app->object(dialog)->property("background")
+                                           .value<QQuickItem *>());
+        // The placement follows frame by frame: give it one.
+        QTest::qWait(50);
+        QQuickItem *alert = shown("printer-failure-alert");
+        QVERIFY(!alert || !sceneRect(alert).intersects(frame));
+        for (const QString &button : std::as_const(buttons))
+            QVERIFY2(!alert || !sceneRect(alert).intersects(sceneRect(screen.app->item(button))),
+                     qPrintable(button));
+
+        QVERIFY(screen.app->click(buttons.last()));
+        QVERIFY(screen.waitGone(dialog));
+        QTRY_VERIFY(shown("printer-failure-alert"));
+    }
+
     // The review tab comes and goes with the summary; hidden while selected, the body shows the
     // cashier workspace at once and the selection follows right after.
     void transferReviewFollowsTheSummary()
