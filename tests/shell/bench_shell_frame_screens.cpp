@@ -2,8 +2,9 @@
 // compact bar of a phone, a guest's addition: its card, its review, the review once decided
 // elsewhere, the review's failure view; the bar at its fullest with a shift open and a printer
 // unreachable, its module menu, a module chosen in it and the first one chosen again, its alert
-// beside or behind a dialog; the demo's notices on the shelf, under an open dialog) in several
-// languages and sizes into PNG files, to look at them:
+// beside or behind a dialog; the demo's notices on the shelf, every kind of card, under an open
+// dialog; the tables beside the empty ticket) in several languages and sizes into PNG files, to
+// look at them:
 //   bench_shell_frame_screens [folder] [languages, comma separated] [scene names, comma separated]
 
 #include "auth_screens/auth_app_harness.h"
@@ -67,6 +68,45 @@ PosRealtimeNotice additionNotice(bool known = true)
     notice.batchSequence = 2;
     notice.itemCount = 3;
     return notice;
+}
+
+// One notice of each kind with buttons, the first five on the shelf: an order paid in part
+// that waits for payment, one that waits for acceptance, a guest's addition, a transfer proof
+// and a waiter's call.
+QList<PosRealtimeNotice> noticeKinds()
+{
+    QList<PosRealtimeNotice> kinds;
+    for (int i = 0; i < 5; ++i) {
+        PosRealtimeNotice n;
+        n.eventId = 970001 + i;
+        n.createdAt = QDateTime::currentDateTimeUtc();
+        n.tableName = QStringLiteral("Table %1").arg(4 + i);
+        n.orderLabel = QStringLiteral("A%1").arg(20 + i);
+        n.currency = QStringLiteral("EUR");
+        kinds.append(n);
+    }
+    for (PosRealtimeNotice *order : {&kinds[0], &kinds[1]}) {
+        order->eventType = QStringLiteral("order.created");
+        order->orderStatus = QStringLiteral("submitted");
+        order->title = QStringLiteral("New order");
+        order->message = QStringLiteral("A guest ordered from the table");
+    }
+    kinds[0].orderId = 9101;
+    kinds[0].acceptanceMode = QStringLiteral("auto_paid");
+    kinds[0].paymentStatus = QStringLiteral("partial");
+    kinds[1].orderId = 9102;
+    kinds[1].paymentStatus = QStringLiteral("unpaid");
+    kinds[2] = additionNotice();
+    kinds[2].eventId = 970003;
+    kinds[3].eventType = QStringLiteral("payment.manual_transfer.proof_submitted");
+    kinds[3].title = QStringLiteral("Transfer payment needs review");
+    kinds[3].manualTransferRequestId = 5103;
+    kinds[3].totalMinor = 1560;
+    kinds[3].transferReference = QStringLiteral("QV-5103");
+    kinds[4].eventType = QStringLiteral("waiter_call.created");
+    kinds[4].title = QStringLiteral("Waiter called");
+    kinds[4].waiterCallId = 77;
+    return kinds;
 }
 
 // Shows the addition's notice first, and its review unless only the card is wanted.
@@ -270,6 +310,19 @@ int main(int argc, char **argv)
              }
          },
          true},
+        // The demo's tables beside the empty ticket, the shelf put aside.
+        {"tables", false,
+         [](AuthAppHarness &, Scope &scope) {
+             settle(3000);
+             scope.read(posRealtimeControllerProvider).snoozeAllNotices();
+             scope.read(cashierControllerProvider).setRightMode(CashierRightMode::tables);
+         }},
+        // Every kind of card with buttons, on the shelf.
+        {"notice-kinds", false,
+         [](AuthAppHarness &, Scope &scope) {
+             settle(3000);
+             scope.read(posRealtimeControllerProvider).replaceNoticeState(noticeKinds());
+         }},
         // The demo's waiting decisions, newest first, once its link has caught up.
         {"notices-five", false, [](AuthAppHarness &, Scope &) { settle(4000); }},
         {"dialog-under-notices", false,

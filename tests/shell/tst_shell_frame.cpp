@@ -519,6 +519,65 @@ private slots:
         QTRY_VERIFY(shown("printer-failure-alert"));
     }
 
+    void cashierLabelsReadWhole_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<QString>("lang");
+        QTest::newRow("800x600") << QSize(800, 600) << "en";
+        QTest::newRow("800x600, right to left") << QSize(800, 600) << "ar";
+        QTest::newRow("1280x800") << QSize(1280, 800) << "en";
+    }
+
+    // The cashier's screen with an empty ticket beside the demo's tables: the ticket's hint
+    // reads whole inside the line list, below its header; no table's status is cut.
+    void cashierLabelsReadWhole()
+    {
+        QFETCH(QSize, size);
+        QFETCH(QString, lang);
+        ShellScreen screen(size);
+        QVERIFY(screen.signIn());
+        await(screen.scope().read(cashierControllerProvider).setLanguage(lang));
+        screen.scope().read(cashierControllerProvider).setRightMode(CashierRightMode::tables);
+        // Cards are made by their view: they hang in the item tree only.
+        const auto shownStatuses = [&screen] {
+            QList<QQuickItem *> found;
+            std::function<void(QQuickItem *)> walk = [&](QQuickItem *from) {
+                for (QQuickItem *child : from->childItems()) {
+                    if (child->objectName().startsWith(QLatin1String("table-footer-status-"))
+                        && child->isVisible())
+                        found.append(child);
+                    walk(child);
+                }
+            };
+            walk(screen.app->window()->contentItem());
+            return found;
+        };
+        QTRY_VERIFY(!shownStatuses().isEmpty());
+        QQuickItem *hint = screen.app->item("ticket-empty-message");
+        QTRY_VERIFY(screen.app->isSettled(hint));
+
+        // Whole in view; where the list is shorter than two lines of it (Arabic at 800x600), its
+        // first line in view and the rest a scroll away.
+        QQuickItem *empty = screen.app->item("ticket-empty-state");
+        const QRectF list = sceneRect(empty);
+        const QString text = hint->property("text").toString();
+        QVERIFY(!text.isEmpty());
+        QVERIFY(list.top() >= sceneRect(screen.app->item("ticket-amount-head")).bottom());
+        QQuickItem *icon = screen.app->item("ticket-empty-icon");
+        QVERIFY(icon && list.contains(sceneRect(icon)));
+        if (!list.contains(sceneRect(hint))) {
+            QVERIFY2(hint->height() > list.height() - 12, qPrintable(text));
+            QVERIFY2(sceneRect(hint).top() >= list.top(), qPrintable(text));
+            QVERIFY(empty->property("interactive").toBool());
+            empty->setProperty("contentY", empty->property("contentHeight").toReal()
+                                               - empty->height());
+            QVERIFY2(sceneRect(hint).bottom() <= list.bottom(), qPrintable(text));
+        }
+        for (QQuickItem *status : shownStatuses())
+            QVERIFY2(!status->property("truncated").toBool(),
+                     qPrintable(status->property("text").toString()));
+    }
+
     // The review tab comes and goes with the summary; hidden while selected, the body shows the
     // cashier workspace at once and the selection follows right after.
     void transferReviewFollowsTheSummary()
