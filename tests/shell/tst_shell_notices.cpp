@@ -1307,10 +1307,18 @@ private slots:
         }
         screen.realtime().replaceNoticeState(kinds);
         await(screen.device.scope->read(cashierControllerProvider).setLanguage(lang));
-        QTRY_VERIFY(screen.card(shelf, 870005));
-        QVERIFY(settled());
+        QQuickItem *list = QuickWindowDriver::item(screen.app->item(shelf),
+                                                   shelf + QStringLiteral("-list"));
+        QVERIFY(list);
+        QTRY_COMPARE(list->property("count").toInt(), int(kinds.size()));
 
-        for (const PosRealtimeNotice &notice : std::as_const(kinds)) {
+        for (qsizetype i = 0; i < kinds.size(); ++i) {
+            const PosRealtimeNotice &notice = kinds.at(i);
+            // The shelf scrolls: each card in turn brought into view.
+            QVERIFY(QMetaObject::invokeMethod(list, "positionViewAtIndex", Q_ARG(int, int(i)),
+                                              Q_ARG(int, 2 /* ListView.Contain */)));
+            QTRY_VERIFY(screen.card(shelf, notice.eventId));
+            QVERIFY(settled());
             QQuickItem *card = screen.card(shelf, notice.eventId);
             QVERIFY(card);
             const QRectF cardRect = card->mapRectToScene(QRectF(0, 0, card->width(),
