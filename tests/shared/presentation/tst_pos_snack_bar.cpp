@@ -47,6 +47,15 @@ QRectF sceneRect(const QQuickItem *item)
     return item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
 }
 
+// A confirmation whose message makes it as tall as the window lets it be.
+QCoro::Task<bool> tallDialog(PosQmlHarness &harness)
+{
+    return showPosConfirmDialog(
+        harness.anchor(), QStringLiteral("Close the shift"), QString(),
+        QStringLiteral("Count the drawer first. ").repeated(60), QStringLiteral("warning"),
+        QStringLiteral("Close shift"), QStringLiteral("Keep open"));
+}
+
 bool popupShown(const PosQmlHarness &harness, const QString &name)
 {
     QObject *popup = harness.object(name);
@@ -299,10 +308,7 @@ private slots:
             PosSnackBarAction{QStringLiteral("View"), [&viewed] { ++viewed; }});
         QTRY_VERIFY(popupShown(harness, "printer-alert"));
 
-        auto confirming = startTask(showPosConfirmDialog(
-            harness.anchor(), QStringLiteral("Close the shift"), QString(),
-            QStringLiteral("Count the drawer first. ").repeated(60), QStringLiteral("warning"),
-            QStringLiteral("Close shift"), QStringLiteral("Keep open")));
+        auto confirming = startTask(tallDialog(harness));
         QTRY_VERIFY(harness.isOpen("pos-confirm-dialog"));
         QQuickItem *confirm = harness.item("pos-confirm-dialog-confirm");
         QTRY_VERIFY(harness.isSettled(confirm));
@@ -335,10 +341,7 @@ private slots:
     void aWaitingMessageKeepsItsTime()
     {
         PosQmlHarness harness(QSize(800, 600));
-        auto confirming = startTask(showPosConfirmDialog(
-            harness.anchor(), QStringLiteral("Close the shift"), QString(),
-            QStringLiteral("Count the drawer first. ").repeated(60), QStringLiteral("warning"),
-            QStringLiteral("Close shift"), QStringLiteral("Keep open")));
+        auto confirming = startTask(tallDialog(harness));
         QTRY_VERIFY(harness.isSettled(harness.item("pos-confirm-dialog-confirm")));
         PosSnackBarMessage::setAutoHideTime(std::chrono::milliseconds(500));
         const auto restore = qScopeGuard(
