@@ -1,4 +1,5 @@
 #include "auth_app_harness.h"
+#include "features/cashier/application/cashier_controller.h"
 
 #include <QJsonArray>
 #include <QtQml/QQmlExtensionPlugin>
@@ -128,6 +129,55 @@ private slots:
         const auto *typed = app.item("pos-activation-code")->property("controller").value<QObject *>();
         QVERIFY(typed);
         QCOMPARE(typed->property("text").toString(), QStringLiteral("4711"));
+        expectNoWarnings();
+    }
+
+    void sideFactsReadWhole_data()
+    {
+        QTest::addColumn<QString>("lang");
+        QTest::newRow("English") << "en";
+        QTest::newRow("right to left") << "ar";
+    }
+
+    // At 800x600 the side pane is at its narrowest: the facts' labels (what a value means) and
+    // values show whole, on a second line where one does not hold them, on the activation page
+    // and then on the sign-in page.
+    void sideFactsReadWhole()
+    {
+        QFETCH(QString, lang);
+        ScreenDevice device;
+        device.cloud.on("POST", kPairPath, FakeReply::json(pairedAnswer(7, 3)));
+        AuthAppHarness app(device, QSize(800, 600));
+        QVERIFY(app.isReady());
+        await(device.scope->read(cashierControllerProvider).setLanguage(lang));
+        auto factsReadWhole = [&app](const char *pane) {
+            QQuickItem *panel = app.item(QLatin1String(pane));
+            if (!panel || !app.isSettled(panel))
+                return QStringLiteral("no side pane");
+            QStringList cut;
+            int facts = 0;
+            std::function<void(QQuickItem *)> walk = [&](QQuickItem *from) {
+                for (QQuickItem *child : from->childItems()) {
+                    if (child->objectName().startsWith(QLatin1String("pos-auth-fact-"))
+                        && child->isVisible()) {
+                        ++facts;
+                        if (child->property("truncated").toBool())
+                            cut.append(child->property("text").toString());
+                    }
+                    walk(child);
+                }
+            };
+            walk(panel);
+            return facts < 4 ? QStringLiteral("no facts") : cut.join(" | ");
+        };
+        QTRY_COMPARE(factsReadWhole("pos-activation-operations-panel"), QString());
+
+        QVERIFY(app.click("pos-activation-mode-selector-code"));
+        QTRY_VERIFY(app.item("pos-activation-code")->hasActiveFocus());
+        app.type("123456");
+        app.key(Qt::Key_Return);
+        QTRY_VERIFY(app.shows("pos-login-page"));
+        QTRY_COMPARE(factsReadWhole("pos-login-operations-panel"), QString());
         expectNoWarnings();
     }
 

@@ -1,8 +1,10 @@
 // Renders the signed-in shell (top bar, modules, shift menu, side panel, lock question, the
 // compact bar of a phone, a guest's addition: its card, its review, the review once decided
 // elsewhere, the review's failure view; the bar at its fullest with a shift open and a printer
-// unreachable, and its module menu; the demo's notices on the shelf, under an open dialog) in
-// several languages and sizes into PNG files, to look at them:
+// unreachable, its module menu, a module chosen in it and the first one chosen again, its alert
+// beside or behind a dialog; the demo's notices on the shelf, every kind of card, under an open
+// dialog; the tables beside the empty ticket) in several languages and sizes into PNG files, to
+// look at them:
 //   bench_shell_frame_screens [folder] [languages, comma separated] [scene names, comma separated]
 
 #include "auth_screens/auth_app_harness.h"
@@ -11,6 +13,7 @@
 #include "demo/demo_restaurant.h"
 #include "demo/demo_shell.h"
 #include "features/cashier/application/cashier_controller.h"
+#include "features/cashier/presentation/item_spec_dialog_state.h"
 #include "features/cashier/presentation/member_lookup_dialog.h"
 #include "features/cashier/presentation/manager_approval_dialog_state.h"
 #include "features/realtime/application/pos_realtime_controller.h"
@@ -67,6 +70,45 @@ PosRealtimeNotice additionNotice(bool known = true)
     return notice;
 }
 
+// One notice of each kind with buttons, the first five on the shelf: an order paid in part
+// that waits for payment, one that waits for acceptance, a guest's addition, a transfer proof
+// and a waiter's call.
+QList<PosRealtimeNotice> noticeKinds()
+{
+    QList<PosRealtimeNotice> kinds;
+    for (int i = 0; i < 5; ++i) {
+        PosRealtimeNotice n;
+        n.eventId = 970001 + i;
+        n.createdAt = QDateTime::currentDateTimeUtc();
+        n.tableName = QStringLiteral("Table %1").arg(4 + i);
+        n.orderLabel = QStringLiteral("A%1").arg(20 + i);
+        n.currency = QStringLiteral("EUR");
+        kinds.append(n);
+    }
+    for (PosRealtimeNotice *order : {&kinds[0], &kinds[1]}) {
+        order->eventType = QStringLiteral("order.created");
+        order->orderStatus = QStringLiteral("submitted");
+        order->title = QStringLiteral("New order");
+        order->message = QStringLiteral("A guest ordered from the table");
+    }
+    kinds[0].orderId = 9101;
+    kinds[0].acceptanceMode = QStringLiteral("auto_paid");
+    kinds[0].paymentStatus = QStringLiteral("partial");
+    kinds[1].orderId = 9102;
+    kinds[1].paymentStatus = QStringLiteral("unpaid");
+    kinds[2] = additionNotice();
+    kinds[2].eventId = 970003;
+    kinds[3].eventType = QStringLiteral("payment.manual_transfer.proof_submitted");
+    kinds[3].title = QStringLiteral("Transfer payment needs review");
+    kinds[3].manualTransferRequestId = 5103;
+    kinds[3].totalMinor = 1560;
+    kinds[3].transferReference = QStringLiteral("QV-5103");
+    kinds[4].eventType = QStringLiteral("waiter_call.created");
+    kinds[4].title = QStringLiteral("Waiter called");
+    kinds[4].waiterCallId = 77;
+    return kinds;
+}
+
 // Shows the addition's notice first, and its review unless only the card is wanted.
 void showAddition(AuthAppHarness &h, Scope &scope, bool known, bool review)
 {
@@ -100,6 +142,40 @@ void approveDrawer(AuthAppHarness &h, Scope &scope, const OpenShift &openShift, 
     for (const QChar digit : pin)
         h.click(QStringLiteral("manager-approval-key-") + digit);
     settle(300);
+}
+
+// A dish's options dialog, left open.
+QCoro::Task<> openOptions(QPointer<QQuickItem> context, MenuItem item, QString currency,
+                          QString langCode)
+{
+    auto configuring = showItemSpecDialog(context, std::move(item), std::move(currency),
+                                          std::move(langCode));
+    (void)co_await std::move(configuring);
+}
+
+// Until the unreachable printer's warning has taken its place in the bar.
+void waitForPrinterWarning(AuthAppHarness &h)
+{
+    (void)QTest::qWaitFor([&] { return h.shows(QStringLiteral("pos-shell-printer-indicator")); },
+                          15000);
+    settle();
+}
+
+// Chooses a module as staff would: by its tab when that is in sight, else through the menu.
+void chooseModule(AuthAppHarness &h, ShellModule module)
+{
+    const QString tab = QStringLiteral("pos-shell-tab-") + QString::number(int(module));
+    QQuickItem *tabs = h.item(QStringLiteral("pos-shell-tabs"));
+    QQuickItem *shown = h.item(tab);
+    const auto scene = [](const QQuickItem *item) {
+        return item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+    };
+    if (tabs && shown && tabs->isVisible() && scene(tabs).contains(scene(shown))) {
+        h.click(tab);
+        return;
+    }
+    h.click(QStringLiteral("pos-shell-module-menu"));
+    h.click(QStringLiteral("pos-shell-module-entry-") + QString::number(int(module)));
 }
 
 } // namespace
@@ -188,6 +264,65 @@ int main(int argc, char **argv)
              h.click(QStringLiteral("pos-shell-module-menu"));
          },
          true},
+        // Orders chosen in the module menu of the fullest bar, then Order tapped (or chosen
+        // in the menu where its tab is out of sight): the shown tab in view each time.
+        {"shift-printer-chosen", false,
+         [openShift](AuthAppHarness &h, Scope &scope) {
+             openShift(scope);
+             waitForPrinterWarning(h);
+             chooseModule(h, ShellModule::orders);
+         },
+         true},
+        {"shift-printer-back", false,
+         [openShift](AuthAppHarness &h, Scope &scope) {
+             openShift(scope);
+             waitForPrinterWarning(h);
+             chooseModule(h, ShellModule::orders);
+             settle();
+             chooseModule(h, ShellModule::cashier);
+         },
+         true},
+        // The printer's alert at the foot while a dialog is open: the drawer's approval, the
+        // settings, a dish's options.
+        {"printer-approval", false,
+         [openShift](AuthAppHarness &h, Scope &scope) {
+             openShift(scope);
+             waitForPrinterWarning(h);
+             h.click(QStringLiteral("pos-shell-drawer"));
+         },
+         true},
+        {"printer-settings", false,
+         [](AuthAppHarness &h, Scope &) {
+             waitForPrinterWarning(h);
+             h.click(QStringLiteral("pos-shell-settings"));
+         },
+         true},
+        {"printer-options", false,
+         [](AuthAppHarness &h, Scope &scope) {
+             waitForPrinterWarning(h);
+             const CashierState &state = scope.read(cashierControllerProvider).state();
+             for (const MenuItem &item : state.items) {
+                 if (item.hasConfiguration()) {
+                     posSpawn(openOptions(h.item(QStringLiteral("pos-shell")), item,
+                                          state.currency, state.langCode));
+                     break;
+                 }
+             }
+         },
+         true},
+        // The demo's tables beside the empty ticket, the shelf put aside.
+        {"tables", false,
+         [](AuthAppHarness &, Scope &scope) {
+             settle(3000);
+             scope.read(posRealtimeControllerProvider).snoozeAllNotices();
+             scope.read(cashierControllerProvider).setRightMode(CashierRightMode::tables);
+         }},
+        // Every kind of card with buttons, on the shelf.
+        {"notice-kinds", false,
+         [](AuthAppHarness &, Scope &scope) {
+             settle(3000);
+             scope.read(posRealtimeControllerProvider).replaceNoticeState(noticeKinds());
+         }},
         // The demo's waiting decisions, newest first, once its link has caught up.
         {"notices-five", false, [](AuthAppHarness &, Scope &) { settle(4000); }},
         {"dialog-under-notices", false,

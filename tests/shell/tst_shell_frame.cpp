@@ -457,6 +457,127 @@ private slots:
         QVERIFY(screen.waitGone("manager-approval-dialog"));
     }
 
+    void printerAlertStandsClearOfDialogs_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<QString>("lang");
+        QTest::addColumn<QString>("opener");
+        QTest::addColumn<QString>("dialog");
+        QTest::addColumn<QStringList>("buttons"); // the last one closes the dialog
+        const QStringList approval{"manager-approval-confirm", "manager-approval-cancel"};
+        const QStringList settings{"appearance-save", "appearance-restore", "pos-dialog-close"};
+        QTest::newRow("approval, right to left, 800x600")
+            << QSize(800, 600) << "ar" << "pos-shell-drawer" << "manager-approval-dialog"
+            << approval;
+        QTest::newRow("approval, 1280x800")
+            << QSize(1280, 800) << "en" << "pos-shell-drawer" << "manager-approval-dialog"
+            << approval;
+        QTest::newRow("settings, 800x600")
+            << QSize(800, 600) << "en" << "pos-shell-settings" << "appearance-dialog" << settings;
+        QTest::newRow("settings, right to left, 800x600")
+            << QSize(800, 600) << "ar" << "pos-shell-settings" << "appearance-dialog" << settings;
+    }
+
+    // The printer's alert stays at the foot until dismissed; a dialog opened meanwhile keeps
+    // its buttons clear of it, and the alert is back once the dialog has closed.
+    void printerAlertStandsClearOfDialogs()
+    {
+        QFETCH(QSize, size);
+        QFETCH(QString, lang);
+        QFETCH(QString, opener);
+        QFETCH(QString, dialog);
+        QFETCH(QStringList, buttons);
+        ShellScreen screen(size);
+        QVERIFY(addUnreachableDemoPrinter(*screen.restaurant) != 0);
+        QVERIFY(screen.signIn());
+        QTRY_VERIFY(!screen.shift().loading());
+        QVERIFY(await(screen.shift().openShift(10000, QJsonArray())));
+        await(screen.scope().read(cashierControllerProvider).setLanguage(lang));
+        const auto shown = [&screen](const char *name) -> QQuickItem * {
+            QObject *popup = screen.app->object(QLatin1String(name));
+            return popup && popup->property("visible").toBool()
+                ? popup->property("background").value<QQuickItem *>() : nullptr;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(shown("printer-failure-alert"), 15000);
+
+        QVERIFY(screen.app->click(opener));
+        QTRY_VERIFY(screen.app->object(dialog));
+        for (const QString &button : std::as_const(buttons))
+            QTRY_VERIFY2(screen.app->isSettled(screen.app->item(button)), qPrintable(button));
+        const QRectF frame = sceneRect(screen.app->object(dialog)->property("background")
+                                           .value<QQuickItem *>());
+        // The placement follows frame by frame: give it one.
+        QTest::qWait(50);
+        QQuickItem *alert = shown("printer-failure-alert");
+        QVERIFY(!alert || !sceneRect(alert).intersects(frame));
+        for (const QString &button : std::as_const(buttons))
+            QVERIFY2(!alert || !sceneRect(alert).intersects(sceneRect(screen.app->item(button))),
+                     qPrintable(button));
+
+        QVERIFY(screen.app->click(buttons.last()));
+        QVERIFY(screen.waitGone(dialog));
+        QTRY_VERIFY(shown("printer-failure-alert"));
+    }
+
+    void cashierLabelsReadWhole_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<QString>("lang");
+        QTest::newRow("800x600") << QSize(800, 600) << "en";
+        QTest::newRow("800x600, right to left") << QSize(800, 600) << "ar";
+        QTest::newRow("1280x800") << QSize(1280, 800) << "en";
+    }
+
+    // The cashier's screen with an empty ticket beside the demo's tables: the ticket's hint
+    // reads whole inside the line list, below its header; no table's status is cut.
+    void cashierLabelsReadWhole()
+    {
+        QFETCH(QSize, size);
+        QFETCH(QString, lang);
+        ShellScreen screen(size);
+        QVERIFY(screen.signIn());
+        await(screen.scope().read(cashierControllerProvider).setLanguage(lang));
+        screen.scope().read(cashierControllerProvider).setRightMode(CashierRightMode::tables);
+        // Cards are made by their view: they hang in the item tree only.
+        const auto shownStatuses = [&screen] {
+            QList<QQuickItem *> found;
+            std::function<void(QQuickItem *)> walk = [&](QQuickItem *from) {
+                for (QQuickItem *child : from->childItems()) {
+                    if (child->objectName().startsWith(QLatin1String("table-footer-status-"))
+                        && child->isVisible())
+                        found.append(child);
+                    walk(child);
+                }
+            };
+            walk(screen.app->window()->contentItem());
+            return found;
+        };
+        QTRY_VERIFY(!shownStatuses().isEmpty());
+        QQuickItem *hint = screen.app->item("ticket-empty-message");
+        QTRY_VERIFY(screen.app->isSettled(hint));
+
+        // Whole in view; where the list is shorter than two lines of it (Arabic at 800x600), its
+        // first line in view and the rest a scroll away.
+        QQuickItem *empty = screen.app->item("ticket-empty-state");
+        const QRectF list = sceneRect(empty);
+        const QString text = hint->property("text").toString();
+        QVERIFY(!text.isEmpty());
+        QVERIFY(list.top() >= sceneRect(screen.app->item("ticket-amount-head")).bottom());
+        QQuickItem *icon = screen.app->item("ticket-empty-icon");
+        QVERIFY(icon && list.contains(sceneRect(icon)));
+        if (!list.contains(sceneRect(hint))) {
+            QVERIFY2(hint->height() > list.height() - 12, qPrintable(text));
+            QVERIFY2(sceneRect(hint).top() >= list.top(), qPrintable(text));
+            QVERIFY(empty->property("interactive").toBool());
+            empty->setProperty("contentY", empty->property("contentHeight").toReal()
+                                               - empty->height());
+            QVERIFY2(sceneRect(hint).bottom() <= list.bottom(), qPrintable(text));
+        }
+        for (QQuickItem *status : shownStatuses())
+            QVERIFY2(!status->property("truncated").toBool(),
+                     qPrintable(status->property("text").toString()));
+    }
+
     // The review tab comes and goes with the summary; hidden while selected, the body shows the
     // cashier workspace at once and the selection follows right after.
     void transferReviewFollowsTheSummary()
@@ -682,10 +803,41 @@ private slots:
                 const QString entry = "pos-shell-module-entry-" + QString::number(int(m));
                 QTRY_VERIFY2(screen.app->shows(entry), qPrintable(entry));
             }
-            const ShellModule other = selected == M::cashier ? M::update : M::cashier;
-            QVERIFY(screen.app->click("pos-shell-module-entry-" + QString::number(int(other))));
-            QTRY_COMPARE(screen.selected(), other);
+            screen.app->key(Qt::Key_Escape);
+            QTRY_VERIFY(!screen.app->shows("pos-shell-module-entry-" + QString::number(int(M::cashier))));
         }
+
+        // Each change of module, of language and of width brings the shown module's tab whole
+        // into view (or leaves the menu alone in the row). The modules are walked backward, then
+        // forward, each chosen as staff would: by its tab when it is whole in sight, else
+        // through the menu.
+        QQuickItem *row = screen.app->item("pos-shell-modules");
+        auto shownInView = [&](ShellModule m) {
+            return QTest::qWaitFor([&] { return screen.app->isSettled(row); }, 5000)
+                && (whole(m) || (menu->isVisible() && !tabs->isVisible()));
+        };
+        auto choose = [&](ShellModule m) {
+            if (whole(m))
+                return screen.app->click(tabName(m));
+            const QString entry = "pos-shell-module-entry-" + QString::number(int(m));
+            return screen.app->click("pos-shell-module-menu") && screen.app->click(entry);
+        };
+        QList<ShellModule> walk(offered.crbegin(), offered.crend());
+        walk += offered;
+        ShellModule shown = selected;
+        for (ShellModule m : std::as_const(walk)) {
+            if (m == shown)
+                continue;
+            QVERIFY2(choose(m), qPrintable(shellModuleLabel(m, "en")));
+            QTRY_COMPARE(screen.selected(), m);
+            shown = m;
+            QVERIFY2(shownInView(m), qPrintable(shellModuleLabel(m, "en")));
+        }
+        // The walk ends on the last tab, the farthest from the row's start.
+        await(screen.scope().read(cashierControllerProvider).setLanguage(rightToLeft ? "en" : "ar"));
+        QVERIFY2(shownInView(shown), "after a change of language");
+        screen.app->window()->resize(size - QSize(120, 0));
+        QVERIFY2(shownInView(shown), "after a change of width");
         // Leaving the cashier's module while its menu grid still makes cards in the background
         // makes Qt's item view print this; nothing the terminal does or can prevent.
         QStringList warnings = AuthAppHarness::warnings();

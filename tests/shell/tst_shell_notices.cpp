@@ -1276,6 +1276,74 @@ private slots:
         QCOMPARE(label("realtime-notice-later"), QStringLiteral("稍后处理"));
     }
 
+    void cardButtonsReadWhole_data()
+    {
+        QTest::addColumn<QString>("lang");
+        QTest::newRow("English") << "en";
+        QTest::newRow("Spanish") << "es";
+        QTest::newRow("right to left") << "ar";
+        QTest::newRow("Chinese") << "zh-CN";
+        QTest::newRow("German") << "de";
+        QTest::newRow("Greek") << "el";
+    }
+
+    // A card's buttons say what they do: in the shelf's narrow width every label shows whole,
+    // on more lines where one does not hold it, and each kind's buttons keep inside the card.
+    void cardButtonsReadWhole()
+    {
+        QFETCH(QString, lang);
+        QVERIFY(signedIn());
+        NoticeScreen &screen = *m_screen;
+        QList<PosRealtimeNotice> kinds{orderNotice("auto_paid", "partial"), orderNotice(),
+                                       additionNotice("Table 4", "A11"),
+                                       transferNotice(1560, "QV-5103", "Terrace 1"),
+                                       typed("waiter_call.created")};
+        kinds[3].orderLabel = QStringLiteral("A24");
+        kinds[4].waiterCallId = 77;
+        for (qsizetype i = 0; i < kinds.size(); ++i) {
+            kinds[i].eventId = 870001 + i;
+            kinds[i].title = QStringLiteral("Notice %1").arg(i + 1);
+            kinds[i].orderId = kinds[i].orderId > 0 ? kinds[i].orderId + i : 0;
+        }
+        screen.realtime().replaceNoticeState(kinds);
+        await(screen.device.scope->read(cashierControllerProvider).setLanguage(lang));
+        QQuickItem *list = QuickWindowDriver::item(screen.app->item(shelf),
+                                                   shelf + QStringLiteral("-list"));
+        QVERIFY(list);
+        QTRY_COMPARE(list->property("count").toInt(), int(kinds.size()));
+
+        for (qsizetype i = 0; i < kinds.size(); ++i) {
+            const PosRealtimeNotice &notice = kinds.at(i);
+            // The shelf scrolls: each card in turn brought into view.
+            QVERIFY(QMetaObject::invokeMethod(list, "positionViewAtIndex", Q_ARG(int, int(i)),
+                                              Q_ARG(int, 2 /* ListView.Contain */)));
+            QTRY_VERIFY(screen.card(shelf, notice.eventId));
+            QVERIFY(settled());
+            QQuickItem *card = screen.card(shelf, notice.eventId);
+            QVERIFY(card);
+            const QRectF cardRect = card->mapRectToScene(QRectF(0, 0, card->width(),
+                                                                card->height()));
+            int buttons = 0;
+            const QList<QQuickItem *> all = card->findChildren<QQuickItem *>();
+            for (QQuickItem *button : all) {
+                if (!button->inherits("QQuickAbstractButton") || !button->isVisible())
+                    continue;
+                ++buttons;
+                const QString label = button->property("text").toString();
+                const QRectF place = button->mapRectToScene(QRectF(0, 0, button->width(),
+                                                                   button->height()));
+                QVERIFY2(cardRect.contains(place), qPrintable(label));
+                for (QQuickItem *text : button->findChildren<QQuickItem *>()) {
+                    if (text->inherits("QQuickText") && text->isVisible())
+                        QVERIFY2(!text->property("truncated").toBool(), qPrintable(label));
+                }
+            }
+            QVERIFY2(buttons > 0, qPrintable(notice.title));
+        }
+        QVERIFY2(AuthAppHarness::warnings().isEmpty(),
+                 qPrintable(AuthAppHarness::warnings().join('\n')));
+    }
+
     // What the controller refuses before sending: a batch number that is not a plain id, a blank
     // reason, a second action on an order that has one running (whose card buttons are off).
     void additionDecisionsSendNothingWhenRefused()

@@ -15,6 +15,10 @@ Button {
     property real iconSize: 18
     // A small progress ring stands in place of the icon while the button's action runs.
     property bool busy: false
+    // Where the button may be narrower than its label (half of a narrow card), the label takes
+    // a second line, or a third for the longest translations, rather than being cut, and the
+    // button grows to hold it.
+    property bool wrapsLabel: false
 
     readonly property color foreground: {
         if (!enabled)
@@ -24,10 +28,12 @@ Button {
         return variant === "text" ? accent : outlinedInk
     }
 
-    implicitHeight: PosKit.actionButtonHeight
+    implicitHeight: Math.max(PosKit.actionButtonHeight,
+                             wrapsLabel ? implicitContentHeight + 12 : 0)
     implicitWidth: Math.max(PosTheme.buttonMinimumWidth, implicitContentWidth + leftPadding + rightPadding)
-    leftPadding: 16
-    rightPadding: 16
+    // A label that may wrap keeps more of a narrow button's width for itself.
+    leftPadding: wrapsLabel ? 8 : 16
+    rightPadding: wrapsLabel ? 8 : 16
     topPadding: 0
     bottomPadding: 0
     // The whole height is the face: no style insets around it.
@@ -44,8 +50,18 @@ Button {
     contentItem: Item {
         id: face
         readonly property real iconPart: button.iconName !== "" || button.busy ? button.iconSize + 8 : 0
-        implicitWidth: iconPart + caption.implicitWidth
+        // The label on one line; a wrapping label's own implicit width follows its wrapping.
+        readonly property real labelWidth: button.wrapsLabel ? Math.ceil(oneLine.implicitWidth)
+                                                             : caption.implicitWidth
+        implicitWidth: iconPart + labelWidth
         implicitHeight: Math.max(button.iconSize, caption.implicitHeight)
+        Text {
+            id: oneLine
+            visible: false
+            text: button.wrapsLabel ? button.text : ""
+            font: button.font
+            textFormat: Text.PlainText
+        }
         Row {
             anchors.centerIn: parent
             spacing: 8
@@ -71,10 +87,13 @@ Button {
             Text {
                 id: caption
                 anchors.verticalCenter: parent.verticalCenter
-                width: Math.min(implicitWidth, face.width - face.iconPart)
+                width: Math.min(face.labelWidth, face.width - face.iconPart)
                 text: button.text
                 font: button.font
                 color: button.foreground
+                wrapMode: button.wrapsLabel ? Text.WordWrap : Text.NoWrap
+                maximumLineCount: button.wrapsLabel ? 3 : 1
+                horizontalAlignment: Text.AlignHCenter
                 elide: Text.ElideRight
                 textFormat: Text.PlainText
             }

@@ -28,6 +28,8 @@ Popup {
                                     : Popup.NoAutoClose
 
     background: Rectangle {
+        // The message at the foot of the window stands clear of the dialog.
+        PosKeepClear.enabled: true
         color: "white"
         radius: PosKit.dialogRadius
     }

@@ -3,9 +3,10 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Quorvale.Pos
 
-// The message at the foot of the window that showPosSnackBar opens: a dark bar over everything,
-// open dialogs included, that takes no focus and blocks nothing around it. It closes when its
-// message ends (showPosSnackBar sees to it); the message decides when.
+// The message at the foot of the window that showPosSnackBar opens: a dark bar over the screen
+// that takes no focus and blocks nothing around it. It never stands over an open dialog: it goes
+// beside it, or waits out of sight until the dialog closes. It closes when its message ends
+// (showPosSnackBar sees to it); the message decides when.
 Popup {
     id: bar
 
@@ -24,10 +25,24 @@ Popup {
         barHeight: bar.height
     }
 
+    // Opened (showPosSnackBar calls this first) unless the placement finds no room; then out
+    // of sight, its time-out held, until there is room again.
+    function follow() {
+        if (!message.open)
+            return
+        message.setWaiting(placement.waits)
+        if (placement.waits)
+            close()
+        else
+            open()
+    }
+    readonly property bool waiting: placement.waits
+    onWaitingChanged: follow()
+
     x: Math.round(placement.x)
     y: Math.round(placement.y)
     width: placement.width
-    // Above every dialog, which all sit at the default level.
+    // Above the dim of an open modal dialog, so that it stays within reach beside the dialog.
     z: 1000
     modal: false
     focus: false

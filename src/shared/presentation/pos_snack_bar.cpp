@@ -45,6 +45,16 @@ void PosSnackBarMessage::triggerAction()
         action->onPressed();
 }
 
+void PosSnackBarMessage::setWaiting(bool waiting)
+{
+    if (m_ended || m_action)
+        return;
+    if (waiting)
+        m_timeout.stop();
+    else if (!m_timeout.isActive())
+        m_timeout.start();
+}
+
 void PosSnackBarMessage::dismiss()
 {
     if (m_ended)
@@ -93,7 +103,7 @@ PosSnackBarMessage *showPosSnackBar(QQuickItem *context, const QString &message,
             popup->deleteLater();
         }
     });
-    QMetaObject::invokeMethod(popup, "open");
+    QMetaObject::invokeMethod(popup, "follow");
     return result;
 }
 

@@ -64,6 +64,9 @@ public:
     // Ends the message, then runs the action; a second press does nothing.
     Q_INVOKABLE void triggerAction();
     Q_INVOKABLE void dismiss();
+    // While the message waits out of sight (a dialog leaves it no room) its time-out is held;
+    // shown again, it gets its whole time.
+    Q_INVOKABLE void setWaiting(bool waiting);
 
 signals:
     void ended();
@@ -77,8 +80,9 @@ private:
     bool m_ended = false;
 };
 
-// Shows `message` at the foot of the window of `context`, over everything there (open dialogs
-// too), and removes the message shown before it in that window: one at a time. `objectName`
+// Shows `message` at the foot of the window of `context`, over the screen but clear of any open
+// dialog (beside it, or out of sight until it closes), and removes the message shown before it
+// in that window: one at a time. `objectName`
 // names the shown popup so that screens and tests can find it. Without an action the message
 // hides after about four seconds; with one it stays until the action or its dismiss button is
 // pressed, or the next message replaces it. Returns the message, or null when `context` is not

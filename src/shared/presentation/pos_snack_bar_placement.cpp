@@ -78,6 +78,7 @@ PosSnackBarFrame PosSnackBarFrame::place(const QSizeF &window, qreal height,
         frame.y = top;
     }
     frame.y = std::max(frame.y, sideMargin);
+    frame.waits = coversAny(rect(frame), keepClear);
     return frame;
 }
 

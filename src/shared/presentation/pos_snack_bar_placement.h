@@ -12,9 +12,10 @@
 namespace quorvale {
 
 // Where the message at the foot of a window goes. Centred at the foot, at most 560 wide; when
-// that would cover an area the screen keeps clear (scene rectangles), it moves along the foot to
-// the widest stretch beside those areas that still holds a message at least 288 wide, and
-// otherwise rises just above the highest area it would cover.
+// that would cover an area the screen keeps clear (scene rectangles: an open dialog, the action
+// at a screen's foot), it moves along the foot to the widest stretch beside those areas that
+// still holds a message at least 288 wide, and otherwise rises just above the highest area it
+// would cover. Where even that covers one (a dialog as tall as the window), it waits.
 struct PosSnackBarFrame {
     static constexpr qreal maximumWidth = 560;
     static constexpr qreal minimumWidth = 288;
@@ -25,6 +26,8 @@ struct PosSnackBarFrame {
     qreal x = 0;
     qreal y = 0;
     qreal width = 0;
+    // No place leaves the areas clear: the message stays out of sight until one does.
+    bool waits = false;
 
     bool operator==(const PosSnackBarFrame &) const = default;
 
@@ -73,8 +76,9 @@ public:
 };
 
 // Places the snack bar popup: give it the item the popup is placed in (the window's content)
-// and the popup's height; it gives the popup's x, y and width, and follows the window's size
-// and the areas to keep clear as they move (a workspace scrolled sideways) frame by frame.
+// and the popup's height; it gives the popup's x, y and width, or that it waits, and follows the
+// window's size and the areas to keep clear as they come and move (a dialog opened, a workspace
+// scrolled sideways) frame by frame.
 class PosSnackBarPlacement : public QObject
 {
     Q_OBJECT
@@ -84,6 +88,7 @@ class PosSnackBarPlacement : public QObject
     Q_PROPERTY(qreal x READ x NOTIFY frameChanged)
     Q_PROPERTY(qreal y READ y NOTIFY frameChanged)
     Q_PROPERTY(qreal width READ width NOTIFY frameChanged)
+    Q_PROPERTY(bool waits READ waits NOTIFY frameChanged)
 public:
     explicit PosSnackBarPlacement(QObject *parent = nullptr);
 
@@ -94,6 +99,7 @@ public:
     qreal x() const { return m_frame.x; }
     qreal y() const { return m_frame.y; }
     qreal width() const { return m_frame.width; }
+    bool waits() const { return m_frame.waits; }
 
 signals:
     void areaChanged();

@@ -47,6 +47,15 @@ QRectF sceneRect(const QQuickItem *item)
     return item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
 }
 
+// A confirmation whose message makes it as tall as the window lets it be.
+QCoro::Task<bool> tallDialog(PosQmlHarness &harness)
+{
+    return showPosConfirmDialog(
+        harness.anchor(), QStringLiteral("Close the shift"), QString(),
+        QStringLiteral("Count the drawer first. ").repeated(60), QStringLiteral("warning"),
+        QStringLiteral("Close shift"), QStringLiteral("Keep open"));
+}
+
 bool popupShown(const PosQmlHarness &harness, const QString &name)
 {
     QObject *popup = harness.object(name);
@@ -191,32 +200,53 @@ private slots:
         QTest::addColumn<QSizeF>("window");
         QTest::addColumn<QList<QRectF>>("keepClear");
         QTest::addColumn<QRectF>("expected");
+        QTest::addColumn<bool>("waits");
         const qreal h = 48;
         QTest::newRow("nothing to keep clear: centred at the foot")
-            << QSizeF(800, 600) << QList<QRectF>{} << QRectF(120, 536, 560, h);
+            << QSizeF(800, 600) << QList<QRectF>{} << QRectF(120, 536, 560, h) << false;
         QTest::newRow("an area above the foot changes nothing")
-            << QSizeF(800, 600) << QList<QRectF>{{10, 300, 380, 70}} << QRectF(120, 536, 560, h);
+            << QSizeF(800, 600) << QList<QRectF>{{10, 300, 380, 70}} << QRectF(120, 536, 560, h)
+            << false;
         QTest::newRow("submit bar at the start: beside it")
-            << QSizeF(800, 600) << QList<QRectF>{{10, 520, 380, 70}} << QRectF(402, 536, 386, h);
+            << QSizeF(800, 600) << QList<QRectF>{{10, 520, 380, 70}} << QRectF(402, 536, 386, h)
+            << false;
         QTest::newRow("right to left, at the end: beside it")
-            << QSizeF(800, 600) << QList<QRectF>{{410, 520, 380, 70}} << QRectF(12, 536, 386, h);
+            << QSizeF(800, 600) << QList<QRectF>{{410, 520, 380, 70}} << QRectF(12, 536, 386, h)
+            << false;
         QTest::newRow("wide window: centred in the free stretch")
-            << QSizeF(1280, 800) << QList<QRectF>{{10, 720, 380, 70}} << QRectF(555, 736, 560, h);
+            << QSizeF(1280, 800) << QList<QRectF>{{10, 720, 380, 70}} << QRectF(555, 736, 560, h)
+            << false;
         QTest::newRow("no room beside: just above it")
-            << QSizeF(420, 800) << QList<QRectF>{{8, 700, 404, 92}} << QRectF(12, 644, 396, h);
+            << QSizeF(420, 800) << QList<QRectF>{{8, 700, 404, 92}} << QRectF(12, 644, 396, h)
+            << false;
         QTest::newRow("above the highest of two stacked areas")
-            << QSizeF(420, 800)
-            << QList<QRectF>{{8, 730, 404, 62}, {8, 640, 404, 80}} << QRectF(12, 584, 396, h);
+            << QSizeF(420, 800) << QList<QRectF>{{8, 730, 404, 62}, {8, 640, 404, 80}}
+            << QRectF(12, 584, 396, h) << false;
+        QTest::newRow("tall dialog in a wide window: beside it")
+            << QSizeF(1280, 800) << QList<QRectF>{{380, 40, 520, 720}} << QRectF(12, 736, 356, h)
+            << false;
+        // Neither beside nor above: it waits, wherever it would have gone.
+        QTest::newRow("tall dialog at 800x600: waits")
+            << QSizeF(800, 600) << QList<QRectF>{{140, 30, 520, 540}} << QRectF() << true;
+        QTest::newRow("dialog over the submit bar: waits")
+            << QSizeF(800, 600) << QList<QRectF>{{10, 520, 380, 70}, {24, 30, 752, 540}}
+            << QRectF() << true;
     }
 
-    // The message keeps to the foot of the window and never covers what the screen keeps clear.
+    // The message keeps to the foot of the window and never covers what the screen keeps clear;
+    // where it cannot, it waits.
     void placement()
     {
         QFETCH(QSizeF, window);
         QFETCH(QList<QRectF>, keepClear);
         QFETCH(QRectF, expected);
-        const PosSnackBarFrame frame = PosSnackBarFrame::place(window, expected.height(), keepClear);
-        const QRectF placed(frame.x, frame.y, frame.width, expected.height());
+        QFETCH(bool, waits);
+        const qreal h = 48;
+        const PosSnackBarFrame frame = PosSnackBarFrame::place(window, h, keepClear);
+        QCOMPARE(frame.waits, waits);
+        if (waits)
+            return;
+        const QRectF placed(frame.x, frame.y, frame.width, h);
         QCOMPARE(placed, expected);
         for (const QRectF &area : keepClear)
             QVERIFY(!placed.intersects(area));
@@ -252,6 +282,81 @@ private slots:
         workspace->setProperty("contentX", rightToLeft ? 1120 - 800 - 200 : 200);
         const QRectF shown = sceneRect(submit).intersected(QRectF(0, 0, 800, 600));
         QTRY_VERIFY(!sceneRect(bar).intersects(shown));
+        POS_VERIFY_NO_WARNINGS();
+    }
+
+    void standsClearOfADialog_data()
+    {
+        QTest::addColumn<QSize>("window");
+        QTest::addColumn<bool>("shownBeside");
+        QTest::newRow("800x600: waits until it closes") << QSize(800, 600) << false;
+        QTest::newRow("1280x800: beside it") << QSize(1280, 800) << true;
+    }
+
+    // The printer's alert stays; a dialog as tall as the window opens over the foot. The alert
+    // never stands over the dialog: beside it where there is room, else out of sight until it
+    // closes. The dialog's own buttons take their taps, and the alert is back at the foot after.
+    void standsClearOfADialog()
+    {
+        QFETCH(QSize, window);
+        QFETCH(bool, shownBeside);
+        PosQmlHarness harness(window);
+        int viewed = 0;
+        PosSnackBarMessage *alert = showPosSnackBar(
+            harness.anchor(), QStringLiteral("Printing unavailable"),
+            QStringLiteral("printer-alert"),
+            PosSnackBarAction{QStringLiteral("View"), [&viewed] { ++viewed; }});
+        QTRY_VERIFY(popupShown(harness, "printer-alert"));
+
+        auto confirming = startTask(tallDialog(harness));
+        QTRY_VERIFY(harness.isOpen("pos-confirm-dialog"));
+        QQuickItem *confirm = harness.item("pos-confirm-dialog-confirm");
+        QTRY_VERIFY(harness.isSettled(confirm));
+        auto *dialog = harness.object("pos-confirm-dialog")->property("background")
+                           .value<QQuickItem *>();
+        QVERIFY(sceneRect(dialog).bottom() > window.height() - 60);
+
+        if (shownBeside) {
+            QQuickItem *bar = harness.item("pos-snack-bar-text")->parentItem();
+            QTRY_VERIFY(harness.isSettled(bar) && !sceneRect(bar).intersects(sceneRect(dialog)));
+            QVERIFY(popupShown(harness, "printer-alert"));
+        } else {
+            QTRY_VERIFY(!popupShown(harness, "printer-alert"));
+        }
+        QVERIFY(alert->isOpen());
+        QVERIFY(harness.click(QStringLiteral("pos-confirm-dialog-confirm")));
+        QTRY_VERIFY(confirming->done());
+        QVERIFY(*confirming->value);
+        QCOMPARE(viewed, 0);
+
+        QTRY_VERIFY(popupShown(harness, "printer-alert"));
+        QQuickItem *bar = harness.item("pos-snack-bar-text")->parentItem();
+        QTRY_VERIFY(harness.isSettled(bar));
+        QCOMPARE(qRound(sceneRect(bar).center().x()), window.width() / 2);
+        QVERIFY(alert->isOpen());
+        POS_VERIFY_NO_WARNINGS();
+    }
+
+    // A message that comes while a dialog leaves it no room keeps its whole time for after.
+    void aWaitingMessageKeepsItsTime()
+    {
+        PosQmlHarness harness(QSize(800, 600));
+        auto confirming = startTask(tallDialog(harness));
+        QTRY_VERIFY(harness.isSettled(harness.item("pos-confirm-dialog-confirm")));
+        PosSnackBarMessage::setAutoHideTime(std::chrono::milliseconds(500));
+        const auto restore = qScopeGuard(
+            [] { PosSnackBarMessage::setAutoHideTime(PosSnackBarMessage::autoHideAfter); });
+        QPointer<PosSnackBarMessage> sent = showPosSnackBar(
+            harness.anchor(), QStringLiteral("Test page sent."), QStringLiteral("test-print-sent"));
+        QVERIFY(sent);
+        QTest::qWait(1000);
+        QVERIFY(sent && sent->isOpen());
+        QVERIFY(!popupShown(harness, "test-print-sent"));
+
+        harness.key(Qt::Key_Escape);
+        QTRY_VERIFY(confirming->done());
+        QTRY_VERIFY(popupShown(harness, "test-print-sent"));
+        QTRY_VERIFY(!sent);
         POS_VERIFY_NO_WARNINGS();
     }
 

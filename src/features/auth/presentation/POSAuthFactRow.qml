@@ -11,7 +11,9 @@ Item {
     // Undefined: the dark text colour.
     property var valueColor
 
-    implicitHeight: 24
+    // A label or value too long for one line takes a second one rather than being cut: the
+    // label is what tells staff what the value means.
+    implicitHeight: Math.max(24, labelText.implicitHeight, valueText.implicitHeight)
     implicitWidth: 240
     Accessible.role: Accessible.StaticText
     Accessible.name: label + ": " + value
@@ -27,6 +29,8 @@ Item {
         color: PosTheme.primary
     }
     Text {
+        id: labelText
+        objectName: "pos-auth-fact-label"
         anchors.left: glyph.right
         anchors.leftMargin: 10
         anchors.right: valueText.left
@@ -36,22 +40,34 @@ Item {
         color: PosAuthStyle.mutedInk
         font.pixelSize: 14
         horizontalAlignment: Text.AlignLeft
+        wrapMode: Text.WordWrap
+        maximumLineCount: 2
         elide: Text.ElideRight
-        maximumLineCount: 1
+        textFormat: Text.PlainText
+    }
+    // The value on one line, for the width it asks; a wrapping text's own implicit width follows
+    // its wrapping.
+    Text {
+        id: valueOneLine
+        visible: false
+        text: row.value
+        font: valueText.font
         textFormat: Text.PlainText
     }
     Text {
         id: valueText
+        objectName: "pos-auth-fact-value"
         anchors.right: parent.right
         anchors.verticalCenter: parent.verticalCenter
-        width: Math.min(implicitWidth, row.width * 0.6)
+        width: Math.min(Math.ceil(valueOneLine.implicitWidth), row.width * 0.5)
         text: row.value
         color: row.valueColor === undefined ? PosTheme.ink : row.valueColor
         font.pixelSize: 14
         font.weight: Font.Bold
         horizontalAlignment: Text.AlignRight
+        wrapMode: Text.WordWrap
+        maximumLineCount: 2
         elide: Text.ElideRight
-        maximumLineCount: 1
         textFormat: Text.PlainText
     }
 }

@@ -214,16 +214,25 @@ Item {
                         maximumLineCount: 1
                         textFormat: Text.PlainText
                     }
+                    // Beside the status chip the status takes a second line, a little smaller,
+                    // rather than being cut.
                     Text {
-                        anchors.fill: parent
+                        objectName: "table-footer-status-" + card.tableId
+                        anchors { left: parent.left; right: parent.right }
+                        anchors.verticalCenter: parent.verticalCenter
+                        // The footer's height: the size shrinks until both lines fit in it.
+                        height: Math.min(parent.height, 28)
                         visible: card.dueText === "" && card.footerStatus !== ""
                         text: card.footerStatus
                         color: PosKit.secondaryInk
                         font.pixelSize: 12
+                        fontSizeMode: Text.Fit
+                        minimumPixelSize: 9
+                        wrapMode: Text.WordWrap
+                        maximumLineCount: 2
                         elide: Text.ElideRight
                         verticalAlignment: Text.AlignVCenter
                         horizontalAlignment: Text.AlignLeft
-                        maximumLineCount: 1
                         textFormat: Text.PlainText
                     }
                 }

@@ -1,10 +1,14 @@
 import QtQuick
+import QtQuick.Controls
 import QtQuick.Layouts
 import Quorvale.Pos
 
 // What the line list shows without lines: why, and for a dine-in table the way to the menu and,
-// for an empty open session, the way to clear the table.
-Item {
+// for an empty open session, the way to clear the table. Centred under its icon where the list
+// has the room; on a short list (800x600) the icon stands beside a slightly smaller message
+// closer to the edges, so that the message reads whole, and what still does not fit scrolls
+// within the list, never over the header above it.
+Flickable {
     id: empty
     objectName: "ticket-empty-state"
 
@@ -13,31 +17,71 @@ Item {
     signal orderTapped()
     signal clearTapped()
 
+    readonly property real margin: 18
+    readonly property real iconSize: 42
+    readonly property real gap: 10
+    readonly property bool buttonsShown: facts.orderShown === true
+    // The message as it would wrap under the icon, to see whether that arrangement fits.
+    readonly property real stackedHeight: iconSize + gap + stackedMessage.implicitHeight
+                                          + (buttonsShown ? gap + buttons.implicitHeight : 0)
+    readonly property bool iconBeside: stackedHeight + 2 * margin > height
+
+    clip: true
+    contentWidth: width
+    readonly property real edge: iconBeside ? 6 : margin
+    contentHeight: Math.max(height, content.implicitHeight + 2 * edge)
+    interactive: contentHeight > height
+    boundsBehavior: Flickable.StopAtBounds
+    ScrollBar.vertical: ScrollBar {}
+
+    Text {
+        id: stackedMessage
+        visible: false
+        width: empty.width - 2 * empty.margin
+        text: message.text
+        font.pixelSize: 14
+        font.weight: 800
+        wrapMode: Text.Wrap
+        textFormat: Text.PlainText
+    }
+
     ColumnLayout {
-        anchors.centerIn: parent
-        width: parent.width - 36
-        spacing: 10
-        PosIcon {
-            Layout.alignment: Qt.AlignHCenter
-            name: "receipt_long"
-            size: 42
-            color: PosTheme.primary
-        }
-        Text {
-            objectName: "ticket-empty-message"
+        id: content
+        x: empty.margin
+        width: empty.width - 2 * empty.margin
+        y: Math.max(empty.edge, (empty.height - implicitHeight) / 2)
+        spacing: empty.gap
+
+        GridLayout {
             Layout.fillWidth: true
-            text: empty.facts.message || ""
-            color: "#757575"
-            font.pixelSize: 14
-            font.weight: 800
-            wrapMode: Text.Wrap
-            horizontalAlignment: Text.AlignHCenter
-            textFormat: Text.PlainText
+            columns: empty.iconBeside ? 2 : 1
+            columnSpacing: empty.gap
+            rowSpacing: empty.gap
+            PosIcon {
+                objectName: "ticket-empty-icon"
+                Layout.alignment: empty.iconBeside ? Qt.AlignTop : Qt.AlignHCenter
+                name: "receipt_long"
+                size: empty.iconSize
+                color: PosTheme.primary
+            }
+            Text {
+                id: message
+                objectName: "ticket-empty-message"
+                Layout.fillWidth: true
+                text: empty.facts.message || ""
+                color: "#757575"
+                font.pixelSize: empty.iconBeside ? 13 : 14
+                font.weight: 800
+                wrapMode: Text.Wrap
+                horizontalAlignment: empty.iconBeside ? Text.AlignLeft : Text.AlignHCenter
+                textFormat: Text.PlainText
+            }
         }
         Flow {
+            id: buttons
             Layout.alignment: Qt.AlignHCenter
             spacing: 8
-            visible: empty.facts.orderShown === true
+            visible: empty.buttonsShown
             PosDialogButton {
                 objectName: "ticket-empty-order"
                 implicitWidth: Math.max(128, implicitContentWidth + 32)

@@ -13,6 +13,9 @@ RowLayout {
 
     Item { Layout.fillWidth: true }
     PosDialogButton {
+        wrapsLabel: true
+        // Short: the button beside it gives way first.
+        Layout.minimumWidth: implicitWidth
         objectName: "realtime-notice-later"
         variant: "text"
         enabled: !row.notice.processing
@@ -20,6 +23,7 @@ RowLayout {
         onClicked: row.notice.later()
     }
     PosDialogButton {
+        wrapsLabel: true
         objectName: "realtime-notice-review-addition"
         Layout.fillWidth: true
         Layout.maximumWidth: implicitWidth

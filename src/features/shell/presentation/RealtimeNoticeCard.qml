@@ -100,14 +100,16 @@ Rectangle {
                     orderConfirmationPrint: facts.printStatus
                 }
             }
-            // The row of buttons of the notice's kind. Staff decide in the narrow arrangement of the dialog kit's decision
-            // rows: the shelf and the side panel are never wide enough for one row.
+            // The row of buttons of the notice's kind. Staff decide in the narrow arrangement of
+            // the dialog kit's decision rows: the shelf and the side panel are never wide enough
+            // for one row. Labels take more lines where half the card's width does not hold them.
             ColumnLayout {
                 Layout.fillWidth: true
                 Layout.topMargin: 4
                 visible: facts.actionRow === RealtimeNoticeCardState.OrderRow
                 spacing: 8
                 PosDialogButton {
+                    wrapsLabel: true
                     Layout.alignment: Qt.AlignLeft
                     objectName: "realtime-notice-later"
                     variant: "text"
@@ -116,6 +118,7 @@ Rectangle {
                     onClicked: facts.later()
                 }
                 PosDialogButton {
+                    wrapsLabel: true
                     Layout.fillWidth: true
                     objectName: "realtime-notice-print"
                     variant: "outlined"
@@ -128,8 +131,10 @@ Rectangle {
                     Layout.fillWidth: true
                     spacing: 8
                     PosDialogButton {
+                        wrapsLabel: true
                         Layout.fillWidth: true
                         Layout.preferredWidth: 1
+                        Layout.fillHeight: true
                         objectName: "realtime-notice-reject"
                         variant: "text"
                         accent: PosKit.danger
@@ -138,8 +143,10 @@ Rectangle {
                         onClicked: facts.reject()
                     }
                     PosDialogButton {
+                        wrapsLabel: true
                         Layout.fillWidth: true
                         Layout.preferredWidth: 1
+                        Layout.fillHeight: true
                         objectName: "realtime-notice-accept"
                         iconName: facts.processing ? "hourglass_empty" : "check"
                         enabled: !facts.processing
@@ -154,6 +161,7 @@ Rectangle {
                 visible: facts.actionRow === RealtimeNoticeCardState.PaymentRow
                 spacing: 8
                 PosDialogButton {
+                    wrapsLabel: true
                     Layout.alignment: Qt.AlignLeft
                     objectName: "payment-notice-later"
                     variant: "text"
@@ -162,6 +170,7 @@ Rectangle {
                     onClicked: facts.later()
                 }
                 PosDialogButton {
+                    wrapsLabel: true
                     Layout.fillWidth: true
                     objectName: "payment-notice-print-confirmation"
                     variant: "outlined"
@@ -174,8 +183,10 @@ Rectangle {
                     Layout.fillWidth: true
                     spacing: 8
                     PosDialogButton {
+                        wrapsLabel: true
                         Layout.fillWidth: true
                         Layout.preferredWidth: 1
+                        Layout.fillHeight: true
                         objectName: "payment-notice-cancel-unpaid"
                         variant: "text"
                         accent: PosKit.danger
@@ -184,8 +195,10 @@ Rectangle {
                         onClicked: facts.cancelUnpaid()
                     }
                     PosDialogButton {
+                        wrapsLabel: true
                         Layout.fillWidth: true
                         Layout.preferredWidth: 1
+                        Layout.fillHeight: true
                         objectName: "payment-notice-collect-payment"
                         iconName: "payments"
                         enabled: !facts.processing
@@ -201,12 +214,16 @@ Rectangle {
                 spacing: 8
                 Item { Layout.fillWidth: true }
                 PosDialogButton {
+                    wrapsLabel: true
+                    // Short: the button beside it gives way first.
+                    Layout.minimumWidth: implicitWidth
                     objectName: "realtime-notice-later"
                     variant: "text"
                     text: facts.texts.later
                     onClicked: facts.later()
                 }
                 PosDialogButton {
+                    wrapsLabel: true
                     objectName: "realtime-notice-review"
                     Layout.fillWidth: true
                     Layout.maximumWidth: implicitWidth
@@ -223,12 +240,16 @@ Rectangle {
                 spacing: 8
                 Item { Layout.fillWidth: true }
                 PosDialogButton {
+                    wrapsLabel: true
+                    // Short: the button beside it gives way first.
+                    Layout.minimumWidth: implicitWidth
                     objectName: "realtime-notice-later"
                     variant: "text"
                     text: facts.texts.later
                     onClicked: facts.later()
                 }
                 PosDialogButton {
+                    wrapsLabel: true
                     objectName: "realtime-notice-resolve"
                     text: facts.texts.resolve
                     onClicked: facts.resolveWaiterCall()
@@ -246,6 +267,7 @@ Rectangle {
                 visible: facts.actionRow === RealtimeNoticeCardState.AcknowledgeRow
                 Item { Layout.fillWidth: true }
                 PosDialogButton {
+                    wrapsLabel: true
                     objectName: "realtime-notice-got-it"
                     variant: "text"
                     text: facts.texts.gotIt

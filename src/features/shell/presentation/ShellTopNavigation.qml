@@ -137,7 +137,9 @@ Rectangle {
                         tabs.contentX = x
                     }
 
-                    onShownModuleChanged: showShownTab(false)
+                    // On the tab itself, not on the module: the tab follows the module only
+                    // after this handler would run, and would scroll the old one into view.
+                    onShownTabChanged: showShownTab(false)
                     onMirroredChanged: showShownTab(true)
                     Component.onCompleted: showShownTab(true)
 
