@@ -4,13 +4,16 @@
 #include "support/escpos_reader.h"
 #include "support/fake_printer.h"
 #include "support/qcoro_test.h"
+#include "support/stall_in_replies.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QNetworkReply>
 #include <QPainter>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTcpServer>
@@ -104,6 +107,8 @@ public:
         QList<std::pair<QByteArray, QByteArray>> headers;
         QByteArray body;
         qint64 streamBytes = 0; // a body this long, without a length, written as it drains
+        qint64 declaredLength = -1; // the Content-Length written, when it is not the body's
+        bool keepOpen = false; // the connection stays open for sendKept()
     };
 
     LogoServer()
@@ -124,6 +129,17 @@ public:
     QStringList requested;
     qint64 streamed = 0;
 
+    // Sends more of the answers kept open, at once.
+    void sendKept(const QByteArray &bytes)
+    {
+        for (const QPointer<QTcpSocket> &socket : std::as_const(m_kept)) {
+            if (socket) {
+                socket->write(bytes);
+                socket->flush();
+            }
+        }
+    }
+
 private:
     void serve(QTcpSocket *socket)
     {
@@ -142,9 +158,16 @@ private:
             for (const auto &[name, value] : reply.headers)
                 head += name + ": " + value + "\r\n";
             if (reply.streamBytes == 0)
-                head += "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\n";
+                head += "Content-Length: "
+                    + QByteArray::number(
+                        reply.declaredLength >= 0 ? reply.declaredLength : reply.body.size())
+                    + "\r\n";
             head += "Connection: close\r\n\r\n";
             socket->write(head + reply.body);
+            if (reply.keepOpen) {
+                m_kept.append(socket);
+                return;
+            }
             if (reply.streamBytes == 0) {
                 socket->disconnectFromHost();
                 return;
@@ -168,6 +191,7 @@ private:
     }
 
     QTcpServer m_server;
+    QList<QPointer<QTcpSocket>> m_kept;
 };
 
 // Trusts the stand-in: plain http, on 127.0.0.1 only. Production code has no such switch.
@@ -255,6 +279,7 @@ private slots:
     void logoRedirects();
     void logoSizeCap_data();
     void logoSizeCap();
+    void logoCapStopsATransferThatAlreadyEnded();
     void logoDimensions();
     void untrustedLogoPrintsItsText();
 };
@@ -708,6 +733,32 @@ void TestNetworkESCPOSPrintAdapter::logoSizeCap()
     // Reading stopped near the cap instead of taking all 64 MiB.
     if (!announced)
         QVERIFY2(server.streamed < 32 * 1024 * 1024, qPrintable(QString::number(server.streamed)));
+}
+
+// The server ends the transfer (an error page) just as the terminal sees that the logo is too
+// large: Qt reports that end after the stop. The reply must report one error only (Qt warns at a
+// second).
+void TestNetworkESCPOSPrintAdapter::logoCapStopsATransferThatAlreadyEnded()
+{
+    QTest::failOnWarning(QRegularExpression(QStringLiteral("must only be called once")));
+    LogoServer server;
+    QVERIFY(server.listen());
+    // An error page that claims a length over the cap, then ends at once (in chunks, which a
+    // client reads in place of the length).
+    LogoServer::Reply errorPage { 500, { { "Transfer-Encoding", "chunked" } }, {}, 0 };
+    errorPage.declaredLength = ReceiptLogoSource::maxBytes + 1;
+    errorPage.keepOpen = true;
+    server.routes.insert("/big.png", errorPage);
+    ReceiptLogoSource source(std::make_shared<LoopbackLogoPolicy>());
+    StallInReplies stall(
+        &QNetworkReply::metaDataChanged, [&server] { server.sendKept("0\r\n\r\n"); });
+    try {
+        await(source.download(QUrl(server.url("/big.png"))));
+        QFAIL("an oversized logo was accepted");
+    } catch (const std::runtime_error &error) {
+        QCOMPARE(QString::fromUtf8(error.what()), ReceiptLogoSource::invalidMessage());
+    }
+    QTRY_VERIFY(stall.repliesGone());
 }
 
 void TestNetworkESCPOSPrintAdapter::logoDimensions()

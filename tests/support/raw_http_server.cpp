@@ -39,6 +39,16 @@ RawHttpServer::~RawHttpServer()
     }
 }
 
+void RawHttpServer::send(const QByteArray &bytes)
+{
+    for (const QPointer<QTcpSocket> &socket : std::as_const(m_sockets)) {
+        if (socket && socket->state() == QAbstractSocket::ConnectedState) {
+            socket->write(bytes);
+            socket->flush();
+        }
+    }
+}
+
 bool RawHttpServer::listen()
 {
     return m_server.listen(QHostAddress::LocalHost, 0);

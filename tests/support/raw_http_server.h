@@ -37,6 +37,9 @@ public:
     // may be shorter).
     static QByteArray response(int status, qsizetype declaredLength, const QByteArray &body);
 
+    // Sends more bytes on every connection still open, at once.
+    void send(const QByteArray &bytes);
+
     // Requests read whole so far.
     int requestCount() const { return m_requests; }
 

@@ -6,11 +6,15 @@
 #include "support/fake_update_server.h"
 #include "support/peak_memory.h"
 #include "support/qcoro_test.h"
+#include "support/raw_http_server.h"
+#include "support/stall_in_replies.h"
 
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QNetworkReply>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
@@ -165,6 +169,49 @@ private:
     QObject m_context;
     FakeUpdateServer *m_server = nullptr;
     POSUpdateServers m_servers;
+};
+
+// The package at `path` of `servers`.
+POSUpdateArtifact packageAt(const POSUpdateServers &servers, const QString &path)
+{
+    POSUpdateArtifact artifact;
+    artifact.buildNumber = 240;
+    artifact.downloadUrl = servers.manifestUrl().resolved(QUrl(path));
+    artifact.sha256 = sha256(kPackage);
+    artifact.sizeBytes = kPackage.size();
+    return artifact;
+}
+
+// Runs `meanwhile` and keeps this thread busy just before the first timer of `interval` goes off
+// (a reply's time-out), so that what Qt's network thread reports in that moment is delivered
+// after the time-out's handler.
+class BusyBeforeTimer : public QObject
+{
+public:
+    BusyBeforeTimer(std::chrono::milliseconds interval, std::function<void()> meanwhile)
+        : m_interval(interval), m_meanwhile(std::move(meanwhile))
+    {
+        QCoreApplication::instance()->installEventFilter(this);
+    }
+    ~BusyBeforeTimer() override { QCoreApplication::instance()->removeEventFilter(this); }
+    bool wentOff() const { return !m_meanwhile; }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::Timer || !m_meanwhile)
+            return false;
+        const auto *timer = qobject_cast<QTimer *>(watched);
+        if (timer && std::chrono::milliseconds(timer->interval()) == m_interval) {
+            std::exchange(m_meanwhile, {})();
+            QThread::msleep(300);
+        }
+        return false;
+    }
+
+private:
+    std::chrono::milliseconds m_interval;
+    std::function<void()> m_meanwhile;
 };
 
 constexpr qint64 kRunawayBytes = 200 * 1024 * 1024;
@@ -449,18 +496,92 @@ private slots:
         const QString path = root.path();
         DefaultPOSUpdateGateway gateway(threaded.servers(), std::make_shared<ScriptedChannel>(),
                                         [path] { return path; });
-        POSUpdateArtifact artifact;
-        artifact.buildNumber = 240;
-        artifact.downloadUrl = threaded.servers().manifestUrl().resolved(QUrl("/pos/p-1.apk"));
-        artifact.sha256 = sha256(kPackage);
-        artifact.sizeBytes = kPackage.size();
         std::optional<int> status;
         try {
-            await(gateway.downloadArtifact(artifact, {}));
+            await(gateway.downloadArtifact(packageAt(threaded.servers(), "/pos/p-1.apk"), {}));
         } catch (const POSUpdateHttpError &e) {
             status = e.statusCode();
         }
         QCOMPARE(status, std::optional(500));
+    }
+
+    // The terminal may stop a download (a failure it found, a refused answer's long body, a
+    // cancel) after the server has already ended the transfer: Qt reports that end after the
+    // stop. The download ends with what the terminal found, and the reply reports one error only
+    // (Qt warns at a second).
+    void stoppingADownloadThatAlreadyEnded_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<qint64>("contentLength"); // more than the body: the connection drops
+        QTest::addColumn<bool>("partIsAFolder");
+        QTest::addColumn<bool>("cancelOnProgress");
+        QTest::addColumn<QString>("failure");
+        const QByteArray cutShort = kPackage.left(50);
+        QTest::newRow("oversized body") << 200 << (kPackage + pattern(100, 20)) << 200LL << false
+                                        << false << "Update exceeds declared size";
+        QTest::newRow("package file cannot be opened")
+            << 200 << cutShort << 100LL << true << false << "Cannot open update file: p-1.apk.part";
+        QTest::newRow("refused, long body") << 500 << QByteArray(100 * 1024, 'e') << -1LL << false
+                                            << false << "Update server answered with status 500";
+        QTest::newRow("cancelled") << 200 << cutShort << 100LL << false << true
+                                   << "Update download cancelled";
+    }
+
+    void stoppingADownloadThatAlreadyEnded()
+    {
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        QFETCH(qint64, contentLength);
+        QFETCH(bool, partIsAFolder);
+        QFETCH(bool, cancelOnProgress);
+        QFETCH(QString, failure);
+        QTest::failOnWarning(QRegularExpression(QStringLiteral("must only be called once")));
+
+        UpdateServerReply reply = UpdateServerReply::bytes(body, status);
+        reply.contentLength = contentLength;
+        ThreadedUpdateServer threaded("/pos/p-1.apk", reply);
+        QVERIFY(threaded.isListening());
+        QTemporaryDir root;
+        const QString path = root.path();
+        DefaultPOSUpdateGateway gateway(threaded.servers(), std::make_shared<ScriptedChannel>(),
+                                        [path] { return path; });
+        if (partIsAFolder)
+            QVERIFY(QDir(gateway.downloader().updatesFolder()).mkdir("p-1.apk.part"));
+        // The whole answer and its end are in before the terminal handles any of it.
+        StallInReplies stall(&QNetworkReply::requestSent);
+        QString what;
+        try {
+            await(gateway.downloadArtifact(packageAt(threaded.servers(), "/pos/p-1.apk"),
+                                           [&](POSDownloadProgress) {
+                                               if (cancelOnProgress)
+                                                   gateway.downloader().cancel();
+                                           }));
+        } catch (const std::exception &e) {
+            what = QString::fromStdString(e.what());
+        }
+        QCOMPARE(what, failure);
+        QTRY_VERIFY(stall.repliesGone());
+    }
+
+    // The time-out goes off just as the server ends the transfer (the last bytes of an error
+    // page): the failure is the time-out, and the reply reports one error only.
+    void timeOutAsTheTransferEnds()
+    {
+        QTest::failOnWarning(QRegularExpression(QStringLiteral("must only be called once")));
+        RawHttpServer server;
+        QVERIFY(server.listen());
+        server.answer(RawHttpServer::response(500, 10, "12345"), RawHttpServer::After::stall);
+        // Unlike the other time-outs, so that BusyBeforeTimer finds the receive time-out.
+        const std::chrono::milliseconds receive(150);
+        POSUpdateHttpClient http({}, {std::chrono::seconds(10), std::chrono::seconds(10), receive});
+        QNetworkReply *reply = http.get(QUrl(server.baseUrl() + "/pos/latest.json"), {});
+        POSUpdateReplyOwner owner{reply};
+        BusyBeforeTimer busy(receive, [&server] { server.send("67890"); });
+        await(posUpdateReplySettled(reply));
+        QVERIFY(busy.wentOff());
+        QCOMPARE(POSUpdateHttpClient::transportError(reply).kind(),
+                 POSUpdateHttpError::Kind::timeout);
     }
 
     void testCertificateIsNotTrustedByDefault()

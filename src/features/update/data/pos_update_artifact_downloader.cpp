@@ -1,6 +1,7 @@
 #include "features/update/data/pos_update_artifact_downloader.h"
 
 #include "features/update/data/pos_update_http_client.h"
+#include "shared/data/api/pos_stop_reply.h"
 
 #include <QCoro/QCoroTimer>
 #include <QCryptographicHash>
@@ -135,7 +136,7 @@ void POSUpdateArtifactDownloader::cancel()
     const std::shared_ptr<CancelHandle> running = std::exchange(m_running, nullptr);
     running->cancelled = true;
     if (running->reply && !running->reply->isFinished())
-        running->reply->abort();
+        posStopReply(running->reply);
 }
 
 QCoro::Task<QString> POSUpdateArtifactDownloader::sha256OfFile(QString path)
@@ -213,10 +214,11 @@ QCoro::Task<POSDownloadedArtifact> POSUpdateArtifactDownloader::download(POSUpda
     handle->reply = reply;
     POSUpdateReplyOwner owner{reply};
 
+    // Called from inside the reply's own signals, where the transfer may have ended already.
     auto fail = [transfer, reply](std::exception_ptr error) {
         if (!transfer->failure)
             transfer->failure = error;
-        reply->abort();
+        posStopReply(reply);
     };
 
     QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [transfer, reply, fail] {
@@ -255,7 +257,7 @@ QCoro::Task<POSDownloadedArtifact> POSUpdateArtifactDownloader::download(POSUpda
             // receive time-out; a long one is cut off.
             transfer->refusedBytes += reply->skip(reply->bytesAvailable());
             if (transfer->refusedBytes > kRefusedBodyBytes)
-                reply->abort();
+                posStopReply(reply);
             return;
         }
         if (!transfer->file || transfer->failure || handle->cancelled)

@@ -1,5 +1,7 @@
 #include "features/update/data/pos_update_http_client.h"
 
+#include "shared/data/api/pos_stop_reply.h"
+
 #include <QCoro/QCoroSignal>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -37,7 +39,8 @@ void POSUpdateReplyWatch::expire()
     if (!reply || reply->isFinished())
         return;
     m_timedOut = true;
-    reply->abort();
+    // The transfer may have ended just now, its end not yet delivered.
+    posStopReply(reply);
 }
 
 POSUpdateHttpClient::POSUpdateHttpClient(QList<QSslCertificate> caCertificates,

@@ -1,23 +1,11 @@
 #include "shared/data/api/pos_capped_reply_body.h"
 
-#include <QCoreApplication>
+#include "shared/data/api/pos_stop_reply.h"
+
 #include <QNetworkReply>
 #include <QNetworkRequest>
 
 namespace quorvale {
-
-void posStopReply(QNetworkReply *reply)
-{
-    QMetaObject::invokeMethod(
-        reply,
-        [reply] {
-            // Whatever Qt reported meanwhile comes first.
-            QCoreApplication::sendPostedEvents(reply, QEvent::MetaCall);
-            if (reply->isRunning())
-                reply->abort();
-        },
-        Qt::QueuedConnection);
-}
 
 PosCappedReplyBody::PosCappedReplyBody(QNetworkReply *reply, qint64 cap)
     : m_reply(reply), m_cap(cap)

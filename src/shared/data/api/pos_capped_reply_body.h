@@ -9,12 +9,6 @@ class QNetworkReply;
 
 namespace quorvale {
 
-// Stops a transfer that is still running, soon after this returns. Qt may already have reported
-// the transfer's end (a closed connection, an error status) to this thread without it being
-// delivered yet; an abort before it would make the reply report a second error. So the stop
-// waits behind what Qt reported, and a reply that has ended by then needs none.
-void posStopReply(QNetworkReply *reply);
-
 // Collects the body of one reply as it arrives and stops the transfer the moment the body is
 // known to pass `cap`: by its declared length, or by the bytes received. Qt is kept from reading
 // more than a small window ahead of this reader, so nothing piles up behind the cap either.

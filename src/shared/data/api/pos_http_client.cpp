@@ -1,6 +1,7 @@
 #include "shared/data/api/pos_http_client.h"
 
 #include "shared/data/api/pos_capped_reply_body.h"
+#include "shared/data/api/pos_stop_reply.h"
 
 #include <QCoro/QCoroNetworkReply>
 #include <QNetworkAccessManager>

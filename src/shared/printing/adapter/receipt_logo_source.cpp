@@ -2,6 +2,7 @@
 
 #include "pos_build_config.h"
 #include "shared/data/api/pos_capped_reply_body.h"
+#include "shared/data/api/pos_stop_reply.h"
 #include "shared/printing/raster/thermal_image_rasterizer.h"
 #include "shared/printing/transport/event_waiter.h"
 
@@ -52,10 +53,11 @@ QCoro::Task<Fetched> fetchOnce(QNetworkAccessManager *network, QUrl url)
     request.setAttribute(
         QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     QNetworkReply *reply = network->get(request);
+    // A body over the cap or a time-out ends this while the transfer may just have ended too.
     const std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> owner(
         reply, [](QNetworkReply *r) {
             r->disconnect();
-            r->abort();
+            posStopReply(r);
             r->deleteLater();
         });
     // Until the request is out, the connect time-out runs; then the receive time-out,

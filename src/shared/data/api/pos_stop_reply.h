@@ -1,0 +1,13 @@
+#pragma once
+
+class QNetworkReply;
+
+namespace quorvale {
+
+// Stops a transfer that is still running, soon after this returns. Qt may already have reported
+// the transfer's end (a closed connection, an error status) to this thread without it being
+// delivered yet; an abort before it would make the reply report a second error. So the stop
+// waits behind what Qt reported, and a reply that has ended by then needs none.
+void posStopReply(QNetworkReply *reply);
+
+} // namespace quorvale
