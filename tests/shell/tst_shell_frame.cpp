@@ -755,10 +755,19 @@ private slots:
         const QRectF bar = sceneRect(screen.app->item("pos-shell-top-bar"));
         const QRectF modules = sceneRect(screen.app->item("pos-shell-modules"));
         auto tabName = [](ShellModule m) { return "pos-shell-tab-" + QString::number(int(m)); };
+        // Inside the row and clear of its faded ends, which wash out what lies under them.
         auto whole = [&](ShellModule m) {
             QQuickItem *tab = screen.app->item(tabName(m));
-            return tab && tabs->isVisible() && tab->isVisible()
-                && sceneRect(tabs).adjusted(-0.5, -0.5, 0.5, 0.5).contains(sceneRect(tab));
+            if (!tab || !tabs->isVisible() || !tab->isVisible()
+                || !sceneRect(tabs).adjusted(-0.5, -0.5, 0.5, 0.5).contains(sceneRect(tab)))
+                return false;
+            for (const char *fade : {"pos-shell-tabs-fade-left", "pos-shell-tabs-fade-right"}) {
+                QQuickItem *edge = screen.app->item(fade);
+                if (edge && edge->isVisible()
+                    && sceneRect(edge).intersected(sceneRect(tab)).width() > 0.5)
+                    return false;
+            }
+            return true;
         };
         const bool menuShown = menu->isVisible() && bar.contains(sceneRect(menu));
         const QList<ShellModule> offered = visibleShellModulesFor(POSDeviceClass::desktop, false);
