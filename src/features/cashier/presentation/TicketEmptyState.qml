@@ -6,8 +6,9 @@ import Quorvale.Pos
 // What the line list shows without lines: why, and for a dine-in table the way to the menu and,
 // for an empty open session, the way to clear the table. Centred under its icon where the list
 // has the room; on a short list (800x600) the icon stands beside a slightly smaller message
-// closer to the edges, so that the message reads whole, and what still does not fit scrolls
-// within the list, never over the header above it.
+// closer to the edges, and where even that does not fit the message goes without the icon, so
+// that it reads whole. What still does not fit scrolls within the list, never over the header
+// above it.
 Flickable {
     id: empty
     objectName: "ticket-empty-state"
@@ -18,17 +19,23 @@ Flickable {
     signal clearTapped()
 
     readonly property real margin: 18
+    readonly property real tightEdge: 6
     readonly property real iconSize: 42
     readonly property real gap: 10
     readonly property bool buttonsShown: facts.orderShown === true
-    // The message as it would wrap under the icon, to see whether that arrangement fits.
+    readonly property real buttonsHeight: buttonsShown ? gap + buttons.implicitHeight : 0
+    // The message as it would wrap under the icon and beside it, to see which arrangement fits.
     readonly property real stackedHeight: iconSize + gap + stackedMessage.implicitHeight
-                                          + (buttonsShown ? gap + buttons.implicitHeight : 0)
+                                          + buttonsHeight
+    readonly property real besideHeight: Math.max(iconSize, besideMessage.implicitHeight)
+                                         + buttonsHeight
     readonly property bool iconBeside: stackedHeight + 2 * margin > height
+    readonly property bool iconShown: !iconBeside || besideHeight + 2 * tightEdge <= height
 
     clip: true
     contentWidth: width
-    readonly property real edge: iconBeside ? 6 : margin
+    readonly property real edge: iconBeside ? tightEdge : margin
+    readonly property real side: iconShown ? margin : tightEdge
     contentHeight: Math.max(height, content.implicitHeight + 2 * edge)
     interactive: contentHeight > height
     boundsBehavior: Flickable.StopAtBounds
@@ -44,21 +51,32 @@ Flickable {
         wrapMode: Text.Wrap
         textFormat: Text.PlainText
     }
+    Text {
+        id: besideMessage
+        visible: false
+        width: empty.width - 2 * empty.margin - empty.iconSize - empty.gap
+        text: message.text
+        font.pixelSize: 13
+        font.weight: 800
+        wrapMode: Text.Wrap
+        textFormat: Text.PlainText
+    }
 
     ColumnLayout {
         id: content
-        x: empty.margin
-        width: empty.width - 2 * empty.margin
+        x: empty.side
+        width: empty.width - 2 * empty.side
         y: Math.max(empty.edge, (empty.height - implicitHeight) / 2)
         spacing: empty.gap
 
         GridLayout {
             Layout.fillWidth: true
-            columns: empty.iconBeside ? 2 : 1
+            columns: empty.iconBeside && empty.iconShown ? 2 : 1
             columnSpacing: empty.gap
             rowSpacing: empty.gap
             PosIcon {
                 objectName: "ticket-empty-icon"
+                visible: empty.iconShown
                 Layout.alignment: empty.iconBeside ? Qt.AlignTop : Qt.AlignHCenter
                 name: "receipt_long"
                 size: empty.iconSize
@@ -73,7 +91,8 @@ Flickable {
                 font.pixelSize: empty.iconBeside ? 13 : 14
                 font.weight: 800
                 wrapMode: Text.Wrap
-                horizontalAlignment: empty.iconBeside ? Text.AlignLeft : Text.AlignHCenter
+                horizontalAlignment: empty.iconBeside && empty.iconShown ? Text.AlignLeft
+                                                                         : Text.AlignHCenter
                 textFormat: Text.PlainText
             }
         }
