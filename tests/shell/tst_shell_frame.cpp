@@ -542,6 +542,10 @@ private slots:
         ShellScreen screen(size);
         QVERIFY(screen.signIn());
         auto &cashier = screen.scope().read(cashierControllerProvider);
+        // Laid out in English first: staff change the language on a screen already shown.
+        QQuickItem *hint = screen.app->item("ticket-empty-message");
+        QVERIFY(hint);
+        QTRY_VERIFY(screen.app->isSettled(hint));
         await(cashier.setLanguage(lang));
         cashier.setRightMode(CashierRightMode::tables);
         if (!lastOrder.isEmpty())
@@ -561,7 +565,6 @@ private slots:
             return found;
         };
         QTRY_VERIFY(!shownStatuses().isEmpty());
-        QQuickItem *hint = screen.app->item("ticket-empty-message");
         QTRY_VERIFY(screen.app->isSettled(hint));
 
         // Whole in view, below the list's header; the icon, where the list leaves it room, too.

@@ -69,15 +69,26 @@ Flickable {
         y: Math.max(empty.edge, (empty.height - implicitHeight) / 2)
         spacing: empty.gap
 
-        GridLayout {
+        // Placed by hand rather than by a grid whose column count changes: a grid kept the
+        // hidden icon's column after a change of language, and the message took more lines
+        // than it needed.
+        Item {
+            id: arrangement
+            readonly property bool beside: empty.iconBeside && empty.iconShown
+            readonly property bool mirrored: LayoutMirroring.enabled
             Layout.fillWidth: true
-            columns: empty.iconBeside && empty.iconShown ? 2 : 1
-            columnSpacing: empty.gap
-            rowSpacing: empty.gap
+            implicitHeight: beside ? Math.max(empty.iconSize, message.implicitHeight)
+                                   : (empty.iconShown ? empty.iconSize + empty.gap : 0)
+                                     + message.implicitHeight
             PosIcon {
+                id: icon
                 objectName: "ticket-empty-icon"
                 visible: empty.iconShown
-                Layout.alignment: empty.iconBeside ? Qt.AlignTop : Qt.AlignHCenter
+                // At the reading start beside the message, centred above it otherwise.
+                x: !arrangement.beside ? (arrangement.width - width) / 2
+                   : arrangement.mirrored ? arrangement.width - width : 0
+                width: empty.iconSize
+                height: empty.iconSize
                 name: "receipt_long"
                 size: empty.iconSize
                 color: PosTheme.primary
@@ -85,14 +96,17 @@ Flickable {
             Text {
                 id: message
                 objectName: "ticket-empty-message"
-                Layout.fillWidth: true
+                anchors.left: parent.left
+                anchors.leftMargin: arrangement.beside ? empty.iconSize + empty.gap : 0
+                anchors.right: parent.right
+                y: arrangement.beside ? Math.max(0, (empty.iconSize - implicitHeight) / 2)
+                                      : (empty.iconShown ? empty.iconSize + empty.gap : 0)
                 text: empty.facts.message || ""
                 color: "#757575"
                 font.pixelSize: empty.iconBeside ? 13 : 14
                 font.weight: 800
                 wrapMode: Text.Wrap
-                horizontalAlignment: empty.iconBeside && empty.iconShown ? Text.AlignLeft
-                                                                         : Text.AlignHCenter
+                horizontalAlignment: arrangement.beside ? Text.AlignLeft : Text.AlignHCenter
                 textFormat: Text.PlainText
             }
         }
