@@ -1,10 +1,13 @@
 #include "auth_app_harness.h"
+#include "features/auth/application/pos_login_environment.h"
 #include "features/cashier/application/cashier_controller.h"
 
 #include <QJsonArray>
 #include <QtQml/QQmlExtensionPlugin>
 
 Q_IMPORT_QML_PLUGIN(Quorvale_PosPlugin)
+
+Q_DECLARE_METATYPE(quorvale::POSCredentialHolder)
 
 using namespace quorvale;
 using namespace quorvale::test;
@@ -135,8 +138,17 @@ private slots:
     void sideFactsReadWhole_data()
     {
         QTest::addColumn<QString>("lang");
-        QTest::newRow("English") << "en";
-        QTest::newRow("right to left") << "ar";
+        QTest::addColumn<POSCredentialHolder>("holder");
+        QTest::newRow("English") << "en" << POSCredentialHolder::unknown;
+        QTest::newRow("right to left") << "ar" << POSCredentialHolder::unknown;
+        // A one-word label beside a short value: the value takes a second line, not the label's
+        // room.
+        QTest::newRow("English, credentials in the private file")
+            << "en" << POSCredentialHolder::credentialsFile;
+        QTest::newRow("English, credentials in the keychain")
+            << "en" << POSCredentialHolder::keychain;
+        QTest::newRow("right to left, credentials in the private file")
+            << "ar" << POSCredentialHolder::credentialsFile;
     }
 
     // At 800x600 the side pane is at its narrowest: the facts' labels (what a value means) and
@@ -145,12 +157,14 @@ private slots:
     void sideFactsReadWhole()
     {
         QFETCH(QString, lang);
+        QFETCH(POSCredentialHolder, holder);
         ScreenDevice device;
         device.cloud.on("POST", kPairPath, FakeReply::json(pairedAnswer(7, 3)));
         AuthAppHarness app(device, QSize(800, 600));
         QVERIFY(app.isReady());
         await(device.scope->read(cashierControllerProvider).setLanguage(lang));
-        auto factsReadWhole = [&app](const char *pane) {
+        device.scope->read(posLoginEnvironmentProvider).setCredentialHolder(holder);
+        auto factsReadWhole = [&app, holder](const char *pane) {
             QQuickItem *panel = app.item(QLatin1String(pane));
             if (!panel || !app.isSettled(panel))
                 return QStringLiteral("no side pane");
@@ -168,7 +182,8 @@ private slots:
                 }
             };
             walk(panel);
-            return facts < 4 ? QStringLiteral("no facts") : cut.join(" | ");
+            const int expected = holder == POSCredentialHolder::unknown ? 4 : 6;
+            return facts < expected ? QStringLiteral("no facts") : cut.join(" | ");
         };
         QTRY_COMPARE(factsReadWhole("pos-activation-operations-panel"), QString());
 

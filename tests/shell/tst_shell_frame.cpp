@@ -5,6 +5,7 @@
 #include "demo/demo_restaurant.h"
 #include "demo/demo_realtime.h"
 #include "demo/demo_shell.h"
+#include "features/cashier/application/cashier_member_and_bill_state.h"
 #include "features/cashier/presentation/manager_approval_dialog_state.h"
 #include "features/auth/domain/pos_session_state.h"
 #include "features/manual_transfer/application/manual_transfer_summary_controller.h"
@@ -523,9 +524,12 @@ private slots:
     {
         QTest::addColumn<QSize>("size");
         QTest::addColumn<QString>("lang");
-        QTest::newRow("800x600") << QSize(800, 600) << "en";
-        QTest::newRow("800x600, right to left") << QSize(800, 600) << "ar";
-        QTest::newRow("1280x800") << QSize(1280, 800) << "en";
+        QTest::addColumn<QString>("lastOrder");
+        QTest::newRow("800x600") << QSize(800, 600) << "en" << "";
+        QTest::newRow("800x600, right to left") << QSize(800, 600) << "ar" << "";
+        QTest::newRow("1280x800") << QSize(1280, 800) << "en" << "";
+        // The line about the last order takes a little more of the list's height.
+        QTest::newRow("800x600, after an order") << QSize(800, 600) << "en" << "D09";
     }
 
     // The cashier's screen with an empty ticket beside the demo's tables: the ticket's hint
@@ -534,10 +538,18 @@ private slots:
     {
         QFETCH(QSize, size);
         QFETCH(QString, lang);
+        QFETCH(QString, lastOrder);
         ShellScreen screen(size);
         QVERIFY(screen.signIn());
-        await(screen.scope().read(cashierControllerProvider).setLanguage(lang));
-        screen.scope().read(cashierControllerProvider).setRightMode(CashierRightMode::tables);
+        auto &cashier = screen.scope().read(cashierControllerProvider);
+        // Laid out in English first: staff change the language on a screen already shown.
+        QQuickItem *hint = screen.app->item("ticket-empty-message");
+        QVERIFY(hint);
+        QTRY_VERIFY(screen.app->isSettled(hint));
+        await(cashier.setLanguage(lang));
+        cashier.setRightMode(CashierRightMode::tables);
+        if (!lastOrder.isEmpty())
+            cashier.memberAndBill().clearTicketAfterSettlement(lastOrder);
         // Cards are made by their view: they hang in the item tree only.
         const auto shownStatuses = [&screen] {
             QList<QQuickItem *> found;
@@ -553,26 +565,20 @@ private slots:
             return found;
         };
         QTRY_VERIFY(!shownStatuses().isEmpty());
-        QQuickItem *hint = screen.app->item("ticket-empty-message");
         QTRY_VERIFY(screen.app->isSettled(hint));
 
-        // Whole in view; where the list is shorter than two lines of it (Arabic at 800x600), its
-        // first line in view and the rest a scroll away.
+        // Whole in view, below the list's header; the icon, where the list leaves it room, too.
         QQuickItem *empty = screen.app->item("ticket-empty-state");
         const QRectF list = sceneRect(empty);
         const QString text = hint->property("text").toString();
         QVERIFY(!text.isEmpty());
+        QTRY_COMPARE(screen.text("ticket-submitted-notice").isEmpty(), lastOrder.isEmpty());
+        QTRY_VERIFY(screen.app->isSettled(hint));
         QVERIFY(list.top() >= sceneRect(screen.app->item("ticket-amount-head")).bottom());
         QQuickItem *icon = screen.app->item("ticket-empty-icon");
-        QVERIFY(icon && list.contains(sceneRect(icon)));
-        if (!list.contains(sceneRect(hint))) {
-            QVERIFY2(hint->height() > list.height() - 12, qPrintable(text));
-            QVERIFY2(sceneRect(hint).top() >= list.top(), qPrintable(text));
-            QVERIFY(empty->property("interactive").toBool());
-            empty->setProperty("contentY", empty->property("contentHeight").toReal()
-                                               - empty->height());
-            QVERIFY2(sceneRect(hint).bottom() <= list.bottom(), qPrintable(text));
-        }
+        QVERIFY(icon);
+        QVERIFY(!icon->isVisible() || list.contains(sceneRect(icon)));
+        QVERIFY2(list.contains(sceneRect(hint)), qPrintable(text));
         for (QQuickItem *status : shownStatuses())
             QVERIFY2(!status->property("truncated").toBool(),
                      qPrintable(status->property("text").toString()));
@@ -755,10 +761,19 @@ private slots:
         const QRectF bar = sceneRect(screen.app->item("pos-shell-top-bar"));
         const QRectF modules = sceneRect(screen.app->item("pos-shell-modules"));
         auto tabName = [](ShellModule m) { return "pos-shell-tab-" + QString::number(int(m)); };
+        // Inside the row and clear of its faded ends, which wash out what lies under them.
         auto whole = [&](ShellModule m) {
             QQuickItem *tab = screen.app->item(tabName(m));
-            return tab && tabs->isVisible() && tab->isVisible()
-                && sceneRect(tabs).adjusted(-0.5, -0.5, 0.5, 0.5).contains(sceneRect(tab));
+            if (!tab || !tabs->isVisible() || !tab->isVisible()
+                || !sceneRect(tabs).adjusted(-0.5, -0.5, 0.5, 0.5).contains(sceneRect(tab)))
+                return false;
+            for (const char *fade : {"pos-shell-tabs-fade-left", "pos-shell-tabs-fade-right"}) {
+                QQuickItem *edge = screen.app->item(fade);
+                if (edge && edge->isVisible()
+                    && sceneRect(edge).intersected(sceneRect(tab)).width() > 0.5)
+                    return false;
+            }
+            return true;
         };
         const bool menuShown = menu->isVisible() && bar.contains(sceneRect(menu));
         const QList<ShellModule> offered = visibleShellModulesFor(POSDeviceClass::desktop, false);

@@ -6,8 +6,9 @@ import Quorvale.Pos
 // What the line list shows without lines: why, and for a dine-in table the way to the menu and,
 // for an empty open session, the way to clear the table. Centred under its icon where the list
 // has the room; on a short list (800x600) the icon stands beside a slightly smaller message
-// closer to the edges, so that the message reads whole, and what still does not fit scrolls
-// within the list, never over the header above it.
+// closer to the edges, and where even that does not fit the message goes without the icon, so
+// that it reads whole. What still does not fit scrolls within the list, never over the header
+// above it.
 Flickable {
     id: empty
     objectName: "ticket-empty-state"
@@ -18,17 +19,23 @@ Flickable {
     signal clearTapped()
 
     readonly property real margin: 18
+    readonly property real tightEdge: 6
     readonly property real iconSize: 42
     readonly property real gap: 10
     readonly property bool buttonsShown: facts.orderShown === true
-    // The message as it would wrap under the icon, to see whether that arrangement fits.
+    readonly property real buttonsHeight: buttonsShown ? gap + buttons.implicitHeight : 0
+    // The message as it would wrap under the icon and beside it, to see which arrangement fits.
     readonly property real stackedHeight: iconSize + gap + stackedMessage.implicitHeight
-                                          + (buttonsShown ? gap + buttons.implicitHeight : 0)
+                                          + buttonsHeight
+    readonly property real besideHeight: Math.max(iconSize, besideMessage.implicitHeight)
+                                         + buttonsHeight
     readonly property bool iconBeside: stackedHeight + 2 * margin > height
+    readonly property bool iconShown: !iconBeside || besideHeight + 2 * tightEdge <= height
 
     clip: true
     contentWidth: width
-    readonly property real edge: iconBeside ? 6 : margin
+    readonly property real edge: iconBeside ? tightEdge : margin
+    readonly property real side: iconShown ? margin : tightEdge
     contentHeight: Math.max(height, content.implicitHeight + 2 * edge)
     interactive: contentHeight > height
     boundsBehavior: Flickable.StopAtBounds
@@ -44,22 +51,44 @@ Flickable {
         wrapMode: Text.Wrap
         textFormat: Text.PlainText
     }
+    Text {
+        id: besideMessage
+        visible: false
+        width: empty.width - 2 * empty.margin - empty.iconSize - empty.gap
+        text: message.text
+        font.pixelSize: 13
+        font.weight: 800
+        wrapMode: Text.Wrap
+        textFormat: Text.PlainText
+    }
 
     ColumnLayout {
         id: content
-        x: empty.margin
-        width: empty.width - 2 * empty.margin
+        x: empty.side
+        width: empty.width - 2 * empty.side
         y: Math.max(empty.edge, (empty.height - implicitHeight) / 2)
         spacing: empty.gap
 
-        GridLayout {
+        // Placed by hand rather than by a grid whose column count changes: a grid kept the
+        // hidden icon's column after a change of language, and the message took more lines
+        // than it needed.
+        Item {
+            id: arrangement
+            readonly property bool beside: empty.iconBeside && empty.iconShown
+            readonly property bool mirrored: LayoutMirroring.enabled
             Layout.fillWidth: true
-            columns: empty.iconBeside ? 2 : 1
-            columnSpacing: empty.gap
-            rowSpacing: empty.gap
+            implicitHeight: beside ? Math.max(empty.iconSize, message.implicitHeight)
+                                   : (empty.iconShown ? empty.iconSize + empty.gap : 0)
+                                     + message.implicitHeight
             PosIcon {
+                id: icon
                 objectName: "ticket-empty-icon"
-                Layout.alignment: empty.iconBeside ? Qt.AlignTop : Qt.AlignHCenter
+                visible: empty.iconShown
+                // At the reading start beside the message, centred above it otherwise.
+                x: !arrangement.beside ? (arrangement.width - width) / 2
+                   : arrangement.mirrored ? arrangement.width - width : 0
+                width: empty.iconSize
+                height: empty.iconSize
                 name: "receipt_long"
                 size: empty.iconSize
                 color: PosTheme.primary
@@ -67,13 +96,17 @@ Flickable {
             Text {
                 id: message
                 objectName: "ticket-empty-message"
-                Layout.fillWidth: true
+                anchors.left: parent.left
+                anchors.leftMargin: arrangement.beside ? empty.iconSize + empty.gap : 0
+                anchors.right: parent.right
+                y: arrangement.beside ? Math.max(0, (empty.iconSize - implicitHeight) / 2)
+                                      : (empty.iconShown ? empty.iconSize + empty.gap : 0)
                 text: empty.facts.message || ""
                 color: "#757575"
                 font.pixelSize: empty.iconBeside ? 13 : 14
                 font.weight: 800
                 wrapMode: Text.Wrap
-                horizontalAlignment: empty.iconBeside ? Text.AlignLeft : Text.AlignHCenter
+                horizontalAlignment: arrangement.beside ? Text.AlignLeft : Text.AlignHCenter
                 textFormat: Text.PlainText
             }
         }

@@ -117,6 +117,8 @@ Rectangle {
 
                     readonly property bool mirrored: LayoutMirroring.enabled
                     readonly property real gap: 4
+                    // The faded ends of a row that scrolls.
+                    readonly property real fade: 18
                     readonly property int shownModule: bar.shell.shownModule
                     readonly property Item shownTab: {
                         const index = bar.shell.visibleModules.indexOf(shownModule)
@@ -125,7 +127,7 @@ Rectangle {
                     }
                     readonly property var layout: bar.shell.moduleRowLayout(
                         width, tabRow.implicitWidth, shownTab ? shownTab.implicitWidth : 0,
-                        menu.iconOnlyWidth, menu.labelledWidth, gap)
+                        menu.iconOnlyWidth, menu.labelledWidth, gap, fade)
 
                     // Brings the shown tab whole into view; from the reading start when asked.
                     function showShownTab(fromStart) {
@@ -133,7 +135,8 @@ Rectangle {
                         let x = fromStart ? (mirrored ? room : 0) : tabs.contentX
                         if (shownTab)
                             x = bar.shell.tabRowScroll(x, tabs.width, tabs.contentWidth,
-                                                       shownTab.x, shownTab.x + shownTab.width)
+                                                       shownTab.x, shownTab.x + shownTab.width,
+                                                       fade)
                         tabs.contentX = x
                     }
 
@@ -188,10 +191,11 @@ Rectangle {
 
                     // Faded ends where more tabs wait, by the screen's sides.
                     Rectangle {
+                        objectName: "pos-shell-tabs-fade-left"
                         LayoutMirroring.enabled: false
                         x: tabs.x
                         anchors { top: tabs.top; bottom: tabs.bottom }
-                        width: 18
+                        width: modules.fade
                         visible: tabs.visible && tabs.interactive && tabs.contentX > 1
                         gradient: Gradient {
                             orientation: Gradient.Horizontal
@@ -200,10 +204,11 @@ Rectangle {
                         }
                     }
                     Rectangle {
+                        objectName: "pos-shell-tabs-fade-right"
                         LayoutMirroring.enabled: false
                         x: tabs.x + tabs.width - width
                         anchors { top: tabs.top; bottom: tabs.bottom }
-                        width: 18
+                        width: modules.fade
                         visible: tabs.visible && tabs.interactive
                                  && tabs.contentX < tabs.contentWidth - tabs.width - 1
                         gradient: Gradient {

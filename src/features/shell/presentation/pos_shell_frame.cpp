@@ -82,22 +82,27 @@ ShellBarFit shellBarFit(qreal barWidth, qreal controlsWidth, qreal printerWords,
 }
 
 ShellModuleRowLayout shellModuleRowLayout(qreal room, qreal tabsWidth, qreal shownTabWidth,
-                                          qreal menuWidth, qreal labelledMenuWidth, qreal gap)
+                                          qreal menuWidth, qreal labelledMenuWidth, qreal gap,
+                                          qreal fade)
 {
     if (tabsWidth <= room)
         return {true, false, false};
-    const bool tabsShown = room - menuWidth - gap >= shownTabWidth;
+    const bool tabsShown = room - menuWidth - gap >= shownTabWidth + 2 * fade;
     return {tabsShown, true, !tabsShown && room >= labelledMenuWidth};
 }
 
 qreal shellTabRowScroll(qreal contentX, qreal viewWidth, qreal contentWidth, qreal tabStart,
-                        qreal tabEnd)
+                        qreal tabEnd, qreal fade)
 {
+    // A side with more tabs beyond the shown one is faded while the row can scroll that way:
+    // the tab keeps that much clear of it. A tab at the content's end needs no room there.
+    const qreal before = tabStart > 0.5 ? fade : 0;
+    const qreal after = tabEnd < contentWidth - 0.5 ? fade : 0;
     qreal x = contentX;
-    if (tabEnd > x + viewWidth)
-        x = tabEnd - viewWidth;
-    if (tabStart < x)
-        x = tabStart;
+    if (tabEnd + after > x + viewWidth)
+        x = tabEnd + after - viewWidth;
+    if (tabStart - before < x)
+        x = tabStart - before;
     return std::clamp<qreal>(x, 0, std::max<qreal>(0, contentWidth - viewWidth));
 }
 

@@ -41,7 +41,8 @@ ShellBarFit shellBarFit(qreal barWidth, qreal controlsWidth, qreal printerWords,
 // How the module row shows the modules in its room. The tabs alone while they all fit;
 // otherwise the tabs scroll sideways and the module menu stands at the row's end, so that every
 // module is one tap away; where the row would not show even the shown module's tab whole, the
-// menu alone, naming the shown module when there is room for its name.
+// menu alone, naming the shown module when there is room for its name. A row that scrolls fades
+// its ends `fade` wide where more tabs wait; the shown tab is whole only clear of them.
 struct ShellModuleRowLayout {
     bool tabsShown = true;
     bool menuShown = false;
@@ -50,11 +51,13 @@ struct ShellModuleRowLayout {
     bool operator==(const ShellModuleRowLayout &) const = default;
 };
 ShellModuleRowLayout shellModuleRowLayout(qreal room, qreal tabsWidth, qreal shownTabWidth,
-                                          qreal menuWidth, qreal labelledMenuWidth, qreal gap);
+                                          qreal menuWidth, qreal labelledMenuWidth, qreal gap,
+                                          qreal fade);
 // Where a row of tabs scrolled to `contentX` goes to show one tab whole: the nearest place that
-// shows the tab from `tabStart` to `tabEnd` (content coordinates), within the content.
+// shows the tab from `tabStart` to `tabEnd` (content coordinates), within the content, clear of
+// the `fade` wide faded end on a side where more tabs follow.
 qreal shellTabRowScroll(qreal contentX, qreal viewWidth, qreal contentWidth, qreal tabStart,
-                        qreal tabEnd);
+                        qreal tabEnd, qreal fade);
 
 // The bar's two lines: the restaurant, then the staff member and the terminal.
 QString shellTitleLine(const PosSessionState &session, const QString &langCode);

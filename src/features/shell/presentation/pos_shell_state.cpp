@@ -150,19 +150,20 @@ QVariantMap PosShellState::barFit(qreal barWidth, qreal controlsWidth, qreal pri
 }
 
 QVariantMap PosShellState::moduleRowLayout(qreal room, qreal tabsWidth, qreal shownTabWidth,
-                                           qreal menuWidth, qreal labelledMenuWidth, qreal gap)
+                                           qreal menuWidth, qreal labelledMenuWidth, qreal gap,
+                                           qreal fade)
 {
-    const ShellModuleRowLayout layout = shellModuleRowLayout(room, tabsWidth, shownTabWidth,
-                                                             menuWidth, labelledMenuWidth, gap);
+    const ShellModuleRowLayout layout = shellModuleRowLayout(
+        room, tabsWidth, shownTabWidth, menuWidth, labelledMenuWidth, gap, fade);
     return {{QStringLiteral("tabsShown"), layout.tabsShown},
             {QStringLiteral("menuShown"), layout.menuShown},
             {QStringLiteral("menuLabelled"), layout.menuLabelled}};
 }
 
 qreal PosShellState::tabRowScroll(qreal contentX, qreal viewWidth, qreal contentWidth,
-                                  qreal tabStart, qreal tabEnd)
+                                  qreal tabStart, qreal tabEnd, qreal fade)
 {
-    return shellTabRowScroll(contentX, viewWidth, contentWidth, tabStart, tabEnd);
+    return shellTabRowScroll(contentX, viewWidth, contentWidth, tabStart, tabEnd, fade);
 }
 
 void PosShellState::selectModule(int module)

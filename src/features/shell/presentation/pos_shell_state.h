@@ -102,10 +102,11 @@ public:
     // (shellModuleRowLayout).
     Q_INVOKABLE static QVariantMap moduleRowLayout(qreal room, qreal tabsWidth,
                                                    qreal shownTabWidth, qreal menuWidth,
-                                                   qreal labelledMenuWidth, qreal gap);
+                                                   qreal labelledMenuWidth, qreal gap,
+                                                   qreal fade);
     // Where the tab row scrolls to show a tab whole (shellTabRowScroll).
     Q_INVOKABLE static qreal tabRowScroll(qreal contentX, qreal viewWidth, qreal contentWidth,
-                                          qreal tabStart, qreal tabEnd);
+                                          qreal tabStart, qreal tabEnd, qreal fade);
     // Closes the side panel, then selects the module.
     Q_INVOKABLE void selectModule(int module);
     Q_INVOKABLE void toggleSidePanel();
