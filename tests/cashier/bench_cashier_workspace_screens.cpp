@@ -265,61 +265,53 @@ int main(int argc, char **argv)
                                          .arg(out, QLatin1String(scene.name), lang)
                                          .arg(size.width())
                                          .arg(size.height());
+                WarningRecorder warnings;
+                std::unique_ptr<SessionDevice> device;
+                std::unique_ptr<DemoRestaurant> restaurant;
+                Scope demoScope;
+                Scope *scope = &demoScope;
                 if (scene.signedInSteps) {
-                    SessionDevice device;
-                    DemoRestaurant restaurant(device.cloud, 9);
-                    CashierController &cashier = signInAtDemo(device);
-                    await(cashier.setLanguage(lang));
-                    ShiftController &shift = device.scope->read(shiftControllerProvider);
+                    device = std::make_unique<SessionDevice>();
+                    restaurant = std::make_unique<DemoRestaurant>(device->cloud, 9);
+                    signInAtDemo(*device);
+                    scope = device->scope.get();
+                    ShiftController &shift = scope->read(shiftControllerProvider);
                     (void)QTest::qWaitFor([&] { return !shift.state().loading; });
                     await(shift.openShift(20000, {}));
-                    WarningRecorder warnings;
-                    const bool rightToLeft =
-                        posLocaleFromCode(lang).textDirection() == Qt::RightToLeft;
-                    ShotWindow shot(*device.scope, size, rightToLeft,
-                                    ShotWindow::anchorItem(QStringLiteral("CashierWorkspace")));
-                    if (!shot.window())
-                        return 1;
-                    QTest::qWait(400);
-                    QTest::mouseMove(shot.window(), QPoint(shot.window()->width() - 1, 0));
-                    scene.signedInSteps(*device.scope, cashier);
-                    QTest::qWait(900);
-                    shot.window()->grabWindow().save(file);
-                    for (const QString &warning : WarningRecorder::warnings())
-                        qInfo().noquote() << scene.name << lang << "warning:" << warning;
-                    continue;
+                } else {
+                    demoScope.override(posPreferencesStoreProvider,
+                        [](Scope &) { return std::make_unique<InMemoryPreferencesStore>(); });
+                    demoScope.override(posSecretStoreProvider,
+                        [](Scope &) { return std::make_unique<InMemorySecretStore>(); });
+                    // The demo phase: the built-in menu and tables, nothing sent.
+                    demoScope.override(posSessionStateProvider, [](Scope &) {
+                        auto state = std::make_unique<PosSessionState>();
+                        state->phase = PosSessionPhase::demo;
+                        return state;
+                    });
+                    const bool phone = scene.phone;
+                    demoScope.override(posRuntimePlatformProvider, [phone](Scope &) {
+                        return std::make_unique<POSRuntimePlatform>(
+                            phone ? POSRuntimePlatform::android : POSRuntimePlatform::linux);
+                    });
                 }
-                Scope scope;
-                scope.override(posPreferencesStoreProvider,
-                    [](Scope &) { return std::make_unique<InMemoryPreferencesStore>(); });
-                scope.override(posSecretStoreProvider,
-                    [](Scope &) { return std::make_unique<InMemorySecretStore>(); });
-                // The demo phase: the built-in menu and tables, nothing sent.
-                scope.override(posSessionStateProvider, [](Scope &) {
-                    auto state = std::make_unique<PosSessionState>();
-                    state->phase = PosSessionPhase::demo;
-                    return state;
-                });
-                const bool phone = scene.phone;
-                scope.override(posRuntimePlatformProvider, [phone](Scope &) {
-                    return std::make_unique<POSRuntimePlatform>(
-                        phone ? POSRuntimePlatform::android : POSRuntimePlatform::linux);
-                });
-                WarningRecorder warnings;
-                auto &cashier = scope.read(cashierControllerProvider);
+                auto &cashier = scope->read(cashierControllerProvider);
                 await(cashier.setLanguage(lang));
                 const bool rightToLeft = posLocaleFromCode(lang).textDirection() == Qt::RightToLeft;
-                ShotWindow shot(scope, size, rightToLeft,
+                ShotWindow shot(*scope, size, rightToLeft,
                                 ShotWindow::anchorItem(QStringLiteral("CashierWorkspace")));
                 if (!shot.window())
                     return 1;
-                useDemoMenu(cashier, pictures);
+                if (!device)
+                    useDemoMenu(cashier, pictures);
                 QTest::qWait(300);
                 // The pointer away from the screen: no hover tooltip in the shot.
                 QTest::mouseMove(shot.window(), QPoint(shot.window()->width() - 1, 0));
                 if (scene.steps)
                     scene.steps(shot, cashier);
-                QTest::qWait(600);
+                if (scene.signedInSteps)
+                    scene.signedInSteps(*scope, cashier);
+                QTest::qWait(900);
                 shot.window()->grabWindow().save(file);
                 for (const QString &warning : WarningRecorder::warnings())
                     qInfo().noquote() << scene.name << lang << "warning:" << warning;
