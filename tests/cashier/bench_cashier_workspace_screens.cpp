@@ -3,6 +3,8 @@
 // [scene names, comma separated]. The screen shows the demo restaurant's menu, its pictures
 // served on 127.0.0.1.
 
+#include "auth/session_test_fixture.h"
+#include "cashier/cashier_demo_device.h"
 #include "core/pos_async.h"
 #include "core/scope.h"
 #include "features/auth/application/pos_session_controller.h"
@@ -11,10 +13,14 @@
 #include "demo/demo_restaurant.h"
 #include "features/cashier/application/cashier_controller.h"
 #include "features/cashier/application/cashier_member_and_bill_state.h"
+#include "features/cashier/application/cashier_order_context_state.h"
+#include "features/cashier/presentation/dialogs/settlement_dialog_state.h"
 #include "features/cashier/data/catalog_mapping.h"
 #include "features/cashier/presentation/cashier_workspace_services.h"
 #include "features/cashier/presentation/order_context_resolution_dialog.h"
 #include "features/cashier/presentation/order_continuation_dialog.h"
+#include "features/checkout/application/checkout_cashier_operations.h"
+#include "features/shifts/application/shift_controller.h"
 #include "shared/i18n/pos_i18n.h"
 #include "shared/i18n/pos_locale.h"
 #include "shared/platform/pos_device_class_source.h"
@@ -51,6 +57,8 @@ struct Scene {
     const char *name;
     std::function<void(ShotWindow &, CashierController &)> steps = {};
     bool phone = false;
+    // Set: the scene is signed in at the demo restaurant on loopback, with a shift open.
+    std::function<void(Scope &, CashierController &)> signedInSteps = {};
 };
 
 // Three dishes of the demo menu on the ticket, one of them twice.
@@ -234,6 +242,18 @@ int main(int argc, char **argv)
              showRealSettlementDialog(shot.item("anchor"), 812);
          }},
         {"phone", [](ShotWindow &, CashierController &cashier) { fillTicket(cashier); }, true},
+        {"sent-draft-closed", {}, false,
+         [](Scope &scope, CashierController &cashier) {
+             // "Submit and settle" for a takeaway draft, then "Cancel (order kept)".
+             cashier.orderContext().setOrderType(QStringLiteral("takeaway"));
+             (void)QTest::qWaitFor(
+                 [&] { return cashier.state().catalogStatus == CatalogStatus::ready; });
+             fillTicket(cashier);
+             SettlementDialogState dialog(scope.hold(settlementControllerProvider),
+                                          scope.read(checkoutCashierOperationsProvider), 0);
+             await(dialog.prepare());
+             dialog.close();
+         }},
     };
     const QList<QSize> sizes{QSize(1280, 800), QSize(800, 600)};
     for (const Scene &scene : scenes) {
@@ -241,41 +261,57 @@ int main(int argc, char **argv)
             continue;
         for (const QString &lang : langs) {
             for (const QSize &size : scene.phone ? QList<QSize>{QSize(390, 780)} : sizes) {
-                Scope scope;
-                scope.override(posPreferencesStoreProvider,
-                    [](Scope &) { return std::make_unique<InMemoryPreferencesStore>(); });
-                scope.override(posSecretStoreProvider,
-                    [](Scope &) { return std::make_unique<InMemorySecretStore>(); });
-                // The demo phase: the built-in menu and tables, nothing sent.
-                scope.override(posSessionStateProvider, [](Scope &) {
-                    auto state = std::make_unique<PosSessionState>();
-                    state->phase = PosSessionPhase::demo;
-                    return state;
-                });
-                const bool phone = scene.phone;
-                scope.override(posRuntimePlatformProvider, [phone](Scope &) {
-                    return std::make_unique<POSRuntimePlatform>(
-                        phone ? POSRuntimePlatform::android : POSRuntimePlatform::linux);
-                });
+                const QString file = QStringLiteral("%1/%2-%3-%4x%5.png")
+                                         .arg(out, QLatin1String(scene.name), lang)
+                                         .arg(size.width())
+                                         .arg(size.height());
                 WarningRecorder warnings;
-                auto &cashier = scope.read(cashierControllerProvider);
+                std::unique_ptr<SessionDevice> device;
+                std::unique_ptr<DemoRestaurant> restaurant;
+                Scope demoScope;
+                Scope *scope = &demoScope;
+                if (scene.signedInSteps) {
+                    device = std::make_unique<SessionDevice>();
+                    restaurant = std::make_unique<DemoRestaurant>(device->cloud, 9);
+                    signInAtDemo(*device);
+                    scope = device->scope.get();
+                    ShiftController &shift = scope->read(shiftControllerProvider);
+                    (void)QTest::qWaitFor([&] { return !shift.state().loading; });
+                    await(shift.openShift(20000, {}));
+                } else {
+                    demoScope.override(posPreferencesStoreProvider,
+                        [](Scope &) { return std::make_unique<InMemoryPreferencesStore>(); });
+                    demoScope.override(posSecretStoreProvider,
+                        [](Scope &) { return std::make_unique<InMemorySecretStore>(); });
+                    // The demo phase: the built-in menu and tables, nothing sent.
+                    demoScope.override(posSessionStateProvider, [](Scope &) {
+                        auto state = std::make_unique<PosSessionState>();
+                        state->phase = PosSessionPhase::demo;
+                        return state;
+                    });
+                    const bool phone = scene.phone;
+                    demoScope.override(posRuntimePlatformProvider, [phone](Scope &) {
+                        return std::make_unique<POSRuntimePlatform>(
+                            phone ? POSRuntimePlatform::android : POSRuntimePlatform::linux);
+                    });
+                }
+                auto &cashier = scope->read(cashierControllerProvider);
                 await(cashier.setLanguage(lang));
                 const bool rightToLeft = posLocaleFromCode(lang).textDirection() == Qt::RightToLeft;
-                ShotWindow shot(scope, size, rightToLeft,
+                ShotWindow shot(*scope, size, rightToLeft,
                                 ShotWindow::anchorItem(QStringLiteral("CashierWorkspace")));
                 if (!shot.window())
                     return 1;
-                useDemoMenu(cashier, pictures);
+                if (!device)
+                    useDemoMenu(cashier, pictures);
                 QTest::qWait(300);
                 // The pointer away from the screen: no hover tooltip in the shot.
                 QTest::mouseMove(shot.window(), QPoint(shot.window()->width() - 1, 0));
                 if (scene.steps)
                     scene.steps(shot, cashier);
-                QTest::qWait(600);
-                const QString file = QStringLiteral("%1/%2-%3-%4x%5.png")
-                                         .arg(out, QLatin1String(scene.name), lang)
-                                         .arg(size.width())
-                                         .arg(size.height());
+                if (scene.signedInSteps)
+                    scene.signedInSteps(*scope, cashier);
+                QTest::qWait(900);
                 shot.window()->grabWindow().save(file);
                 for (const QString &warning : WarningRecorder::warnings())
                     qInfo().noquote() << scene.name << lang << "warning:" << warning;

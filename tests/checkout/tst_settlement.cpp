@@ -13,6 +13,8 @@
 #include "cashier/cashier_demo_device.h"
 #include "demo/demo_cashier.h"
 #include "features/cashier/application/cashier_member_and_bill_state.h"
+#include "features/cashier/application/cashier_order_context_state.h"
+#include "features/cashier/presentation/dialogs/settlement_dialog_state.h"
 #include "features/cashier/presentation/submit_order_bar_state.h"
 #include "quorvale_core/money_format.h"
 #include "shared/i18n/pos_i18n.h"
@@ -61,6 +63,8 @@ public:
     createOrderReferenceForSettlement(CashierBenefitApprovalCallback) override
     {
         ++submissions;
+        while (holdSubmission)
+            co_await QCoro::sleepFor(std::chrono::milliseconds(5));
         if (faultsLeft > 0) {
             --faultsLeft;
             throw std::runtime_error("the submission broke");
@@ -70,6 +74,11 @@ public:
     void updateLoadedBillFacts(qint64 billId, qint64 paidMinor, QString, qint64 totalMinor) override
     {
         billFacts.append({billId, paidMinor, totalMinor});
+    }
+    QCoro::Task<> loadOrderIntoTicket(qint64 orderId, QString orderLabel) override
+    {
+        loaded.append({QString::number(orderId), orderLabel});
+        co_return;
     }
     void clearTicketAfterSettlement(QString orderLabel, LastOrderPayment payment) override
     {
@@ -91,7 +100,9 @@ public:
     CashierState state;
     std::optional<SubmittedOrderReference> reference = SubmittedOrderReference{41};
     int faultsLeft = 0;
+    bool holdSubmission = false;
     int submissions = 0;
+    QList<QStringList> loaded; // order id, label
     QList<QList<qint64>> billFacts; // id, paid, total
     QStringList cleared;
     QList<LastOrderPayment> paidWith;
@@ -236,6 +247,75 @@ FakeReply pendingQr(const QString &expiresAt = {})
     return FakeReply::json({{"status", "pending"}, {"client_action", action}}, 201);
 }
 
+// A device signed in at the demo restaurant as a cashier, with its own print queue and catalog
+// folder and an open shift.
+struct DemoTill {
+    QTemporaryDir settingsDir;
+    SessionDevice device;
+    std::unique_ptr<DemoRestaurant> restaurant;
+    CashierController *cashier = nullptr;
+
+    DemoTill()
+    {
+        prepareSessionTests(settingsDir);
+        const QString queueFolder = settingsDir.path();
+        device.overrides = [queueFolder](Scope &scope) {
+            scope.override(posLocalDatabaseProvider, [queueFolder](Scope &) {
+                return std::make_unique<POSLocalDatabase>(openPOSLocalDatabase(queueFolder));
+            });
+        };
+        restaurant = std::make_unique<DemoRestaurant>(device.cloud, 9);
+        keepCatalogCacheIn(device, settingsDir.filePath("catalogs"));
+        cashier = &signInAtDemo(device);
+        await(cashier->setLanguage(QStringLiteral("en")));
+        ShiftController &shift = scope().read(shiftControllerProvider);
+        QTRY_VERIFY(!shift.state().loading);
+        QVERIFY(await(shift.openShift(20000, {})));
+    }
+
+    Scope &scope() { return *device.scope; }
+    const CashierState &ticket() const { return cashier->state(); }
+
+    // The first dish that needs no choices, added to the ticket.
+    void addDish()
+    {
+        for (const MenuItem &item : ticket().items) {
+            if (!item.soldOut && !item.hasConfiguration()) {
+                cashier->addItemWithConfiguration(item, {});
+                return;
+            }
+        }
+        QFAIL("the demo menu has no plain dish");
+    }
+
+    int kitchenTickets() const
+    {
+        int count = 0;
+        for (const DemoRestaurant::PrintJob &job : restaurant->printJobs())
+            count += job.jobType == "kitchen_ticket" ? 1 : 0;
+        return count;
+    }
+
+    // The settlement dialog as Settle opens it for the ticket: the loaded order when the ticket
+    // shows one to settle, else 0, which sends the ticket first.
+    std::unique_ptr<SettlementDialogState> openSettle()
+    {
+        const qint64 existing =
+            ticket().shouldSettleExistingOrder() ? ticket().appendOrderId : 0;
+        return std::make_unique<SettlementDialogState>(
+            scope().hold(settlementControllerProvider),
+            scope().read(checkoutCashierOperationsProvider), existing);
+    }
+};
+
+void selectCash(SettlementController &controller)
+{
+    for (const CheckoutPaymentMethod &method : controller.state().methods) {
+        if (method.isCash())
+            controller.selectMethod(method);
+    }
+}
+
 } // namespace
 
 class TestSettlement : public QObject
@@ -287,10 +367,14 @@ private slots:
     void completionHandsOver_data();
     void completionHandsOver();
     void lateCompletionLeavesAnotherTicketAlone();
+    void sentTicketNotPaidHereShowsTheOrder_data();
+    void sentTicketNotPaidHereShowsTheOrder();
 
     // End to end.
     void demoOrderSettledInCashDespiteALostAnswer();
     void demoLoadedOrderPaidInCashLeavesAPaidLine();
+    void demoDraftLeftUnpaidIsContinuedByTheNextSettle_data();
+    void demoDraftLeftUnpaidIsContinuedByTheNextSettle();
 };
 
 // ---- The cash tender ---------------------------------------------------------------------------
@@ -908,6 +992,65 @@ void TestSettlement::lateCompletionLeavesAnotherTicketAlone()
     QTRY_COMPARE(rig.cashier->tableRefreshes, 2);
 }
 
+// A ticket sent as order 41 by this settlement and not paid here: once the dialog is gone the
+// ticket shows order 41, once, so that the next settlement continues it. A paid order clears
+// the ticket instead, and a ticket that moved on is left alone.
+void TestSettlement::sentTicketNotPaidHereShowsTheOrder_data()
+{
+    QTest::addColumn<QString>("closedAt");
+    QTest::addColumn<QList<QStringList>>("loaded");
+    QTest::addColumn<QStringList>("cleared");
+    // Without a label of its own the order's label comes from reading it into the ticket.
+    const QList<QStringList> order41{{"41", "A-41"}};
+    const QList<QStringList> order41Unread{{"41", ""}};
+    QTest::newRow("method picker") << "ready" << order41 << QStringList();
+    QTest::newRow("failed preparation") << "failed" << order41Unread << QStringList();
+    QTest::newRow("sent after the close") << "submitting order" << order41Unread << QStringList();
+    QTest::newRow("paid") << "succeeded" << QList<QStringList>() << QStringList{"A-41"};
+    QTest::newRow("ticket moved on") << "another ticket" << QList<QStringList>() << QStringList();
+}
+
+void TestSettlement::sentTicketNotPaidHereShowsTheOrder()
+{
+    QFETCH(QString, closedAt);
+    QFETCH(QList<QStringList>, loaded);
+    QFETCH(QStringList, cleared);
+    SettleRig rig;
+    TicketLine draft;
+    draft.id = "1|a";
+    draft.name = "Soup";
+    rig.cashier->state.appendOrderId = 0;
+    rig.cashier->state.lines = {draft};
+    if (closedAt == "failed")
+        rig.service.cloud.onSequence("GET", orderPath,
+                                     {FakeReply::error(503, "UNAVAILABLE", "Try later")});
+    if (closedAt == "submitting order") {
+        rig.cashier->holdSubmission = true;
+        posSpawn(rig.controller->prepare(0));
+        QTRY_COMPARE(rig.cashier->submissions, 1);
+        rig.controller->dispose();
+        rig.cashier->holdSubmission = false;
+        QTRY_VERIFY(!rig.cashier->loaded.isEmpty());
+    } else {
+        await(rig.controller->prepare(0));
+        QCOMPARE(rig.phase(), closedAt == "failed" ? QString("failed") : QString("ready"));
+    }
+    if (closedAt == "succeeded") {
+        for (const CheckoutPaymentMethod &method : rig.state().methods) {
+            if (method.id == 2)
+                rig.controller->selectMethod(method);
+        }
+        await(rig.controller->pay(std::nullopt));
+        QCOMPARE(rig.phase(), QString("succeeded"));
+    }
+    if (closedAt == "another ticket")
+        rig.cashier->state.lines.clear();
+    rig.controller->dispose();
+    rig.controller.reset();
+    QCOMPARE(rig.cashier->loaded, loaded);
+    QCOMPARE(rig.cashier->cleared, cleared);
+}
+
 // ---- End to end --------------------------------------------------------------------------------
 
 void TestSettlement::demoOrderSettledInCashDespiteALostAnswer()
@@ -1017,6 +1160,76 @@ void TestSettlement::demoLoadedOrderPaidInCashLeavesAPaidLine()
     }
     QCOMPARE(cashier.state().lines.size(), 1);
     QCOMPARE(submitOrderBarFacts(cashier.state()).value("submittedText").toString(), QString());
+}
+
+// A takeaway draft sent by "Submit and settle" and left unpaid: once the dialog is gone the
+// ticket shows the order that was made of it, and the next Settle pays that order instead of
+// sending the same lines as a second order with a second kitchen ticket.
+void TestSettlement::demoDraftLeftUnpaidIsContinuedByTheNextSettle_data()
+{
+    QTest::addColumn<bool>("paymentLost");
+    QTest::addColumn<bool>("closedByStaff");
+    QTest::newRow("cancel (order kept)") << false << true;
+    QTest::newRow("payment answer lost, then closed") << true << true;
+    QTest::newRow("dialog gone without a close") << false << false;
+}
+
+void TestSettlement::demoDraftLeftUnpaidIsContinuedByTheNextSettle()
+{
+    QFETCH(bool, paymentLost);
+    QFETCH(bool, closedByStaff);
+    DemoTill till;
+    auto *checkout = till.restaurant->findChild<DemoCheckout *>();
+    auto *dining = till.restaurant->findChild<DemoCashier *>();
+    QVERIFY(checkout && dining);
+    till.cashier->orderContext().setOrderType(QStringLiteral("takeaway"));
+    QTRY_COMPARE(till.ticket().catalogStatus, CatalogStatus::ready);
+    till.addDish();
+    QVERIFY(till.ticket().canQuickSettleDraft());
+    const int kitchenBefore = till.kitchenTickets();
+
+    std::unique_ptr<SettlementDialogState> dialog = till.openSettle();
+    await(dialog->prepare());
+    QCOMPARE(dialog->view(), QString("methods"));
+    QCOMPARE(dialog->cancelText(), posT("en", "settlement.cancel_keep_order"));
+    QCOMPARE(dining->createdOrderIds().size(), 1);
+    const qint64 orderId = dining->createdOrderIds().first();
+    if (paymentLost) {
+        // Sent, but neither answered nor credited: the outcome stays unknown.
+        selectCash(dialog->controller());
+        dialog->controller().updateCashReceived("50");
+        checkout->setHoldPaymentsPending(true);
+        checkout->setDropPaymentAnswers(true);
+        await(dialog->controller().pay(std::nullopt));
+        checkout->setDropPaymentAnswers(false);
+        checkout->setHoldPaymentsPending(false);
+        QCOMPARE(dialog->view(), QString("reconciliation"));
+    }
+    if (closedByStaff)
+        dialog->close();
+    dialog.reset();
+
+    // The ticket holds the order, no longer the draft.
+    QTRY_COMPARE(till.ticket().appendOrderId, orderId);
+    QVERIFY(till.ticket().pendingLines().isEmpty());
+    QCOMPARE(till.ticket().lines.size(), 1);
+    QVERIFY(!till.ticket().appendModeActive);
+
+    std::unique_ptr<SettlementDialogState> next = till.openSettle();
+    await(next->prepare());
+    QCOMPARE(next->view(), QString("methods"));
+    QCOMPARE(next->controller().state().order->id, orderId);
+    selectCash(next->controller());
+    next->controller().updateCashReceived("50");
+    await(next->controller().pay(std::nullopt));
+    QCOMPARE(next->view(), QString("done"));
+    QCOMPARE(next->controller().state().bill->dueMinor(), qint64(0));
+
+    QCOMPARE(dining->createdOrderIds(), QList<qint64>{orderId});
+    QCOMPARE(till.kitchenTickets(), kitchenBefore + 1);
+    QCOMPARE(checkout->paymentsOf(orderId).last().status, QString("succeeded"));
+    QVERIFY(till.ticket().lines.isEmpty());
+    QVERIFY(till.ticket().lastOrderPayment.has_value());
 }
 
 QTEST_MAIN(TestSettlement)

@@ -101,6 +101,7 @@ public:
     {
         reports.append({billId, paidMinor, splitMode, totalMinor});
     }
+    QCoro::Task<> loadOrderIntoTicket(qint64, QString) override { co_return; }
     void clearTicketAfterSettlement(QString orderLabel, LastOrderPayment payment) override
     {
         cleared.append(orderLabel);

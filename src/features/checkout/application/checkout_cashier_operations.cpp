@@ -40,6 +40,15 @@ void CashierControllerCheckoutOperations::updateLoadedBillFacts(qint64 billId, q
                                                             totalMinor);
 }
 
+QCoro::Task<> CashierControllerCheckoutOperations::loadOrderIntoTicket(qint64 orderId,
+                                                                      QString orderLabel)
+{
+    if (!m_controller)
+        co_return;
+    QCoro::Task<> load = m_controller->memberAndBill().loadOrderIntoTicket(orderId, orderLabel);
+    co_await std::move(load);
+}
+
 void CashierControllerCheckoutOperations::clearTicketAfterSettlement(
     QString orderLabel, LastOrderPayment payment)
 {

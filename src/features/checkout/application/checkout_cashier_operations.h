@@ -33,6 +33,8 @@ public:
     createOrderReferenceForSettlement(CashierBenefitApprovalCallback approve) = 0;
     virtual void updateLoadedBillFacts(qint64 billId, qint64 paidMinor, QString splitMode,
                                        qint64 totalMinor) = 0;
+    // Reads an order and shows it in the ticket in place of what the ticket held.
+    virtual QCoro::Task<> loadOrderIntoTicket(qint64 orderId, QString orderLabel) = 0;
     // Empties the ticket after its order was paid; the line under it tells how.
     virtual void clearTicketAfterSettlement(QString orderLabel, LastOrderPayment payment) = 0;
     // True when the order's table party is closed.
@@ -53,6 +55,7 @@ public:
     createOrderReferenceForSettlement(CashierBenefitApprovalCallback approve) override;
     void updateLoadedBillFacts(qint64 billId, qint64 paidMinor, QString splitMode,
                                qint64 totalMinor) override;
+    QCoro::Task<> loadOrderIntoTicket(qint64 orderId, QString orderLabel) override;
     void clearTicketAfterSettlement(QString orderLabel, LastOrderPayment payment) override;
     QCoro::Task<bool> completeAndClosePaidOrderPartyAfterSettlement(qint64 orderId) override;
     QCoro::Task<> refreshTables() override;

@@ -8,6 +8,8 @@
 
 #include <QPointer>
 
+#include <utility>
+
 namespace quorvale {
 
 namespace {
@@ -25,6 +27,13 @@ QCoro::Task<> dispatchLater(
 {
     QCoro::Task<> run = dispatch(std::move(client), orderId);
     co_await std::move(run);
+}
+
+QCoro::Task<> loadIntoTicketLater(std::shared_ptr<CheckoutCashierOperations> cashier,
+                                  qint64 orderId, QString label)
+{
+    QCoro::Task<> load = cashier->loadOrderIntoTicket(orderId, label);
+    co_await std::move(load);
 }
 
 QCoro::Task<> printConfirmationLater(std::shared_ptr<PosApiClient> client, qint64 orderId)
@@ -98,7 +107,7 @@ SettlementController::SettlementController(QObject *parent)
 
 SettlementController::~SettlementController()
 {
-    m_disposed = true;
+    dispose();
 }
 
 void SettlementController::setState(SettlementState state)
@@ -116,8 +125,26 @@ QString SettlementController::langCode() const
 
 void SettlementController::dispose()
 {
+    if (m_disposed)
+        return;
     m_disposed = true;
     ++m_pendingWait;
+    handBackTicketOrder();
+}
+
+void SettlementController::handBackTicketOrder()
+{
+    const qint64 orderId = std::exchange(m_ticketOrderId, 0);
+    if (orderId <= 0 || !m_services.cashier)
+        return;
+    // Only the draft that became the order is replaced; a ticket that moved on (a new session,
+    // another order) is left as it is.
+    const CashierState &ticket = m_services.cashier->cashierState();
+    if (ticket.appendOrderId > 0 || ticket.pendingLines().isEmpty())
+        return;
+    const QString label =
+        m_state.order && m_state.order->id == orderId ? m_state.order->label : QString();
+    posSpawn(loadIntoTicketLater(m_services.cashier, orderId, label));
 }
 
 std::shared_ptr<CheckoutRepository> SettlementController::repository() const
@@ -261,7 +288,11 @@ QCoro::Task<> SettlementController::runPreparation(qint64 orderId,
             co_return;
         }
         m_rememberedOrderId = reference->id;
+        m_ticketOrderId = reference->id;
         id = reference->id;
+        // Sent after the dialog was closed: nothing will settle it here.
+        if (m_disposed)
+            handBackTicketOrder();
     }
 
     QCoro::Task<CheckoutResult<CheckoutOrder>> orderRead = source->getOrder(id);
@@ -660,9 +691,11 @@ QCoro::Task<> SettlementController::complete(CheckoutBill bill, CheckoutPaymentM
             if (!self)
                 co_return;
         }
-        if (clearTicket)
+        if (clearTicket) {
             cashier->clearTicketAfterSettlement(
                 order->label, LastOrderPayment{method.displayName, change, bill.currency});
+            m_ticketOrderId = 0;
+        }
         QCoro::Task<> refresh = cashier->refreshTables();
         co_await std::move(refresh);
         if (!self)

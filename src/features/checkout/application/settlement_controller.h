@@ -139,7 +139,8 @@ public:
     QCoro::Task<> printPendingPaymentConfirmation();
     QCoro::Task<> reconcile();
     // The dialog closed: the pending-payment wait stops; a late answer still completes the
-    // payment but no longer touches a ticket that shows another order.
+    // payment but no longer touches a ticket that shows another order. A ticket sent as an
+    // order here and not paid shows that order from now on.
     void dispose();
 
 signals:
@@ -167,6 +168,8 @@ private:
     void dropPaymentKey();
     // Whether checkout may write into the cashier's ticket for `orderId`.
     bool ownsTicketOf(qint64 orderId) const;
+    // Shows the order made of the ticket in the ticket, in place of its draft lines.
+    void handBackTicketOrder();
     void publishBill(const CheckoutBill &bill);
 
     QCoro::Task<> runPreparation(qint64 orderId, CashierBenefitApprovalCallback approve,
@@ -189,6 +192,10 @@ private:
     std::optional<PostedPayment> m_posted;
     std::optional<QString> m_billKey;
     qint64 m_rememberedOrderId = 0;
+    // The order made of the ticket here while the ticket still holds its lines as a draft:
+    // unless this settlement clears the ticket, the ticket must show the order once the dialog
+    // is gone, or the next settlement would send the same lines again.
+    qint64 m_ticketOrderId = 0;
     // A new preparation makes every answer of the earlier one stale.
     quint64 m_generation = 0;
     // Each pending-payment wait has its number; an older wait ends at its next step.
