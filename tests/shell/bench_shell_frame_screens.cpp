@@ -3,8 +3,9 @@
 // elsewhere, the review's failure view; the bar at its fullest with a shift open and a printer
 // unreachable, its module menu, a module chosen in it and the first one chosen again, its alert
 // beside or behind a dialog; the demo's notices on the shelf, every kind of card, under an open
-// dialog; the tables beside the empty ticket) in several languages and sizes into PNG files, to
-// look at them:
+// dialog; the tables beside the empty ticket; a table's paid order in the ticket and the sign-in
+// screen after a lock, both with the printer warning) in several languages and sizes into PNG
+// files, to look at them:
 //   bench_shell_frame_screens [folder] [languages, comma separated] [scene names, comma separated]
 
 #include "auth_screens/auth_app_harness.h"
@@ -13,6 +14,7 @@
 #include "demo/demo_restaurant.h"
 #include "demo/demo_shell.h"
 #include "features/cashier/application/cashier_controller.h"
+#include "features/cashier/application/cashier_order_context_state.h"
 #include "features/cashier/presentation/item_spec_dialog_state.h"
 #include "features/cashier/presentation/member_lookup_dialog.h"
 #include "features/cashier/presentation/manager_approval_dialog_state.h"
@@ -158,6 +160,25 @@ void waitForPrinterWarning(AuthAppHarness &h)
 {
     (void)QTest::qWaitFor([&] { return h.shows(QStringLiteral("pos-shell-printer-indicator")); },
                           15000);
+    settle();
+}
+
+// Chooses table T1 on the board, which loads its paid order into the ticket.
+void showPaidTableOrder(Scope &scope)
+{
+    CashierController &cashier = scope.read(cashierControllerProvider);
+    cashier.setRightMode(CashierRightMode::tables);
+    const auto t1 = [&cashier]() -> std::optional<DiningTable> {
+        for (const DiningTable &table : cashier.state().tables) {
+            if (table.name == u"T1" && !table.orderSummaries.isEmpty())
+                return table;
+        }
+        return std::nullopt;
+    };
+    if (!QTest::qWaitFor([&] { return t1().has_value(); }, 10000))
+        return;
+    const DiningTable table = *t1();
+    await(cashier.orderContext().selectTable(table, table.orderSummaries.first()));
     settle();
 }
 
@@ -317,6 +338,27 @@ int main(int argc, char **argv)
              scope.read(posRealtimeControllerProvider).snoozeAllNotices();
              scope.read(cashierControllerProvider).setRightMode(CashierRightMode::tables);
          }},
+        // Table T1 chosen on the board with a shift open and the printer warning: its paid order
+        // in the ticket, the alert at the foot.
+        {"paid-order", false,
+         [openShift](AuthAppHarness &h, Scope &scope) {
+             openShift(scope);
+             waitForPrinterWarning(h);
+             showPaidTableOrder(scope);
+         },
+         true},
+        // Locked with the printer warning up: the sign-in screen.
+        {"locked-printer", false,
+         [openShift](AuthAppHarness &h, Scope &scope) {
+             openShift(scope);
+             waitForPrinterWarning(h);
+             settle(1500);
+             h.click(QStringLiteral("pos-shell-lock"));
+             h.click(QStringLiteral("pos-confirm-dialog-confirm"));
+             (void)QTest::qWaitFor([&] { return h.shows(QStringLiteral("pos-login-page")); },
+                                   5000);
+         },
+         true},
         // Every kind of card with buttons, on the shelf.
         {"notice-kinds", false,
          [](AuthAppHarness &, Scope &scope) {
