@@ -109,10 +109,10 @@ PosSnackBarMessage *showPosSnackBar(QQuickItem *context, const QString &message,
 
 void hidePosSnackBar(QQuickItem *context)
 {
-    hidePosSnackBar(context ? context->window() : nullptr);
+    hidePosSnackBarIn(context ? context->window() : nullptr);
 }
 
-void hidePosSnackBar(QQuickWindow *window)
+void hidePosSnackBarIn(QQuickWindow *window)
 {
     QQuickItem *content = window ? window->contentItem() : nullptr;
     if (!content)

@@ -94,7 +94,7 @@ PosSnackBarMessage *showPosSnackBar(QQuickItem *context, const QString &message,
 // Removes the message shown in the window of `context`, if any.
 void hidePosSnackBar(QQuickItem *context);
 // Removes the message shown in `window`, if any.
-void hidePosSnackBar(QQuickWindow *window);
+void hidePosSnackBarIn(QQuickWindow *window);
 
 // The snack bar for QML:
 //   show(context, {message, objectName, actionLabel}, onAction)   onAction may be left out

@@ -49,12 +49,16 @@ CashierPanel {
             boundsBehavior: Flickable.StopAtBounds
             clip: true
             ScrollBar.vertical: ScrollBar {
+                id: scrollBar
                 policy: scroller.scrolls ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff
             }
 
             ColumnLayout {
                 id: body
-                width: scroller.width
+                // Beside the scroll bar while it shows, which stands at the panel's end.
+                readonly property real barRoom: scroller.scrolls ? scrollBar.width : 0
+                x: scroller.LayoutMirroring.enabled ? barRoom : 0
+                width: scroller.width - barRoom
                 height: Math.max(scroller.height, implicitHeight)
                 spacing: 0
 
@@ -150,10 +154,11 @@ CashierPanel {
                     Layout.fillHeight: true
                     // What the rest leaves may be less: then the panel scrolls rather than
                     // squeeze the lines out of sight. Never taller than the panel shows at once,
-                    // so that scrolling brings the list whole into view.
-                    implicitHeight: Math.min(view.fewLinesHeight, scroller.height,
-                                             lineList.visible ? lineList.contentHeight
-                                                              : view.fewLinesHeight)
+                    // so that scrolling brings the list whole into view. The empty ticket's hint
+                    // fits itself to whatever room it gets.
+                    implicitHeight: lineList.visible
+                        ? Math.min(view.fewLinesHeight, scroller.height, lineList.contentHeight)
+                        : 0
 
                     ListView {
                         id: lineList

@@ -40,7 +40,7 @@ void PosShellState::setView(QQuickItem *view)
 void PosShellState::onViewWindowChanged(QQuickWindow *window)
 {
     if (m_window && m_window != window)
-        hidePosSnackBar(m_window.data());
+        hidePosSnackBarIn(m_window);
     m_window = window;
 }
 
