@@ -14,7 +14,6 @@
 #include "demo/demo_restaurant.h"
 #include "demo/demo_shell.h"
 #include "features/cashier/application/cashier_controller.h"
-#include "features/cashier/application/cashier_order_context_state.h"
 #include "features/cashier/presentation/item_spec_dialog_state.h"
 #include "features/cashier/presentation/member_lookup_dialog.h"
 #include "features/cashier/presentation/manager_approval_dialog_state.h"
@@ -24,6 +23,7 @@
 #include "features/shell/presentation/item_batch_review_dialog.h"
 #include "features/shifts/application/shift_controller.h"
 #include "shared/platform/pos_device_class_source.h"
+#include "shell/paid_table_order.h"
 #include "support/fake_printer.h"
 #include "support/recording_realtime_platform.h"
 
@@ -160,25 +160,6 @@ void waitForPrinterWarning(AuthAppHarness &h)
 {
     (void)QTest::qWaitFor([&] { return h.shows(QStringLiteral("pos-shell-printer-indicator")); },
                           15000);
-    settle();
-}
-
-// Chooses table T1 on the board, which loads its paid order into the ticket.
-void showPaidTableOrder(Scope &scope)
-{
-    CashierController &cashier = scope.read(cashierControllerProvider);
-    cashier.setRightMode(CashierRightMode::tables);
-    const auto t1 = [&cashier]() -> std::optional<DiningTable> {
-        for (const DiningTable &table : cashier.state().tables) {
-            if (table.name == u"T1" && !table.orderSummaries.isEmpty())
-                return table;
-        }
-        return std::nullopt;
-    };
-    if (!QTest::qWaitFor([&] { return t1().has_value(); }, 10000))
-        return;
-    const DiningTable table = *t1();
-    await(cashier.orderContext().selectTable(table, table.orderSummaries.first()));
     settle();
 }
 
@@ -344,7 +325,7 @@ int main(int argc, char **argv)
          [openShift](AuthAppHarness &h, Scope &scope) {
              openShift(scope);
              waitForPrinterWarning(h);
-             showPaidTableOrder(scope);
+             (void)showPaidTableOrder(scope);
          },
          true},
         // Locked with the printer warning up: the sign-in screen.

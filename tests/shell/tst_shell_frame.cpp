@@ -6,7 +6,6 @@
 #include "demo/demo_realtime.h"
 #include "demo/demo_shell.h"
 #include "features/cashier/application/cashier_member_and_bill_state.h"
-#include "features/cashier/application/cashier_order_context_state.h"
 #include "features/cashier/presentation/manager_approval_dialog_state.h"
 #include "features/auth/domain/pos_session_state.h"
 #include "features/manual_transfer/application/manual_transfer_summary_controller.h"
@@ -20,6 +19,7 @@
 #include "shared/i18n/pos_i18n.h"
 #include "shared/platform/pos_device_class_source.h"
 #include "shared/printing/health/pos_printer_health_state.h"
+#include "shell/paid_table_order.h"
 #include "support/fake_printer.h"
 #include "support/recording_realtime_platform.h"
 #include "support/settled.h"
@@ -116,25 +116,6 @@ struct ShellScreen {
         QObject *popup = app->object(QLatin1String(name));
         return popup && popup->property("visible").toBool()
             ? popup->property("background").value<QQuickItem *>() : nullptr;
-    }
-    // The cashier taps table T1 on the board: its paid order D03 fills the ticket.
-    bool showPaidTableOrder()
-    {
-        CashierController &cashier = scope().read(cashierControllerProvider);
-        cashier.setRightMode(CashierRightMode::tables);
-        const auto t1 = [&cashier]() -> std::optional<DiningTable> {
-            for (const DiningTable &table : cashier.state().tables) {
-                if (table.name == u"T1" && !table.orderSummaries.isEmpty())
-                    return table;
-            }
-            return std::nullopt;
-        };
-        if (!QTest::qWaitFor([&] { return t1().has_value(); }, 10000))
-            return false;
-        const DiningTable table = *t1();
-        await(cashier.orderContext().selectTable(table, table.orderSummaries.first()));
-        return QTest::qWaitFor(
-            [&] { return cashier.state().appendOrderId == DemoCashier::paidOrderId; });
     }
     // How many rows of the ticket's line list show whole, and how many it has, once the panel
     // is scrolled (where it scrolls) to bring the list's foot into view.
@@ -675,7 +656,7 @@ private slots:
             cashier.addItemWithConfiguration(cashier.state().items.value(1), {});
             QTRY_VERIFY(screen.app->shows("ticket-table-required-banner"));
         } else {
-            QVERIFY(screen.showPaidTableOrder());
+            QVERIFY(showPaidTableOrder(screen.scope()));
             QTRY_VERIFY(screen.app->shows("ticket-header-add-items"));
         }
         QQuickItem *commands = screen.app->item("ticket-action-bar");
@@ -717,7 +698,7 @@ private slots:
         QVERIFY(addUnreachableDemoPrinter(*screen.restaurant) != 0);
         QVERIFY(screen.signIn());
         await(screen.scope().read(cashierControllerProvider).setLanguage(lang));
-        QVERIFY(screen.showPaidTableOrder());
+        QVERIFY(showPaidTableOrder(screen.scope()));
         QTRY_VERIFY_WITH_TIMEOUT(screen.shownMessage("printer-failure-alert"), 15000);
         QQuickItem *commands = screen.app->item("ticket-action-bar");
         QTRY_VERIFY(screen.app->isSettled(commands));
