@@ -3,8 +3,9 @@
 // elsewhere, the review's failure view; the bar at its fullest with a shift open and a printer
 // unreachable, its module menu, a module chosen in it and the first one chosen again, its alert
 // beside or behind a dialog; the demo's notices on the shelf, every kind of card, under an open
-// dialog; the tables beside the empty ticket) in several languages and sizes into PNG files, to
-// look at them:
+// dialog; the tables beside the empty ticket; a table's paid order in the ticket and the sign-in
+// screen after a lock, both with the printer warning) in several languages and sizes into PNG
+// files, to look at them:
 //   bench_shell_frame_screens [folder] [languages, comma separated] [scene names, comma separated]
 
 #include "auth_screens/auth_app_harness.h"
@@ -22,6 +23,7 @@
 #include "features/shell/presentation/item_batch_review_dialog.h"
 #include "features/shifts/application/shift_controller.h"
 #include "shared/platform/pos_device_class_source.h"
+#include "shell/paid_table_order.h"
 #include "support/fake_printer.h"
 #include "support/recording_realtime_platform.h"
 
@@ -317,6 +319,27 @@ int main(int argc, char **argv)
              scope.read(posRealtimeControllerProvider).snoozeAllNotices();
              scope.read(cashierControllerProvider).setRightMode(CashierRightMode::tables);
          }},
+        // Table T1 chosen on the board with a shift open and the printer warning: its paid order
+        // in the ticket, the alert at the foot.
+        {"paid-order", false,
+         [openShift](AuthAppHarness &h, Scope &scope) {
+             openShift(scope);
+             waitForPrinterWarning(h);
+             (void)showPaidTableOrder(scope);
+         },
+         true},
+        // Locked with the printer warning up: the sign-in screen.
+        {"locked-printer", false,
+         [openShift](AuthAppHarness &h, Scope &scope) {
+             openShift(scope);
+             waitForPrinterWarning(h);
+             settle(1500);
+             h.click(QStringLiteral("pos-shell-lock"));
+             h.click(QStringLiteral("pos-confirm-dialog-confirm"));
+             (void)QTest::qWaitFor([&] { return h.shows(QStringLiteral("pos-login-page")); },
+                                   5000);
+         },
+         true},
         // Every kind of card with buttons, on the shelf.
         {"notice-kinds", false,
          [](AuthAppHarness &, Scope &scope) {

@@ -19,6 +19,7 @@
 #include "shared/i18n/pos_i18n.h"
 #include "shared/platform/pos_device_class_source.h"
 #include "shared/printing/health/pos_printer_health_state.h"
+#include "shell/paid_table_order.h"
 #include "support/fake_printer.h"
 #include "support/recording_realtime_platform.h"
 #include "support/settled.h"
@@ -109,7 +110,50 @@ struct ShellScreen {
             return !found || !found->property("visible").toBool();
         });
     }
+    // The box of the message at the foot named `name`, while it shows.
+    QQuickItem *shownMessage(const char *name) const
+    {
+        QObject *popup = app->object(QLatin1String(name));
+        return popup && popup->property("visible").toBool()
+            ? popup->property("background").value<QQuickItem *>() : nullptr;
+    }
+    // How many rows of the ticket's line list show whole, and how many it has, once the panel
+    // is scrolled (where it scrolls) to bring the list's foot into view.
+    std::pair<int, int> ticketRowsInView() const
+    {
+        QQuickItem *list = app->item("ticket-panel-lines");
+        if (!list || !list->isVisible())
+            return {0, -1};
+        const QRectF window(QPointF(0, 0), app->window()->size());
+        QRectF view = sceneRect(list).intersected(window);
+        if (QQuickItem *panel = app->item("ticket-panel-scroller")) {
+            const auto *content = panel->property("contentItem").value<QQuickItem *>();
+            const qreal foot = list->mapToItem(content, QPointF(0, list->height())).y();
+            const qreal room = panel->property("contentHeight").toReal() - panel->height();
+            panel->setProperty("contentY", std::clamp(foot - panel->height(), 0.0,
+                                                      std::max(0.0, room)));
+            view = sceneRect(list).intersected(sceneRect(panel)).intersected(window);
+        }
+        const auto *rows = list->property("contentItem").value<QQuickItem *>();
+        int whole = 0;
+        for (QQuickItem *row : rows->childItems()) {
+            if (row->isVisible() && row->height() > 0
+                && row->objectName().startsWith(QLatin1String("ticket-"))
+                && view.contains(sceneRect(row)))
+                ++whole;
+        }
+        return {whole, list->property("count").toInt()};
+    }
 };
+
+// Whether any text inside `item` is cut.
+bool cutText(QQuickItem *item)
+{
+    if (item->property("truncated").toBool())
+        return true;
+    const QList<QQuickItem *> children = item->childItems();
+    return std::any_of(children.cbegin(), children.cend(), cutText);
+}
 
 } // namespace
 
@@ -494,11 +538,7 @@ private slots:
         QTRY_VERIFY(!screen.shift().loading());
         QVERIFY(await(screen.shift().openShift(10000, QJsonArray())));
         await(screen.scope().read(cashierControllerProvider).setLanguage(lang));
-        const auto shown = [&screen](const char *name) -> QQuickItem * {
-            QObject *popup = screen.app->object(QLatin1String(name));
-            return popup && popup->property("visible").toBool()
-                ? popup->property("background").value<QQuickItem *>() : nullptr;
-        };
+        const auto shown = [&screen](const char *name) { return screen.shownMessage(name); };
         QTRY_VERIFY_WITH_TIMEOUT(shown("printer-failure-alert"), 15000);
 
         QVERIFY(screen.app->click(opener));
@@ -582,6 +622,127 @@ private slots:
         for (QQuickItem *status : shownStatuses())
             QVERIFY2(!status->property("truncated").toBool(),
                      qPrintable(status->property("text").toString()));
+    }
+
+    void ticketLinesInView_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<QString>("lang");
+        // A dine-in draft of two dishes without a table (the bar under it at its tallest), else
+        // the paid order of table T1.
+        QTest::addColumn<bool>("draft");
+        QTest::newRow("paid order, 800x600") << QSize(800, 600) << "en" << false;
+        QTest::newRow("paid order, right to left, 800x600") << QSize(800, 600) << "ar" << false;
+        QTest::newRow("draft, right to left, 800x600") << QSize(800, 600) << "ar" << true;
+        QTest::newRow("paid order, 1280x800") << QSize(1280, 800) << "en" << false;
+        QTest::newRow("draft, 1280x800") << QSize(1280, 800) << "en" << true;
+    }
+
+    // A short window leaves the ticket's lines room: each one can be brought whole into view,
+    // the header's action reads whole, and the commands and the submit button under the lines
+    // stay inside the panel. A tall window shows it all without scrolling.
+    void ticketLinesInView()
+    {
+        QFETCH(QSize, size);
+        QFETCH(QString, lang);
+        QFETCH(bool, draft);
+        ShellScreen screen(size);
+        QVERIFY(screen.signIn());
+        auto &cashier = screen.scope().read(cashierControllerProvider);
+        await(cashier.setLanguage(lang));
+        if (draft) {
+            QTRY_VERIFY(cashier.state().catalogStatus == CatalogStatus::ready);
+            cashier.addItemWithConfiguration(cashier.state().items.value(0), {});
+            cashier.addItemWithConfiguration(cashier.state().items.value(1), {});
+            QTRY_VERIFY(screen.app->shows("ticket-table-required-banner"));
+        } else {
+            QVERIFY(showPaidTableOrder(screen.scope()));
+            QTRY_VERIFY(screen.app->shows("ticket-header-add-items"));
+        }
+        QQuickItem *commands = screen.app->item("ticket-action-bar");
+        QTRY_VERIFY(screen.app->isSettled(commands));
+
+        const auto [whole, count] = screen.ticketRowsInView();
+        QVERIFY(count >= 2);
+        QCOMPARE(whole, count);
+        if (!draft)
+            QVERIFY(!cutText(screen.app->item("ticket-header-add-items")));
+        const QRectF panel = sceneRect(screen.app->item("ticket-panel"));
+        QVERIFY(panel.contains(sceneRect(commands)));
+        if (draft)
+            QVERIFY(panel.contains(sceneRect(screen.app->item("ticket-submit-order"))));
+        if (size.height() >= 800) {
+            QQuickItem *scroller = screen.app->item("ticket-panel-scroller");
+            QVERIFY(!scroller || scroller->property("contentHeight").toReal() <= scroller->height());
+        }
+        QVERIFY2(AuthAppHarness::warnings().isEmpty(),
+            qPrintable(AuthAppHarness::warnings().join('\n')));
+    }
+
+    void printerAlertClearOfTheTicket_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<QString>("lang");
+        QTest::newRow("800x600") << QSize(800, 600) << "en";
+        QTest::newRow("right to left, 800x600") << QSize(800, 600) << "ar";
+        QTest::newRow("1280x800") << QSize(1280, 800) << "en";
+    }
+
+    // With a paid order in the ticket the commands are the panel's foot: the printer's alert
+    // stands beside them, not over them.
+    void printerAlertClearOfTheTicket()
+    {
+        QFETCH(QSize, size);
+        QFETCH(QString, lang);
+        ShellScreen screen(size);
+        QVERIFY(addUnreachableDemoPrinter(*screen.restaurant) != 0);
+        QVERIFY(screen.signIn());
+        await(screen.scope().read(cashierControllerProvider).setLanguage(lang));
+        QVERIFY(showPaidTableOrder(screen.scope()));
+        QTRY_VERIFY_WITH_TIMEOUT(screen.shownMessage("printer-failure-alert"), 15000);
+        QQuickItem *commands = screen.app->item("ticket-action-bar");
+        QTRY_VERIFY(screen.app->isSettled(commands));
+        // The placement follows frame by frame: give it one.
+        QTest::qWait(50);
+        QQuickItem *alert = screen.shownMessage("printer-failure-alert");
+        QVERIFY(alert);
+        const QRectF shown = sceneRect(commands).intersected(sceneRect(screen.app->item("ticket-panel")));
+        QVERIFY(!shown.isEmpty());
+        QVERIFY(!sceneRect(alert).intersects(shown));
+    }
+
+    void printerAlertLeavesWithTheShell_data()
+    {
+        QTest::addColumn<QString>("lang");
+        QTest::newRow("800x600") << "en";
+        QTest::newRow("right to left, 800x600") << "ar";
+    }
+
+    // The printer's alert belongs to the signed-in screen: locked, the sign-in screen shows
+    // without it and its primary action takes the tap. The bar warns again after sign-in.
+    void printerAlertLeavesWithTheShell()
+    {
+        QFETCH(QString, lang);
+        ShellScreen screen(QSize(800, 600));
+        QVERIFY(addUnreachableDemoPrinter(*screen.restaurant) != 0);
+        QVERIFY(screen.signIn());
+        await(screen.scope().read(cashierControllerProvider).setLanguage(lang));
+        QTRY_VERIFY_WITH_TIMEOUT(screen.shownMessage("printer-failure-alert"), 15000);
+
+        QVERIFY(screen.app->click("pos-shell-lock"));
+        QTRY_VERIFY(screen.app->object("pos-confirm-dialog")
+            && screen.app->object("pos-confirm-dialog")->property("opened").toBool());
+        QVERIFY(screen.app->click("pos-confirm-dialog-confirm"));
+        QTRY_VERIFY(screen.app->shows("pos-login-page"));
+        QQuickItem *submit = screen.app->item("pos-login-submit");
+        QTRY_VERIFY(submit && screen.app->isSettled(submit));
+        QVERIFY(!screen.shownMessage("printer-failure-alert"));
+        QVERIFY(!screen.app->coveringPopup(submit, sceneRect(submit).center()));
+
+        QVERIFY(screen.signIn());
+        QTRY_VERIFY(screen.app->shows("pos-shell-printer-indicator"));
+        QVERIFY2(AuthAppHarness::warnings().isEmpty(),
+            qPrintable(AuthAppHarness::warnings().join('\n')));
     }
 
     // The review tab comes and goes with the summary; hidden while selected, the body shows the

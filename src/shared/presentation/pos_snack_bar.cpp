@@ -109,12 +109,17 @@ PosSnackBarMessage *showPosSnackBar(QQuickItem *context, const QString &message,
 
 void hidePosSnackBar(QQuickItem *context)
 {
-    QQuickWindow *window = context ? context->window() : nullptr;
-    if (!window)
+    hidePosSnackBarIn(context ? context->window() : nullptr);
+}
+
+void hidePosSnackBarIn(QQuickWindow *window)
+{
+    QQuickItem *content = window ? window->contentItem() : nullptr;
+    if (!content)
         return;
     // Only the popups of this window: a window declared inside another one is a child of its
     // content too.
-    const QObjectList popups = window->contentItem()->children();
+    const QObjectList popups = content->children();
     for (QObject *popup : popups) {
         if (auto *message =
                 popup->findChild<PosSnackBarMessage *>(QString(), Qt::FindDirectChildrenOnly))

@@ -14,6 +14,7 @@
 #include <optional>
 
 class QQuickItem;
+class QQuickWindow;
 
 namespace quorvale {
 
@@ -92,6 +93,8 @@ PosSnackBarMessage *showPosSnackBar(QQuickItem *context, const QString &message,
                                     std::optional<PosSnackBarAction> action = std::nullopt);
 // Removes the message shown in the window of `context`, if any.
 void hidePosSnackBar(QQuickItem *context);
+// Removes the message shown in `window`, if any.
+void hidePosSnackBarIn(QQuickWindow *window);
 
 // The snack bar for QML:
 //   show(context, {message, objectName, actionLabel}, onAction)   onAction may be left out

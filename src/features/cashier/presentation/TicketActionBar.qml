@@ -9,6 +9,8 @@ import Quorvale.Pos
 Rectangle {
     id: bar
     objectName: "ticket-action-bar"
+    // Messages at the foot of the window stand beside the commands, never over them.
+    PosKeepClear.enabled: true
 
     property alias cashier: view.cashier
     property alias compact: view.compact

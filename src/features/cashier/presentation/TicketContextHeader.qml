@@ -56,7 +56,9 @@ RowLayout {
         objectName: "ticket-header-add-items"
         visible: header.facts.endElement === "addItems"
         Layout.maximumWidth: header.width * 0.58
-        implicitHeight: 34
+        // A label longer than its share of the row (a long language) takes a second line.
+        wrapsLabel: true
+        implicitHeight: Math.max(34, implicitContentHeight + 12)
         variant: "outlined"
         iconName: "playlist_add"
         text: header.facts.addItemsLabel || ""
@@ -71,7 +73,9 @@ RowLayout {
         objectName: "ticket-header-exit-append"
         visible: header.facts.endElement === "exitAppend"
         Layout.maximumWidth: header.width * 0.58
-        implicitHeight: 34
+        // A label longer than its share of the row (a long language) takes a second line.
+        wrapsLabel: true
+        implicitHeight: Math.max(34, implicitContentHeight + 12)
         variant: "text"
         iconName: "close"
         text: header.facts.exitLabel || ""

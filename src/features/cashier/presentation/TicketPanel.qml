@@ -33,125 +33,164 @@ CashierPanel {
             subtitle: view.ticketLabel
         }
 
-        // The context block.
-        Rectangle {
-            objectName: "ticket-context-block"
-            Layout.fillWidth: true
-            implicitHeight: Math.max(38, contextColumn.implicitHeight + 12)
-            color: PosTheme.surfaceTint
-            ColumnLayout {
-                id: contextColumn
-                anchors { left: parent.left; right: parent.right; top: parent.top; margins: 6; leftMargin: 10; rightMargin: 10 }
-                spacing: 6
-                TicketContextHeader {
-                    Layout.fillWidth: true
-                    facts: view.context
-                    onTypeTapped: view.tapOrderType()
-                    onAddItemsTapped: view.continueTicket(panel)
-                    onExitTapped: view.exitAppend(panel)
-                }
-                TicketGuestCount {
-                    objectName: "ticket-guest-count"
-                    visible: view.context.guestShown
-                    label: view.context.guestLabel
-                    count: view.context.guestCount
-                    canDecrease: view.context.guestCanDecrease
-                    onChanged: count => view.setGuestCount(count)
-                }
-                TicketBenefitsSummary {
-                    Layout.fillWidth: true
-                    visible: view.context.benefitsShown
-                    facts: view.benefits
-                    onMemberTapped: view.openMember(panel)
-                    onBenefitsTapped: view.openBenefits(panel)
-                    onClearTapped: view.clearMember()
-                }
-            }
-            Rectangle {
-                anchors { left: parent.left; right: parent.right; bottom: parent.bottom }
-                height: 1
-                color: PosTheme.border
-            }
-        }
-
-        // The column header.
-        Rectangle {
-            objectName: "ticket-table-head"
-            Layout.fillWidth: true
-            implicitHeight: 32
-            color: "white"
-            RowLayout {
-                anchors { fill: parent; leftMargin: 12; rightMargin: 12 }
-                spacing: 0
-                Text {
-                    Layout.fillWidth: true
-                    text: view.head.item
-                    color: PosTheme.ink
-                    font.pixelSize: 12
-                    font.weight: 700
-                    elide: Text.ElideRight
-                    horizontalAlignment: Text.AlignLeft
-                    textFormat: Text.PlainText
-                }
-                Text {
-                    Layout.preferredWidth: 104
-                    text: view.head.quantity
-                    color: PosTheme.ink
-                    font.pixelSize: 12
-                    font.weight: 700
-                    horizontalAlignment: Text.AlignHCenter
-                    textFormat: Text.PlainText
-                }
-                Text {
-                    objectName: "ticket-amount-head"
-                    Layout.preferredWidth: view.amountWidth
-                    text: view.head.amount
-                    color: PosTheme.ink
-                    font.pixelSize: 12
-                    font.weight: 700
-                    horizontalAlignment: Text.AlignRight
-                    textFormat: Text.PlainText
-                }
-            }
-            Rectangle {
-                anchors { left: parent.left; right: parent.right; bottom: parent.bottom }
-                height: 1
-                color: PosTheme.border
-            }
-        }
-
-        Item {
+        // Between the header and the commands: the context, the lines and the totals. Where the
+        // window is too short for them with a few lines in view, they scroll together; the
+        // commands and the submit button stay at the foot.
+        Flickable {
+            id: scroller
+            objectName: "ticket-panel-scroller"
+            readonly property bool scrolls: contentHeight > height
             Layout.fillWidth: true
             Layout.fillHeight: true
+            contentWidth: width
+            contentHeight: body.height
+            flickableDirection: Flickable.VerticalFlick
+            interactive: scrolls
+            boundsBehavior: Flickable.StopAtBounds
+            clip: true
+            ScrollBar.vertical: ScrollBar {
+                id: scrollBar
+                policy: scroller.scrolls ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff
+            }
 
-            ListView {
-                objectName: "ticket-panel-lines"
-                anchors.fill: parent
-                visible: !view.emptyState.shown
-                clip: true
-                model: view.lines
-                boundsBehavior: Flickable.StopAtBounds
-                ScrollBar.vertical: ScrollBar {}
-                delegate: TicketLineRow {
-                    width: ListView.view.width
-                    amountWidth: view.amountWidth
-                    onTapped: lineId => view.selectLine(lineId)
-                    onIncremented: lineId => view.increment(lineId)
-                    onDecremented: lineId => view.decrement(panel, lineId)
+            ColumnLayout {
+                id: body
+                // Beside the scroll bar while it shows, which stands at the panel's end.
+                readonly property real barRoom: scroller.scrolls ? scrollBar.width : 0
+                x: scroller.LayoutMirroring.enabled ? barRoom : 0
+                width: scroller.width - barRoom
+                height: Math.max(scroller.height, implicitHeight)
+                spacing: 0
+
+                // The context block.
+                Rectangle {
+                    objectName: "ticket-context-block"
+                    Layout.fillWidth: true
+                    implicitHeight: Math.max(38, contextColumn.implicitHeight + 12)
+                    color: PosTheme.surfaceTint
+                    ColumnLayout {
+                        id: contextColumn
+                        anchors { left: parent.left; right: parent.right; top: parent.top; margins: 6; leftMargin: 10; rightMargin: 10 }
+                        spacing: 6
+                        TicketContextHeader {
+                            Layout.fillWidth: true
+                            facts: view.context
+                            onTypeTapped: view.tapOrderType()
+                            onAddItemsTapped: view.continueTicket(panel)
+                            onExitTapped: view.exitAppend(panel)
+                        }
+                        TicketGuestCount {
+                            objectName: "ticket-guest-count"
+                            visible: view.context.guestShown
+                            label: view.context.guestLabel
+                            count: view.context.guestCount
+                            canDecrease: view.context.guestCanDecrease
+                            onChanged: count => view.setGuestCount(count)
+                        }
+                        TicketBenefitsSummary {
+                            Layout.fillWidth: true
+                            visible: view.context.benefitsShown
+                            facts: view.benefits
+                            onMemberTapped: view.openMember(panel)
+                            onBenefitsTapped: view.openBenefits(panel)
+                            onClearTapped: view.clearMember()
+                        }
+                    }
+                    Rectangle {
+                        anchors { left: parent.left; right: parent.right; bottom: parent.bottom }
+                        height: 1
+                        color: PosTheme.border
+                    }
+                }
+
+                // The column header.
+                Rectangle {
+                    objectName: "ticket-table-head"
+                    Layout.fillWidth: true
+                    implicitHeight: 32
+                    color: "white"
+                    RowLayout {
+                        anchors { fill: parent; leftMargin: 12; rightMargin: 12 }
+                        spacing: 0
+                        Text {
+                            Layout.fillWidth: true
+                            text: view.head.item
+                            color: PosTheme.ink
+                            font.pixelSize: 12
+                            font.weight: 700
+                            elide: Text.ElideRight
+                            horizontalAlignment: Text.AlignLeft
+                            textFormat: Text.PlainText
+                        }
+                        Text {
+                            Layout.preferredWidth: 104
+                            text: view.head.quantity
+                            color: PosTheme.ink
+                            font.pixelSize: 12
+                            font.weight: 700
+                            horizontalAlignment: Text.AlignHCenter
+                            textFormat: Text.PlainText
+                        }
+                        Text {
+                            objectName: "ticket-amount-head"
+                            Layout.preferredWidth: view.amountWidth
+                            text: view.head.amount
+                            color: PosTheme.ink
+                            font.pixelSize: 12
+                            font.weight: 700
+                            horizontalAlignment: Text.AlignRight
+                            textFormat: Text.PlainText
+                        }
+                    }
+                    Rectangle {
+                        anchors { left: parent.left; right: parent.right; bottom: parent.bottom }
+                        height: 1
+                        color: PosTheme.border
+                    }
+                }
+
+                Item {
+                    Layout.fillWidth: true
+                    Layout.fillHeight: true
+                    // What the rest leaves may be less: then the panel scrolls rather than
+                    // squeeze the lines out of sight. Never taller than the panel shows at once,
+                    // so that scrolling brings the list whole into view. The empty ticket's hint
+                    // fits itself to whatever room it gets.
+                    implicitHeight: lineList.visible
+                        ? Math.min(view.fewLinesHeight, scroller.height, lineList.contentHeight)
+                        : 0
+
+                    ListView {
+                        id: lineList
+                        objectName: "ticket-panel-lines"
+                        anchors.fill: parent
+                        visible: !view.emptyState.shown
+                        clip: true
+                        model: view.lines
+                        boundsBehavior: Flickable.StopAtBounds
+                        ScrollBar.vertical: ScrollBar {}
+                        delegate: TicketLineRow {
+                            width: ListView.view.width
+                            amountWidth: view.amountWidth
+                            onTapped: lineId => view.selectLine(lineId)
+                            onIncremented: lineId => view.increment(lineId)
+                            onDecremented: lineId => view.decrement(panel, lineId)
+                        }
+                    }
+                    TicketEmptyState {
+                        anchors.fill: parent
+                        visible: view.emptyState.shown
+                        facts: view.emptyState
+                        onOrderTapped: view.showMenu()
+                        onClearTapped: view.clearTable(panel)
+                    }
+                }
+
+                TicketTotalsBlock {
+                    Layout.fillWidth: true
+                    facts: view.totals
                 }
             }
-            TicketEmptyState {
-                anchors.fill: parent
-                visible: view.emptyState.shown
-                facts: view.emptyState
-                onOrderTapped: view.showMenu()
-                onClearTapped: view.clearTable(panel)
-            }
-        }
-
-        TicketTotalsBlock {
-            Layout.fillWidth: true
-            facts: view.totals
         }
 
         TicketActionBar {

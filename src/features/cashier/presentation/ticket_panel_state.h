@@ -121,7 +121,12 @@ class TicketPanelState : public CashierViewState
     Q_PROPERTY(QVariantMap head READ head NOTIFY viewChanged)
     Q_PROPERTY(qreal amountWidth READ amountWidth NOTIFY viewChanged)
     Q_PROPERTY(TicketLineListModel *lines READ lines CONSTANT)
+    Q_PROPERTY(qreal fewLinesHeight READ fewLinesHeight CONSTANT)
 public:
+    // The room the line list keeps in a window too short for the whole panel (a section's header
+    // and three lines at their least height), as far as its rows need it and the panel has it.
+    static constexpr qreal fewLinesHeight() { return 30 + 3 * 78; }
+
     explicit TicketPanelState(QObject *parent = nullptr);
 
     bool compact() const { return m_compact; }

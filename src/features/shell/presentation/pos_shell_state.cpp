@@ -27,9 +27,21 @@ void PosShellState::setView(QQuickItem *view)
 {
     if (m_view == view)
         return;
+    if (m_view)
+        disconnect(m_view, &QQuickItem::windowChanged, this, &PosShellState::onViewWindowChanged);
     m_view = view;
+    m_window = view ? view->window() : nullptr;
+    if (view)
+        connect(view, &QQuickItem::windowChanged, this, &PosShellState::onViewWindowChanged);
     emit viewChanged();
     start();
+}
+
+void PosShellState::onViewWindowChanged(QQuickWindow *window)
+{
+    if (m_window && m_window != window)
+        hidePosSnackBarIn(m_window);
+    m_window = window;
 }
 
 bool PosShellState::started() const

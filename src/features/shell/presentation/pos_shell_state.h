@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QQmlEngine>
 #include <QQuickItem>
+#include <QQuickWindow>
 #include <QVariantList>
 #include <QVariantMap>
 
@@ -27,7 +28,9 @@ class ShellModuleController;
 // whenever one of them changes, and the shell's reactions. Setting `view` (the shell's item)
 // starts it: from then on the realtime, device status, printer health, transfer summary and
 // discount policy controllers exist. The reactions answer changes after the start, never the
-// first value, and end with the view.
+// first value, and end with the view. The message shown at the foot of the window (the printer's
+// alert, a module's note) belongs to the signed-in screen: it ends when the shell leaves the
+// window (a lock, a sign-out).
 class PosShellState : public QObject
 {
     Q_OBJECT
@@ -134,8 +137,11 @@ private:
     void onApplicationStateChanged(Qt::ApplicationState state);
     void refreshOnReturn();
     bool started() const;
+    void onViewWindowChanged(QQuickWindow *window);
 
     QPointer<QQuickItem> m_view;
+    // The window the shell is shown in, whose messages leave with the shell.
+    QPointer<QQuickWindow> m_window;
     QPointer<Scope> m_scope;
     // Taken from the scope once at the start: reading the scope while one of its providers is
     // being built or reset (a session change does both) would record false dependencies.
