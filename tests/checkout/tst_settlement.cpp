@@ -1114,33 +1114,16 @@ void TestSettlement::demoOrderSettledInCashDespiteALostAnswer()
 // tells that it was paid and the change to hand back, and goes once the next ticket starts.
 void TestSettlement::demoLoadedOrderPaidInCashLeavesAPaidLine()
 {
-    QTemporaryDir settingsDir;
-    prepareSessionTests(settingsDir);
-    SessionDevice device;
-    const QString queueFolder = settingsDir.path();
-    device.overrides = [queueFolder](Scope &scope) {
-        scope.override(posLocalDatabaseProvider, [queueFolder](Scope &) {
-            return std::make_unique<POSLocalDatabase>(openPOSLocalDatabase(queueFolder));
-        });
-    };
-    DemoRestaurant restaurant(device.cloud, 9);
-    keepCatalogCacheIn(device, settingsDir.filePath("catalogs"));
-    CashierController &cashier = signInAtDemo(device);
-    await(cashier.setLanguage(QStringLiteral("en")));
-    Scope &scope = *device.scope;
-    ShiftController &shift = scope.read(shiftControllerProvider);
-    QTRY_VERIFY(!shift.state().loading);
-    QVERIFY(await(shift.openShift(20000, {})));
+    DemoTill till;
+    CashierController &cashier = *till.cashier;
     await(cashier.memberAndBill().loadOrderIntoTicket(DemoCashier::unpaidOrderId, QString()));
     QCOMPARE(cashier.state().appendOrderLabel, QString("D01"));
 
-    const std::shared_ptr<SettlementController> controller = scope.hold(settlementControllerProvider);
+    const std::shared_ptr<SettlementController> controller
+        = till.scope().hold(settlementControllerProvider);
     await(controller->prepare(DemoCashier::unpaidOrderId));
     QCOMPARE(phaseName(controller->state().phase), QString("ready"));
-    for (const CheckoutPaymentMethod &method : controller->state().methods) {
-        if (method.isCash())
-            controller->selectMethod(method);
-    }
+    selectCash(*controller);
     controller->updateCashReceived("50");
     await(controller->pay(std::nullopt));
     QCOMPARE(phaseName(controller->state().phase), QString("succeeded"));
@@ -1152,12 +1135,7 @@ void TestSettlement::demoLoadedOrderPaidInCashLeavesAPaidLine()
         + " · " + posT("en", "settlement.change") + " " + formatMoneyMinor(change, "EUR");
     QCOMPARE(submitOrderBarFacts(cashier.state()).value("submittedText").toString(), paid);
 
-    for (const MenuItem &item : cashier.state().items) {
-        if (!item.soldOut && !item.hasConfiguration()) {
-            cashier.addItemWithConfiguration(item, {});
-            break;
-        }
-    }
+    till.addDish();
     QCOMPARE(cashier.state().lines.size(), 1);
     QCOMPARE(submitOrderBarFacts(cashier.state()).value("submittedText").toString(), QString());
 }

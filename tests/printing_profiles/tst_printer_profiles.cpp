@@ -60,12 +60,6 @@ QStringList bindings(const Settings &settings)
     return out;
 }
 
-QByteArray bytesOf(const QString &file)
-{
-    QFile f(file);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
 void store(const QVariantMap &values)
 {
     QSettings settings;

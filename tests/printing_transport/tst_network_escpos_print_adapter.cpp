@@ -4,6 +4,7 @@
 #include "support/escpos_reader.h"
 #include "support/fake_printer.h"
 #include "support/qcoro_test.h"
+#include "support/raw_http_server.h"
 #include "support/stall_in_replies.h"
 
 #include <QBuffer>
@@ -107,8 +108,6 @@ public:
         QList<std::pair<QByteArray, QByteArray>> headers;
         QByteArray body;
         qint64 streamBytes = 0; // a body this long, without a length, written as it drains
-        qint64 declaredLength = -1; // the Content-Length written, when it is not the body's
-        bool keepOpen = false; // the connection stays open for sendKept()
     };
 
     LogoServer()
@@ -129,17 +128,6 @@ public:
     QStringList requested;
     qint64 streamed = 0;
 
-    // Sends more of the answers kept open, at once.
-    void sendKept(const QByteArray &bytes)
-    {
-        for (const QPointer<QTcpSocket> &socket : std::as_const(m_kept)) {
-            if (socket) {
-                socket->write(bytes);
-                socket->flush();
-            }
-        }
-    }
-
 private:
     void serve(QTcpSocket *socket)
     {
@@ -158,16 +146,9 @@ private:
             for (const auto &[name, value] : reply.headers)
                 head += name + ": " + value + "\r\n";
             if (reply.streamBytes == 0)
-                head += "Content-Length: "
-                    + QByteArray::number(
-                        reply.declaredLength >= 0 ? reply.declaredLength : reply.body.size())
-                    + "\r\n";
+                head += "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\n";
             head += "Connection: close\r\n\r\n";
             socket->write(head + reply.body);
-            if (reply.keepOpen) {
-                m_kept.append(socket);
-                return;
-            }
             if (reply.streamBytes == 0) {
                 socket->disconnectFromHost();
                 return;
@@ -191,7 +172,6 @@ private:
     }
 
     QTcpServer m_server;
-    QList<QPointer<QTcpSocket>> m_kept;
 };
 
 // Trusts the stand-in: plain http, on 127.0.0.1 only. Production code has no such switch.
@@ -741,19 +721,19 @@ void TestNetworkESCPOSPrintAdapter::logoSizeCap()
 void TestNetworkESCPOSPrintAdapter::logoCapStopsATransferThatAlreadyEnded()
 {
     QTest::failOnWarning(QRegularExpression(QStringLiteral("must only be called once")));
-    LogoServer server;
+    RawHttpServer server;
     QVERIFY(server.listen());
     // An error page that claims a length over the cap, then ends at once (in chunks, which a
     // client reads in place of the length).
-    LogoServer::Reply errorPage { 500, { { "Transfer-Encoding", "chunked" } }, {}, 0 };
-    errorPage.declaredLength = ReceiptLogoSource::maxBytes + 1;
-    errorPage.keepOpen = true;
-    server.routes.insert("/big.png", errorPage);
+    server.answer("HTTP/1.1 500 Internal Server Error\r\nTransfer-Encoding: chunked\r\n"
+                  "Content-Length: " + QByteArray::number(ReceiptLogoSource::maxBytes + 1)
+                      + "\r\nConnection: close\r\n\r\n",
+                  RawHttpServer::After::stall);
     ReceiptLogoSource source(std::make_shared<LoopbackLogoPolicy>());
     StallInReplies stall(
-        &QNetworkReply::metaDataChanged, [&server] { server.sendKept("0\r\n\r\n"); });
+        &QNetworkReply::metaDataChanged, [&server] { server.send("0\r\n\r\n"); });
     try {
-        await(source.download(QUrl(server.url("/big.png"))));
+        await(source.download(QUrl(server.baseUrl() + "/big.png")));
         QFAIL("an oversized logo was accepted");
     } catch (const std::runtime_error &error) {
         QCOMPARE(QString::fromUtf8(error.what()), ReceiptLogoSource::invalidMessage());

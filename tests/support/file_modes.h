@@ -30,4 +30,11 @@ inline bool isOwnersAlone(const QString &path)
     return QFileInfo::exists(path) && (QFile::permissions(path) & others) == 0;
 }
 
+// What the file holds now; empty when it cannot be read.
+inline QByteArray bytesOf(const QString &file)
+{
+    QFile f(file);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
 } // namespace quorvale::test

@@ -180,16 +180,6 @@ QVariantMap TestPreferences::allByQSettings(const QString &file) const
     return all;
 }
 
-namespace {
-
-QByteArray bytesOf(const QString &file)
-{
-    QFile f(file);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-} // namespace
-
 void TestPreferences::aMalformedFileIsNeitherReadNorRewritten()
 {
     const QByteArray malformed = "[General]\nquorvale.pos.language=text:de\nno equals sign\n";
@@ -200,7 +190,7 @@ void TestPreferences::aMalformedFileIsNeitherReadNorRewritten()
     PlatformPOSPreferencesStore store(settingsFile());
     QVERIFY_THROWS_EXCEPTION(std::runtime_error, test::await(store.getString("quorvale.pos.language")));
     QVERIFY_THROWS_EXCEPTION(std::runtime_error, test::await(store.setString("quorvale.pos.language", "en")));
-    QCOMPARE(bytesOf(settingsFile()), malformed);
+    QCOMPARE(test::bytesOf(settingsFile()), malformed);
 }
 
 // A write that the disk cuts short fails, and the file keeps every key it held; it does not
@@ -216,7 +206,7 @@ void TestPreferences::aFullDiskLeavesTheFileWhole()
         test::await(store.setString(QStringLiteral("quorvale.pos.session.item_%1").arg(i),
                                     QStringLiteral("value %1").arg(i)));
     }
-    const QByteArray before = bytesOf(file);
+    const QByteArray before = test::bytesOf(file);
     QVERIFY(before.size() < test::NearlyFullDisk::pageSize);
     // One page left: the new file's first page is written, its second is not.
     QVERIFY(disk.leaveFree(1));
@@ -225,7 +215,7 @@ void TestPreferences::aFullDiskLeavesTheFileWhole()
                              test::await(store.setString(QStringLiteral("quorvale.pos.update.notes"),
                                                          QString(6000, 'x'))));
 
-    QCOMPARE(bytesOf(file), before);
+    QCOMPARE(test::bytesOf(file), before);
     QCOMPARE(QDir(QFileInfo(file).absolutePath()).entryList(QDir::Files | QDir::Hidden),
              QStringList{QStringLiteral("quorvale_pos.conf")});
     PlatformPOSPreferencesStore restarted(file);
@@ -283,7 +273,7 @@ void TestPreferences::valuesReadAsQSettingsWritesThem()
         settings.setValue(QStringLiteral("quorvale.pos.key"), value);
         settings.setValue(QStringLiteral("printers/kitchen host"), value);
     }
-    const std::optional<PosIniDocument> read = PosIniDocument::parse(bytesOf(byQt));
+    const std::optional<PosIniDocument> read = PosIniDocument::parse(test::bytesOf(byQt));
     QVERIFY(read);
     QCOMPARE(read->text(QStringLiteral("quorvale.pos.key")), value);
     QCOMPARE(read->text(QStringLiteral("printers/kitchen host")), value);
@@ -331,7 +321,7 @@ void TestPreferences::editsKeepEverythingElseTheFileHolds()
     QCOMPARE(after.value("quorvale.pos.language").toString(), QStringLiteral("text:es"));
     QCOMPARE(after.value("pos.realtime.last_event_id.r12.t7").toString(), QStringLiteral("int:7"));
     QVERIFY(!after.contains("pos.receipt.reprint_enabled"));
-    QVERIFY(bytesOf(settingsFile()).contains("; a note someone left"));
+    QVERIFY(test::bytesOf(settingsFile()).contains("; a note someone left"));
 }
 
 void TestPreferences::filesEditedFaithfullyOrNotAtAll_data()
@@ -381,7 +371,7 @@ void TestPreferences::filesEditedFaithfullyOrNotAtAll()
     auto edit = [&] { return remove ? store.remove(key) : store.setString(key, "new"); };
     if (!editable) {
         QVERIFY_THROWS_EXCEPTION(std::runtime_error, test::await(edit()));
-        QCOMPARE(bytesOf(settingsFile()), file);
+        QCOMPARE(test::bytesOf(settingsFile()), file);
         return;
     }
     test::await(edit());
@@ -422,7 +412,7 @@ void TestPreferences::brokenTextIsWrittenAsQSettingsWritesIt()
         QSettings settings(byQt, QSettings::IniFormat);
         settings.setValue(QStringLiteral("key"), value);
     }
-    QCOMPARE(written->bytes(), bytesOf(byQt));
+    QCOMPARE(written->bytes(), test::bytesOf(byQt));
 }
 
 void TestPreferences::removingAKeyWithoutANameRemovesNothing_data()
