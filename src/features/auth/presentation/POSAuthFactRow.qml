@@ -54,36 +54,16 @@ Item {
         font: valueText.font
         textFormat: Text.PlainText
     }
-    FontMetrics {
-        id: labelMetrics
-        font: labelText.font
-    }
-    FontMetrics {
-        id: valueMetrics
-        font: valueText.font
-    }
-    // The widest word of a text: what it needs to break between words only.
-    function widestWord(metrics, text) {
-        let widest = 0
-        for (const word of text.split(/\s+/))
-            widest = Math.max(widest, Math.ceil(metrics.advanceWidth(word)))
-        return widest
-    }
-    // The label keeps room for its widest word, so that it breaks between words and is never
-    // cut inside one; the value takes the rest, up to its one-line width and half the row, and
-    // breaks into a second line itself.
-    readonly property real labelRoom: width - glyph.width - labelText.anchors.leftMargin
-                                      - labelText.anchors.rightMargin
-    readonly property real valueWidth: Math.max(
-        widestWord(valueMetrics, value),
-        Math.min(Math.ceil(valueOneLine.implicitWidth), width * 0.5,
-                 labelRoom - widestWord(labelMetrics, label)))
+    // Beside the glyph, shared by the label and the value.
+    readonly property real sharedRoom: width - glyph.width - labelText.anchors.leftMargin
+                                       - labelText.anchors.rightMargin
     Text {
         id: valueText
         objectName: "pos-auth-fact-value"
         anchors.right: parent.right
         anchors.verticalCenter: parent.verticalCenter
-        width: Math.max(0, Math.min(row.valueWidth, row.labelRoom))
+        width: PosAuthStyle.factValueWidth(labelText.font, row.label, font, row.value,
+                                           valueOneLine.implicitWidth, row.width, row.sharedRoom)
         text: row.value
         color: row.valueColor === undefined ? PosTheme.ink : row.valueColor
         font.pixelSize: 14

@@ -1,6 +1,10 @@
 #include "features/auth/presentation/pos_auth_layout.h"
 
+#include <QFontMetricsF>
+#include <QRegularExpression>
+
 #include <algorithm>
+#include <cmath>
 
 namespace quorvale {
 
@@ -40,6 +44,31 @@ void PosAuthShellLayout::assign(qreal &member, qreal value)
         return;
     m_geometry = next;
     emit geometryChanged();
+}
+
+namespace {
+
+// What a text needs to break between words only.
+qreal widestWord(const QFont &font, const QString &text)
+{
+    static const QRegularExpression spaces(QStringLiteral("\\s+"));
+    const QFontMetricsF metrics(font);
+    qreal widest = 0;
+    for (const QString &word : text.split(spaces, Qt::SkipEmptyParts))
+        widest = std::max(widest, std::ceil(metrics.horizontalAdvance(word)));
+    return widest;
+}
+
+} // namespace
+
+qreal PosAuthStyle::factValueWidth(const QFont &labelFont, const QString &label,
+                                   const QFont &valueFont, const QString &value,
+                                   qreal valueOneLineWidth, qreal rowWidth, qreal sharedRoom)
+{
+    const qreal wanted = std::min({std::ceil(valueOneLineWidth), rowWidth * 0.5,
+                                   sharedRoom - widestWord(labelFont, label)});
+    return std::max<qreal>(0, std::min(std::max(widestWord(valueFont, value), wanted),
+                                       sharedRoom));
 }
 
 } // namespace quorvale

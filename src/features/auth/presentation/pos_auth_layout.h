@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QFont>
 #include <QObject>
 #include <QQmlEngine>
 
@@ -132,6 +133,15 @@ public:
     Q_INVOKABLE static bool pinFormWide(qreal formWidth) { return formWidth >= 430; }
     Q_INVOKABLE static int pinKeyHeight(bool compact) { return compact ? 43 : 47; }
     Q_INVOKABLE static int pinPanelHeight(bool compact) { return compact ? 78 : 86; }
+    // The width of a side fact's value, right of its label in a row of `rowWidth` where label
+    // and value share `sharedRoom`: what the value asks on one line (`valueOneLineWidth`), up to
+    // half the row and leaving the label room for its widest word, so that the label breaks
+    // between words and is never cut inside one; never narrower than the value's own widest
+    // word, never wider than the shared room.
+    Q_INVOKABLE static qreal factValueWidth(const QFont &labelFont, const QString &label,
+                                            const QFont &valueFont, const QString &value,
+                                            qreal valueOneLineWidth, qreal rowWidth,
+                                            qreal sharedRoom);
 };
 
 } // namespace quorvale
