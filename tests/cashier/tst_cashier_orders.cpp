@@ -68,6 +68,8 @@ private slots:
     void benefitStepsFollowTheTicket();
     void approvalIsAskedOnceAndTheOrderShown();
     void createdOrderIsNeverCreatedTwice();
+    void aDraftLetGoForgetsItsOrder_data();
+    void aDraftLetGoForgetsItsOrder();
     void attemptEndsWithTheSession();
 
     // Against the demo restaurant.
@@ -1207,6 +1209,7 @@ void TestCashierOrders::createdOrderIsNeverCreatedTwice()
     gift.lines[0].isGift = true;
     rig.controller->replaceState(gift);
     const QJsonObject created { { "id", 501 }, { "display_number_text", "N1" },
+        { "status", "accepted" }, { "payment_status", "unpaid" },
         { "items", QJsonArray { QJsonObject { { "id", 901 }, { "menu_item_id", 55 } } } } };
     rig.cloud.on("POST", createRoute, FakeReply::json(created, 201));
     rig.cloud.on("POST", giftRoute, FakeReply::error(500, "FAILED", "down"));
@@ -1219,14 +1222,23 @@ void TestCashierOrders::createdOrderIsNeverCreatedTwice()
     QCOMPARE(rig.state().appendOrderId, 0);
     QCOMPARE(rig.submission().attempt().createdOrder().id, 501);
 
-    // An edit would have made a new key and a second order; the first one is shown instead.
+    // An edit would have made a new key and a second order; the first one is shown instead, and
+    // only the dish added since goes to it, as an addition.
     rig.controller->addItemWithConfiguration(findDish(rig.state(), 56), {});
     rig.serveOrder(created);
+    const QString additionsRoute = QStringLiteral("/v2/pos/orders/501/items");
+    rig.cloud.on("POST", additionsRoute, FakeReply::json(created));
     await(rig.submission().submitOrder(manager.callback()));
     QCOMPARE(rig.posts(createRoute).size(), 1);
+    const QList<RecordedRequest> additions = rig.posts(additionsRoute);
+    QCOMPARE(additions.size(), 1);
+    const QJsonArray items = additions.first().json().value("items").toArray();
+    QCOMPARE(items.size(), 1);
+    QCOMPARE(items.first().toObject().value("menu_item_id").toInteger(), 56);
     QCOMPARE(rig.state().appendOrderId, 501);
+    QVERIFY(!rig.state().hasPendingLines());
     QVERIFY(!rig.state().submitting);
-    QCOMPARE(rig.state().submitError, QStringLiteral("down"));
+    QCOMPARE(rig.state().lastOrderNo, QStringLiteral("N1"));
     QCOMPARE(rig.submission().attempt().createdOrder().id, 0);
 
     // A refused coupon also ends with the created order shown.
@@ -1244,6 +1256,57 @@ void TestCashierOrders::createdOrderIsNeverCreatedTwice()
     QCOMPARE(coupon.state().appendOrderId, 501);
     QCOMPARE(keyOf(coupon.posts(QStringLiteral("/v2/pos/member-coupons/*/redeem")).value(0)),
         keyOf(coupon.posts(createRoute).value(0)) + QStringLiteral("-coupon-8801"));
+}
+
+// An order made of a draft by a settlement stays the draft's while the ticket holds it. Once the
+// ticket lets the draft go, a late hand-back leaves the ticket alone, and the same dishes on a
+// new ticket are a new order.
+void TestCashierOrders::aDraftLetGoForgetsItsOrder_data()
+{
+    QTest::addColumn<QString>("letGo");
+    QTest::newRow("its line removed") << "removed";
+    QTest::newRow("paid and cleared") << "cleared";
+    QTest::newRow("another order loaded") << "loaded";
+}
+
+void TestCashierOrders::aDraftLetGoForgetsItsOrder()
+{
+    QFETCH(QString, letGo);
+    Rig rig;
+    rig.signIn();
+    rig.draft();
+    const QJsonObject created { { "id", 501 }, { "display_number_text", "N1" },
+        { "status", "accepted" }, { "payment_status", "unpaid" },
+        { "items", QJsonArray { QJsonObject { { "id", 901 }, { "menu_item_id", 55 } } } } };
+    rig.cloud.on("POST", createRoute, FakeReply::json(created, 201));
+    rig.serveOrder(created);
+    Manager manager;
+    const std::optional<SubmittedOrderReference> sent
+        = await(rig.submission().createOrderReferenceForSettlement(manager.callback()));
+    QVERIFY(sent);
+    QCOMPARE(sent->id, 501);
+    QVERIFY(rig.state().hasDraftOnlyTicket());
+    QCOMPARE(rig.submission().attempt().createdOrder().id, 501);
+
+    if (letGo == "removed")
+        rig.controller->removeLine(rig.state().lines.first().id);
+    else if (letGo == "cleared")
+        rig.bill().clearTicketAfterSettlement(QStringLiteral("N1"));
+    else
+        rig.load(orderJson(7001));
+    QCOMPARE(rig.submission().attempt().createdOrder().id, 0);
+    const CashierState before = rig.state();
+    const qsizetype reads = rig.cloud.requests("GET", QStringLiteral("/v2/pos/orders/501")).size();
+    await(rig.submission().showOrderMadeOfDraft(501));
+    QCOMPARE(rig.state(), before);
+    QCOMPARE(rig.cloud.requests("GET", QStringLiteral("/v2/pos/orders/501")).size(), reads);
+
+    rig.bill().clearTicketAfterSettlement(QString());
+    rig.draft();
+    await(rig.submission().submitOrder(manager.callback()));
+    const QList<RecordedRequest> creates = rig.posts(createRoute);
+    QCOMPARE(creates.size(), 2);
+    QVERIFY(keyOf(creates[1]) != keyOf(creates[0]));
 }
 
 void TestCashierOrders::attemptEndsWithTheSession()

@@ -9,12 +9,15 @@
 #include "demo/demo_restaurant.h"
 #include "features/checkout/application/checkout_cashier_operations.h"
 #include "features/checkout/application/settlement_controller.h"
+#include "features/checkout/application/split_controller.h"
 #include "features/checkout/domain/cash_tender.h"
 #include "cashier/cashier_demo_device.h"
 #include "demo/demo_cashier.h"
 #include "features/cashier/application/cashier_member_and_bill_state.h"
 #include "features/cashier/application/cashier_order_context_state.h"
+#include "features/cashier/application/cashier_order_submission_state.h"
 #include "features/cashier/presentation/dialogs/settlement_dialog_state.h"
+#include "features/cashier/presentation/dialogs/split_dialog_state.h"
 #include "features/cashier/presentation/submit_order_bar_state.h"
 #include "quorvale_core/money_format.h"
 #include "shared/i18n/pos_i18n.h"
@@ -75,9 +78,9 @@ public:
     {
         billFacts.append({billId, paidMinor, totalMinor});
     }
-    QCoro::Task<> loadOrderIntoTicket(qint64 orderId, QString orderLabel) override
+    QCoro::Task<> showOrderMadeOfTicket(qint64 orderId) override
     {
-        loaded.append({QString::number(orderId), orderLabel});
+        handedBack.append(orderId);
         co_return;
     }
     void clearTicketAfterSettlement(QString orderLabel, LastOrderPayment payment) override
@@ -102,7 +105,7 @@ public:
     int faultsLeft = 0;
     bool holdSubmission = false;
     int submissions = 0;
-    QList<QStringList> loaded; // order id, label
+    QList<qint64> handedBack; // the orders the ticket was asked to show
     QList<QList<qint64>> billFacts; // id, paid, total
     QStringList cleared;
     QList<LastOrderPayment> paidWith;
@@ -276,16 +279,17 @@ struct DemoTill {
     Scope &scope() { return *device.scope; }
     const CashierState &ticket() const { return cashier->state(); }
 
-    // The first dish that needs no choices, added to the ticket.
-    void addDish()
+    // A dish that needs no choices (the first one, or the one after `skipped` others), added to
+    // the ticket.
+    void addDish(int skipped = 0)
     {
         for (const MenuItem &item : ticket().items) {
-            if (!item.soldOut && !item.hasConfiguration()) {
+            if (!item.soldOut && !item.hasConfiguration() && skipped-- == 0) {
                 cashier->addItemWithConfiguration(item, {});
                 return;
             }
         }
-        QFAIL("the demo menu has no plain dish");
+        QFAIL("the demo menu has too few plain dishes");
     }
 
     int kitchenTickets() const
@@ -305,6 +309,42 @@ struct DemoTill {
         return std::make_unique<SettlementDialogState>(
             scope().hold(settlementControllerProvider),
             scope().read(checkoutCashierOperationsProvider), existing);
+    }
+
+    // A takeaway draft with the first plain dish.
+    void takeawayDraft()
+    {
+        cashier->orderContext().setOrderType(QStringLiteral("takeaway"));
+        QTRY_COMPARE(ticket().catalogStatus, CatalogStatus::ready);
+        addDish();
+        QVERIFY(ticket().canQuickSettleDraft());
+    }
+
+    // Settles whatever Settle opens for the ticket in cash, to the last cent.
+    void settleInCash(qint64 orderId)
+    {
+        std::unique_ptr<SettlementDialogState> dialog = openSettle();
+        await(dialog->prepare());
+        QCOMPARE(dialog->view(), QString("methods"));
+        QCOMPARE(dialog->controller().state().order->id, orderId);
+        for (const CheckoutPaymentMethod &method : dialog->controller().state().methods) {
+            if (method.isCash())
+                dialog->controller().selectMethod(method);
+        }
+        dialog->controller().updateCashReceived("100");
+        await(dialog->controller().pay(std::nullopt));
+        QCOMPARE(dialog->view(), QString("done"));
+        QCOMPARE(dialog->controller().state().bill->dueMinor(), qint64(0));
+    }
+
+    // What the guest paid for the order, over every payment taken.
+    qint64 paidFor(qint64 orderId) const
+    {
+        qint64 paid = 0;
+        for (const DemoCheckout::SettlementPayment &payment :
+             restaurant->findChild<DemoCheckout *>()->paymentsOf(orderId))
+            paid += payment.status == "succeeded" ? payment.amountMinor : 0;
+        return paid;
     }
 };
 
@@ -375,6 +415,10 @@ private slots:
     void demoLoadedOrderPaidInCashLeavesAPaidLine();
     void demoDraftLeftUnpaidIsContinuedByTheNextSettle_data();
     void demoDraftLeftUnpaidIsContinuedByTheNextSettle();
+    void demoDraftSplitAndClosedIsSettledOnce_data();
+    void demoDraftSplitAndClosedIsSettledOnce();
+    void demoHandBackOfASentDraft_data();
+    void demoHandBackOfASentDraft();
 };
 
 // ---- The cash tender ---------------------------------------------------------------------------
@@ -993,27 +1037,24 @@ void TestSettlement::lateCompletionLeavesAnotherTicketAlone()
 }
 
 // A ticket sent as order 41 by this settlement and not paid here: once the dialog is gone the
-// ticket shows order 41, once, so that the next settlement continues it. A paid order clears
-// the ticket instead, and a ticket that moved on is left alone.
+// ticket is asked to show order 41, once, so that the next settlement continues it. A paid order
+// clears the ticket instead.
 void TestSettlement::sentTicketNotPaidHereShowsTheOrder_data()
 {
     QTest::addColumn<QString>("closedAt");
-    QTest::addColumn<QList<QStringList>>("loaded");
+    QTest::addColumn<QList<qint64>>("handedBack");
     QTest::addColumn<QStringList>("cleared");
-    // Without a label of its own the order's label comes from reading it into the ticket.
-    const QList<QStringList> order41{{"41", "A-41"}};
-    const QList<QStringList> order41Unread{{"41", ""}};
-    QTest::newRow("method picker") << "ready" << order41 << QStringList();
-    QTest::newRow("failed preparation") << "failed" << order41Unread << QStringList();
-    QTest::newRow("sent after the close") << "submitting order" << order41Unread << QStringList();
-    QTest::newRow("paid") << "succeeded" << QList<QStringList>() << QStringList{"A-41"};
-    QTest::newRow("ticket moved on") << "another ticket" << QList<QStringList>() << QStringList();
+    QTest::newRow("method picker") << "ready" << QList<qint64>{41} << QStringList();
+    QTest::newRow("failed preparation") << "failed" << QList<qint64>{41} << QStringList();
+    QTest::newRow("sent after the close") << "submitting order" << QList<qint64>{41}
+                                          << QStringList();
+    QTest::newRow("paid") << "succeeded" << QList<qint64>() << QStringList{"A-41"};
 }
 
 void TestSettlement::sentTicketNotPaidHereShowsTheOrder()
 {
     QFETCH(QString, closedAt);
-    QFETCH(QList<QStringList>, loaded);
+    QFETCH(QList<qint64>, handedBack);
     QFETCH(QStringList, cleared);
     SettleRig rig;
     TicketLine draft;
@@ -1030,7 +1071,7 @@ void TestSettlement::sentTicketNotPaidHereShowsTheOrder()
         QTRY_COMPARE(rig.cashier->submissions, 1);
         rig.controller->dispose();
         rig.cashier->holdSubmission = false;
-        QTRY_VERIFY(!rig.cashier->loaded.isEmpty());
+        QTRY_VERIFY(!rig.cashier->handedBack.isEmpty());
     } else {
         await(rig.controller->prepare(0));
         QCOMPARE(rig.phase(), closedAt == "failed" ? QString("failed") : QString("ready"));
@@ -1043,11 +1084,9 @@ void TestSettlement::sentTicketNotPaidHereShowsTheOrder()
         await(rig.controller->pay(std::nullopt));
         QCOMPARE(rig.phase(), QString("succeeded"));
     }
-    if (closedAt == "another ticket")
-        rig.cashier->state.lines.clear();
     rig.controller->dispose();
     rig.controller.reset();
-    QCOMPARE(rig.cashier->loaded, loaded);
+    QCOMPARE(rig.cashier->handedBack, handedBack);
     QCOMPARE(rig.cashier->cleared, cleared);
 }
 
@@ -1208,6 +1247,128 @@ void TestSettlement::demoDraftLeftUnpaidIsContinuedByTheNextSettle()
     QCOMPARE(checkout->paymentsOf(orderId).last().status, QString("succeeded"));
     QVERIFY(till.ticket().lines.isEmpty());
     QVERIFY(till.ticket().lastOrderPayment.has_value());
+}
+
+// A takeaway draft sent as an order by the split and left with the split unfinished: once the
+// dialog is gone the ticket shows that order, and the next Settle takes what is still due on it,
+// so the guest pays the ticket once and the kitchen gets it once.
+void TestSettlement::demoDraftSplitAndClosedIsSettledOnce_data()
+{
+    QTest::addColumn<bool>("shareByCard");
+    QTest::newRow("closed unpaid") << false;
+    QTest::newRow("one equal share paid by card, then closed") << true;
+}
+
+void TestSettlement::demoDraftSplitAndClosedIsSettledOnce()
+{
+    QFETCH(bool, shareByCard);
+    DemoTill till;
+    auto *dining = till.restaurant->findChild<DemoCashier *>();
+    QVERIFY(dining);
+    till.takeawayDraft();
+    const qint64 ticketDue = till.ticket().dueMinor();
+    const int kitchenBefore = till.kitchenTickets();
+
+    auto split = std::make_shared<SplitController>(till.scope().read(splitServicesProvider), 0);
+    auto dialog = std::make_unique<SplitDialogState>(split);
+    await(dialog->prepare());
+    QCOMPARE(dialog->view(), QString("configure"));
+    QCOMPARE(dining->createdOrderIds().size(), 1);
+    const qint64 orderId = dining->createdOrderIds().first();
+    if (shareByCard) {
+        await(split->submitPayers());
+        QCOMPARE(split->state().shares.size(), 2);
+        const QList<CheckoutPaymentMethod> &methods = split->state().paymentMethods;
+        for (qsizetype i = 0; i < methods.size(); ++i) {
+            if (methods[i].id == DemoBackoffice::cardMethodId)
+                split->selectMethod(int(i));
+        }
+        await(split->collectCurrent());
+        QCOMPARE(split->state().phase, SplitPhase::paymentComplete);
+        QVERIFY(!split->state().allPaidAfterLast);
+    }
+    dialog->close();
+    dialog.reset();
+    split.reset();
+
+    QTRY_COMPARE(till.ticket().appendOrderId, orderId);
+    QVERIFY(till.ticket().pendingLines().isEmpty());
+    QVERIFY(!till.ticket().appendModeActive);
+
+    till.settleInCash(orderId);
+    QCOMPARE(dining->createdOrderIds(), QList<qint64>{orderId});
+    QCOMPARE(till.kitchenTickets(), kitchenBefore + 1);
+    QCOMPARE(till.paidFor(orderId), ticketDue);
+    QVERIFY(till.ticket().lines.isEmpty());
+}
+
+// A draft sent by Settle whose dialog closed unpaid: the ticket reads the order back in place of
+// the draft. A dish tapped during that read stays, to go to the order as an addition; a read that
+// gets no answer leaves the draft, whose next Settle continues the order made of it.
+void TestSettlement::demoHandBackOfASentDraft_data()
+{
+    QTest::addColumn<QString>("duringTheRead");
+    QTest::newRow("no answer") << "lost";
+    QTest::newRow("another dish tapped") << "another dish";
+    QTest::newRow("the same dish tapped again") << "same dish";
+}
+
+void TestSettlement::demoHandBackOfASentDraft()
+{
+    QFETCH(QString, duringTheRead);
+    DemoTill till;
+    auto *dining = till.restaurant->findChild<DemoCashier *>();
+    QVERIFY(dining);
+    till.takeawayDraft();
+    const int kitchenBefore = till.kitchenTickets();
+
+    std::unique_ptr<SettlementDialogState> dialog = till.openSettle();
+    await(dialog->prepare());
+    QCOMPARE(dialog->view(), QString("methods"));
+    QCOMPARE(dining->createdOrderIds().size(), 1);
+    const qint64 orderId = dining->createdOrderIds().first();
+    const QString orderRead = QStringLiteral("/v2/pos/orders/%1").arg(orderId);
+    FakeCloud &cloud = till.device.cloud;
+    if (duringTheRead == "lost")
+        cloud.dropAnswers("GET", orderRead, 100);
+    else
+        cloud.hold("GET", orderRead);
+    dialog->close();
+    dialog.reset();
+
+    if (duringTheRead == "lost") {
+        // Staff are told, and the draft stays as it was.
+        QTRY_VERIFY(!till.ticket().submitError.isEmpty());
+        cloud.stopDroppingAnswers("GET", orderRead);
+        QCOMPARE(till.ticket().appendOrderId, qint64(0));
+        QCOMPARE(till.ticket().pendingLines().size(), 1);
+    } else {
+        QTRY_COMPARE(cloud.heldCount("GET", orderRead), qsizetype(1));
+        till.addDish(duringTheRead == "another dish" ? 1 : 0);
+        cloud.releaseAll("GET", orderRead);
+        QTRY_COMPARE(till.ticket().appendOrderId, orderId);
+        // The order's line as sent, and the dish tapped since as an addition to it.
+        QCOMPARE(till.ticket().submittedLines().size(), 1);
+        const QList<TicketLine> added = till.ticket().pendingLines();
+        QCOMPARE(added.size(), 1);
+        QCOMPARE(added.first().quantity, 1);
+        QVERIFY(till.ticket().appendModeActive);
+        QVERIFY(till.ticket().canSubmit());
+        await(till.cashier->orderSubmission().submitOrder({}));
+        QCOMPARE(till.ticket().appendOrderId, orderId);
+        QVERIFY(till.ticket().pendingLines().isEmpty());
+        int sent = 0;
+        for (const TicketLine &line : till.ticket().submittedLines())
+            sent += line.quantity;
+        QCOMPARE(sent, 2);
+    }
+    const qint64 due = till.ticket().dueMinor();
+
+    till.settleInCash(orderId);
+    QCOMPARE(dining->createdOrderIds(), QList<qint64>{orderId});
+    QCOMPARE(till.kitchenTickets(), kitchenBefore + (duringTheRead == "lost" ? 1 : 2));
+    QCOMPARE(till.paidFor(orderId), due);
+    QVERIFY(till.ticket().lines.isEmpty());
 }
 
 QTEST_MAIN(TestSettlement)

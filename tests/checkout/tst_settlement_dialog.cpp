@@ -75,7 +75,7 @@ public:
         co_return SubmittedOrderReference{41};
     }
     void updateLoadedBillFacts(qint64, qint64, QString, qint64) override {}
-    QCoro::Task<> loadOrderIntoTicket(qint64, QString) override { co_return; }
+    QCoro::Task<> showOrderMadeOfTicket(qint64) override { co_return; }
     void clearTicketAfterSettlement(QString, LastOrderPayment) override {}
     QCoro::Task<bool> completeAndClosePaidOrderPartyAfterSettlement(qint64) override
     {

@@ -16,8 +16,10 @@
 
 #include "shared/presentation/pos_qml_harness.h"
 
+#include <QCoro/QCoroSignal>
 #include <QStandardPaths>
 #include <QTest>
+#include <QTimer>
 #include <QtQml/QQmlExtensionPlugin>
 
 Q_IMPORT_QML_PLUGIN(Quorvale_PosPlugin)
@@ -92,6 +94,8 @@ public:
     createOrderReferenceForSettlement(CashierBenefitApprovalCallback) override
     {
         ++submissions;
+        if (holdSubmission)
+            co_await qCoro(&submissionGate, &QTimer::timeout);
         if (submittedOrderId <= 0)
             co_return std::nullopt;
         co_return SubmittedOrderReference{submittedOrderId};
@@ -101,7 +105,11 @@ public:
     {
         reports.append({billId, paidMinor, splitMode, totalMinor});
     }
-    QCoro::Task<> loadOrderIntoTicket(qint64, QString) override { co_return; }
+    QCoro::Task<> showOrderMadeOfTicket(qint64 orderId) override
+    {
+        handedBack.append(orderId);
+        co_return;
+    }
     void clearTicketAfterSettlement(QString orderLabel, LastOrderPayment payment) override
     {
         cleared.append(orderLabel);
@@ -121,6 +129,10 @@ public:
     CashierState state = CashierState::initial("en");
     qint64 submittedOrderId = 0;
     int submissions = 0;
+    // While set, a submission waits until the gate fires (`submissionGate.start(0)`).
+    bool holdSubmission = false;
+    QTimer submissionGate;
+    QList<qint64> handedBack; // the orders the ticket was asked to show
     QList<Facts> reports;
     QStringList cleared;
     QList<LastOrderPayment> paidWith;
@@ -997,6 +1009,63 @@ private slots:
         auto split = rig.prepared();
         await(split->returnBillFamilyToEdit());
         QVERIFY(rig.requests("POST", "/merge").isEmpty());
+    }
+
+    // A ticket sent as order 41 by the split and not paid in full here: once the dialog is gone
+    // the ticket is asked to show order 41, once. A split paid in full clears the ticket instead,
+    // and an order opened from a list was never the ticket's draft.
+    void aTicketSentHereShowsItsOrderOnceClosed_data()
+    {
+        QTest::addColumn<QString>("closedAt");
+        QTest::addColumn<QList<qint64>>("handedBack");
+        QTest::newRow("configuration") << "configure" << QList<qint64>{41};
+        QTest::newRow("while the ticket is sent") << "sending" << QList<qint64>{41};
+        QTest::newRow("paid in full") << "paid" << QList<qint64>();
+        QTest::newRow("an order from a list") << "listed order" << QList<qint64>();
+    }
+
+    void aTicketSentHereShowsItsOrderOnceClosed()
+    {
+        QFETCH(QString, closedAt);
+        QFETCH(QList<qint64>, handedBack);
+        SplitRig rig;
+        BillService bill;
+        bill.install(rig.service.cloud);
+        rig.cashier->submittedOrderId = 41;
+        rig.cashier->submissionGate.setSingleShot(true);
+        std::shared_ptr<SplitController> split;
+        if (closedAt == "sending") {
+            rig.cashier->holdSubmission = true;
+            split = rig.controller(0);
+            bool finished = false;
+            posSpawn([](QCoro::Task<> task, bool &done) -> QCoro::Task<> {
+                co_await std::move(task);
+                done = true;
+            }(split->prepare(), finished));
+            QCOMPARE(rig.cashier->submissions, 1);
+            split->close();
+            QVERIFY(rig.cashier->handedBack.isEmpty());
+            rig.cashier->submissionGate.start(0);
+            QTRY_VERIFY(finished);
+            QCOMPARE(split->state().phase, SplitPhase::preparing);
+        } else {
+            split = rig.prepared(closedAt == "listed order" ? 41 : 0);
+            QCOMPARE(split->state().phase, SplitPhase::configure);
+        }
+        if (closedAt == "paid") {
+            await(split->submitPayers());
+            for (int share = 0; share < 2; ++share) {
+                split->selectMethod(1);
+                await(split->collectCurrent());
+                QCOMPARE(split->state().phase, SplitPhase::paymentComplete);
+                split->acknowledgeCurrentPayment();
+            }
+            QVERIFY(split->state().allPaidAfterLast);
+            QCOMPARE(rig.cashier->cleared, QStringList{"A-41"});
+        }
+        split->close();
+        split.reset();
+        QCOMPARE(rig.cashier->handedBack, handedBack);
     }
 
     void aClosedDialogChangesNothing()

@@ -109,6 +109,10 @@ void CashierController::setState(CashierState state)
     if (state == m_state)
         return;
     m_state = std::move(state);
+    // An order made of the draft belongs to it only while the ticket still holds the draft: once
+    // the ticket shows an order or is emptied, an equal draft later is a new order.
+    if (!m_state.hasDraftOnlyTicket())
+        m_orderSubmission->attempt().forgetCreatedOrder();
     emit stateChanged();
 }
 

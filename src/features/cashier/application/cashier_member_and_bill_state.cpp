@@ -3,6 +3,7 @@
 #include "core/json_strict_readers.h"
 #include "features/cashier/application/cashier_benefits_state.h"
 #include "features/cashier/application/cashier_catalog_refresh_state.h"
+#include "features/cashier/application/cashier_order_submission_state.h"
 #include "features/cashier/data/cashier_loaded_bill_facts.h"
 #include "features/cashier/data/cashier_mapping_error.h"
 #include "features/cashier/data/cashier_order_mapper.h"
@@ -51,10 +52,44 @@ LoadedOrderSnapshot readSnapshot(const QJsonObject &order, const QString &orderL
     return out;
 }
 
+// What the draft holds beyond the lines that went out with its order: a new line whole, a line
+// raised since by what it gained.
+QList<TicketLine> linesAddedSince(const QList<TicketLine> &pending, const QList<TicketLine> &sent)
+{
+    QList<TicketLine> added;
+    for (const TicketLine &line : pending) {
+        const auto before = std::find_if(sent.cbegin(), sent.cend(),
+            [&line](const TicketLine &out) { return out.id == line.id; });
+        if (before == sent.cend()) {
+            added.append(line);
+        } else if (line.quantity > before->quantity) {
+            // The discount went out with the line it was given to.
+            added.append(line.copyWith({ .quantity = line.quantity - before->quantity,
+                .discountMinor = 0,
+                .clearDiscountReason = true }));
+        }
+    }
+    return added;
+}
+
 } // namespace
 
 QCoro::Task<> CashierMemberAndBillState::loadOrderIntoTicket(
     qint64 orderId, QString orderLabel, std::optional<DiningTable> table)
+{
+    QCoro::Task<> load = loadOrder(orderId, orderLabel, std::move(table), std::nullopt);
+    co_await std::move(load);
+}
+
+QCoro::Task<> CashierMemberAndBillState::loadOrderMadeOfDraft(
+    qint64 orderId, QString orderLabel, QList<TicketLine> sent)
+{
+    QCoro::Task<> load = loadOrder(orderId, orderLabel, std::nullopt, std::move(sent));
+    co_await std::move(load);
+}
+
+QCoro::Task<> CashierMemberAndBillState::loadOrder(qint64 orderId, QString orderLabel,
+    std::optional<DiningTable> table, std::optional<QList<TicketLine>> sent)
 {
     const std::shared_ptr<PosApiClient> client = host().session().client;
     if (!client || orderId <= 0)
@@ -74,7 +109,16 @@ QCoro::Task<> CashierMemberAndBillState::loadOrderIntoTicket(
         const QJsonObject order = co_await std::move(read);
         if (!current())
             co_return;
+        QList<TicketLine> additions;
+        if (sent) {
+            // The draft is let go of (cleared, replaced) or its order is already shown.
+            if (host().orderSubmission().attempt().createdOrder().id != orderId)
+                co_return;
+            additions = linesAddedSince(host().state().pendingLines(), *sent);
+        }
         applyLoadedOrderSnapshot(order, orderLabel, table);
+        if (!additions.isEmpty() && host().state().appendOrderId == orderId)
+            keepAdditions(additions);
         const CashierState &state = host().state();
         if (host().session().state.phase == PosSessionPhase::authenticated
             && (state.orderType != orderType || host().catalogAreaId(state) != areaId)) {
@@ -164,6 +208,19 @@ void CashierMemberAndBillState::applyLoadedOrderSnapshot(
     patch.promotionPreviewError = QString();
     patch.promotionPreviewCount = facts.promotionCount;
     patch.loadedOrderAdjustmentIds = facts.orderAdjustmentIds;
+    host().replaceState(state.copyWith(patch));
+}
+
+void CashierMemberAndBillState::keepAdditions(const QList<TicketLine> &additions)
+{
+    const CashierState &state = host().state();
+    CashierStatePatch patch;
+    patch.lines = state.lines + additions;
+    patch.selectedLineId = additions.last().id;
+    patch.appendModeActive = true;
+    // They stay in view, unsent, when the order takes nothing more.
+    if (state.orderContinuation() != OrderContinuation::append)
+        patch.submitError = posT(state.langCode, QStringLiteral("ticket.append_target_changed"));
     host().replaceState(state.copyWith(patch));
 }
 

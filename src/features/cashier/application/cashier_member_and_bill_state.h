@@ -19,6 +19,10 @@ public:
     // Reads an order and shows it in the ticket; `table` is the table it was opened from.
     QCoro::Task<> loadOrderIntoTicket(
         qint64 orderId, QString orderLabel, std::optional<DiningTable> table = std::nullopt);
+    // Reads the order the ticket's draft became (its pending lines `sent` went out with it) and
+    // shows it in the ticket; what the draft holds beyond `sent` once the answer is in stays on
+    // as additions to that order. A ticket that let the draft go meanwhile is left alone.
+    QCoro::Task<> loadOrderMadeOfDraft(qint64 orderId, QString orderLabel, QList<TicketLine> sent);
     void enterAppendMode();
     void cancelAppendMode();
 
@@ -36,6 +40,14 @@ public:
         const QString &tierCode, qint64 pointsBalance, qint64 couponId, const QString &couponName,
         const QString &couponCode);
     void clearMember();
+
+private:
+    // `sent`: the order is the one the draft became, see loadOrderMadeOfDraft.
+    QCoro::Task<> loadOrder(qint64 orderId, QString orderLabel, std::optional<DiningTable> table,
+        std::optional<QList<TicketLine>> sent);
+    // Lines of the draft that are not part of the order now shown, back in the ticket as
+    // additions to it.
+    void keepAdditions(const QList<TicketLine> &additions);
 };
 
 } // namespace quorvale

@@ -44,7 +44,6 @@ void CashierOrderSubmissionAttempt::complete()
 {
     m_fingerprint.clear();
     m_idempotencyKey.clear();
-    m_createdOrder = {};
 }
 
 } // namespace quorvale

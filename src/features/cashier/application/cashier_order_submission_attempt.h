@@ -1,8 +1,10 @@
 #pragma once
 
+#include "features/cashier/domain/ticket_line.h"
+
 #include <QJsonObject>
+#include <QList>
 #include <QString>
-#include <QStringList>
 
 #include <QCoro/QCoroTask>
 
@@ -25,7 +27,7 @@ public:
 
     // The answer of send(key); raises the error of the last call.
     QCoro::Task<QJsonObject> execute(QJsonObject payload, Send send);
-    // Ends the attempt: the next payload gets a new key.
+    // Ends the attempt: the next payload gets a new key. A created order is kept.
     void complete();
 
     const QString &fingerprint() const { return m_fingerprint; }
@@ -33,16 +35,18 @@ public:
     std::chrono::milliseconds retryDelay() const { return m_retryDelay; }
     void setRetryDelay(std::chrono::milliseconds delay) { m_retryDelay = delay; }
 
-    // An order the service created for this attempt whose ticket could not be shown since: the
-    // next submission of the same draft shows that order instead of creating another one.
+    // An order the service created of the ticket's draft while the ticket still holds that
+    // draft: the next submission of it shows and continues that order instead of creating
+    // another one.
     struct CreatedOrder {
         qint64 id = 0;
         QString label;
-        QString failure; // why the submission ended
-        QStringList lineIds; // the pending lines that went out with it
+        QString failure; // why the submission ended, when a step after the creation failed
+        QList<TicketLine> lines; // the pending lines that went out with it
     };
     const CreatedOrder &createdOrder() const { return m_createdOrder; }
     void keepCreatedOrder(CreatedOrder order) { m_createdOrder = std::move(order); }
+    void forgetCreatedOrder() { m_createdOrder = {}; }
 
 private:
     std::chrono::milliseconds m_retryDelay { 250 };

@@ -88,6 +88,17 @@ bool isAppendConflict(std::exception_ptr failure)
 void CashierOrderSubmissionState::disposeOrderSubmission()
 {
     m_attempt.complete();
+    m_attempt.forgetCreatedOrder();
+}
+
+bool CashierOrderSubmissionState::draftWasSent(const QList<TicketLine> &pending) const
+{
+    const CashierOrderSubmissionAttempt::CreatedOrder &created = m_attempt.createdOrder();
+    return created.id > 0
+        && std::any_of(pending.cbegin(), pending.cend(), [&](const TicketLine &l) {
+               return std::any_of(created.lines.cbegin(), created.lines.cend(),
+                   [&](const TicketLine &sent) { return sent.id == l.id; });
+           });
 }
 
 QCoro::Task<std::optional<QJsonObject>> CashierOrderSubmissionState::createOrderForSettlement(
@@ -111,19 +122,17 @@ QCoro::Task<std::optional<QJsonObject>> CashierOrderSubmissionState::createOrder
             co_return std::nullopt;
         }
     }
-    // The service already created an order for this draft: show it, never create a second.
-    const CashierOrderSubmissionAttempt::CreatedOrder &created = m_attempt.createdOrder();
-    if (created.id > 0 && std::any_of(pending.cbegin(), pending.cend(), [&](const TicketLine &l) {
-            return created.lineIds.contains(l.id);
-        })) {
-        QCoro::Task<> show = showCreatedOrder();
-        co_await std::move(show);
-        co_return std::nullopt;
-    }
-
     const QPointer<QObject> alive(&host().lifetime());
     const quint64 session = host().sessionGeneration();
     const auto current = [&] { return alive && host().sessionGeneration() == session; };
+    // The service already created an order of this draft: it is shown and never created a
+    // second time; what the draft gained since goes to it below as additions.
+    if (draftWasSent(pending)) {
+        QCoro::Task<bool> show = showCreatedOrder(true);
+        const bool shown = co_await std::move(show);
+        if (!shown || !current() || !host().state().canSubmit())
+            co_return std::nullopt;
+    }
     host().raiseLoadGeneration(); // an order load still waiting must not replace the ticket
     host().replaceState(
         state.copyWith({ .submitting = true, .lastOrderNo = QString(), .submitError = QString() }));
@@ -191,6 +200,13 @@ QCoro::Task<std::optional<QJsonObject>> CashierOrderSubmissionState::createOrder
         createdId = orderIdOf(order);
         createdLabel = posDisplayOrderLabel(order);
         const QString key = m_attempt.idempotencyKey();
+        // From now on the draft is this order, whatever fails or closes after; its key has done
+        // its work, so an equal draft later is a new order.
+        if (createdId > 0) {
+            m_attempt.keepCreatedOrder(
+                { createdId, createdLabel, QString(), snapshot.pendingLines() });
+            m_attempt.complete();
+        }
 
         if (snapshot.memberCouponId > 0 && createdId > 0) {
             const qint64 couponId = snapshot.memberCouponId;
@@ -207,7 +223,7 @@ QCoro::Task<std::optional<QJsonObject>> CashierOrderSubmissionState::createOrder
             if (!current())
                 co_return std::nullopt;
             if (couponFailure) {
-                QCoro::Task<> end = endWithCreatedOrder(createdId, createdLabel, *couponFailure);
+                QCoro::Task<> end = endWithCreatedOrder(*couponFailure);
                 co_await std::move(end);
                 co_return std::nullopt;
             }
@@ -257,7 +273,7 @@ QCoro::Task<std::optional<QJsonObject>> CashierOrderSubmissionState::createOrder
     if (!text)
         co_return std::nullopt;
     if (createdId > 0) {
-        QCoro::Task<> end = endWithCreatedOrder(createdId, createdLabel, *text);
+        QCoro::Task<> end = endWithCreatedOrder(*text);
         co_await std::move(end);
         co_return std::nullopt;
     }
@@ -287,44 +303,53 @@ std::optional<QString> CashierOrderSubmissionState::failureText(
                     : QStringLiteral("error.network"));
 }
 
-QCoro::Task<> CashierOrderSubmissionState::endWithCreatedOrder(
-    qint64 orderId, QString label, QString failure)
+QCoro::Task<> CashierOrderSubmissionState::endWithCreatedOrder(QString failure)
 {
     const QPointer<QObject> alive(&host().lifetime());
     const quint64 session = host().sessionGeneration();
-    QStringList lineIds;
-    for (const TicketLine &line : host().state().pendingLines())
-        lineIds.append(line.id);
-    QCoro::Task<> load = host().memberAndBill().loadOrderIntoTicket(orderId, label);
-    co_await std::move(load);
+    CashierOrderSubmissionAttempt::CreatedOrder created = m_attempt.createdOrder();
+    created.failure = failure;
+    m_attempt.keepCreatedOrder(created);
+    QCoro::Task<bool> show = showCreatedOrder(true);
+    co_await std::move(show);
     if (!alive || host().sessionGeneration() != session)
         co_return;
-    if (host().state().appendOrderId == orderId)
-        m_attempt.complete();
-    else
-        m_attempt.keepCreatedOrder({ orderId, label, failure, lineIds });
     host().replaceState(host().state().copyWith({ .submitting = false, .submitError = failure }));
 }
 
-QCoro::Task<> CashierOrderSubmissionState::showCreatedOrder()
+QCoro::Task<bool> CashierOrderSubmissionState::showCreatedOrder(bool busy)
 {
     const CashierOrderSubmissionAttempt::CreatedOrder created = m_attempt.createdOrder();
     const QPointer<QObject> alive(&host().lifetime());
     const quint64 session = host().sessionGeneration();
-    host().replaceState(host().state().copyWith(
-        { .submitting = true, .lastOrderNo = QString(), .submitError = QString() }));
-    QCoro::Task<> load = host().memberAndBill().loadOrderIntoTicket(created.id, created.label);
+    if (busy) {
+        host().replaceState(host().state().copyWith(
+            { .submitting = true, .lastOrderNo = QString(), .submitError = QString() }));
+    }
+    QCoro::Task<> load
+        = host().memberAndBill().loadOrderMadeOfDraft(created.id, created.label, created.lines);
     co_await std::move(load);
     if (!alive || host().sessionGeneration() != session)
+        co_return false;
+    // Out of reach, the draft waits with its order remembered; shown, the order tells why the
+    // submission that created it ended, unless its additions have more pressing news.
+    const bool shown = host().state().appendOrderId == created.id;
+    CashierStatePatch done;
+    if (busy)
+        done.submitting = false;
+    if (shown && !created.failure.isEmpty() && host().state().submitError.isEmpty())
+        done.submitError = created.failure;
+    host().replaceState(host().state().copyWith(done));
+    co_return shown;
+}
+
+QCoro::Task<> CashierOrderSubmissionState::showOrderMadeOfDraft(qint64 orderId)
+{
+    // The ticket let the draft go, or a submission of it is already under way.
+    if (orderId <= 0 || m_attempt.createdOrder().id != orderId || host().state().submitting)
         co_return;
-    if (host().state().appendOrderId != created.id) {
-        // Still out of reach: the draft waits, and so does the order.
-        host().replaceState(host().state().copyWith({ .submitting = false }));
-        co_return;
-    }
-    m_attempt.complete();
-    host().replaceState(
-        host().state().copyWith({ .submitting = false, .submitError = created.failure }));
+    QCoro::Task<bool> show = showCreatedOrder(false);
+    co_await std::move(show);
 }
 
 QCoro::Task<> CashierOrderSubmissionState::submitOrder(CashierBenefitApprovalCallback approve)
@@ -335,10 +360,6 @@ QCoro::Task<> CashierOrderSubmissionState::submitOrder(CashierBenefitApprovalCal
             QStringLiteral("DEMO-") + QString::number(number));
         co_return;
     }
-    const CashierState &state = host().state();
-    const bool append = state.appendModeActive && state.appendOrderId > 0;
-    const qint64 appendOrderId = state.appendOrderId;
-    const QString appendLabel = state.appendOrderLabel;
     const QPointer<QObject> alive(&host().lifetime());
     const quint64 session = host().sessionGeneration();
     const auto current = [&] { return alive && host().sessionGeneration() == session; };
@@ -347,8 +368,11 @@ QCoro::Task<> CashierOrderSubmissionState::submitOrder(CashierBenefitApprovalCal
     const std::optional<QJsonObject> answer = co_await std::move(submit);
     if (!answer || !current())
         co_return;
-    if (append) {
-        const QString label = posDisplayOrderLabel(*answer, appendLabel);
+    // Additions went to the order the ticket shows (a draft sent earlier shows its order by now).
+    const CashierState &state = host().state();
+    if (state.hasLoadedOrder()) {
+        const qint64 appendOrderId = state.appendOrderId;
+        const QString label = posDisplayOrderLabel(*answer, state.appendOrderLabel);
         QCoro::Task<> load = host().memberAndBill().loadOrderIntoTicket(appendOrderId, label);
         co_await std::move(load);
         if (!current())
@@ -368,11 +392,22 @@ CashierOrderSubmissionState::createOrderReferenceForSettlement(
     CashierBenefitApprovalCallback approve)
 {
     const QPointer<QObject> alive(&host().lifetime());
+    const bool sentBefore = draftWasSent(host().state().pendingLines());
+    const qint64 sentOrderId = m_attempt.createdOrder().id;
     QCoro::Task<std::optional<QJsonObject>> submit = createOrderForSettlement(approve);
     const std::optional<QJsonObject> order = co_await std::move(submit);
-    if (!order || !alive)
+    if (!alive)
         co_return std::nullopt;
-    const qint64 id = orderIdOf(*order);
+    if (!order) {
+        // A draft sent earlier with nothing added: the order it became, now in the ticket.
+        const CashierState &state = host().state();
+        if (sentBefore && state.appendOrderId == sentOrderId && !state.hasPendingLines())
+            co_return SubmittedOrderReference { sentOrderId };
+        co_return std::nullopt;
+    }
+    // Additions went to the order the ticket shows; a new order names itself.
+    const CashierState &state = host().state();
+    const qint64 id = state.hasLoadedOrder() ? state.appendOrderId : orderIdOf(*order);
     if (id > 0)
         co_return SubmittedOrderReference { id };
     // The same words in every language.

@@ -20,9 +20,10 @@ struct SubmittedOrderReference {
 };
 
 // The ticket sent as a new order or as additions to the loaded order, idempotently and with one
-// automatic retry; its benefits applied; the ticket cleared or reloaded. A ticket becomes at
-// most one order: once the service has created it, a later failure shows that order instead of
-// leaving the draft to be sent again.
+// automatic retry; its benefits applied; the ticket cleared or reloaded. A draft becomes at most
+// one order: from its creation until the ticket shows it or lets the draft go, the order is
+// remembered, and every later submission of the draft shows and continues it, sending only what
+// the draft gained since as additions.
 class CashierOrderSubmissionState : public CashierBehaviour
 {
 public:
@@ -36,17 +37,25 @@ public:
     QCoro::Task<std::optional<SubmittedOrderReference>> createOrderReferenceForSettlement(
         CashierBenefitApprovalCallback approve);
 
+    // A dialog that sent the draft as `orderId` is done with it: the ticket shows that order,
+    // with what was added to the draft meanwhile as additions. Nothing happens once the ticket
+    // let that draft go; a failed read leaves the draft with the order still remembered.
+    QCoro::Task<> showOrderMadeOfDraft(qint64 orderId);
+
     CashierOrderSubmissionAttempt &attempt() { return m_attempt; }
     // The state is discarded: an attempt of another staff member or restaurant never carries
     // over to the next ticket.
     void disposeOrderSubmission();
 
 private:
-    // The submission of an order the service created earlier: that order is shown.
-    QCoro::Task<> showCreatedOrder();
+    // Whether the draft's pending lines are the ones an order was already created of.
+    bool draftWasSent(const QList<TicketLine> &pending) const;
+    // The remembered order of the draft shown in the ticket, with what the draft gained since as
+    // additions; true when the ticket shows it. `busy` holds the ticket while the order is read.
+    QCoro::Task<bool> showCreatedOrder(bool busy);
     // After the service created the order, a later step failed: the order is shown with the
     // failure's text, or kept for the next submission when it cannot be shown.
-    QCoro::Task<> endWithCreatedOrder(qint64 orderId, QString label, QString failure);
+    QCoro::Task<> endWithCreatedOrder(QString failure);
     // The text of a failure of the submission, or none when it signed the staff member out.
     std::optional<QString> failureText(std::exception_ptr failure, bool partyTicket);
 

@@ -1,5 +1,6 @@
 #include "features/checkout/application/checkout_cashier_operations.h"
 
+#include "core/pos_async.h"
 #include "features/cashier/application/cashier_catalog_refresh_state.h"
 #include "features/cashier/application/cashier_controller.h"
 #include "features/cashier/application/cashier_member_and_bill_state.h"
@@ -40,13 +41,12 @@ void CashierControllerCheckoutOperations::updateLoadedBillFacts(qint64 billId, q
                                                             totalMinor);
 }
 
-QCoro::Task<> CashierControllerCheckoutOperations::loadOrderIntoTicket(qint64 orderId,
-                                                                      QString orderLabel)
+QCoro::Task<> CashierControllerCheckoutOperations::showOrderMadeOfTicket(qint64 orderId)
 {
     if (!m_controller)
         co_return;
-    QCoro::Task<> load = m_controller->memberAndBill().loadOrderIntoTicket(orderId, orderLabel);
-    co_await std::move(load);
+    QCoro::Task<> show = m_controller->orderSubmission().showOrderMadeOfDraft(orderId);
+    co_await std::move(show);
 }
 
 void CashierControllerCheckoutOperations::clearTicketAfterSettlement(
@@ -81,6 +81,22 @@ QCoro::Task<> CashierControllerCheckoutOperations::loadCatalog(bool forceRefresh
         co_return;
     QCoro::Task<> load = m_controller->catalogRefresh().loadCatalog(forceRefresh);
     co_await std::move(load);
+}
+
+namespace {
+
+QCoro::Task<> showOrderLater(std::shared_ptr<CheckoutCashierOperations> cashier, qint64 orderId)
+{
+    QCoro::Task<> show = cashier->showOrderMadeOfTicket(orderId);
+    co_await std::move(show);
+}
+
+} // namespace
+
+void showOrderMadeOfTicketLater(std::shared_ptr<CheckoutCashierOperations> cashier, qint64 orderId)
+{
+    if (cashier && orderId > 0)
+        posSpawn(showOrderLater(std::move(cashier), orderId));
 }
 
 const Provider<std::shared_ptr<CheckoutCashierOperations>> checkoutCashierOperationsProvider{

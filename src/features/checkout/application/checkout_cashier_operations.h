@@ -33,8 +33,10 @@ public:
     createOrderReferenceForSettlement(CashierBenefitApprovalCallback approve) = 0;
     virtual void updateLoadedBillFacts(qint64 billId, qint64 paidMinor, QString splitMode,
                                        qint64 totalMinor) = 0;
-    // Reads an order and shows it in the ticket in place of what the ticket held.
-    virtual QCoro::Task<> loadOrderIntoTicket(qint64 orderId, QString orderLabel) = 0;
+    // A dialog that sent the ticket's draft as `orderId` is done with it: the ticket shows that
+    // order in place of the draft, keeping what was added to the draft meanwhile as additions.
+    // A ticket that let the draft go is left alone.
+    virtual QCoro::Task<> showOrderMadeOfTicket(qint64 orderId) = 0;
     // Empties the ticket after its order was paid; the line under it tells how.
     virtual void clearTicketAfterSettlement(QString orderLabel, LastOrderPayment payment) = 0;
     // True when the order's table party is closed.
@@ -55,7 +57,7 @@ public:
     createOrderReferenceForSettlement(CashierBenefitApprovalCallback approve) override;
     void updateLoadedBillFacts(qint64 billId, qint64 paidMinor, QString splitMode,
                                qint64 totalMinor) override;
-    QCoro::Task<> loadOrderIntoTicket(qint64 orderId, QString orderLabel) override;
+    QCoro::Task<> showOrderMadeOfTicket(qint64 orderId) override;
     void clearTicketAfterSettlement(QString orderLabel, LastOrderPayment payment) override;
     QCoro::Task<bool> completeAndClosePaidOrderPartyAfterSettlement(qint64 orderId) override;
     QCoro::Task<> refreshTables() override;
@@ -64,6 +66,9 @@ public:
 private:
     QPointer<CashierController> m_controller;
 };
+
+// Starts showOrderMadeOfTicket without waiting for it; nothing for an order id of 0 or below.
+void showOrderMadeOfTicketLater(std::shared_ptr<CheckoutCashierOperations> cashier, qint64 orderId);
 
 // The cashier operations of the scope: over the cashier controller unless a test puts its own.
 extern const Provider<std::shared_ptr<CheckoutCashierOperations>> checkoutCashierOperationsProvider;

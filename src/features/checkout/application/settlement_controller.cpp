@@ -29,13 +29,6 @@ QCoro::Task<> dispatchLater(
     co_await std::move(run);
 }
 
-QCoro::Task<> loadIntoTicketLater(std::shared_ptr<CheckoutCashierOperations> cashier,
-                                  qint64 orderId, QString label)
-{
-    QCoro::Task<> load = cashier->loadOrderIntoTicket(orderId, label);
-    co_await std::move(load);
-}
-
 QCoro::Task<> printConfirmationLater(std::shared_ptr<PosApiClient> client, qint64 orderId)
 {
     QCoro::Task<QJsonObject> print = client->printPaymentConfirmation(orderId);
@@ -134,17 +127,9 @@ void SettlementController::dispose()
 
 void SettlementController::handBackTicketOrder()
 {
-    const qint64 orderId = std::exchange(m_ticketOrderId, 0);
-    if (orderId <= 0 || !m_services.cashier)
-        return;
-    // Only the draft that became the order is replaced; a ticket that moved on (a new session,
-    // another order) is left as it is.
-    const CashierState &ticket = m_services.cashier->cashierState();
-    if (ticket.appendOrderId > 0 || ticket.pendingLines().isEmpty())
-        return;
-    const QString label =
-        m_state.order && m_state.order->id == orderId ? m_state.order->label : QString();
-    posSpawn(loadIntoTicketLater(m_services.cashier, orderId, label));
+    // The cashier replaces only the draft that became the order; a ticket that moved on (a new
+    // session, another order) is left as it is.
+    showOrderMadeOfTicketLater(m_services.cashier, std::exchange(m_ticketOrderId, 0));
 }
 
 std::shared_ptr<CheckoutRepository> SettlementController::repository() const

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace quorvale {
 
@@ -141,7 +142,10 @@ SplitController::SplitController(SplitServices services, qint64 orderId, QObject
 {
 }
 
-SplitController::~SplitController() = default;
+SplitController::~SplitController()
+{
+    close();
+}
 
 QString SplitController::langCode() const
 {
@@ -203,6 +207,7 @@ void SplitController::fail(const QString &text)
 void SplitController::close()
 {
     m_closed = true;
+    showOrderMadeOfTicketLater(m_services.cashier, std::exchange(m_ticketOrderId, 0));
 }
 
 std::shared_ptr<CheckoutRepository> SplitController::repository() const
@@ -344,6 +349,14 @@ QCoro::Task<> SplitController::runPreparation(CashierBenefitApprovalCallback app
                 QCoro::Task<std::optional<SubmittedOrderReference>> submission =
                     cashier->createOrderReferenceForSettlement(approve);
                 reference = co_await std::move(submission);
+                if (!self)
+                    co_return;
+                if (reference && reference->id > 0) {
+                    m_ticketOrderId = reference->id;
+                    // Sent after the dialog was closed: nothing will split it here.
+                    if (m_closed)
+                        close();
+                }
                 if (!alive())
                     co_return;
             }

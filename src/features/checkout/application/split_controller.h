@@ -138,7 +138,8 @@ std::optional<SplitCheckoutMode> splitModeFromWireText(const QString &text);
 // It resumes the order's open bill or split family, or creates a bill; it turns the cashier's
 // configuration into the bill's payers and reports progress into the ticket only while the ticket
 // shows the same order. The dialog that holds it calls close() when it goes: what is in flight
-// still finishes on the service, but nothing changes here any more.
+// still finishes on the service, but nothing changes here any more; a ticket sent as an order
+// here and not paid shows that order from then on.
 class SplitController : public QObject
 {
     Q_OBJECT
@@ -237,6 +238,9 @@ private:
 
     SplitServices m_services;
     qint64 m_orderId = 0;
+    // The order made of the ticket here while the ticket still holds its lines as a draft:
+    // unless this split clears the ticket, the ticket shows the order once the dialog is gone.
+    qint64 m_ticketOrderId = 0;
     SplitState m_state;
     bool m_closed = false;
     bool m_prepared = false;

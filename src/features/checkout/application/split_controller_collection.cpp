@@ -282,6 +282,7 @@ QCoro::Task<> SplitController::runCollection()
         co_return;
     cashier->clearTicketAfterSettlement(m_state.order ? m_state.order->label : QString(),
                                         LastOrderPayment{methodName, change, currency()});
+    m_ticketOrderId = 0;
     QCoro::Task<> reload = cashier->loadCatalog(false);
     co_await std::move(reload);
 }
