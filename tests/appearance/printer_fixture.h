@@ -8,28 +8,27 @@
 #include "shared/printing/discovery/printer_discovery_providers.h"
 #include "shared/printing/profiles/network_escpos_printer_settings.h"
 #include "shared/printing/transport/printer_transport_errors.h"
-
-#include <QCoro/QCoroTimer>
+#include "support/gate.h"
 
 #include <QSettings>
 
-#include <chrono>
-
 namespace quorvale::test {
 
-// The printers this machine's printing system lists; it can fail or take its time.
+// The printers this machine's printing system lists; it can fail or keep the test waiting.
 class ListedHostPrinters final : public PrinterHostChannel
 {
 public:
     QVariantList printers;
     bool fails = false;
-    std::chrono::milliseconds delay{0};
+    Gate *gate = nullptr; // when set, the list is given once the test opens it
     QList<QByteArray> printed;
 
     QCoro::Task<QVariant> systemPrinters() override
     {
-        if (delay.count() > 0)
-            co_await QCoro::sleepFor(delay);
+        if (gate) {
+            auto waiting = gate->wait();
+            co_await std::move(waiting);
+        }
         if (fails)
             throw PrinterHostChannelException(QStringLiteral("unavailable"),
                                               QStringLiteral("The printing system is not running."));
@@ -55,13 +54,15 @@ class ScriptedDiscovery final : public PrinterDiscoveryService
 public:
     QString failure;
     QList<PairedBluetoothPrinterEndpoint> paired;
-    std::chrono::milliseconds delay{0};
+    Gate *gate = nullptr; // when set, the search answers once the test opens it
 
     QCoro::Task<QList<RawNetworkPrinterEndpoint>> discover(int, QList<PrinterDiscoveryTarget>,
                                                           int) override
     {
-        if (delay.count() > 0)
-            co_await QCoro::sleepFor(delay);
+        if (gate) {
+            auto waiting = gate->wait();
+            co_await std::move(waiting);
+        }
         if (!failure.isEmpty())
             throw std::runtime_error(failure.toStdString());
         co_return {{"127.0.0.9", 9100, "tcp_9100"}};

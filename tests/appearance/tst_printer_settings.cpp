@@ -969,11 +969,13 @@ private slots:
     void searchClosedMidway()
     {
         auto discovery = std::make_shared<ScriptedDiscovery>();
-        discovery->delay = std::chrono::milliseconds(200);
+        Gate answer;
+        discovery->gate = &answer;
         const int running = posSpawnedTasksInFlight();
         PrinterDiscoveryDialogState closed(discovery, {}, "en");
         QVERIFY(QTest::qWaitFor([&] { return posSpawnedTasksInFlight() > running; }));
         closed.dismiss();
+        answer.open();
         QVERIFY(settled(running));
         QVERIFY(closed.results().isEmpty());
         QVERIFY(!closed.result().has_value());

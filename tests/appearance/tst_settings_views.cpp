@@ -163,7 +163,8 @@ private slots:
         QVERIFY(harness.isReady());
         auto host = useHostPrinters(harness.scope());
         host->printers = {ListedHostPrinters::usb("USB001", "Receipt 80")};
-        host->delay = std::chrono::milliseconds(300);
+        Gate listed;
+        host->gate = &listed;
         QVERIFY(openDialog(harness, true));
         QTRY_VERIFY(harness.shows("printer-profile-card-usb"));
         // One printer: nothing to remove.
@@ -174,9 +175,10 @@ private slots:
         QQuickItem *loadingDropDown = harness.item("system-usb-printer-dropdown-usb:USB009:");
         QVERIFY(loadingDropDown);
         QVERIFY(!loadingDropDown->isEnabled());
-        const QString listed = "system-usb-printer-dropdown-usb:USB009:USB001";
-        QTRY_VERIFY(harness.item(listed) && harness.item(listed)->isEnabled());
-        QCOMPARE(textOf(harness, listed + "-text"), "Counter (not detected)");
+        listed.open();
+        const QString dropDown = "system-usb-printer-dropdown-usb:USB009:USB001";
+        QTRY_VERIFY(harness.item(dropDown) && harness.item(dropDown)->isEnabled());
+        QCOMPARE(textOf(harness, dropDown + "-text"), "Counter (not detected)");
 
         // This platform has no Bluetooth printing: the menu says why.
         QVERIFY(harness.click("add-printer-type-button"));

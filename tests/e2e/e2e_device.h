@@ -35,7 +35,7 @@
 
 namespace quorvale::test::e2e {
 
-inline constexpr int screenTimeoutMs = 15000;
+inline constexpr int screenTimeoutMs = patientTimeoutMs;
 
 // One device with its data folder (the test's home) and its keychain. The terminal starts on
 // it the way `main` starts it, stops, and starts again over the same data. A person works it
@@ -103,20 +103,29 @@ public:
         QQuickItem *found = item(name);
         return found && found->isVisible() && found->isEnabled();
     }
+    // Says what it found when it gives up.
     bool waitFor(const QString &name)
     {
-        return QTest::qWaitFor([&] { return offers(name); }, screenTimeoutMs);
+        if (QTest::qWaitFor([&] { return offers(name); }, screenTimeoutMs))
+            return true;
+        const QQuickItem *found = item(name);
+        const char *why = !found ? "not found" : !found->isVisible() ? "hidden" : "disabled";
+        qWarning("waitFor(\"%s\"): %s after %d ms", qPrintable(name), why, screenTimeoutMs);
+        return false;
     }
     // A closing dialog still covers the screen (and takes the taps) until it has faded out.
     // Dialogs are popups: objects of the window's content, not items of the visual tree.
     bool waitGone(const QString &name)
     {
-        return QTest::qWaitFor(
-            [&] {
-                const QObject *found = object(name);
-                return !found || !found->property("visible").toBool();
-            },
-            screenTimeoutMs);
+        if (QTest::qWaitFor(
+                [&] {
+                    const QObject *found = object(name);
+                    return !found || !found->property("visible").toBool();
+                },
+                screenTimeoutMs))
+            return true;
+        qWarning("waitGone(\"%s\"): still shown after %d ms", qPrintable(name), screenTimeoutMs);
+        return false;
     }
     // Taps the centre of a control once it shows and takes input.
     bool tap(const QString &name)

@@ -2,6 +2,7 @@
 // loopback printer, with the service's lease behind FakeCloud.
 #include "lease_rig.h"
 #include "shared/printing/dispatch/pos_print_executor_identity.h"
+#include "support/settled.h"
 #include "support/stalled_listener.h"
 
 #include <QCoreApplication>
@@ -313,7 +314,7 @@ void TestPrintQueueProcessor::callsWhileBusyMakeOneMorePass()
                                                  std::nullopt};
     QCOMPARE(rig.process({}, rig.client), busy);
     QCOMPARE(rig.process({kKey}, rig.client), busy);
-    QVERIFY(QTest::qWaitFor([&] { return first.has_value(); }, 5000));
+    QVERIFY(QTest::qWaitFor([&] { return first.has_value(); }, patientTimeoutMs));
     QCOMPARE(first->printed, 1);
     QCOMPARE(passes, 2);
     QVERIFY(!processor.isBusy());

@@ -3,6 +3,7 @@
 #include "shared/printing/transport/io_printer_print_service.h"
 #include "support/fake_printer.h"
 #include "support/qcoro_test.h"
+#include "support/settled.h"
 #include "support/stalled_listener.h"
 
 #include <QCoro/QCoroTimer>
@@ -283,7 +284,7 @@ private slots:
         await(f.controller->refresh(), 1000);
         await(f.controller->refresh(true), 1000);
         QVERIFY(!done);
-        QVERIFY(QTest::qWaitFor([&] { return done; }, 5000));
+        QVERIFY(QTest::qWaitFor([&] { return done; }, patientTimeoutMs));
         QCOMPARE(f.loads, 2);
         QCOMPARE(f.probe->calls.value(QStringLiteral("4")), 2);
         QCOMPARE(f.probe->mostInFlight, 3);

@@ -355,7 +355,7 @@ void TestServerPrintDispatcher::dispatchWhileBusyRunsOneMorePass()
     QVERIFY(busy->queueResult.skipped);
     QCOMPARE(busy->queueResult.message, QStringLiteral("Print queue is already processing."));
     QVERIFY(!busy->requiresAttention());
-    QVERIFY(QTest::qWaitFor([&] { return first.has_value(); }, 5000));
+    QVERIFY(QTest::qWaitFor([&] { return first.has_value(); }, patientTimeoutMs));
     // The first pass took 501 and 502 and found nothing more; the second pass found nothing.
     QCOMPARE(first->claimed, 2);
     QCOMPARE(claims(rig).size(), 4);

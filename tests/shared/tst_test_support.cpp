@@ -119,6 +119,50 @@ private slots:
         }
     }
 
+    // A click that gives up says what kept the control from settling, so that a journey that
+    // stops on a busy machine tells what it found.
+    void clickSaysWhyItGaveUp_data()
+    {
+        QTest::addColumn<QString>("scene");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("why");
+        const QString fixed = QStringLiteral(
+            "Button { objectName: \"target\"; x: %1; y: 300; width: 100; height: 40; %2 }\n");
+        QTest::newRow("absent") << fixed.arg(400).arg(QString()) << "elsewhere" << "not found";
+        QTest::newRow("hidden") << fixed.arg(400).arg("visible: false") << "target" << "hidden";
+        QTest::newRow("outside the window")
+            << fixed.arg(900).arg(QString()) << "target"
+            << "its centre (950, 320) lies outside the window";
+        QTest::newRow("another popup still coming in")
+            << fixed.arg(400).arg(QString()) + QStringLiteral(
+                   "Popup { objectName: \"slow\"; width: 100; height: 100\n"
+                   " enter: Transition { NumberAnimation { property: \"opacity\"; from: 0; to: 1;"
+                   " duration: 600000 } }\n"
+                   " Component.onCompleted: open() }\n")
+            << "target" << "the popup \"slow\" is on its way in or out";
+        QTest::newRow("its own popup still coming in")
+            << QStringLiteral(
+                   "Popup { objectName: \"slow\"; width: 700; height: 500\n"
+                   " enter: Transition { NumberAnimation { property: \"opacity\"; from: 0; to: 1;"
+                   " duration: 600000 } }\n"
+                   " Component.onCompleted: open()\n %1 }\n").arg(fixed.arg(400).arg(QString()))
+            << "target" << "its popup \"slow\" is not fully open";
+    }
+
+    void clickSaysWhyItGaveUp()
+    {
+        QFETCH(QString, scene);
+        QFETCH(QString, name);
+        QFETCH(QString, why);
+        PosQmlHarness harness(QSize(800, 600), scene);
+        QVERIFY(harness.isReady());
+        QVERIFY(QTest::qWaitForWindowExposed(harness.window()));
+        QVERIFY(!harness.click(name, 500));
+        QCOMPARE(PosQmlHarness::warnings(),
+                 QStringList(QStringLiteral("click(\"%1\"): not settled within 500 ms: %2")
+                                 .arg(name, why)));
+    }
+
     // settled() is the sign that an action has run its course, deferred work included: work
     // behind a zero delay on its own, work behind a longer one given the sign that it waits.
     void settledWaitsForDeferredWork_data()

@@ -210,8 +210,12 @@ struct NoticeScreen {
                                QString::fromLatin1(DemoRestaurant::pairingCode)));
         await(session.login(QStringLiteral("en"), QString::fromLatin1(staffNo),
                             PosLoginMethod::pin, QString::fromLatin1(pin)));
-        if (!QTest::qWaitFor([this] { return app->shows("pos-shell"); }, 10000))
+        if (!QTest::qWaitFor([this] { return app->shows("pos-shell"); }, patientTimeoutMs)) {
+            qWarning("signIn: no shell shown, the session %s: %s",
+                     qPrintable(posSessionPhaseName(session.state().phase)),
+                     qPrintable(session.state().error));
             return false;
+        }
         await(device.scope->read(cashierControllerProvider).setLanguage(QStringLiteral("en")));
         return true;
     }
@@ -275,12 +279,13 @@ struct NoticeScreen {
         const QString terminal = QString::number(device.state().terminalId);
         return QTest::qWaitFor([&] {
             return realtime().state().lastEventId >= events.newestEventId(terminal);
-        }, 10000) && settled();
+        }, patientTimeoutMs) && settled();
     }
     void openPanel()
     {
         device.scope->read(messageSidebarProvider).toggle();
-        (void)QTest::qWaitFor([this] { return app->shows("realtime-message-side-panel"); });
+        (void)QTest::qWaitFor([this] { return app->shows("realtime-message-side-panel"); },
+                               patientTimeoutMs);
     }
     QString message()
     {
@@ -323,7 +328,8 @@ struct NoticeScreen {
         auto *events = restaurant->findChild<DemoRealtime *>();
         events->raise(QStringLiteral("addition"), DemoRealtime::terminalOf(
                                                       DemoRestaurant::harbourRestaurantId));
-        if (!QTest::qWaitFor([this] { return pending(DemoBackoffice::pendingAdditionBatchNo); }))
+        if (!QTest::qWaitFor([this] { return pending(DemoBackoffice::pendingAdditionBatchNo); },
+                             patientTimeoutMs))
             return 0;
         return bringToFront({[](const PosRealtimeNotice &n) {
                    return n.requiresItemBatchDecision()
@@ -336,11 +342,14 @@ struct NoticeScreen {
     qint64 openAdditionReview()
     {
         const qint64 id = bringAdditionToFront();
-        if (!QTest::qWaitFor([&] { return card(QStringLiteral("realtime-notice-shelf"), id); })
+        if (!QTest::qWaitFor([&] { return card(QStringLiteral("realtime-notice-shelf"), id); },
+                             patientTimeoutMs)
             || !tap(QStringLiteral("realtime-notice-shelf"), id,
                     QStringLiteral("realtime-notice-review-addition")))
             return 0;
-        if (!QTest::qWaitFor([this] { return review() && review()->view() == QLatin1String("content"); }))
+        if (!QTest::qWaitFor(
+                [this] { return review() && review()->view() == QLatin1String("content"); },
+                patientTimeoutMs))
             return 0;
         return id;
     }
@@ -1425,7 +1434,7 @@ private:
         // What the case's decisions set going, the service's events about them included, ends
         // before anything is put back; an action left waiting for an answer (a case that failed
         // while holding one) leaves the application to that case.
-        if (!QTest::qWaitFor(closed) || !screen.settleNotices())
+        if (!QTest::qWaitFor(closed, patientTimeoutMs) || !screen.settleNotices())
             return false;
         screen.backoffice().restore(m_backoffice);
         screen.device.cloud.restoreRoutes(m_routes);

@@ -4,6 +4,8 @@
 // them, press keys and type. And a recorder of the warnings printed meanwhile, so that a view
 // test fails on a broken binding or a dialog that could not be made.
 
+#include "support/settled.h"
+
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QSignalSpy>
@@ -50,17 +52,28 @@ public:
     // Whether the item is where a person would see it: shown with a size and its centre inside
     // the window, every layout of the window done, any popup it sits in fully open (not still
     // moving in) and no other popup on its way in or out.
-    bool isSettled(const QQuickItem *target) const
+    bool isSettled(const QQuickItem *target) const { return unsettled(target).isEmpty(); }
+    // What keeps the item from being settled, in words; empty once it is.
+    QString unsettled(const QQuickItem *target) const
     {
-        if (!m_window || !target->isVisible() || target->width() <= 0 || target->height() <= 0)
-            return false;
+        if (!m_window)
+            return QStringLiteral("no window");
+        if (!target)
+            return QStringLiteral("not found");
+        if (!target->isVisible())
+            return QStringLiteral("hidden");
+        if (target->width() <= 0 || target->height() <= 0)
+            return QStringLiteral("no size");
         if (QQuickTest::qIsPolishScheduled(m_window))
-            return false;
-        if (!QRectF(QPointF(0, 0), m_window->size()).contains(centreOf(target)))
-            return false;
+            return QStringLiteral("a layout of the window is still due");
+        const QPointF centre = centreOf(target);
+        if (!QRectF(QPointF(0, 0), m_window->size()).contains(centre))
+            return QStringLiteral("its centre (%1, %2) lies outside the window")
+                .arg(centre.x())
+                .arg(centre.y());
         for (const QObject *above = target; above; above = above->parent()) {
             if (above->inherits("QQuickPopup") && !above->property("opened").toBool())
-                return false;
+                return QStringLiteral("its popup %1 is not fully open").arg(nameOf(above));
         }
         // A popup still fading in or out covers the window and takes the taps meant for what
         // lies under it (a dialog closing over the one it was opened from).
@@ -68,9 +81,9 @@ public:
         for (const QObject *popup : objects) {
             if (popup->inherits("QQuickPopup") && popup->property("visible").toBool()
                 && !popup->property("opened").toBool())
-                return false;
+                return QStringLiteral("the popup %1 is on its way in or out").arg(nameOf(popup));
         }
-        return true;
+        return {};
     }
     // The opened popup that would take a tap meant for `target` at `scenePoint`, or none: one
     // that does not hold the target, stacked above the target's own layer, and either modal (it
@@ -98,35 +111,43 @@ public:
     }
     // Clicks the centre of an item once it has settled; false when none settles in time, or when
     // an opened popup covers it (the tap would only have reached the popup, and a modal one
-    // closes on it: the control underneath must not be tapped a second time).
+    // closes on it: the control underneath must not be tapped a second time). Either way it
+    // says why, so that a journey that stops tells what it found.
     // A busy machine can leave an animation a frame behind while the control looks still, and
     // the tap then lands where the control is not drawn yet. A person taps again; so does this,
     // but only when the control says it took no press (a button's `pressed` never changed), is
     // still there to be tapped and nothing covered it.
-    bool click(const QString &name, int timeoutMs = 5000)
+    bool click(const QString &name, int timeoutMs = patientTimeoutMs)
     {
-        for (int attempt = 0; attempt < 3; ++attempt) {
+        constexpr int taps = 3;
+        for (int attempt = 0; attempt < taps; ++attempt) {
             QQuickItem *target = nullptr;
             QObject *cover = nullptr;
+            QString why;
             const bool settled = QTest::qWaitFor(
                 [&] {
                     target = item(name);
-                    if (!target || !isSettled(target))
+                    cover = nullptr;
+                    why = unsettled(target);
+                    if (!why.isEmpty())
                         return false;
                     cover = coveringPopup(target, centreOf(target));
                     return cover == nullptr;
                 },
                 timeoutMs);
             if (cover) {
-                const QString by = cover->objectName().isEmpty()
-                    ? QString::fromLatin1(cover->metaObject()->className())
-                    : cover->objectName();
-                qWarning("click(\"%s\"): covered by the opened popup \"%s\"", qPrintable(name),
-                         qPrintable(by));
+                qWarning("click(\"%s\"): covered by the opened popup %s", qPrintable(name),
+                         qPrintable(nameOf(cover)));
                 return false;
             }
-            if (!settled)
-                return attempt > 0;
+            // A tap before this one may have been taken after all, and the control has gone.
+            if (!settled && attempt > 0)
+                return true;
+            if (!settled) {
+                qWarning("click(\"%s\"): not settled within %d ms: %s", qPrintable(name),
+                         timeoutMs, qPrintable(why));
+                return false;
+            }
             const int pressedChanged = target->metaObject()->indexOfSignal("pressedChanged()");
             std::optional<QSignalSpy> presses;
             if (pressedChanged >= 0)
@@ -137,6 +158,7 @@ public:
             if (!presses || !presses->isEmpty() || !target->isEnabled())
                 return true;
         }
+        qWarning("click(\"%s\"): took no press in %d taps", qPrintable(name), taps);
         return false;
     }
     void key(int key, Qt::KeyboardModifiers modifiers = {})
@@ -166,6 +188,13 @@ public:
     }
 
 private:
+    // A popup as the warnings name it: its objectName in quotes, or its class.
+    static QString nameOf(const QObject *popup)
+    {
+        return popup->objectName().isEmpty()
+            ? QString::fromLatin1(popup->metaObject()->className())
+            : QLatin1Char('"') + popup->objectName() + QLatin1Char('"');
+    }
     static QPointF centreOf(const QQuickItem *item)
     {
         return item->mapToScene(QPointF(item->width() / 2, item->height() / 2));

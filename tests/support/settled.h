@@ -11,6 +11,10 @@
 
 namespace quorvale::test {
 
+// How long a test waits for a sign before it gives up: long enough for a machine whose every
+// core is busy. A wait ends as soon as its sign comes, so only a failing test takes this long.
+inline constexpr int patientTimeoutMs = 30000;
+
 // The positive sign a test waits for before it checks that something did NOT happen: every task
 // an action started in the background (posSpawn) has finished, down to `background` tasks that
 // live as long as the object under test (a link's read loop, say), and the events and the timers
@@ -20,7 +24,7 @@ namespace quorvale::test {
 //     const int running = posSpawnedTasksInFlight();
 //     ...the action...
 //     QVERIFY(settled(running));
-inline bool settled(int background = 0, int timeoutMs = 10000)
+inline bool settled(int background = 0, int timeoutMs = patientTimeoutMs)
 {
     const QDeadlineTimer deadline(timeoutMs);
     for (;;) {
@@ -49,7 +53,7 @@ inline bool settled(int background = 0, int timeoutMs = 10000)
 // that it still waits (the timer's state, a "scheduled" flag): this also waits until it is false
 // with every task it set going finished, however often one starts the other again.
 inline bool settled(const std::function<bool()> &deferred, int background = 0,
-                    int timeoutMs = 10000)
+                    int timeoutMs = patientTimeoutMs)
 {
     const QDeadlineTimer deadline(timeoutMs);
     do {

@@ -6,6 +6,7 @@
 #include "features/update/application/pos_update_controller.h"
 #include "features/update/data/pos_update_gateway.h"
 #include "shared/preferences/pos_preferences_store.h"
+#include "support/gate.h"
 #include "support/in_memory_preferences_store.h"
 
 #include <QCoro/QCoroSignal>
@@ -17,28 +18,6 @@
 #include <stdexcept>
 
 namespace quorvale::test {
-
-// Something a scripted call waits for until the test lets it go.
-class Gate
-{
-public:
-    Gate() { m_signal.setSingleShot(true); }
-    bool isOpen() const { return m_open; }
-    void open()
-    {
-        m_open = true;
-        m_signal.start(0);
-    }
-    QCoro::Task<> wait()
-    {
-        if (!m_open)
-            co_await qCoro(&m_signal, &QTimer::timeout);
-    }
-
-private:
-    bool m_open = false;
-    QTimer m_signal; // fired once by open()
-};
 
 inline QJsonObject androidManifest(const QString &version, qint64 build, bool required = false,
                                    qint64 minSupported = 0, const QString &notes = {})

@@ -100,7 +100,7 @@ private slots:
         QVERIFY(place.bottom() <= 600 && place.bottom() >= 600 - 40);
         QCOMPARE(qRound(place.center().x()), 400);
 
-        QTRY_VERIFY_WITH_TIMEOUT(!harness.object("test-print-sent"), 4000);
+        QTRY_VERIFY_WITH_TIMEOUT(!harness.object("test-print-sent"), patientTimeoutMs);
         QVERIFY(second->window()->contentItem()->findChild<QObject *>(QStringLiteral("printer-alert")));
         QVERIFY(staying->isOpen());
         QCOMPARE(pressed, 0);
@@ -133,8 +133,11 @@ private slots:
                         PosSnackBarAction{QStringLiteral("View"), [&runs] { ++runs; }});
         QTRY_VERIFY(popupShown(harness, "printer-alert"));
         QVERIFY(harness.click(press));
-        // A second tap while it fades out changes nothing.
-        (void)harness.click(press);
+        POS_VERIFY_NO_WARNINGS();
+        // A second tap while it fades out changes nothing. The message is mostly gone before
+        // that tap could land, and the click then says why it gave up.
+        (void)harness.click(press, 1000);
+        WarningRecorder::clear();
         QTRY_VERIFY(!harness.object("printer-alert"));
         QCOMPARE(runs, actionRuns);
         // The tap went to the message, not through to the dialog under it.
