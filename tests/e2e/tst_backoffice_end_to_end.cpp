@@ -319,7 +319,7 @@ void TestBackofficeEndToEnd::aManagersDayInTheBackOffice()
     const QString addition = QLatin1String(DemoBackoffice::pendingAdditionBatchNo);
     QVERIFY(enter(device, QStringLiteral("orders-search"), "A11"));
     QVERIFY(device.tap(QStringLiteral("orders-row-%1").arg(withAddition)));
-    QVERIFY(tapIn(device, QStringLiteral("orders-detail-sections"),
+    QVERIFY(tapIn(device, QStringLiteral("orders-detail-scroller"),
                   QStringLiteral("orders-section-accept-") + addition));
     QTRY_VERIFY(cloud.requests("POST", QStringLiteral("/v2/pos/orders/%1/item-batches/%2/accept")
                                            .arg(withAddition)

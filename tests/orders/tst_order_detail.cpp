@@ -716,7 +716,10 @@ private slots:
         hidePosSnackBar(harness.anchor());
         QTRY_VERIFY(!harness.object("orders-message"));
         // The first addition's lines push the later one below the fold.
-        QVERIFY(QMetaObject::invokeMethod(harness.item("orders-detail-sections"), "positionViewAtEnd"));
+        QQuickItem *detail = harness.item("orders-detail-scroller");
+        QVERIFY(detail);
+        detail->setProperty("contentY", std::max(0.0, detail->property("contentHeight").toReal()
+                                                          - detail->height()));
         QVERIFY(clickSettled(harness, "orders-section-reject-B3"));
         QTRY_VERIFY(harness.isOpen("pos-virtual-keyboard-text"));
         auto *keyboard = harness.object("pos-virtual-keyboard-text")

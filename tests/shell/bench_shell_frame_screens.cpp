@@ -4,8 +4,9 @@
 // unreachable, its module menu, a module chosen in it and the first one chosen again, its alert
 // beside or behind a dialog; the demo's notices on the shelf, every kind of card, under an open
 // dialog; the tables beside the empty ticket; a table's paid order in the ticket and the sign-in
-// screen after a lock, both with the printer warning) in several languages and sizes into PNG
-// files, to look at them:
+// screen after a lock, both with the printer warning; a paid order in the order list beside the
+// printer's alert; a ticket of one dish; the empty ticket after a payment) in several languages
+// and sizes into PNG files, to look at them:
 //   bench_shell_frame_screens [folder] [languages, comma separated] [scene names, comma separated]
 
 #include "auth_screens/auth_app_harness.h"
@@ -14,9 +15,11 @@
 #include "demo/demo_restaurant.h"
 #include "demo/demo_shell.h"
 #include "features/cashier/application/cashier_controller.h"
+#include "features/cashier/application/cashier_member_and_bill_state.h"
 #include "features/cashier/presentation/item_spec_dialog_state.h"
 #include "features/cashier/presentation/member_lookup_dialog.h"
 #include "features/cashier/presentation/manager_approval_dialog_state.h"
+#include "features/orders/presentation/orders_page_state.h"
 #include "features/realtime/application/pos_realtime_controller.h"
 #include "features/realtime/data/pos_realtime_platform.h"
 #include "features/shell/application/shell_modules.h"
@@ -319,6 +322,28 @@ int main(int argc, char **argv)
              scope.read(posRealtimeControllerProvider).snoozeAllNotices();
              scope.read(cashierControllerProvider).setRightMode(CashierRightMode::tables);
          }},
+        // The demo's paid order A01 chosen in the order list with the printer warning, the
+        // shelf put aside: its lines, its amount and its commands beside the alert.
+        {"orders-paid-printer", false,
+         [](AuthAppHarness &h, Scope &scope) {
+             waitForPrinterWarning(h);
+             settle(2600);
+             scope.read(posRealtimeControllerProvider).snoozeAllNotices();
+             chooseModule(h, ShellModule::orders);
+             (void)QTest::qWaitFor([&] { return h.shows(QStringLiteral("orders-page")); },
+                                   5000);
+             auto *page = h.item(QStringLiteral("orders-page"))
+                              ->property("orders")
+                              .value<OrdersPageState *>();
+             page->searchController()->setText(QStringLiteral("A01"));
+             (void)QTest::qWaitFor([&] { return h.shows(QStringLiteral("orders-row-9001")); },
+                                   5000);
+             settle(200);
+             h.click(QStringLiteral("orders-row-9001"));
+             (void)QTest::qWaitFor(
+                 [&] { return h.shows(QStringLiteral("orders-action-reprint")); }, 5000);
+         },
+         true},
         // Table T1 chosen on the board with a shift open and the printer warning: its paid order
         // in the ticket, the alert at the foot.
         {"paid-order", false,
@@ -328,6 +353,28 @@ int main(int argc, char **argv)
              (void)showPaidTableOrder(scope);
          },
          true},
+        // A takeaway of one dish, the shelf put aside: the ticket's totals under its line.
+        {"one-dish", false,
+         [](AuthAppHarness &, Scope &scope) {
+             settle(3000);
+             scope.read(posRealtimeControllerProvider).snoozeAllNotices();
+             CashierController &cashier = scope.read(cashierControllerProvider);
+             (void)QTest::qWaitFor(
+                 [&] { return cashier.state().catalogStatus == CatalogStatus::ready; }, 5000);
+             cashier.orderContext().setOrderType(QStringLiteral("takeaway"));
+             cashier.addItemWithConfiguration(cashier.state().items.value(0), {});
+         }},
+        // The empty ticket after order D01 was paid in cash, the shelf put aside.
+        {"after-payment", false,
+         [](AuthAppHarness &, Scope &scope) {
+             settle(3000);
+             scope.read(posRealtimeControllerProvider).snoozeAllNotices();
+             scope.read(cashierControllerProvider)
+                 .memberAndBill()
+                 .clearTicketAfterSettlement(QStringLiteral("D01"),
+                                             LastOrderPayment{QStringLiteral("Efectivo"), 640,
+                                                              QStringLiteral("EUR")});
+         }},
         // Locked with the printer warning up: the sign-in screen.
         {"locked-printer", false,
          [openShift](AuthAppHarness &h, Scope &scope) {

@@ -1,6 +1,7 @@
 // The shell frame: the rules behind the top bar in tables, and the real application signed in
 // at the demo restaurant for modules, the shift badge, the drawer and the lock.
 #include "auth_screens/auth_app_harness.h"
+#include "demo/demo_backoffice.h"
 #include "demo/demo_cashier.h"
 #include "demo/demo_restaurant.h"
 #include "demo/demo_realtime.h"
@@ -9,6 +10,7 @@
 #include "features/cashier/presentation/manager_approval_dialog_state.h"
 #include "features/auth/domain/pos_session_state.h"
 #include "features/manual_transfer/application/manual_transfer_summary_controller.h"
+#include "features/orders/presentation/orders_page_state.h"
 #include "features/realtime/application/pos_realtime_controller.h"
 #include "features/realtime/data/pos_realtime_platform.h"
 #include "features/shell/presentation/pos_shell_frame.h"
@@ -93,6 +95,15 @@ struct ShellScreen {
         return QTest::qWaitFor([this] { return app->shows("pos-shell"); }, 10000);
     }
 
+    // Signs in at the restaurant with a printer nobody answers at, and shows `lang`.
+    bool signInBesideAnUnreachablePrinter(const QString &lang)
+    {
+        if (addUnreachableDemoPrinter(*restaurant) == 0 || !signIn())
+            return false;
+        await(scope().read(cashierControllerProvider).setLanguage(lang));
+        return true;
+    }
+
     Scope &scope() { return *device.scope; }
     QString t(const char *key) { return posT(scope().read(cashierControllerProvider).langCode(), key); }
     ShellModule selected() { return scope().read(shellModuleProvider).selected(); }
@@ -145,6 +156,47 @@ struct ShellScreen {
         return {whole, list->property("count").toInt()};
     }
 };
+
+// What shows of `item`: its box cut to every clipping item around it and to the window.
+QRectF shownPart(const QQuickItem *item)
+{
+    QRectF shown = sceneRect(item).intersected(QRectF(QPointF(0, 0), item->window()->size()));
+    for (const QQuickItem *up = item->parentItem(); up; up = up->parentItem()) {
+        if (up->clip())
+            shown = shown.intersected(sceneRect(up));
+    }
+    return shown;
+}
+
+// Scrolls the nearest view that holds `item` to bring its top into view, and tells whether it
+// then shows whole: inside every clipping item around it and the window.
+bool wholeOnceScrolledTo(QQuickItem *item)
+{
+    for (QQuickItem *up = item->parentItem(); up; up = up->parentItem()) {
+        if (!up->inherits("QQuickFlickable"))
+            continue;
+        const auto *content = up->property("contentItem").value<QQuickItem *>();
+        const qreal top = item->mapToItem(content, QPointF(0, 0)).y();
+        const qreal room = up->property("contentHeight").toReal() - up->height();
+        up->setProperty("contentY", std::clamp(top, 0.0, std::max(0.0, room)));
+        break;
+    }
+    return shownPart(item) == sceneRect(item);
+}
+
+// The items under `from` whose objectName starts with `prefix` and that are shown.
+QList<QQuickItem *> shownItems(QQuickItem *from, QLatin1String prefix)
+{
+    QList<QQuickItem *> found;
+    for (QQuickItem *child : from->childItems()) {
+        if (!child->isVisible())
+            continue;
+        if (child->objectName().startsWith(prefix))
+            found.append(child);
+        found.append(shownItems(child, prefix));
+    }
+    return found;
+}
 
 // Whether any text inside `item` is cut.
 bool cutText(QQuickItem *item)
@@ -565,20 +617,26 @@ private slots:
         QTest::addColumn<QSize>("size");
         QTest::addColumn<QString>("lang");
         QTest::addColumn<QString>("lastOrder");
-        QTest::newRow("800x600") << QSize(800, 600) << "en" << "";
-        QTest::newRow("800x600, right to left") << QSize(800, 600) << "ar" << "";
-        QTest::newRow("1280x800") << QSize(1280, 800) << "en" << "";
+        QTest::addColumn<bool>("paid");
+        QTest::newRow("800x600") << QSize(800, 600) << "en" << "" << false;
+        QTest::newRow("800x600, right to left") << QSize(800, 600) << "ar" << "" << false;
+        QTest::newRow("1280x800") << QSize(1280, 800) << "en" << "" << false;
         // The line about the last order takes a little more of the list's height.
-        QTest::newRow("800x600, after an order") << QSize(800, 600) << "en" << "D09";
+        QTest::newRow("800x600, after an order") << QSize(800, 600) << "en" << "D09" << false;
+        QTest::newRow("800x600, right to left, after an order")
+            << QSize(800, 600) << "ar" << "D09" << false;
+        QTest::newRow("800x600, right to left, after a payment")
+            << QSize(800, 600) << "ar" << "D01" << true;
     }
 
     // The cashier's screen with an empty ticket beside the demo's tables: the ticket's hint
-    // reads whole inside the line list, below its header; no table's status is cut.
+    // reads whole in view, below the line list's header; no table's status is cut.
     void cashierLabelsReadWhole()
     {
         QFETCH(QSize, size);
         QFETCH(QString, lang);
         QFETCH(QString, lastOrder);
+        QFETCH(bool, paid);
         ShellScreen screen(size);
         QVERIFY(screen.signIn());
         auto &cashier = screen.scope().read(cashierControllerProvider);
@@ -589,7 +647,10 @@ private slots:
         await(cashier.setLanguage(lang));
         cashier.setRightMode(CashierRightMode::tables);
         if (!lastOrder.isEmpty())
-            cashier.memberAndBill().clearTicketAfterSettlement(lastOrder);
+            cashier.memberAndBill().clearTicketAfterSettlement(lastOrder,
+                paid ? std::optional(LastOrderPayment{QStringLiteral("Efectivo"), 640,
+                                                      QStringLiteral("EUR")})
+                     : std::nullopt);
         // Cards are made by their view: they hang in the item tree only.
         const auto shownStatuses = [&screen] {
             QList<QQuickItem *> found;
@@ -617,8 +678,8 @@ private slots:
         QVERIFY(list.top() >= sceneRect(screen.app->item("ticket-amount-head")).bottom());
         QQuickItem *icon = screen.app->item("ticket-empty-icon");
         QVERIFY(icon);
-        QVERIFY(!icon->isVisible() || list.contains(sceneRect(icon)));
-        QVERIFY2(list.contains(sceneRect(hint)), qPrintable(text));
+        QVERIFY(!icon->isVisible() || shownPart(icon) == sceneRect(icon));
+        QVERIFY2(shownPart(hint) == sceneRect(hint), qPrintable(text));
         for (QQuickItem *status : shownStatuses())
             QVERIFY2(!status->property("truncated").toBool(),
                      qPrintable(status->property("text").toString()));
@@ -628,32 +689,36 @@ private slots:
     {
         QTest::addColumn<QSize>("size");
         QTest::addColumn<QString>("lang");
-        // A dine-in draft of two dishes without a table (the bar under it at its tallest), else
-        // the paid order of table T1.
-        QTest::addColumn<bool>("draft");
-        QTest::newRow("paid order, 800x600") << QSize(800, 600) << "en" << false;
-        QTest::newRow("paid order, right to left, 800x600") << QSize(800, 600) << "ar" << false;
-        QTest::newRow("draft, right to left, 800x600") << QSize(800, 600) << "ar" << true;
-        QTest::newRow("paid order, 1280x800") << QSize(1280, 800) << "en" << false;
-        QTest::newRow("draft, 1280x800") << QSize(1280, 800) << "en" << true;
+        // A dine-in draft of that many dishes without a table (the bar under it at its
+        // tallest); none: the paid order of table T1.
+        QTest::addColumn<int>("dishes");
+        QTest::newRow("paid order, 800x600") << QSize(800, 600) << "en" << 0;
+        QTest::newRow("paid order, right to left, 800x600") << QSize(800, 600) << "ar" << 0;
+        QTest::newRow("draft, right to left, 800x600") << QSize(800, 600) << "ar" << 2;
+        QTest::newRow("one dish, 800x600") << QSize(800, 600) << "en" << 1;
+        QTest::newRow("one dish, right to left, 800x600") << QSize(800, 600) << "ar" << 1;
+        QTest::newRow("paid order, 1280x800") << QSize(1280, 800) << "en" << 0;
+        QTest::newRow("draft, 1280x800") << QSize(1280, 800) << "en" << 2;
     }
 
     // A short window leaves the ticket's lines room: each one can be brought whole into view,
-    // the header's action reads whole, and the commands and the submit button under the lines
-    // stay inside the panel. A tall window shows it all without scrolling.
+    // the Due row is never cut at rest, the header's action reads whole, and the commands and
+    // the submit button under the lines stay inside the panel. A tall window shows it all
+    // without scrolling.
     void ticketLinesInView()
     {
         QFETCH(QSize, size);
         QFETCH(QString, lang);
-        QFETCH(bool, draft);
+        QFETCH(int, dishes);
+        const bool draft = dishes > 0;
         ShellScreen screen(size);
         QVERIFY(screen.signIn());
         auto &cashier = screen.scope().read(cashierControllerProvider);
         await(cashier.setLanguage(lang));
         if (draft) {
             QTRY_VERIFY(cashier.state().catalogStatus == CatalogStatus::ready);
-            cashier.addItemWithConfiguration(cashier.state().items.value(0), {});
-            cashier.addItemWithConfiguration(cashier.state().items.value(1), {});
+            for (int dish = 0; dish < dishes; ++dish)
+                cashier.addItemWithConfiguration(cashier.state().items.value(dish), {});
             QTRY_VERIFY(screen.app->shows("ticket-table-required-banner"));
         } else {
             QVERIFY(showPaidTableOrder(screen.scope()));
@@ -662,8 +727,16 @@ private slots:
         QQuickItem *commands = screen.app->item("ticket-action-bar");
         QTRY_VERIFY(screen.app->isSettled(commands));
 
+        // At rest the Due row shows whole beside one line, and is never cut where more lines
+        // take the room.
+        QQuickItem *due = screen.app->item("ticket-total-due");
+        if (dishes == 1)
+            QTRY_COMPARE(shownPart(due), sceneRect(due));
+        else
+            QVERIFY(shownPart(due).isEmpty() || shownPart(due) == sceneRect(due));
+
         const auto [whole, count] = screen.ticketRowsInView();
-        QVERIFY(count >= 2);
+        QVERIFY(count >= 1);
         QCOMPARE(whole, count);
         if (!draft)
             QVERIFY(!cutText(screen.app->item("ticket-header-add-items")));
@@ -695,9 +768,7 @@ private slots:
         QFETCH(QSize, size);
         QFETCH(QString, lang);
         ShellScreen screen(size);
-        QVERIFY(addUnreachableDemoPrinter(*screen.restaurant) != 0);
-        QVERIFY(screen.signIn());
-        await(screen.scope().read(cashierControllerProvider).setLanguage(lang));
+        QVERIFY(screen.signInBesideAnUnreachablePrinter(lang));
         QVERIFY(showPaidTableOrder(screen.scope()));
         QTRY_VERIFY_WITH_TIMEOUT(screen.shownMessage("printer-failure-alert"), 15000);
         QQuickItem *commands = screen.app->item("ticket-action-bar");
@@ -709,6 +780,95 @@ private slots:
         const QRectF shown = sceneRect(commands).intersected(sceneRect(screen.app->item("ticket-panel")));
         QVERIFY(!shown.isEmpty());
         QVERIFY(!sceneRect(alert).intersects(shown));
+    }
+
+    void orderDetailInView_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<QString>("lang");
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<qint64>("orderId");
+        // A paid order (reprint and refund), a takeaway ready at the counter (its pickup card
+        // above those), an order whose waiting additions make sections of their own.
+        QTest::newRow("paid, 800x600") << QSize(800, 600) << "en" << "A01" << qint64(9001);
+        QTest::newRow("paid, right to left, 800x600")
+            << QSize(800, 600) << "ar" << "A01" << qint64(9001);
+        QTest::newRow("pickup, 800x600")
+            << QSize(800, 600) << "zh-CN" << "A06" << qint64(DemoBackoffice::takeawayReadyId);
+        QTest::newRow("additions, right to left, 800x600")
+            << QSize(800, 600) << "ar" << "A11" << qint64(DemoBackoffice::orderWithAdditionId);
+        QTest::newRow("paid, 1280x800") << QSize(1280, 800) << "en" << "A01" << qint64(9001);
+    }
+
+    // An order chosen in the order list while the printer's alert is up: its amount and buttons
+    // show whole, each section of its lines can be brought whole into view, and the alert
+    // stands clear of the buttons and of the pickup button.
+    void orderDetailInView()
+    {
+        QFETCH(QSize, size);
+        QFETCH(QString, lang);
+        QFETCH(QString, label);
+        QFETCH(qint64, orderId);
+        ShellScreen screen(size);
+        QVERIFY(screen.signInBesideAnUnreachablePrinter(lang));
+        screen.scope().read(shellModuleProvider).select(ShellModule::orders);
+        QTRY_VERIFY(screen.app->shows("orders-page"));
+        auto *page = screen.app->item("orders-page")->property("orders").value<OrdersPageState *>();
+        QVERIFY(page);
+        page->searchController()->setText(label);
+        const QString row = QStringLiteral("orders-row-%1").arg(orderId);
+        QTRY_VERIFY(screen.app->shows(row));
+        QVERIFY(screen.app->click(row));
+        QTRY_VERIFY(page->selectedOrderId() == orderId && page->detailBody() == u"sections");
+        QQuickItem *actions = screen.app->item("orders-detail-actions");
+        QTRY_VERIFY(screen.app->isSettled(actions));
+
+        const QRectF panel = sceneRect(screen.app->item("orders-detail-panel"));
+        const QList<QQuickItem *> buttons =
+            shownItems(actions, QLatin1String("orders-action-"));
+        QVERIFY(!buttons.isEmpty());
+        for (QQuickItem *button : buttons)
+            QVERIFY2(panel.contains(sceneRect(button)), qPrintable(button->objectName()));
+        qreal foot = panel.bottom();
+        for (const char *amount : {"orders-detail-amount-label", "orders-detail-amount"}) {
+            QQuickItem *shown = screen.app->item(QLatin1String(amount));
+            QVERIFY2(shownPart(shown) == sceneRect(shown), amount);
+            foot = std::min(foot, sceneRect(shown).top());
+        }
+        // The room between the order's label and the amount, less the gap above it: a section
+        // scrolled to shows whole there, or fills it where it is taller.
+        const qreal room = foot - 12 - sceneRect(screen.app->item("orders-detail-label")).top();
+        // The sections themselves, not their titles and buttons.
+        QList<QQuickItem *> sections = shownItems(screen.app->item("orders-detail-sections"),
+                                                  QLatin1String("orders-section-"));
+        sections.removeIf([](const QQuickItem *found) { return !found->property("entry").isValid(); });
+        QVERIFY(!sections.isEmpty());
+        for (QQuickItem *section : std::as_const(sections)) {
+            const bool whole = wholeOnceScrolledTo(section);
+            QVERIFY2(whole || shownPart(section).height() >= room,
+                     qPrintable(section->objectName()));
+        }
+
+        // Back at the top, the pickup card (where there is one) at the foot of the view.
+        if (QQuickItem *scroller = screen.app->item("orders-detail-scroller"))
+            scroller->setProperty("contentY", 0);
+        QTRY_VERIFY_WITH_TIMEOUT(screen.shownMessage("printer-failure-alert"), 15000);
+        QQuickItem *pickup = screen.app->item("orders-pickup-confirm");
+        const auto clear = [&] {
+            const QQuickItem *alert = screen.shownMessage("printer-failure-alert");
+            if (!alert)
+                return false;
+            QList<QRectF> commands;
+            for (QQuickItem *button : buttons)
+                commands.append(sceneRect(button));
+            if (pickup && pickup->isVisible() && !shownPart(pickup).isEmpty())
+                commands.append(shownPart(pickup));
+            return std::none_of(commands.cbegin(), commands.cend(), [&](const QRectF &command) {
+                return sceneRect(alert).intersects(command);
+            });
+        };
+        // The placement follows the commands frame by frame.
+        QTRY_VERIFY_WITH_TIMEOUT(clear(), 15000);
     }
 
     void printerAlertLeavesWithTheShell_data()
@@ -724,9 +884,7 @@ private slots:
     {
         QFETCH(QString, lang);
         ShellScreen screen(QSize(800, 600));
-        QVERIFY(addUnreachableDemoPrinter(*screen.restaurant) != 0);
-        QVERIFY(screen.signIn());
-        await(screen.scope().read(cashierControllerProvider).setLanguage(lang));
+        QVERIFY(screen.signInBesideAnUnreachablePrinter(lang));
         QTRY_VERIFY_WITH_TIMEOUT(screen.shownMessage("printer-failure-alert"), 15000);
 
         QVERIFY(screen.app->click("pos-shell-lock"));

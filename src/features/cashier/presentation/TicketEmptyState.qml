@@ -7,13 +7,16 @@ import Quorvale.Pos
 // for an empty open session, the way to clear the table. Centred under its icon where the list
 // has the room; on a short list (800x600) the icon stands beside a slightly smaller message
 // closer to the edges, and where even that does not fit the message goes without the icon, so
-// that it reads whole. What still does not fit scrolls within the list, never over the header
-// above it.
+// that it reads whole; the list is asked for at least that room (`leastHeight`). What still
+// does not fit scrolls within the list, never over the header above it.
 Flickable {
     id: empty
     objectName: "ticket-empty-state"
 
     property var facts: ({})
+    // The width to find the least height in (the narrowest the hint is given), so that the
+    // room asked for does not follow a scroll bar that the asking makes show.
+    property real fitWidth: width
 
     signal orderTapped()
     signal clearTapped()
@@ -31,6 +34,8 @@ Flickable {
                                          + buttonsHeight
     readonly property bool iconBeside: stackedHeight + 2 * margin > height
     readonly property bool iconShown: !iconBeside || besideHeight + 2 * tightEdge <= height
+    // The least height in which the message reads whole: without the icon, closer to the edges.
+    readonly property real leastHeight: bareMessage.implicitHeight + buttonsHeight + 2 * tightEdge
 
     clip: true
     contentWidth: width
@@ -55,6 +60,17 @@ Flickable {
         id: besideMessage
         visible: false
         width: empty.width - 2 * empty.margin - empty.iconSize - empty.gap
+        text: message.text
+        font.pixelSize: 13
+        font.weight: 800
+        wrapMode: Text.Wrap
+        textFormat: Text.PlainText
+    }
+
+    Text {
+        id: bareMessage
+        visible: false
+        width: empty.fitWidth - 2 * empty.tightEdge
         text: message.text
         font.pixelSize: 13
         font.weight: 800

@@ -40,6 +40,14 @@ CashierPanel {
             id: scroller
             objectName: "ticket-panel-scroller"
             readonly property bool scrolls: contentHeight > height
+            // At rest it shows the lines (or the empty ticket's hint) together with the totals
+            // where its height allows, the context scrolling away first; where it does not, it
+            // shows its top.
+            readonly property real restY: {
+                const end = contentHeight - height
+                return end > 0 && end <= lineArea.y ? end : 0
+            }
+            onRestYChanged: contentY = restY
             Layout.fillWidth: true
             Layout.fillHeight: true
             contentWidth: width
@@ -150,15 +158,16 @@ CashierPanel {
                 }
 
                 Item {
+                    id: lineArea
                     Layout.fillWidth: true
                     Layout.fillHeight: true
                     // What the rest leaves may be less: then the panel scrolls rather than
                     // squeeze the lines out of sight. Never taller than the panel shows at once,
                     // so that scrolling brings the list whole into view. The empty ticket's hint
-                    // fits itself to whatever room it gets.
+                    // keeps the least room in which it reads whole.
                     implicitHeight: lineList.visible
                         ? Math.min(view.fewLinesHeight, scroller.height, lineList.contentHeight)
-                        : 0
+                        : emptyHint.leastHeight
 
                     ListView {
                         id: lineList
@@ -178,7 +187,9 @@ CashierPanel {
                         }
                     }
                     TicketEmptyState {
+                        id: emptyHint
                         anchors.fill: parent
+                        fitWidth: scroller.width - scrollBar.width
                         visible: view.emptyState.shown
                         facts: view.emptyState
                         onOrderTapped: view.showMenu()

@@ -4,9 +4,9 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Quorvale.Pos
 
-// The selected order: its header and note, its lines by section, the amount paid or due, the
-// takeaway pickup card and the buttons of the actions offered. "Select an order" while no
-// listed order is selected.
+// The selected order: its header and note, its lines by section and the takeaway pickup card,
+// then at the foot the amount paid or due and the buttons of the actions offered. "Select an
+// order" while no listed order is selected.
 Item {
     id: panel
 
@@ -31,118 +31,175 @@ Item {
         visible: panel.orders.hasSelection
         spacing: 8
 
-        Text {
-            objectName: "orders-detail-label"
-            Layout.fillWidth: true
-            text: panel.orders.selectedLabel
-            color: PosTheme.strong
-            font.pixelSize: 22
-            font.weight: Font.Bold
-            elide: Text.ElideRight
-            horizontalAlignment: Text.AlignLeft
-            textFormat: Text.PlainText
-        }
-        Text {
-            objectName: "orders-detail-subtitle"
-            Layout.fillWidth: true
-            Layout.topMargin: -6
-            text: panel.orders.selectedSubtitle
-            color: ShellPalette.subtleInk
-            font.pixelSize: 14
-            elide: Text.ElideRight
-            horizontalAlignment: Text.AlignLeft
-            textFormat: Text.PlainText
-        }
-
-        Rectangle {
-            Layout.fillWidth: true
-            visible: panel.orders.noteText !== ""
-            implicitHeight: note.implicitHeight + 16
-            radius: 6
-            color: OrdersPalette.noteFill
-            border.color: OrdersPalette.noteBorder
-
-            Text {
-                id: note
-                objectName: "orders-detail-note"
-                anchors { left: parent.left; right: parent.right; verticalCenter: parent.verticalCenter; margins: 8 }
-                text: panel.orders.noteText
-                color: OrdersPalette.noteInk
-                font.pixelSize: 13
-                wrapMode: Text.Wrap
-                horizontalAlignment: Text.AlignLeft
-                textFormat: Text.PlainText
-            }
-        }
-
-        Rectangle {
-            Layout.fillWidth: true
-            implicitHeight: 1
-            color: PosTheme.border
-        }
-
-        Item {
+        // Above the amount: the header, the note, the lines and the pickup card. Where the panel
+        // is too short for them they scroll together, so that the lines keep a readable height;
+        // the amount and the buttons stay at the foot.
+        Flickable {
+            id: scroller
+            objectName: "orders-detail-scroller"
+            readonly property bool scrolls: contentHeight > height
+            // Another order is read from its top.
+            readonly property real shownOrder: panel.orders.selectedOrderId
+            onShownOrderChanged: contentY = 0
             Layout.fillWidth: true
             Layout.fillHeight: true
-
-            BusyIndicator {
-                objectName: "orders-detail-progress"
-                anchors.centerIn: parent
-                visible: panel.orders.detailBody === "progress"
-                running: visible
+            contentWidth: width
+            contentHeight: body.height
+            flickableDirection: Flickable.VerticalFlick
+            interactive: scrolls
+            boundsBehavior: Flickable.StopAtBounds
+            clip: true
+            ScrollBar.vertical: ScrollBar {
+                id: scrollBar
+                policy: scroller.scrolls ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff
             }
+
             ColumnLayout {
-                anchors.centerIn: parent
-                width: parent.width
-                visible: panel.orders.detailBody === "error"
-                spacing: 10
+                id: body
+                // Beside the scroll bar while it shows, which stands at the panel's end.
+                readonly property real barRoom: scroller.scrolls ? scrollBar.width + 4 : 0
+                x: scroller.LayoutMirroring.enabled ? barRoom : 0
+                width: scroller.width - barRoom
+                height: Math.max(scroller.height, implicitHeight)
+                spacing: 8
 
                 Text {
-                    objectName: "orders-detail-error"
+                    objectName: "orders-detail-label"
                     Layout.fillWidth: true
-                    text: panel.orders.detailError
-                    color: PosTheme.ink
-                    font.pixelSize: 14
-                    wrapMode: Text.Wrap
-                    horizontalAlignment: Text.AlignHCenter
+                    text: panel.orders.selectedLabel
+                    color: PosTheme.strong
+                    font.pixelSize: 22
+                    font.weight: Font.Bold
+                    elide: Text.ElideRight
+                    horizontalAlignment: Text.AlignLeft
                     textFormat: Text.PlainText
                 }
-                PosDialogButton {
-                    objectName: "orders-detail-retry"
-                    Layout.alignment: Qt.AlignHCenter
-                    variant: "outlined"
-                    iconName: "refresh"
-                    text: panel.orders.detailRetryLabel
-                    onClicked: panel.orders.retryDetail()
+                Text {
+                    objectName: "orders-detail-subtitle"
+                    Layout.fillWidth: true
+                    Layout.topMargin: -6
+                    text: panel.orders.selectedSubtitle
+                    color: ShellPalette.subtleInk
+                    font.pixelSize: 14
+                    elide: Text.ElideRight
+                    horizontalAlignment: Text.AlignLeft
+                    textFormat: Text.PlainText
                 }
-            }
-            Text {
-                objectName: "orders-detail-empty"
-                anchors.centerIn: parent
-                width: parent.width
-                visible: panel.orders.detailBody === "empty"
-                text: panel.orders.noDetailsText
-                color: ShellPalette.subtleInk
-                font.pixelSize: 14
-                wrapMode: Text.Wrap
-                horizontalAlignment: Text.AlignHCenter
-                textFormat: Text.PlainText
-            }
-            ListView {
-                objectName: "orders-detail-sections"
-                anchors.fill: parent
-                visible: panel.orders.detailBody === "sections"
-                model: panel.orders.sections
-                spacing: 10
-                clip: true
-                boundsBehavior: Flickable.StopAtBounds
-                ScrollBar.vertical: ScrollBar {}
 
-                delegate: OrderBatchSection {
-                    required property var modelData
-                    width: ListView.view.width
-                    entry: modelData
-                    orders: panel.orders
+                Rectangle {
+                    Layout.fillWidth: true
+                    visible: panel.orders.noteText !== ""
+                    implicitHeight: note.implicitHeight + 16
+                    radius: 6
+                    color: OrdersPalette.noteFill
+                    border.color: OrdersPalette.noteBorder
+
+                    Text {
+                        id: note
+                        objectName: "orders-detail-note"
+                        anchors { left: parent.left; right: parent.right; verticalCenter: parent.verticalCenter; margins: 8 }
+                        text: panel.orders.noteText
+                        color: OrdersPalette.noteInk
+                        font.pixelSize: 13
+                        wrapMode: Text.Wrap
+                        horizontalAlignment: Text.AlignLeft
+                        textFormat: Text.PlainText
+                    }
+                }
+
+                Rectangle {
+                    Layout.fillWidth: true
+                    implicitHeight: 1
+                    color: PosTheme.border
+                }
+
+                // The body takes what room is left, and at least what it shows.
+                Item {
+                    Layout.fillWidth: true
+                    Layout.fillHeight: true
+                    implicitHeight: {
+                        switch (panel.orders.detailBody) {
+                        case "progress": return progress.implicitHeight
+                        case "error": return failure.implicitHeight
+                        case "empty": return empty.implicitHeight
+                        case "sections": return sections.implicitHeight
+                        default: return 0
+                        }
+                    }
+
+                    BusyIndicator {
+                        id: progress
+                        objectName: "orders-detail-progress"
+                        anchors.centerIn: parent
+                        visible: panel.orders.detailBody === "progress"
+                        running: visible
+                    }
+                    ColumnLayout {
+                        id: failure
+                        anchors.centerIn: parent
+                        width: parent.width
+                        visible: panel.orders.detailBody === "error"
+                        spacing: 10
+
+                        Text {
+                            objectName: "orders-detail-error"
+                            Layout.fillWidth: true
+                            text: panel.orders.detailError
+                            color: PosTheme.ink
+                            font.pixelSize: 14
+                            wrapMode: Text.Wrap
+                            horizontalAlignment: Text.AlignHCenter
+                            textFormat: Text.PlainText
+                        }
+                        PosDialogButton {
+                            objectName: "orders-detail-retry"
+                            Layout.alignment: Qt.AlignHCenter
+                            variant: "outlined"
+                            iconName: "refresh"
+                            text: panel.orders.detailRetryLabel
+                            onClicked: panel.orders.retryDetail()
+                        }
+                    }
+                    Text {
+                        id: empty
+                        objectName: "orders-detail-empty"
+                        anchors.centerIn: parent
+                        width: parent.width
+                        visible: panel.orders.detailBody === "empty"
+                        text: panel.orders.noDetailsText
+                        color: ShellPalette.subtleInk
+                        font.pixelSize: 14
+                        wrapMode: Text.Wrap
+                        horizontalAlignment: Text.AlignHCenter
+                        textFormat: Text.PlainText
+                    }
+                    Column {
+                        id: sections
+                        objectName: "orders-detail-sections"
+                        anchors { left: parent.left; right: parent.right; top: parent.top }
+                        visible: panel.orders.detailBody === "sections"
+                        spacing: 10
+
+                        Repeater {
+                            model: panel.orders.sections
+
+                            OrderBatchSection {
+                                required property var modelData
+                                width: sections.width
+                                entry: modelData
+                                orders: panel.orders
+                            }
+                        }
+                    }
+                }
+
+                TakeawayFulfillmentCard {
+                    Layout.fillWidth: true
+                    visible: panel.orders.pickupCard.stage !== ""
+                    // Messages at the foot of the window leave its button clear.
+                    PosKeepClear.enabled: true
+                    facts: panel.orders.pickupCard
+                    onConfirm: panel.orders.confirmPickup()
                 }
             }
         }
@@ -171,18 +228,13 @@ Item {
             }
         }
 
-        TakeawayFulfillmentCard {
-            Layout.fillWidth: true
-            visible: panel.orders.pickupCard.stage !== ""
-            facts: panel.orders.pickupCard
-            onConfirm: panel.orders.confirmPickup()
-        }
-
         Row {
             id: actionRow
             objectName: "orders-detail-actions"
             Layout.fillWidth: true
             visible: buttons.count > 0
+            // Messages at the foot of the window stand beside the buttons, never over them.
+            PosKeepClear.enabled: true
             spacing: 8
 
             Repeater {
