@@ -2,15 +2,22 @@
 #include "features/realtime/application/pos_realtime_queue_processor.h"
 #include "printing_lease/lease_rig.h"
 #include "realtime/realtime_test_scope.h"
+#include "shared/local_queue/pos_local_database.h"
 #include "shared/local_queue/sql_pos_local_queue_repository.h"
 #include "support/fake_realtime_service.h"
 #include "support/qcoro_test.h"
 #include "support/settled.h"
 
+#include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QSignalSpy>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QTest>
+
+#include <algorithm>
 
 using namespace quorvale;
 using namespace quorvale::test;
@@ -49,6 +56,21 @@ struct Rig : RealtimeTestScope {
         [&] { QTRY_VERIFY(c.state().connected); }();
         return c;
     }
+
+    // Builds the controller once the service has logged events 1 to 9, waits until it has
+    // applied them, and has the service push what comes next. No recovery pass runs meanwhile:
+    // the test replays itself.
+    PosRealtimeController &connectAfterNineEvents()
+    {
+        scope.override(posDelayProvider, [](Scope &) { return std::make_unique<PosDelay>(1.0); });
+        service.pushing = false;
+        for (int i = 0; i < 9; ++i)
+            service.raise(kTerminal, "waiter_call.acked");
+        PosRealtimeController &c = connect();
+        [] { QVERIFY(settled()); }();
+        service.pushing = true;
+        return c;
+    }
     int tokenRequests() const { return int(cloud.requests("POST", "/v2/pos/realtime-tokens").size()); }
     QList<qint64> replayAfterIds() const
     {
@@ -74,6 +96,22 @@ struct Rig : RealtimeTestScope {
         }));
     }
     int ackRequests() const { return int(cloud.requests("POST", "/v2/pos/realtime/events/ack").size()); }
+
+    // Runs one statement on the terminal's queue file over a connection of the test's own.
+    void onQueueFile(const QString &statement)
+    {
+        const QString name = QStringLiteral("test-side");
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+            db.setDatabaseName(QDir(dir.path()).filePath(POSLocalQueryExecutor::folderName()
+                                                         + QLatin1Char('/')
+                                                         + POSLocalQueryExecutor::fileName()));
+            QVERIFY(db.open());
+            QSqlQuery query(db);
+            QVERIFY2(query.exec(statement), qPrintable(query.lastError().text()));
+        }
+        QSqlDatabase::removeDatabase(name);
+    }
 
     FakeRealtimeService service{cloud};
     QDateTime now = QDateTime(QDate(2026, 5, 1), QTime(12, 0), Qt::UTC);
@@ -323,25 +361,27 @@ private slots:
         QCOMPARE(rig.platform->callsStartingWith("speak").size(), 1);
     }
 
-    // The service resets its log while an event of the old log (10) waits for the printers.
-    // When that event ends it moves nothing: the new log's next live event (4) is applied and
-    // acknowledged, and the stored id never passes it.
-    void anEventOfAResetLogMovesNothingWhenItEnds()
+    // The service resets its log while an event of the old log (10, to be acknowledged) waits
+    // for the printers. Whenever it ends, before the new log reaches 10 or after, it moves
+    // nothing and acknowledges nothing, as id 10 now names the new log's own event; the new
+    // log goes on past 10, and the stored id never passes what the new log applied.
+    void anEventOfAResetLogMovesAndAcknowledgesNothing_data()
     {
+        QTest::addColumn<bool>("endsFirst");
+        QTest::newRow("ends before the new log reaches its id") << true;
+        QTest::newRow("ends after the new log passed its id") << false;
+    }
+    void anEventOfAResetLogMovesAndAcknowledgesNothing()
+    {
+        QFETCH(bool, endsFirst);
         Rig rig;
-        // No recovery pass meanwhile: the test replays itself.
-        rig.scope.override(posDelayProvider, [](Scope &) { return std::make_unique<PosDelay>(1.0); });
-        rig.service.pushing = false;
-        for (int i = 0; i < 9; ++i)
-            rig.service.raise(kTerminal, "waiter_call.acked");
-        PosRealtimeController &controller = rig.connect();
+        PosRealtimeController &controller = rig.connectAfterNineEvents();
         QCOMPARE(controller.lastEventId(), 9);
-        QVERIFY(settled());
 
         const QString printers = QStringLiteral("/v2/pos/restaurants/*/printers");
         rig.cloud.hold("GET", printers);
-        rig.service.pushing = true;
-        QCOMPARE(rig.service.raise(kTerminal, "print.task.created", {{"print_job_id", 501}}), 10);
+        QCOMPARE(rig.service.raise(kTerminal, "print.task.created", {{"print_job_id", 501}}, true),
+                 10);
         QTRY_COMPARE(rig.cloud.heldCount("GET", printers), 1);
 
         QList<QJsonObject> newLog;
@@ -350,6 +390,9 @@ private slots:
                                    {"payload", payload}, {"requires_ack", ack}};
             newLog.append(made);
             return made;
+        };
+        auto push = [&rig](const QJsonObject &live) {
+            rig.cloud.sendToWebSockets(QString::fromUtf8(QJsonDocument(live).toJson()));
         };
         for (int i = 0; i < 3; ++i)
             event("order.items_adjusted", {}, false);
@@ -367,19 +410,71 @@ private slots:
         await(controller.replayMissedEvents(rig.client(), *rig.prefs));
         QCOMPARE(controller.lastEventId(), 3);
 
-        // The old log's event ends.
-        QCOMPARE(rig.cloud.releaseAll("GET", printers), 1);
-        QVERIFY(settled());
-        QCOMPARE(controller.lastEventId(), 3);
-        QCOMPARE(rig.prefs->values.value(controller.lastEventIdPrefsKey()).toLongLong(), 3);
+        if (endsFirst) {
+            QCOMPARE(rig.cloud.releaseAll("GET", printers), 1);
+            QVERIFY(settled());
+            QCOMPARE(controller.lastEventId(), 3);
+            QCOMPARE(rig.prefs->values.value(controller.lastEventIdPrefsKey()).toLongLong(), 3);
+            QCOMPARE(rig.service.ackedIds(kTerminal), QList<qint64>{});
+        }
 
-        const QJsonObject live = event("order.created", createdPayload(31), true);
-        rig.cloud.sendToWebSockets(QString::fromUtf8(QJsonDocument(live).toJson()));
-        QTRY_COMPARE(rig.service.ackedIds(kTerminal), QList<qint64>{4});
-        QTRY_COMPARE(controller.state().lastEventId, 4);
-        QCOMPARE(rig.prefs->values.value(controller.lastEventIdPrefsKey()).toLongLong(), 4);
+        // The new log goes on live: 4 and its own 10 are to be acknowledged.
+        const int waiting = posSpawnedTasksInFlight();
+        push(event("order.created", createdPayload(31), true));
+        for (int i = 0; i < 5; ++i)
+            push(event("order.items_adjusted", {}, false));
+        QTRY_COMPARE(controller.state().lastEventId, 9);
+        QVERIFY(settled(waiting));
+        QCOMPARE(rig.service.ackedIds(kTerminal), QList<qint64>{4});
+        push(event("order.created", createdPayload(32), true));
+        push(event("order.items_adjusted", {}, false));
+        QTRY_COMPARE(controller.state().lastEventId, 11);
+        QTRY_COMPARE(rig.service.ackedIds(kTerminal), (QList<qint64>{4, 10}));
+
+        if (!endsFirst) {
+            QCOMPARE(rig.cloud.releaseAll("GET", printers), 1);
+            QVERIFY(settled());
+        }
+        QCOMPARE(controller.lastEventId(), 11);
+        QCOMPARE(rig.prefs->values.value(controller.lastEventIdPrefsKey()).toLongLong(), 11);
+        QCOMPARE(rig.service.ackedIds(kTerminal), (QList<qint64>{4, 10}));
+        QList<qint64> listed;
+        for (const PosRealtimeNotice &notice : controller.state().notices)
+            listed.append(notice.eventId);
+        std::sort(listed.begin(), listed.end());
+        QCOMPARE(listed, (QList<qint64>{4, 10}));
+    }
+
+    // An event whose acknowledgement cannot be queued (the queue file refuses the row) is not
+    // applied: the last id, and the stored one, stay below it even when a newer event has
+    // finished, so the next replay brings it back; the newer one is not applied again.
+    void anEventWhoseAckCannotBeQueuedComesBackWithTheNextReplay()
+    {
+        Rig rig;
+        PosRealtimeController &controller = rig.connectAfterNineEvents();
+        QCOMPARE(controller.lastEventId(), 9);
+
+        rig.onQueueFile(QStringLiteral(
+            "CREATE TRIGGER refuse_acks BEFORE INSERT ON pos_local_queue_items "
+            "WHEN NEW.queue_type = 'realtime_ack' BEGIN SELECT RAISE(ABORT, 'disk full'); END"));
+        const qint64 ticks = controller.state().refreshTick;
+        QCOMPARE(rig.service.raise(kTerminal, "order.created", createdPayload(31), true), 10);
+        rig.service.raise(kTerminal, "order.items_adjusted");
+        QTRY_COMPARE(controller.state().refreshTick, ticks + 2);
+        QVERIFY(settled());
+        QCOMPARE(controller.lastEventId(), 9);
+        QCOMPARE(rig.prefs->values.value(controller.lastEventIdPrefsKey()).toLongLong(), 9);
+        QCOMPARE(rig.ackRequests(), 0);
+
+        rig.onQueueFile(QStringLiteral("DROP TRIGGER refuse_acks"));
+        await(controller.replayMissedEvents(rig.client(), *rig.prefs));
+        QCOMPARE(rig.replayAfterIds().last(), 9);
+        QCOMPARE(controller.lastEventId(), 11);
+        QCOMPARE(rig.prefs->values.value(controller.lastEventIdPrefsKey()).toLongLong(), 11);
+        QTRY_COMPARE(rig.service.ackedIds(kTerminal), QList<qint64>{10});
+        // 10 was applied again, 11 was not.
+        QCOMPARE(controller.state().refreshTick, ticks + 3);
         QCOMPARE(controller.state().notices.size(), 1);
-        QCOMPARE(controller.state().notices.first().eventId, 4);
     }
 
     void connectingRecoversPrintJobsAndAnnouncesTheFirstOpenDecision()

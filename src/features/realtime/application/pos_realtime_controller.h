@@ -289,7 +289,8 @@ private:
     QSet<qint64> m_eventsApplied;
     QSet<qint64> m_eventsFailed;
     // Grows when the service's log was reset: an event of an older log that is still being
-    // applied then moves nothing when it ends, as its id may be one the new log has yet to use.
+    // applied then moves nothing and sends no acknowledgement when it ends, as its id may be
+    // one the new log has yet to use.
     quint64 m_logEpoch = 0;
     quint64 m_serviceMarks = 0;
     // The printer list read begun last, which the events received before it began share.

@@ -284,9 +284,10 @@ QCoro::Task<bool> PosRealtimeController::applyEvent(std::shared_ptr<PosApiClient
     auto current = [self, generation] { return self && self->isCurrent(generation); };
     m_eventsInFlight.insert(eventId);
     m_eventsFailed.remove(eventId);
+    const quint64 logEpoch = m_logEpoch;
     EventHandling handling{self, eventId,
-                           [this, epoch = m_logEpoch](qint64 id, bool applied) {
-                               endEvent(id, applied, epoch);
+                           [this, logEpoch](qint64 id, bool applied) {
+                               endEvent(id, applied, logEpoch);
                            },
                            current};
 
@@ -343,7 +344,9 @@ QCoro::Task<bool> PosRealtimeController::applyEvent(std::shared_ptr<PosApiClient
         }
     }
 
-    if (envelope.requiresAck && !m_token.isEmpty()) {
+    // The log this event came from may have been reset meanwhile: its id then names an event
+    // of the new log, which an acknowledgement sent now would mark as received.
+    if (envelope.requiresAck && !m_token.isEmpty() && logEpoch == m_logEpoch) {
         auto awaited11 = enqueueRealtimeAck(client, eventId);
         co_await std::move(awaited11);
         if (!current())
