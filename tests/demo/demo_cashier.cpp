@@ -3,6 +3,7 @@
 #include "core/json_readers.h"
 #include "demo/demo_backoffice.h"
 #include "demo/demo_kitchen.h"
+#include "demo/demo_realtime.h"
 #include "demo/demo_restaurant.h"
 #include "demo/demo_signed_in_route.h"
 #include "demo/demo_state.h"
@@ -198,6 +199,11 @@ DemoCashier::DemoCashier(
         signedInHandler(this, &Self::restoreAvailability));
     m_restaurant.keep(QStringLiteral("dining_room"), [this] { return state(); },
         [this](const QJsonObject &saved) { restore(saved); });
+}
+
+DemoRealtime &DemoCashier::realtime() const
+{
+    return *m_restaurant.findChild<DemoRealtime *>();
 }
 
 QJsonObject DemoCashier::state() const

@@ -17,6 +17,7 @@
 namespace quorvale::test {
 
 class DemoBackoffice;
+class DemoRealtime;
 class DemoRestaurant;
 struct FakeReply;
 struct RecordedRequest;
@@ -158,6 +159,9 @@ private:
     std::optional<QJsonArray> orderItems(qint64 restaurantId, const QJsonArray &lines);
     // An order of the restaurant, to change in place; null when it has none of that id.
     QJsonObject *orderOf(qint64 restaurantId, qint64 orderId);
+    // The restaurant's realtime side, made after the dining room: each kitchen or void ticket
+    // queued here is announced to the terminals through it, as every queued print job is.
+    DemoRealtime &realtime() const;
     // Runs a write once per idempotency key.
     FakeReply once(
         const RecordedRequest &request, QString &note, const std::function<FakeReply()> &write);

@@ -2,6 +2,7 @@
 // demo dining room.
 #include "demo/demo_backoffice.h"
 #include "demo/demo_cashier.h"
+#include "demo/demo_realtime.h"
 #include "demo/demo_restaurant.h"
 
 #include "core/json_readers.h"
@@ -184,7 +185,7 @@ FakeReply DemoCashier::adjustItems(const RecordedRequest &request, qint64 restau
         order->insert("total_minor", std::max<qint64>(0, total));
 
         const QString reasonText = change.value("reason_text").toString();
-        m_restaurant.queueKitchenTicket(restaurantId, display,
+        realtime().queueKitchenTicket(restaurantId, display,
             { QStringLiteral("VOID %1x %2").arg(delta).arg(name),
                 QStringLiteral("Reason: %1").arg(reasonText.left(60)) });
 

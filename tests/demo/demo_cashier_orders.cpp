@@ -5,6 +5,7 @@
 #include "demo/demo_cashier.h"
 #include "demo/demo_catalog.h"
 #include "demo/demo_kitchen.h"
+#include "demo/demo_realtime.h"
 #include "demo/demo_restaurant.h"
 
 #include "core/json_readers.h"
@@ -313,8 +314,7 @@ FakeReply DemoCashier::createOrder(
         m_backoffice.addOrder(restaurantId, order);
         m_createdOrderIds.append(m_nextOrderId++);
         const QString display = order.value("display_number_text").toString();
-        m_restaurant.addJob(
-            restaurantId, QStringLiteral("kitchen_ticket"), demoKitchenTicket(order, *items));
+        realtime().queueKitchenOrder(restaurantId, order, *items);
         note = QStringLiteral("order %1 created (%2 lines, %3), kitchen ticket queued")
                    .arg(display)
                    .arg(lines.size())
@@ -349,8 +349,7 @@ FakeReply DemoCashier::addItems(const RecordedRequest &request, qint64 restauran
             all.append(item);
         order->insert("items", all);
         recountOrder(*order);
-        m_restaurant.addJob(
-            restaurantId, QStringLiteral("kitchen_ticket"), demoKitchenTicket(*order, *items));
+        realtime().queueKitchenOrder(restaurantId, *order, *items);
         note = QStringLiteral("%1 items added to order %2, kitchen ticket queued")
                    .arg(items->size())
                    .arg(display);

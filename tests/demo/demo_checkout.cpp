@@ -894,7 +894,7 @@ FakeReply DemoCheckout::paymentConfirmationPrint(const RecordedRequest &request,
     if (!order)
         return refused(404, "ORDER_NOT_FOUND", "No such order.");
     const QString label = order->value("display_number_text").toString();
-    m_restaurant.addJob(restaurantId, QStringLiteral("payment_confirmation"),
+    const qint64 job = m_restaurant.addJob(restaurantId, QStringLiteral("payment_confirmation"),
                         {{"display_number_text", label},
                          {"document",
                           QJsonObject{{"blocks",
@@ -902,6 +902,9 @@ FakeReply DemoCheckout::paymentConfirmationPrint(const RecordedRequest &request,
                                                               {"text", "Scan to pay"},
                                                               {"align", "center"},
                                                               {"bold", true}}}}}}});
+    if (auto *realtime = m_restaurant.findChild<DemoRealtime *>())
+        realtime->raiseFor(restaurantId, QStringLiteral("print.task.created"),
+                           {{"print_job_id", job}}, true);
     note = QStringLiteral("payment confirmation of %1 queued").arg(label);
     return FakeReply::json({{"jobs_queued", 1}});
 }
