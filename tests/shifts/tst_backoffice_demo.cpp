@@ -2,12 +2,16 @@
 // shift is opened, topped up, reported and closed, and the day's orders are read and worked.
 #include "auth/session_test_fixture.h"
 #include "demo/demo_backoffice.h"
+#include "demo/demo_checkout.h"
 #include "demo/demo_restaurant.h"
+#include "features/checkout/application/settlement_controller.h"
+#include "features/checkout/application/split_controller.h"
 #include "features/orders/data/orders_repository.h"
 #include "features/orders/domain/order_records.h"
 #include "features/profile/application/pos_profile_controller.h"
 #include "features/profile/presentation/profile_page_state.h"
 #include "features/shifts/application/shift_controller.h"
+#include "support/settled.h"
 
 #include <QSet>
 
@@ -21,7 +25,12 @@ QJsonObject count(qint64 methodId, qint64 amount)
     return { { "payment_method_id", methodId }, { "counted_amount_minor", amount } };
 }
 
+// What a staff member does at a terminal, with its own checks.
+using TerminalAction = std::function<void(Scope &)>;
+
 } // namespace
+
+Q_DECLARE_METATYPE(TerminalAction)
 
 class TestBackofficeDemo : public QObject
 {
@@ -36,6 +45,8 @@ private slots:
     void ordersOfTheDay();
     void signingOutEmptiesBoth();
     void profileFollowsWhoIsSignedIn();
+    void aShiftOpenedAtAnotherTerminalIsFound_data();
+    void aShiftOpenedAtAnotherTerminalIsFound();
 
 private:
     std::unique_ptr<SessionDevice> m_device;
@@ -232,6 +243,64 @@ void TestBackofficeDemo::profileFollowsWhoIsSignedIn()
                 .contains(QStringLiteral("cashier.shift.close")));
     QCOMPARE(profile.state().shift()->value("id").toInteger(), shift.state().shiftId());
     QVERIFY(!profile.state().xReport()->value("methods").toArray().isEmpty());
+}
+
+void TestBackofficeDemo::aShiftOpenedAtAnotherTerminalIsFound_data()
+{
+    QTest::addColumn<TerminalAction>("action");
+
+    QTest::newRow("open shift") << TerminalAction([](Scope &scope) {
+        ShiftController &shift = scope.read(shiftControllerProvider);
+        QVERIFY(!await(shift.openShift(10000, {})));
+        QCOMPARE(shift.state().error, QStringLiteral("A shift is already open."));
+    });
+    QTest::newRow("settle") << TerminalAction([](Scope &scope) {
+        const std::shared_ptr<SettlementController> settlement
+            = scope.hold(settlementControllerProvider);
+        await(settlement->prepare(DemoCheckout::tableOrderId));
+        const SettlementState &state = settlement->state();
+        QVERIFY2(state.phase == SettlementPhase::ready,
+            qPrintable(state.error ? state.error->message : QString()));
+    });
+    QTest::newRow("split") << TerminalAction([](Scope &scope) {
+        SplitController split(scope.read(splitServicesProvider), DemoCheckout::takeawayOrderId);
+        await(split.prepare());
+        QCOMPARE(split.state().errorText, QString());
+        QCOMPARE(split.state().phase, SplitPhase::configure);
+    });
+}
+
+// A second terminal signed in before the first opened the shift: what it refuses for want of a
+// shift reads the shift first, finds the one opened at the first terminal and shows it.
+void TestBackofficeDemo::aShiftOpenedAtAnotherTerminalIsFound()
+{
+    QFETCH(TerminalAction, action);
+    SessionDevice second;
+    const QString base = m_device->cloud.baseUrl();
+    second.overrides = [base](Scope &scope) {
+        scope.override(posDefaultApiBaseUrlProvider,
+            [base](Scope &) { return std::make_unique<QString>(base); });
+    };
+    PosSessionController &session = second.start();
+    await(session.pair(QStringLiteral("en"), QLatin1String(DemoRestaurant::pairingCode)));
+    await(session.login(QStringLiteral("en"), QLatin1String(DemoRestaurant::cashierStaffNo),
+        PosLoginMethod::pin, QLatin1String(DemoRestaurant::cashierPin)));
+    QCOMPARE(session.state().phase, PosSessionPhase::authenticated);
+    QVERIFY(session.state().terminalId != m_device->state().terminalId);
+    ShiftController &there = second.scope->read(shiftControllerProvider);
+    QTRY_VERIFY_WITH_TIMEOUT(!there.state().loading, patientTimeoutMs);
+    QVERIFY(!there.hasShift());
+
+    ShiftController &here = m_device->scope->read(shiftControllerProvider);
+    QTRY_VERIFY_WITH_TIMEOUT(!here.state().loading, patientTimeoutMs);
+    QVERIFY(await(here.openShift(20000, {})));
+    QVERIFY(!there.hasShift());
+
+    action(*second.scope);
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(there.shiftId(), here.shiftId());
+    QCOMPARE(there.shiftNo(), here.shiftNo());
 }
 
 QTEST_GUILESS_MAIN(TestBackofficeDemo)

@@ -44,15 +44,23 @@ QJsonObject openShiftAnswer(qint64 id = 12)
 using Operation = std::function<void(ShiftController &)>;
 // A write of the shift, as first typed or changed; true when it was recorded.
 using Write = std::function<bool(ShiftController &, bool changed)>;
+// A write of the shift on its way; true when it was recorded.
+using Press = std::function<QCoro::Task<bool>(ShiftController &)>;
 // The session records published one after the other.
 using Sessions = QList<PosSessionState>;
 
 const QString kCashPath = QStringLiteral("/v2/pos/cash-drawer-events");
 
+QCoro::Task<bool> answered(QCoro::Task<std::optional<QJsonObject>> closing)
+{
+    co_return (co_await std::move(closing)).has_value();
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(Operation)
 Q_DECLARE_METATYPE(Write)
+Q_DECLARE_METATYPE(Press)
 Q_DECLARE_METATYPE(Sessions)
 Q_DECLARE_METATYPE(quorvale::test::FakeReply)
 
@@ -79,6 +87,8 @@ private slots:
     void keysOutliveSessionRecordsOfTheSameSignIn();
     void anAnswerAfterANewSessionRecordSettlesItsKey_data();
     void anAnswerAfterANewSessionRecordSettlesItsKey();
+    void aShiftOpenedElsewhereIsReadBeforeARefusal_data();
+    void aShiftOpenedElsewhereIsReadBeforeARefusal();
 
     void laterReadMakesAnEarlierRefreshStale();
     void failures_data();
@@ -447,37 +457,123 @@ void TestShiftController::keysOutliveSessionRecordsOfTheSameSignIn()
 
 void TestShiftController::anAnswerAfterANewSessionRecordSettlesItsKey_data()
 {
+    QTest::addColumn<Press>("press");
+    QTest::addColumn<QString>("path");
     QTest::addColumn<FakeReply>("reply");
+    QTest::addColumn<QString>("error"); // empty: recorded
     QTest::addColumn<bool>("sameKey");
+
     FakeReply lost;
     lost.cutShort = true;
-    QTest::newRow("lost") << lost << true;
-    QTest::newRow("recorded") << FakeReply::json({}) << false;
-    QTest::newRow("refused") << FakeReply::error(422, "VALIDATION_ERROR", "Check the amount")
-                             << false;
+    const struct {
+        const char *name;
+        Press press;
+        QString path;
+    } writes[] {
+        { "cash in", [](ShiftController &c) { return c.recordCashMovement(500, true, "float"); },
+            kCashPath },
+        { "open", [](ShiftController &c) { return c.openShift(2000, {}); }, "/v2/pos/shifts" },
+        { "close", [](ShiftController &c) { return answered(c.closeShift(1800, {})); },
+            "/v2/pos/shifts/12/close" },
+    };
+    for (const auto &write : writes) {
+        QTest::addRow("%s, lost", write.name)
+            << write.press << write.path << lost << posT("en", "top.shift_unconfirmed") << true;
+        QTest::addRow("%s, recorded", write.name)
+            << write.press << write.path << FakeReply::json({}) << QString() << false;
+        QTest::addRow("%s, refused", write.name)
+            << write.press << write.path
+            << FakeReply::error(422, "VALIDATION_ERROR", "Check the amount")
+            << QStringLiteral("Check the amount") << false;
+    }
 }
 
-// The answer of a press arrives after a new record of the same sign-in: a recorded or refused
-// movement no longer holds the key, so the same movement typed again is a new one.
+// The answer of a press arrives after a new record of the same sign-in: the press still says why
+// it failed, and a recorded or refused write no longer holds the key, so the same write typed
+// again is a new one.
 void TestShiftController::anAnswerAfterANewSessionRecordSettlesItsKey()
 {
+    QFETCH(Press, press);
+    QFETCH(QString, path);
     QFETCH(FakeReply, reply);
+    QFETCH(QString, error);
     QFETCH(bool, sameKey);
     signIn(openShiftAnswer(12));
-    reply.delayMs = 150;
-    m_cloud->on("POST", kCashPath, reply);
-    auto pressing = m_controller->recordCashMovement(500, true, "float");
-    QTRY_COMPARE(m_cloud->requests("POST", kCashPath).size(), 1);
+    m_cloud->on("POST", path, reply);
+    m_cloud->hold("POST", path);
+    QCoro::Task<bool> pressing = press(*m_controller);
+    QTRY_COMPARE_WITH_TIMEOUT(m_cloud->heldCount("POST", path), 1, patientTimeoutMs);
+
+    // The new record's own read waits too, so that the press's answer is what sets the message.
+    m_cloud->hold("GET", kShiftPath);
     PosSessionState busy = sessionIn(PosSessionPhase::authenticated);
     busy.busy = true;
     m_controller->build(busy, m_client);
-    await(std::move(pressing));
-    const QByteArray first = m_cloud->requests("POST", kCashPath).first().header("Idempotency-Key");
+    QTRY_COMPARE_WITH_TIMEOUT(m_cloud->heldCount("GET", kShiftPath), 1, patientTimeoutMs);
+    QCOMPARE(m_cloud->releaseAll("POST", path), 1);
+    QCOMPARE(await(std::move(pressing)), error.isEmpty());
+    QCOMPARE(m_controller->state().error, error);
+    QCOMPARE(m_cloud->releaseAll("GET", kShiftPath), 1);
     QTRY_VERIFY(m_controller->state().shift.has_value() && !m_controller->state().loading);
 
-    const QByteArray second = pressCashIn(FakeReply::json({}), true);
-    QVERIFY(!second.isEmpty());
-    QCOMPARE(second == first, sameKey);
+    m_cloud->on("POST", path, FakeReply::json(openShiftAnswer(12)));
+    QVERIFY(await(press(*m_controller)));
+    const QList<RecordedRequest> sent = m_cloud->requests("POST", path);
+    QCOMPARE(sent.size(), 2);
+    QVERIFY(!sent.first().header("Idempotency-Key").isEmpty());
+    QCOMPARE(
+        sent.last().header("Idempotency-Key") == sent.first().header("Idempotency-Key"), sameKey);
+}
+
+void TestShiftController::aShiftOpenedElsewhereIsReadBeforeARefusal_data()
+{
+    QTest::addColumn<Operation>("operation");
+    QTest::addColumn<QJsonObject>("heldBefore"); // the current shift as this terminal read it
+    QTest::addColumn<FakeReply>("openReply");
+    QTest::addColumn<int>("reads");
+    QTest::addColumn<qint64>("shown");
+    QTest::addColumn<QString>("error");
+
+    const QJsonObject none { { "shift", QJsonValue::Null } };
+    const Operation open = [](ShiftController &c) { QCOMPARE(await(c.openShift(100, {})), false); };
+    const Operation ensure = [](ShiftController &c) {
+        const ShiftState given = await(c.ensureCurrentShift());
+        QCOMPARE(given, c.state());
+    };
+    const FakeReply conflict
+        = FakeReply::error(409, "SHIFT_ALREADY_OPEN", "A shift is already open.");
+    QTest::newRow("open refused: a shift is already open")
+        << open << none << conflict << 1 << qint64(31) << "A shift is already open.";
+    QTest::newRow("open refused for another reason")
+        << open << none << FakeReply::error(422, "VALIDATION_ERROR", "Check the amount") << 0
+        << qint64(0) << "Check the amount";
+    QTest::newRow("no shift held") << ensure << none << conflict << 1 << qint64(31) << "";
+    QTest::newRow("a shift held") << ensure << openShiftAnswer(12) << conflict << 0 << qint64(12)
+                                  << "";
+}
+
+// Another terminal opened the shift after this one last read it: the refusals for want of a
+// shift read it first, and then show it.
+void TestShiftController::aShiftOpenedElsewhereIsReadBeforeARefusal()
+{
+    QFETCH(Operation, operation);
+    QFETCH(QJsonObject, heldBefore);
+    QFETCH(FakeReply, openReply);
+    QFETCH(int, reads);
+    QFETCH(qint64, shown);
+    QFETCH(QString, error);
+
+    signIn(heldBefore);
+    m_cloud->on("GET", kShiftPath, FakeReply::json(openShiftAnswer(31)));
+    m_cloud->on("POST", "/v2/pos/shifts", openReply);
+    operation(*m_controller);
+
+    QCOMPARE(m_cloud->requests("GET", kShiftPath).size(), reads);
+    const ShiftState &state = m_controller->state();
+    QCOMPARE(state.shiftId(), shown);
+    QCOMPARE(state.error, error);
+    QCOMPARE(state.busy, false);
+    QCOMPARE(state.loading, false);
 }
 
 void TestShiftController::laterReadMakesAnEarlierRefreshStale()

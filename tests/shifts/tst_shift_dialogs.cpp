@@ -1,5 +1,6 @@
 // Opening and closing a shift: the reconciliation rules, the input card and the Z report on their
 // own, then the dialogs over a window against the loopback cloud, driven like a manager would.
+#include "features/shell/presentation/shell_actions.h"
 #include "features/shifts/domain/shift_payment_reconciliation.h"
 #include "features/shifts/presentation/cash_management_dialog.h"
 #include "features/shifts/presentation/shift_amount_confirmation.h"
@@ -106,6 +107,8 @@ private slots:
     void cashAfterTheShiftClosedElsewhere();
     void cashAnswerAfterTheDialogClosed_data();
     void cashAnswerAfterTheDialogClosed();
+    void drawerReadsTheShiftBeforeRefusing_data();
+    void drawerReadsTheShiftBeforeRefusing();
 
     // The X report.
     void xReportDocument_data();
@@ -804,6 +807,39 @@ void TestShiftDialogs::cashAnswerAfterTheDialogClosed()
     }
     QTRY_VERIFY(!rig.object("cash-management-dialog"));
     POS_VERIFY_NO_WARNINGS();
+}
+
+void TestShiftDialogs::drawerReadsTheShiftBeforeRefusing_data()
+{
+    QTest::addColumn<QByteArray>("current"); // the service's current shift by the time of the tap
+    QTest::addColumn<bool>("asksApproval");
+    QTest::newRow("opened at another terminal") << QByteArray(kOpenShift) << true;
+    QTest::newRow("still none") << QByteArray(R"({"shift": null})") << false;
+}
+
+// The terminal read no shift; at the drawer button it reads the shift once more before refusing.
+void TestShiftDialogs::drawerReadsTheShiftBeforeRefusing()
+{
+    QFETCH(QByteArray, current);
+    QFETCH(bool, asksApproval);
+    BackofficeRig rig;
+    QVERIFY(rig.isReady());
+    QVERIFY(rig.loadShift(jsonOf(R"({"shift": null})")));
+    rig.cloud.clearRequests();
+    rig.cloud.on("GET", "/v2/pos/shifts/current", FakeReply::json(jsonOf(current.constData())));
+
+    auto drawer = BackofficeRig::follow(openShellCashDrawer(rig.anchor()));
+    if (asksApproval) {
+        QTRY_VERIFY_WITH_TIMEOUT(rig.isOpen("manager-approval-dialog"), patientTimeoutMs);
+        QCOMPARE(rig.shift().shiftNo(), QStringLiteral("S-0041"));
+        QVERIFY(rig.click("manager-approval-cancel"));
+    } else {
+        QTRY_VERIFY_WITH_TIMEOUT(rig.object("shell-drawer-message"), patientTimeoutMs);
+        QVERIFY(!rig.object("manager-approval-dialog"));
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(drawer->done(), patientTimeoutMs);
+    QCOMPARE(requestsTo(rig.cloud, "/v2/pos/shifts/current").size(), 1);
+    QVERIFY(requestsTo(rig.cloud, kDrawerPath).isEmpty());
 }
 
 // ---- The X report ----------------------------------------------------------------------------

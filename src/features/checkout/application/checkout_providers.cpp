@@ -44,6 +44,14 @@ QCoro::Task<> dispatchThrough(QPointer<Scope> scope, std::shared_ptr<PosApiClien
     co_await std::move(dispatch);
 }
 
+QCoro::Task<ShiftState> rereadShiftThrough(QPointer<Scope> scope)
+{
+    if (!scope)
+        co_return ShiftState{};
+    QCoro::Task<ShiftState> reading = scope->read(shiftControllerProvider).ensureCurrentShift();
+    co_return co_await std::move(reading);
+}
+
 SettlementServices settlementServices(Scope &scope)
 {
     QPointer<Scope> guarded(&scope);
@@ -54,6 +62,7 @@ SettlementServices settlementServices(Scope &scope)
     services.shift = [guarded] {
         return guarded ? guarded->read(shiftControllerProvider).state() : ShiftState{};
     };
+    services.rereadShift = [guarded] { return rereadShiftThrough(guarded); };
     services.client = [guarded]() -> std::shared_ptr<PosApiClient> {
         return guarded ? guarded->read(posApiClientProvider) : nullptr;
     };
@@ -84,6 +93,7 @@ const Provider<SplitServices> splitServicesProvider{
         services->shift = [guarded] {
             return guarded ? guarded->read(shiftControllerProvider).state() : ShiftState{};
         };
+        services->rereadShift = [guarded] { return rereadShiftThrough(guarded); };
         services->sessionCurrency = [guarded] {
             return guarded ? guarded->read(posSessionStateProvider).currency : QString();
         };

@@ -211,7 +211,16 @@ QCoro::Task<> SettlementController::prepare(qint64 orderId, CashierBenefitApprov
         fail(checkoutLocalFailure(CheckoutLocalFailure::settlementAuthRequired));
         co_return;
     }
-    const ShiftState shift = m_services.shift ? m_services.shift() : ShiftState{};
+    QPointer<SettlementController> self(this);
+    ShiftState shift = m_services.shift ? m_services.shift() : ShiftState{};
+    if (!shift.shift && m_services.rereadShift) {
+        QCoro::Task<ShiftState> reading = m_services.rereadShift();
+        shift = co_await std::move(reading);
+        // Closed meanwhile, or another preparation began: this one sends nothing.
+        if (!self || m_disposed || m_state.phase == SettlementPhase::preparing
+            || m_state.phase == SettlementPhase::submitting)
+            co_return;
+    }
     if (!shift.shift) {
         fail(checkoutLocalFailure(CheckoutLocalFailure::shiftRequired));
         co_return;
@@ -224,7 +233,6 @@ QCoro::Task<> SettlementController::prepare(qint64 orderId, CashierBenefitApprov
     fresh.existingOrder = orderId > 0;
     setState(fresh);
 
-    QPointer<SettlementController> self(this);
     for (int run = 0; run < 2; ++run) {
         bool faulted = false;
         try {

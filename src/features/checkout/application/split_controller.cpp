@@ -333,7 +333,13 @@ QCoro::Task<> SplitController::runPreparation(CashierBenefitApprovalCallback app
         fail(t("settlement.login_expired"));
         co_return;
     }
-    const ShiftState shift = m_services.shift ? m_services.shift() : ShiftState{};
+    ShiftState shift = m_services.shift ? m_services.shift() : ShiftState{};
+    if (!shift.shift && m_services.rereadShift) {
+        QCoro::Task<ShiftState> reading = m_services.rereadShift();
+        shift = co_await std::move(reading);
+        if (!alive())
+            co_return;
+    }
     if (!shift.shift) {
         fail(t("settlement.open_shift_required"));
         co_return;

@@ -124,6 +124,8 @@ struct SplitServices {
     std::function<std::shared_ptr<CheckoutRepository>()> repository = {};
     std::shared_ptr<CheckoutCashierOperations> cashier = {};
     std::function<ShiftState()> shift = {};
+    // Reads the shift again when `shift` holds none: another terminal may have opened it.
+    std::function<QCoro::Task<ShiftState>()> rereadShift = {};
     // The signed-in terminal's currency.
     std::function<QString()> sessionCurrency = {};
 };

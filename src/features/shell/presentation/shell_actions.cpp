@@ -65,6 +65,13 @@ QCoro::Task<> openShellCashDrawer(QPointer<QQuickItem> context)
         co_return;
     const QString lang = scope->read(cashierControllerProvider).langCode();
     QPointer<ShiftController> shift = &scope->read(shiftControllerProvider);
+    if (!shift->hasShift()) {
+        // Another terminal may have opened the shift since this one last read it.
+        QCoro::Task<ShiftState> rereading = shift->ensureCurrentShift();
+        co_await std::move(rereading);
+        if (!context || !shift)
+            co_return;
+    }
     if (shift->shiftId() <= 0) {
         showPosSnackBar(context, posT(lang, QStringLiteral("settlement.open_shift_required")),
             QStringLiteral("shell-drawer-message"));

@@ -28,7 +28,8 @@ struct CashDrawerTexts {
 };
 CashDrawerTexts cashDrawerTexts(const QString &langCode);
 
-// A manual opening of the cash drawer: without an open shift a message and nothing else;
+// A manual opening of the cash drawer: without an open shift (read once more first, as another
+// terminal may have opened it) a message and nothing else;
 // otherwise a manager's approval, then the drawer event recorded with the service and its
 // outcome shown at the foot of the screen. A cancelled approval records and shows nothing.
 QCoro::Task<> openShellCashDrawer(QPointer<QQuickItem> context);

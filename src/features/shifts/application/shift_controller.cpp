@@ -158,6 +158,18 @@ QCoro::Task<> ShiftController::refresh()
     }
 }
 
+QCoro::Task<ShiftState> ShiftController::ensureCurrentShift()
+{
+    if (!m_state.shift) {
+        QPointer<ShiftController> self(this);
+        co_await refresh();
+        if (!self)
+            co_return ShiftState::idle;
+    }
+    // A copy by name: QCoro would move an lvalue handed to co_return out of the state.
+    co_return ShiftState(m_state);
+}
+
 QCoro::Task<std::optional<QJsonObject>> ShiftController::guardedRead(Fetch fetch)
 {
     if (!m_client)
@@ -214,16 +226,29 @@ QCoro::Task<bool> ShiftController::openShift(
     beginRead();
     setState(m_state.copyWith({}, true));
     QJsonObject answer;
+    std::optional<QString> conflict;
     try {
         answer = co_await client->openShift(openingCashMinor, openingPaymentSummaries, key);
     } catch (const PosApiException &error) {
         if (self)
             handleWriteError(error, m_openKey, key, generation, keyEpoch);
-        co_return false;
+        if (error.statusCode() != 409)
+            co_return false;
+        conflict = error.message();
     } catch (...) {
         if (self)
             clearFlags(generation, std::nullopt);
         throw;
+    }
+    if (conflict) {
+        // Another terminal opened the shift: show it here rather than "no shift", with the
+        // reason the open was refused.
+        if (self && generation == m_generation) {
+            co_await refresh();
+            if (self && generation == m_generation)
+                setState(m_state.copyWith(*conflict));
+        }
+        co_return false;
     }
     if (self && keyEpoch == m_keyEpoch)
         m_openKey.forget(key);
@@ -351,17 +376,24 @@ void ShiftController::handleWriteError(const PosApiException &error, WriteKey &w
     const QString &usedKey, quint64 generation, quint64 keyEpoch)
 {
     const bool unknown = outcomeUnknown(error);
-    if (!unknown && keyEpoch == m_keyEpoch)
+    const bool sameSignIn = keyEpoch == m_keyEpoch;
+    if (!unknown && sameSignIn)
         write.forget(usedKey);
-    if (generation != m_generation)
+    // Not "cannot connect": the write may well be recorded, and repeating it unchanged is safe.
+    const QString lang = m_langCode ? m_langCode() : QString();
+    const QString unconfirmed = posT(lang, QStringLiteral("top.shift_unconfirmed"));
+    if (generation != m_generation) {
+        // A newer record of the same sign-in: the dialog that pressed still tells why the write
+        // failed, while the flags belong to the newer record's own requests.
+        if (sameSignIn && error.statusCode() != 401)
+            setState(m_state.copyWith(unknown ? unconfirmed : error.message()));
         return;
+    }
     if (!unknown) {
         handleError(error, std::nullopt, generation);
         return;
     }
-    // Not "cannot connect": the write may well be recorded, and repeating it unchanged is safe.
-    const QString lang = m_langCode ? m_langCode() : QString();
-    setState(m_state.copyWith(posT(lang, QStringLiteral("top.shift_unconfirmed")), false, false));
+    setState(m_state.copyWith(unconfirmed, false, false));
 }
 
 void ShiftController::clearFlags(quint64 generation, std::optional<quint64> readRevision)

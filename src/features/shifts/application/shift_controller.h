@@ -53,11 +53,15 @@ public:
     quint64 readRevision() const { return m_readRevision; }
 
     QCoro::Task<> refresh();
+    // The state once a shift is known: when none is held, the current shift is read once first,
+    // since another terminal may have opened one since this one last read it.
+    QCoro::Task<ShiftState> ensureCurrentShift();
     // The three documents of the shift dialogs; none without a client or on a failure.
     QCoro::Task<std::optional<QJsonObject>> loadOpeningPreview();
     QCoro::Task<std::optional<QJsonObject>> loadPaymentMethods();
     QCoro::Task<std::optional<QJsonObject>> loadXReport();
-    // True when the service opened the shift.
+    // True when the service opened the shift. A conflict (a shift is already open) reads the
+    // current shift, so that it shows here, and keeps the service's message.
     QCoro::Task<bool> openShift(qint64 openingCashMinor, QJsonArray openingPaymentSummaries);
     // The whole close answer (the Z report), or none; nothing is sent without an open shift.
     QCoro::Task<std::optional<QJsonObject>> closeShift(
