@@ -504,8 +504,11 @@ private slots:
         QFETCH(int, status);
         QFETCH(BulkHttpServer::Framing, framing);
         constexpr qint64 served = 200 * 1024 * 1024;
-        // What Qt reads ahead and keeps around a request besides the body: about 1 to 3 MB.
-        constexpr qint64 marginBytes = PosHttpClient::maxAnswerBytes;
+        // What Qt reads ahead and keeps around a request besides the body: a small window of the
+        // reply, but for a body that ends with the connection whatever its socket had received,
+        // taken and cut up in one piece: 1 to 3 MB on a quiet machine, up to 9 MB seen on a busy
+        // one. A reader that does not stop grows by hundreds.
+        constexpr qint64 marginBytes = 2 * PosHttpClient::maxAnswerBytes;
         BulkHttpServer server(status, served, framing);
         QVERIFY(server.isValid());
         auto api = PosApiClient::forBaseUrl(server.baseUrl(), QStringLiteral("17"),
@@ -513,9 +516,15 @@ private slots:
         QVERIFY2(resetPeakResident(), "the peak of resident memory cannot be reset");
         const qint64 startKb = residentKb("VmRSS");
         BusyWhileServerSends busy([&server] { return server.bodyBytesSent(); }, served);
+        // Qt starts a request inside the call that makes it, and learns of the reply's read limit
+        // only when its network thread next looks: the answer goes once the request is made.
+        // (Until then nothing limits what Qt reads; a real network brings little in that moment,
+        // loopback hundreds of megabytes.)
+        server.hold();
+        QCoro::Task<QJsonObject> request = api->get(QStringLiteral("/v2/pos/catalog"));
+        server.release();
         // Time enough to read all of it, so that a reader that does not stop shows in its memory.
-        const PosApiException error =
-            failureOf(api->get(QStringLiteral("/v2/pos/catalog")), 120000);
+        const PosApiException error = failureOf(std::move(request), 120000);
         const qint64 grownBytes = (residentKb("VmHWM") - startKb) * 1024;
 
         QCOMPARE(error.statusCode(), 0);
