@@ -260,7 +260,11 @@ public:
 private:
     static void record(QtMsgType type, const QMessageLogContext &context, const QString &message)
     {
-        if (type != QtDebugMsg && type != QtInfoMsg)
+        // Qt notes each face of a family list it asked in vain for a script before the one that
+        // writes it, whenever its font cache has no answer yet: when that happens depends on
+        // timing, and the text still shows in the face that writes it.
+        if (type != QtDebugMsg && type != QtInfoMsg
+            && !message.trimmed().startsWith(QLatin1String("OpenType support missing for")))
             s_warnings.append(message);
         if (s_previous)
             s_previous(type, context, message);
