@@ -118,7 +118,8 @@ public:
             overrides(*scope);
         PosSessionController &controller = scope->read(posSessionControllerProvider);
         (void)QTest::qWaitFor(
-            [&] { return controller.state().phase != PosSessionPhase::loading; }, 20000);
+            [&] { return controller.state().phase != PosSessionPhase::loading; },
+            patientTimeoutMs);
         return controller;
     }
 
