@@ -118,7 +118,8 @@ public:
             overrides(*scope);
         PosSessionController &controller = scope->read(posSessionControllerProvider);
         (void)QTest::qWaitFor(
-            [&] { return controller.state().phase != PosSessionPhase::loading; }, 20000);
+            [&] { return controller.state().phase != PosSessionPhase::loading; },
+            patientTimeoutMs);
         return controller;
     }
 
@@ -216,8 +217,11 @@ public:
     FakeCloud cloud;
     std::unique_ptr<PlatformPOSPreferencesStore> prefs; // the test's own view of the same file
     std::unique_ptr<Scope> scope;
-    PosHttpTimeouts httpTimeouts { std::chrono::milliseconds(2000),
-        std::chrono::milliseconds(5000) };
+    // Patient enough for a machine whose every core is busy: the fake cloud answers on the same
+    // thread as the terminal, which may not get to run for seconds. A test about time-outs sets
+    // its own.
+    PosHttpTimeouts httpTimeouts { std::chrono::milliseconds(30000),
+        std::chrono::milliseconds(30000) };
     std::function<void(Scope &)> overrides;
     // Where the device keeps its catalogs; empty: a folder beside its settings file.
     QString catalogCacheFolder;

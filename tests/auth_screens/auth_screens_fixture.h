@@ -68,7 +68,8 @@ inline PosRestaurantAccess access(qint64 restaurantId, const QString &restaurant
 inline RecordedRequest waitForRequest(FakeCloud &cloud, const QByteArray &method,
                                       const QString &path)
 {
-    (void)QTest::qWaitFor([&] { return !cloud.requests(method, path).isEmpty(); }, 10000);
+    (void)QTest::qWaitFor([&] { return !cloud.requests(method, path).isEmpty(); },
+                          patientTimeoutMs);
     const auto sent = cloud.requests(method, path);
     return sent.isEmpty() ? RecordedRequest{} : sent.first();
 }

@@ -17,14 +17,19 @@
 #include "quorvale_core/money_format.h"
 #include "shared/i18n/pos_i18n.h"
 #include "shared/presentation/keyboard/pos_virtual_keyboard_dialog_state.h"
+#include "shared/presentation/language/pos_language_selector_state.h"
 #include "shared/presentation/pos_snack_bar.h"
 #include "shared/platform/pos_device_class_source.h"
 #include "shared/printing/health/pos_printer_health_controller.h"
+#include "shared/theme/pos_theme_data.h"
 #include "support/fake_printer.h"
 #include "support/recording_realtime_platform.h"
 #include "support/settled.h"
 
+#include <QGlyphRun>
+#include <QRawFont>
 #include <QTest>
+#include <QTextLayout>
 #include <QtQml/QQmlExtensionPlugin>
 
 Q_IMPORT_QML_PLUGIN(Quorvale_PosPlugin)
@@ -1283,6 +1288,32 @@ private slots:
         await(screen.device.scope->read(cashierControllerProvider).setLanguage(QStringLiteral("zh-CN")));
         QTRY_COMPARE(label("realtime-notice-review-addition"), QStringLiteral("查看并处理"));
         QCOMPARE(label("realtime-notice-later"), QStringLiteral("稍后处理"));
+    }
+
+    // Each language's own name in the menu lays out in a face of the theme that writes it. Qt notes
+    // every earlier face of the list it asked in vain ("OpenType support missing") the first time
+    // a script needs one, and again once its font cache has let the answer go: that is when,
+    // whether a screen case records it is a matter of timing, so such notes are not counted.
+    void languageNamesLayOutWithoutCountedNotes()
+    {
+        WarningRecorder recorder;
+        QFont font;
+        font.setFamilies(posFontFamilies());
+        QString devanagariFace;
+        for (const POSLanguageOption &option : posLanguageOptions()) {
+            QTextLayout layout(option.name, font);
+            layout.beginLayout();
+            layout.createLine();
+            layout.endLayout();
+            if (option.code == QLatin1String("hi")) {
+                const QList<QGlyphRun> runs = layout.glyphRuns();
+                QVERIFY(!runs.isEmpty());
+                devanagariFace = runs.first().rawFont().familyName();
+            }
+        }
+        QCOMPARE(devanagariFace, QStringLiteral("Noto Sans Devanagari"));
+        QVERIFY2(WarningRecorder::warnings().isEmpty(),
+                 qPrintable(WarningRecorder::warnings().join('\n')));
     }
 
     void cardButtonsReadWhole_data()

@@ -4,6 +4,8 @@
 
 #include <QByteArray>
 
+#include <chrono>
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -81,6 +83,11 @@ void BulkHttpServer::serve(int connection)
         if (got <= 0)
             return;
         request.append(buffer, got);
+    }
+    while (m_held.load()) {
+        if (m_stopping.load())
+            return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     const bool chunked = m_framing == Framing::chunked;
     QByteArray head = "HTTP/1.1 " + QByteArray::number(m_status) + " Bulk\r\n"

@@ -22,6 +22,10 @@ public:
     BulkHttpServer &operator=(const BulkHttpServer &) = delete;
 
     bool isValid() const { return m_port != 0; }
+    // Until `release()`, the answer waits once its request has been read: a test lets it go once
+    // the client stands ready for it.
+    void hold() { m_held = true; }
+    void release() { m_held = false; }
     QString baseUrl() const;
     // Body bytes handed to the connection so far.
     qint64 bodyBytesSent() const { return m_sent.load(); }
@@ -36,6 +40,7 @@ private:
     int m_listener = -1;
     quint16 m_port = 0;
     std::atomic<bool> m_stopping{false};
+    std::atomic<bool> m_held{false};
     std::atomic<qint64> m_sent{0};
     std::thread m_thread;
 };

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/patience.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QObject>
@@ -53,9 +55,9 @@ public:
     bool isClosed(int connection) const { return m_closed.value(connection, false); }
 
     // Wait with a running event loop; false on time-out.
-    bool waitForConnections(int count, int timeoutMs = 5000);
-    bool waitForBytes(qsizetype total, int timeoutMs = 5000);
-    bool waitForClosed(int connection, int timeoutMs = 5000);
+    bool waitForConnections(int count, int timeoutMs = patientTimeoutMs);
+    bool waitForBytes(qsizetype total, int timeoutMs = patientTimeoutMs);
+    bool waitForClosed(int connection, int timeoutMs = patientTimeoutMs);
 
 signals:
     void bytesArrived();

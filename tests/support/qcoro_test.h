@@ -1,9 +1,12 @@
 #pragma once
 
+#include "support/patience.h"
+
 #include <QCoro/QCoroTask>
 #include <QEventLoop>
 #include <QTimer>
 
+#include <algorithm>
 #include <exception>
 #include <optional>
 #include <stdexcept>
@@ -21,7 +24,9 @@ void runUntilDone(Runner &&runner, bool &done, QEventLoop &loop, int timeoutMs)
     QTimer timeout;
     timeout.setSingleShot(true);
     QObject::connect(&timeout, &QTimer::timeout, &loop, &QEventLoop::quit);
-    timeout.start(timeoutMs);
+    // Only a task that hangs meets this limit: a shorter one asked for would give up on a busy
+    // machine.
+    timeout.start(std::max(timeoutMs, patientTimeoutMs));
     loop.exec();
     if (!done)
         throw std::runtime_error("task did not finish in time");
@@ -31,7 +36,7 @@ void runUntilDone(Runner &&runner, bool &done, QEventLoop &loop, int timeoutMs)
 // Runs a task to completion on the event loop of a test and gives its result; exceptions pass
 // through to the test.
 template <class T>
-T await(QCoro::Task<T> task, int timeoutMs = 20000)
+T await(QCoro::Task<T> task, int timeoutMs = 2 * patientTimeoutMs)
 {
     std::optional<T> result;
     std::exception_ptr error;
@@ -52,7 +57,7 @@ T await(QCoro::Task<T> task, int timeoutMs = 20000)
     return std::move(*result);
 }
 
-inline void await(QCoro::Task<> task, int timeoutMs = 20000)
+inline void await(QCoro::Task<> task, int timeoutMs = 2 * patientTimeoutMs)
 {
     std::exception_ptr error;
     bool done = false;

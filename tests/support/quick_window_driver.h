@@ -158,7 +158,28 @@ public:
             if (!presses || !presses->isEmpty() || !target->isEnabled())
                 return true;
         }
-        qWarning("click(\"%s\"): took no press in %d taps", qPrintable(name), taps);
+        QQuickItem *target = item(name);
+        const QQuickItem *top = target ? topmostAt(m_window->contentItem(), centreOf(target))
+                                       : nullptr;
+        // Named by the nearest item with a name, and whether the control holds it.
+        QString under = QStringLiteral("nothing");
+        if (top) {
+            under = QString::fromLatin1(top->metaObject()->className());
+            const QQuickItem *named = top;
+            while (named && named->objectName().isEmpty())
+                named = named->parentItem();
+            if (named && named != top)
+                under += QStringLiteral(" in ") + named->objectName();
+            else if (named)
+                under = named->objectName();
+            else if (const QQuickItem *holder = top->parentItem())
+                under += QStringLiteral(" in a ") + QString::fromLatin1(holder->metaObject()->className());
+            under += target && (top == target || target->isAncestorOf(top))
+                ? QStringLiteral(" (the control's own)")
+                : QStringLiteral(" (over the control)");
+        }
+        qWarning("click(\"%s\"): took no press in %d taps; under its centre lies %s",
+                 qPrintable(name), taps, qPrintable(under));
         return false;
     }
     void key(int key, Qt::KeyboardModifiers modifiers = {})
@@ -194,6 +215,18 @@ private:
         return popup->objectName().isEmpty()
             ? QString::fromLatin1(popup->metaObject()->className())
             : QLatin1Char('"') + popup->objectName() + QLatin1Char('"');
+    }
+    // The item drawn last among those shown at `scenePoint`, looking from `from` down.
+    static const QQuickItem *topmostAt(const QQuickItem *from, QPointF scenePoint)
+    {
+        if (!from || !from->isVisible())
+            return nullptr;
+        const QList<QQuickItem *> children = from->childItems();
+        for (auto it = children.crbegin(); it != children.crend(); ++it) {
+            if (const QQuickItem *found = topmostAt(*it, scenePoint))
+                return found;
+        }
+        return from->contains(from->mapFromScene(scenePoint)) ? from : nullptr;
     }
     static QPointF centreOf(const QQuickItem *item)
     {
@@ -260,7 +293,11 @@ public:
 private:
     static void record(QtMsgType type, const QMessageLogContext &context, const QString &message)
     {
-        if (type != QtDebugMsg && type != QtInfoMsg)
+        // Qt notes each face of a family list it asked in vain for a script before the one that
+        // writes it, whenever its font cache has no answer yet: when that happens depends on
+        // timing, and the text still shows in the face that writes it.
+        if (type != QtDebugMsg && type != QtInfoMsg
+            && !message.trimmed().startsWith(QLatin1String("OpenType support missing for")))
             s_warnings.append(message);
         if (s_previous)
             s_previous(type, context, message);

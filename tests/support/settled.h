@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/pos_spawned_tasks.h"
+#include "support/patience.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -10,10 +11,6 @@
 #include <functional>
 
 namespace quorvale::test {
-
-// How long a test waits for a sign before it gives up: long enough for a machine whose every
-// core is busy. A wait ends as soon as its sign comes, so only a failing test takes this long.
-inline constexpr int patientTimeoutMs = 30000;
 
 // The positive sign a test waits for before it checks that something did NOT happen: every task
 // an action started in the background (posSpawn) has finished, down to `background` tasks that

@@ -1,10 +1,12 @@
 #include "shared/data/api/pos_api_client.h"
 #include "shared/data/api/pos_capped_reply_body.h"
+#include "shared/data/api/pos_http_client.h"
 #include "shared/i18n/pos_i18n.h"
 #include "shared/idempotency/pos_idempotency_key.h"
 #include "support/bulk_http_server.h"
 #include "support/busy_thread.h"
 #include "support/fake_cloud.h"
+#include "support/loopback_listener.h"
 #include "support/peak_memory.h"
 #include "support/qcoro_test.h"
 #include "support/quick_window_driver.h"
@@ -12,6 +14,7 @@
 #include "support/settled.h"
 #include "support/stalled_listener.h"
 
+#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -270,6 +273,71 @@ private slots:
         QVERIFY(!error.details().has_value());
     }
 
+    // A UI thread busy past the connect time-out while Qt's network thread writes the request:
+    // the time-out is handled before the thread hears that the request went out. The request
+    // reached the service, so it is not stopped, and the answer that follows counts.
+    void aRequestWrittenWhileTheThreadWasBusyIsNotStopped()
+    {
+        sockaddr_in address;
+        const int listener = listenOnLoopback(4, address);
+        QVERIFY(listener >= 0);
+        auto http = createPosHttpClient(
+            QStringLiteral("http://127.0.0.1:%1").arg(ntohs(address.sin_port)),
+            PosHttpTimeouts{1ms, 600000ms});
+        // The thread is busy in a timer due just before the connect time-out, until the request
+        // has arrived whole: Qt's report that it went out waits behind the time-out.
+        int connection = -1;
+        QTimer busy;
+        busy.setSingleShot(true);
+        connect(&busy, &QTimer::timeout, [&] {
+            connection = ::accept(listener, nullptr, nullptr);
+            QByteArray request;
+            char chunk[1024];
+            while (connection >= 0 && !request.contains("\r\n\r\n")) {
+                const ssize_t got = ::recv(connection, chunk, sizeof chunk, 0);
+                if (got <= 0)
+                    break;
+                request.append(chunk, got);
+            }
+        });
+        busy.start(0);
+        std::optional<PosHttpResponse> response;
+        std::optional<PosHttpTransportError> failure;
+        auto run = [&]() -> QCoro::Task<> {
+            try {
+                response = co_await http->send("GET", QStringLiteral("/v2/pos/read"), {}, {},
+                                               std::nullopt);
+            } catch (const PosHttpTransportError &error) {
+                failure = error;
+            }
+        };
+        QCoro::Task<> task = run();
+        // Both timers are due before the event loop runs again.
+        QElapsedTimer clock;
+        clock.start();
+        while (!clock.hasExpired(2)) {
+        }
+        QVERIFY(QTest::qWaitFor([&] { return connection >= 0; }, patientTimeoutMs));
+        // Whatever the time-out set going has run once this has.
+        bool passed = false;
+        QMetaObject::invokeMethod(qApp, [&passed] { passed = true; }, Qt::QueuedConnection);
+        QVERIFY(QTest::qWaitFor([&] { return passed; }, patientTimeoutMs));
+        const QByteArray answer = "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\n{}";
+        QCOMPARE(::send(connection, answer.constData(), answer.size(), MSG_NOSIGNAL),
+                 ssize_t(answer.size()));
+        QVERIFY(QTest::qWaitFor([&] { return response || failure; }, patientTimeoutMs));
+        ::close(connection);
+        ::close(listener);
+        // Qt may report the request sent only after the stop has looked (then it counts as never
+        // sent); a request known to have gone out is never stopped and called interrupted.
+        if (failure) {
+            QVERIFY(failure->connectTimedOut);
+            return;
+        }
+        QCOMPARE(response->statusCode, 200);
+        QCOMPARE(response->body, QByteArray("{}"));
+    }
+
     void missingAnswerAfterSendingMeansOutcomeUnknown_data()
     {
         QTest::addColumn<bool>("stall");
@@ -436,8 +504,11 @@ private slots:
         QFETCH(int, status);
         QFETCH(BulkHttpServer::Framing, framing);
         constexpr qint64 served = 200 * 1024 * 1024;
-        // What Qt reads ahead and keeps around a request besides the body: about 1 to 3 MB.
-        constexpr qint64 marginBytes = PosHttpClient::maxAnswerBytes;
+        // What Qt reads ahead and keeps around a request besides the body: a small window of the
+        // reply, but for a body that ends with the connection whatever its socket had received,
+        // taken and cut up in one piece: 1 to 3 MB on a quiet machine, up to 9 MB seen on a busy
+        // one. A reader that does not stop grows by hundreds.
+        constexpr qint64 marginBytes = 2 * PosHttpClient::maxAnswerBytes;
         BulkHttpServer server(status, served, framing);
         QVERIFY(server.isValid());
         auto api = PosApiClient::forBaseUrl(server.baseUrl(), QStringLiteral("17"),
@@ -445,9 +516,15 @@ private slots:
         QVERIFY2(resetPeakResident(), "the peak of resident memory cannot be reset");
         const qint64 startKb = residentKb("VmRSS");
         BusyWhileServerSends busy([&server] { return server.bodyBytesSent(); }, served);
+        // Qt starts a request inside the call that makes it, and learns of the reply's read limit
+        // only when its network thread next looks: the answer goes once the request is made.
+        // (Until then nothing limits what Qt reads; a real network brings little in that moment,
+        // loopback hundreds of megabytes.)
+        server.hold();
+        QCoro::Task<QJsonObject> request = api->get(QStringLiteral("/v2/pos/catalog"));
+        server.release();
         // Time enough to read all of it, so that a reader that does not stop shows in its memory.
-        const PosApiException error =
-            failureOf(api->get(QStringLiteral("/v2/pos/catalog")), 120000);
+        const PosApiException error = failureOf(std::move(request), 120000);
         const qint64 grownBytes = (residentKb("VmHWM") - startKb) * 1024;
 
         QCOMPARE(error.statusCode(), 0);

@@ -110,10 +110,16 @@ QCoro::Task<PosHttpResponse> PosHttpClient::send(QByteArray method, QString path
     QTimer receiveTimer;
     receiveTimer.setSingleShot(true);
     QObject::connect(&connectTimer, &QTimer::timeout, reply, [&] {
-        if (!sent) {
-            connectTimedOut = true;
-            posStopReply(reply);
-        }
+        if (sent)
+            return;
+        // On a busy thread the news that the request went out can wait behind this time-out. A
+        // request that did go out is left to the receive time-out: stopped here, its answer would
+        // be lost and its outcome unknown. (The stop asks only while the reply runs, when this
+        // frame still waits for it.)
+        posStopReply(reply, [&sent, &connectTimedOut] {
+            connectTimedOut = !sent;
+            return connectTimedOut;
+        });
     });
     QObject::connect(&receiveTimer, &QTimer::timeout, reply, [reply] { posStopReply(reply); });
     QObject::connect(reply, &QNetworkReply::requestSent, reply, [&] {

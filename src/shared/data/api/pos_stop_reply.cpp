@@ -5,14 +5,14 @@
 
 namespace quorvale {
 
-void posStopReply(QNetworkReply *reply)
+void posStopReply(QNetworkReply *reply, std::function<bool()> stillDue)
 {
     QMetaObject::invokeMethod(
         reply,
-        [reply] {
+        [reply, stillDue = std::move(stillDue)] {
             // Whatever Qt reported meanwhile comes first.
             QCoreApplication::sendPostedEvents(reply, QEvent::MetaCall);
-            if (reply->isRunning())
+            if (reply->isRunning() && (!stillDue || stillDue()))
                 reply->abort();
         },
         Qt::QueuedConnection);
