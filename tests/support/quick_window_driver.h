@@ -13,6 +13,8 @@
 #include <QTest>
 #include <QtQuickTest/quicktest.h>
 
+#include <algorithm>
+#include <functional>
 #include <optional>
 
 namespace quorvale::test {
@@ -83,7 +85,35 @@ public:
                 && !popup->property("opened").toBool())
                 return QStringLiteral("the popup %1 is on its way in or out").arg(nameOf(popup));
         }
+        // A popup that no object of the window owns (the tool tip an attached ToolTip shares)
+        // is found through the overlay it is drawn in.
+        if (const QQuickItem *stray = strayPopupOver(target, centre, objects))
+            return QStringLiteral("a popup lies over it%1").arg(popupHolding(stray));
         return {};
+    }
+    // A shown popup box of the overlay under `scenePoint` that none of the window's popups owns
+    // and that does not hold `target`; none when there is none.
+    const QQuickItem *strayPopupOver(const QQuickItem *target, QPointF scenePoint,
+                                     const QList<QObject *> &objects) const
+    {
+        for (const QQuickItem *layer : m_window->contentItem()->childItems()) {
+            if (!layer->inherits("QQuickOverlay"))
+                continue;
+            for (const QQuickItem *box : layer->childItems()) {
+                if (!box->inherits("QQuickPopupItem") || !box->isVisible()
+                    || box->isAncestorOf(target) || !box->contains(box->mapFromScene(scenePoint)))
+                    continue;
+                const bool owned = std::any_of(objects.cbegin(), objects.cend(), [box](const QObject *o) {
+                    if (!o->inherits("QQuickPopup"))
+                        return false;
+                    const auto *content = o->property("contentItem").value<QQuickItem *>();
+                    return content && content->parentItem() == box;
+                });
+                if (!owned)
+                    return box;
+            }
+        }
+        return nullptr;
     }
     // The opened popup that would take a tap meant for `target` at `scenePoint`, or none: one
     // that does not hold the target, stacked above the target's own layer, and either modal (it
@@ -124,6 +154,11 @@ public:
             QQuickItem *target = nullptr;
             QObject *cover = nullptr;
             QString why;
+            // A finger hovers nothing: the pointer leaves whatever the last tap left it over, so
+            // a tool tip shown for that control closes rather than lie over this one.
+            if (QQuickItem *shown = item(name); shown && shown->isVisible()
+                && QRectF(QPointF(0, 0), m_window->size()).contains(centreOf(shown)))
+                QTest::mouseMove(m_window, centreOf(shown).toPoint());
             const bool settled = QTest::qWaitFor(
                 [&] {
                     target = item(name);
@@ -177,6 +212,7 @@ public:
             under += target && (top == target || target->isAncestorOf(top))
                 ? QStringLiteral(" (the control's own)")
                 : QStringLiteral(" (over the control)");
+            under += popupHolding(top);
         }
         qWarning("click(\"%s\"): took no press in %d taps; under its centre lies %s",
                  qPrintable(name), taps, qPrintable(under));
@@ -227,6 +263,41 @@ private:
                 return found;
         }
         return from->contains(from->mapFromScene(scenePoint)) ? from : nullptr;
+    }
+    // Which popup of the window draws `item`, and how far it is open; empty when none does.
+    QString popupHolding(const QQuickItem *item) const
+    {
+        const QList<QObject *> objects = m_window->findChildren<QObject *>();
+        for (const QObject *popup : objects) {
+            if (!popup->inherits("QQuickPopup"))
+                continue;
+            const auto *content = popup->property("contentItem").value<QQuickItem *>();
+            const QQuickItem *box = content ? content->parentItem() : nullptr;
+            if (box && (box == item || box->isAncestorOf(item)))
+                return QStringLiteral(", drawn by the popup %1 (visible %2, opened %3, opacity %4)")
+                    .arg(nameOf(popup))
+                    .arg(popup->property("visible").toBool())
+                    .arg(popup->property("opened").toBool())
+                    .arg(popup->property("opacity").toDouble());
+        }
+        for (const QQuickItem *above = item; above; above = above->parentItem()) {
+            if (above->inherits("QQuickPopupItem")) {
+                // Named by what it says: such a popup has no name of its own.
+                QStringList says;
+                std::function<void(const QQuickItem *)> collect = [&](const QQuickItem *at) {
+                    if (const QVariant text = at->property("text"); text.isValid())
+                        says.append(text.toString().left(40));
+                    for (const QQuickItem *child : at->childItems())
+                        collect(child);
+                };
+                collect(above);
+                return QStringLiteral(", drawn by a popup that is not among the window's objects "
+                                      "(saying \"%1\", opacity %2)")
+                    .arg(says.join(QLatin1Char('|')))
+                    .arg(above->opacity());
+            }
+        }
+        return {};
     }
     static QPointF centreOf(const QQuickItem *item)
     {
