@@ -106,8 +106,7 @@ public:
                 const bool owned = std::any_of(objects.cbegin(), objects.cend(), [box](const QObject *o) {
                     if (!o->inherits("QQuickPopup"))
                         return false;
-                    const auto *content = o->property("contentItem").value<QQuickItem *>();
-                    return content && content->parentItem() == box;
+                    return boxOf(o) == box;
                 });
                 if (!owned)
                     return box;
@@ -126,9 +125,7 @@ public:
         for (QObject *popup : objects) {
             if (!popup->inherits("QQuickPopup") || !popup->property("opened").toBool())
                 continue;
-            // A popup's content sits in its own box, the layer it is stacked by in the overlay.
-            const auto *content = popup->property("contentItem").value<QQuickItem *>();
-            QQuickItem *box = content ? content->parentItem() : nullptr;
+            QQuickItem *box = boxOf(popup);
             if (!box || box->isAncestorOf(target))
                 continue;
             if (const QQuickItem *own = layerOf(target, box->parentItem());
@@ -271,8 +268,7 @@ private:
         for (const QObject *popup : objects) {
             if (!popup->inherits("QQuickPopup"))
                 continue;
-            const auto *content = popup->property("contentItem").value<QQuickItem *>();
-            const QQuickItem *box = content ? content->parentItem() : nullptr;
+            const QQuickItem *box = boxOf(popup);
             if (box && (box == item || box->isAncestorOf(item)))
                 return QStringLiteral(", drawn by the popup %1 (visible %2, opened %3, opacity %4)")
                     .arg(nameOf(popup))
@@ -298,6 +294,12 @@ private:
             }
         }
         return {};
+    }
+    // A popup's content sits in its own box, the layer it is stacked by in the overlay.
+    static QQuickItem *boxOf(const QObject *popup)
+    {
+        const auto *content = popup->property("contentItem").value<QQuickItem *>();
+        return content ? content->parentItem() : nullptr;
     }
     static QPointF centreOf(const QQuickItem *item)
     {
