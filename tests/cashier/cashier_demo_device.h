@@ -12,8 +12,9 @@ inline void keepCatalogCacheIn(SessionDevice &device, const QString &folder)
     device.catalogCacheFolder = folder;
 }
 
-// Starts the device, pairs it with the demo restaurant and signs a staff member in by PIN; gives
-// the cashier controller once its catalog is ready.
+// Starts the device, pairs it with the demo restaurant and signs a staff member in by PIN (at
+// the harbour restaurant when they work in more than one); gives the cashier controller once its
+// catalog is ready.
 inline CashierController &signInAtDemo(SessionDevice &device,
     const char *staffNo = DemoRestaurant::cashierStaffNo,
     const char *pin = DemoRestaurant::cashierPin)
@@ -22,6 +23,12 @@ inline CashierController &signInAtDemo(SessionDevice &device,
     await(session.pair(QStringLiteral("en"), QString::fromLatin1(DemoRestaurant::pairingCode)));
     await(session.login(QStringLiteral("en"), QString::fromLatin1(staffNo), PosLoginMethod::pin,
         QString::fromLatin1(pin)));
+    // A copy: choosing replaces the session's state, and with it the list.
+    const QList<PosRestaurantAccess> choices = session.state().pendingRestaurants;
+    for (const PosRestaurantAccess &access : choices) {
+        if (access.restaurantId == DemoRestaurant::harbourRestaurantId)
+            await(session.selectLoginRestaurant(access));
+    }
     CashierController &cashier = device.scope->read(cashierControllerProvider);
     (void)QTest::qWaitFor([&] { return cashier.state().catalogStatus == CatalogStatus::ready; });
     return cashier;

@@ -871,23 +871,30 @@ void TestCashierOrders::conflictRefreshKeepsPendingLines()
     QCOMPARE(rig.state(), before);
 }
 
+// A refused send ends its key: the changed ticket is a new request. A send whose outcome is open
+// (no answer, a server failure) may have made the order: the ticket waits for the same send, under
+// the same key, and refuses changes until then.
 void TestCashierOrders::unchangedTicketKeepsItsKey_data()
 {
     QTest::addColumn<QString>("change");
+    QTest::addColumn<int>("status");
     QTest::addColumn<bool>("sameKey");
-    QTest::newRow("unchanged") << "" << true;
-    QTest::newRow("a line more") << "line" << false;
-    QTest::newRow("takeaway") << "takeaway" << false;
+    QTest::newRow("unchanged") << "" << 503 << true;
+    QTest::newRow("refused, a line more") << "line" << 422 << false;
+    QTest::newRow("refused, takeaway") << "takeaway" << 422 << false;
+    QTest::newRow("unconfirmed, a line more") << "line" << 503 << true;
+    QTest::newRow("unconfirmed, takeaway") << "takeaway" << 503 << true;
 }
 
 void TestCashierOrders::unchangedTicketKeepsItsKey()
 {
     QFETCH(QString, change);
+    QFETCH(int, status);
     QFETCH(bool, sameKey);
     Rig rig;
     rig.signIn();
     rig.draft();
-    rig.cloud.on("POST", createRoute, FakeReply::error(503, "UNAVAILABLE", "down"));
+    rig.cloud.on("POST", createRoute, FakeReply::error(status, "UNAVAILABLE", "down"));
     Manager manager;
     await(rig.submission().submitOrder(manager.callback()));
     QCOMPARE(rig.state().submitError, QStringLiteral("down"));
@@ -900,12 +907,19 @@ void TestCashierOrders::unchangedTicketKeepsItsKey()
         rig.controller->addItemWithConfiguration(findDish(rig.state(), 56), {});
     else if (change == u"takeaway")
         rig.context().setOrderType(QStringLiteral("takeaway"));
+    if (!change.isEmpty() && sameKey) {
+        QCOMPARE(rig.state().lines.size(), 1);
+        QCOMPARE(rig.state().orderType, QStringLiteral("dine_in"));
+        QCOMPARE(rig.state().submitError, rig.text("ticket.send_unconfirmed"));
+    }
     QVERIFY(QTest::qWaitFor([&] { return rig.state().catalogStatus == CatalogStatus::ready; }));
     await(rig.submission().submitOrder(manager.callback()));
     const QString again = keyOf(rig.posts(createRoute).last());
     QCOMPARE(again == first, sameKey);
-    if (change == u"takeaway") {
-        const QJsonObject body = rig.posts(createRoute).last().json();
+    const QJsonObject body = rig.posts(createRoute).last().json();
+    if (sameKey)
+        QCOMPARE(body, rig.posts(createRoute).first().json());
+    if (change == u"takeaway" && !sameKey) {
         QVERIFY(!body.contains("table_id"));
         QVERIFY(!body.contains("guest_count"));
     }
@@ -1264,7 +1278,7 @@ void TestCashierOrders::createdOrderIsNeverCreatedTwice()
 void TestCashierOrders::aDraftLetGoForgetsItsOrder_data()
 {
     QTest::addColumn<QString>("letGo");
-    QTest::newRow("its line removed") << "removed";
+    QTest::newRow("a new sign-in") << "signed in";
     QTest::newRow("paid and cleared") << "cleared";
     QTest::newRow("another order loaded") << "loaded";
 }
@@ -1288,8 +1302,8 @@ void TestCashierOrders::aDraftLetGoForgetsItsOrder()
     QVERIFY(rig.state().hasDraftOnlyTicket());
     QCOMPARE(rig.submission().attempt().createdOrder().id, 501);
 
-    if (letGo == "removed")
-        rig.controller->removeLine(rig.state().lines.first().id);
+    if (letGo == "signed in")
+        rig.signIn();
     else if (letGo == "cleared")
         rig.bill().clearTicketAfterSettlement(QStringLiteral("N1"));
     else

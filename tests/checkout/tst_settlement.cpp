@@ -13,13 +13,19 @@
 #include "features/checkout/domain/cash_tender.h"
 #include "cashier/cashier_demo_device.h"
 #include "demo/demo_cashier.h"
+#include "features/auth/application/pos_session_controller.h"
+#include "features/cashier/application/cashier_item_adjustment_state.h"
+#include "features/cashier/application/cashier_loaded_order_benefits_state.h"
 #include "features/cashier/application/cashier_member_and_bill_state.h"
+#include "features/cashier/data/cashier_order_mapper.h"
 #include "features/cashier/application/cashier_order_context_state.h"
 #include "features/cashier/application/cashier_order_submission_state.h"
 #include "features/cashier/presentation/dialogs/settlement_dialog_state.h"
 #include "features/cashier/presentation/dialogs/split_dialog_state.h"
 #include "features/cashier/presentation/submit_order_bar_state.h"
 #include "quorvale_core/money_format.h"
+#include "shared/data/api/pos_api_client.h"
+#include "shared/data/api/pos_api_exception.h"
 #include "shared/i18n/pos_i18n.h"
 #include "features/shifts/application/shift_controller.h"
 #include "shared/local_queue/pos_local_database.h"
@@ -136,8 +142,11 @@ struct SettleRig {
     qint64 billTotal = 2350;
     qint64 billPaid = 0;
     bool identityRequired = false;
+    // What the order itself costs, when its answer says (0: it does not); what the bill took
+    // is then its one payment.
+    qint64 orderTotal = 0;
 
-    std::unique_ptr<SettlementController> controller;
+    std::shared_ptr<SettlementController> controller;
 
     SettleRig()
     {
@@ -152,6 +161,17 @@ struct SettleRig {
             if (activeBillId > 0)
                 order.insert("active_settlement_bill",
                              QJsonObject{{"id", activeBillId}, {"status", "open"}});
+            if (orderTotal > 0) {
+                order.insert("total_minor", orderTotal);
+                order.insert("payment_status", billPaid >= orderTotal ? "paid"
+                                               : billPaid > 0         ? "partially_paid"
+                                                                      : "unpaid");
+                if (billPaid > 0)
+                    order.insert("payment_facts",
+                                 QJsonArray{QJsonObject{{"id", 88},
+                                                        {"status", "succeeded"},
+                                                        {"amount_minor", billPaid}}});
+            }
             return FakeReply::json(order);
         });
         cloud.on("GET", billPath, [this](const RecordedRequest &) { return FakeReply::json(bill()); });
@@ -204,7 +224,7 @@ struct SettleRig {
         services.sleep = [this](std::chrono::milliseconds duration) {
             return advanceClock(this, duration);
         };
-        controller = std::make_unique<SettlementController>(services);
+        controller = std::make_shared<SettlementController>(services);
     }
 
     QJsonObject bill() const
@@ -258,7 +278,10 @@ struct DemoTill {
     std::unique_ptr<DemoRestaurant> restaurant;
     CashierController *cashier = nullptr;
 
-    DemoTill()
+    // Signed in as `staffNo`; `beforeSignIn` sets up the restaurant first (a narrower role, say).
+    explicit DemoTill(const char *staffNo = DemoRestaurant::cashierStaffNo,
+                      const char *pin = DemoRestaurant::cashierPin,
+                      const std::function<void(DemoRestaurant &)> &beforeSignIn = {})
     {
         prepareSessionTests(settingsDir);
         const QString queueFolder = settingsDir.path();
@@ -268,8 +291,10 @@ struct DemoTill {
             });
         };
         restaurant = std::make_unique<DemoRestaurant>(device.cloud, 9);
+        if (beforeSignIn)
+            beforeSignIn(*restaurant);
         keepCatalogCacheIn(device, settingsDir.filePath("catalogs"));
-        cashier = &signInAtDemo(device);
+        cashier = &signInAtDemo(device, staffNo, pin);
         await(cashier->setLanguage(QStringLiteral("en")));
         ShiftController &shift = scope().read(shiftControllerProvider);
         QTRY_VERIFY(!shift.state().loading);
@@ -335,6 +360,23 @@ struct DemoTill {
         await(dialog->controller().pay(std::nullopt));
         QCOMPARE(dialog->view(), QString("done"));
         QCOMPARE(dialog->controller().state().bill->dueMinor(), qint64(0));
+    }
+
+    // What the order costs by the service's own record.
+    qint64 orderTotal(qint64 orderId) const
+    {
+        return restaurant->findChild<DemoBackoffice *>()->order(orderId).value("total_minor")
+            .toInteger();
+    }
+
+    // The line of the ticket on the dish with this name.
+    TicketLine line(const QString &name) const
+    {
+        for (const TicketLine &line : ticket().lines) {
+            if (line.name == name)
+                return line;
+        }
+        return {};
     }
 
     // What the guest paid for the order, over every payment taken.
@@ -409,6 +451,8 @@ private slots:
     void lateCompletionLeavesAnotherTicketAlone();
     void sentTicketNotPaidHereShowsTheOrder_data();
     void sentTicketNotPaidHereShowsTheOrder();
+    void aPaidBillOfAnOrderThatStillOwesSaysWhatIsLeft_data();
+    void aPaidBillOfAnOrderThatStillOwesSaysWhatIsLeft();
 
     // End to end.
     void demoOrderSettledInCashDespiteALostAnswer();
@@ -419,6 +463,12 @@ private slots:
     void demoDraftSplitAndClosedIsSettledOnce();
     void demoHandBackOfASentDraft_data();
     void demoHandBackOfASentDraft();
+    void demoBillFollowsItsOrder_data();
+    void demoBillFollowsItsOrder();
+    void demoRememberedDraftChargesWhatItShows_data();
+    void demoRememberedDraftChargesWhatItShows();
+    void demoLostCreateThenAnEditMakesOneOrder();
+    void demoHandBackKeepsTheRightToAdd();
 };
 
 // ---- The cash tender ---------------------------------------------------------------------------
@@ -1090,6 +1140,48 @@ void TestSettlement::sentTicketNotPaidHereShowsTheOrder()
     QCOMPARE(rig.cashier->cleared, cleared);
 }
 
+// A bill paid in full whose order costs more (items added after the bill was made, at a service
+// that left the bill as it was): the money is taken, but the order is not called paid. The
+// dialog says what is left, the ticket keeps the order with that amount due, and the table
+// party stays open.
+void TestSettlement::aPaidBillOfAnOrderThatStillOwesSaysWhatIsLeft_data()
+{
+    QTest::addColumn<qint64>("orderTotal");
+    QTest::addColumn<qint64>("owed");
+    QTest::newRow("items added after the bill") << qint64(3000) << qint64(650);
+    QTest::newRow("the bill is the whole order") << qint64(2350) << qint64(0);
+    QTest::newRow("the order gives no total") << qint64(0) << qint64(0);
+}
+
+void TestSettlement::aPaidBillOfAnOrderThatStillOwesSaysWhatIsLeft()
+{
+    QFETCH(qint64, orderTotal);
+    QFETCH(qint64, owed);
+    SettleRig rig;
+    rig.partyId = 12;
+    rig.orderTotal = orderTotal;
+    rig.cashier->state.langCode = "en";
+    SettlementDialogState dialog(rig.controller, rig.cashier, 41);
+    rig.ready(2);
+    await(rig.controller->pay(std::nullopt));
+    QCOMPARE(rig.phase(), QString("succeeded"));
+    QCOMPARE(rig.state().bill->dueMinor(), qint64(0));
+    QCOMPARE(rig.state().owedMinor, owed);
+    const bool paid = owed == 0;
+    QCOMPARE(rig.cashier->partyCloses, paid ? QList<qint64>{41} : QList<qint64>{});
+    QCOMPARE(rig.cashier->cleared, paid ? QStringList{"A-41"} : QStringList{});
+    if (paid) {
+        QCOMPARE(dialog.doneTitle(),
+                 posT("en", "settlement.paid_with", {{"method", "Card"}}));
+    } else {
+        // The ticket shows the order with what is left to collect.
+        QCOMPARE(rig.cashier->billFacts.last(), (QList<qint64>{55, 2350, 2350 + owed}));
+        QCOMPARE(dialog.doneTitle(), posT("en", "ticket.loaded_bill_progress",
+                                          {{"paid", formatMoneyMinor(2350, "EUR")},
+                                           {"due", formatMoneyMinor(owed, "EUR")}}));
+    }
+}
+
 // ---- End to end --------------------------------------------------------------------------------
 
 void TestSettlement::demoOrderSettledInCashDespiteALostAnswer()
@@ -1369,6 +1461,266 @@ void TestSettlement::demoHandBackOfASentDraft()
     QCOMPARE(till.kitchenTickets(), kitchenBefore + (duringTheRead == "lost" ? 1 : 2));
     QCOMPARE(till.paidFor(orderId), due);
     QVERIFY(till.ticket().lines.isEmpty());
+}
+
+// H2's order with its bill opened by a first Settle, then changed: the bill follows the order, so
+// the next Settle takes what the order costs now, by the service's own record, and the ticket
+// showed that amount before it.
+void TestSettlement::demoBillFollowsItsOrder_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::newRow("a dish added") << "add";
+    QTest::newRow("the set voided") << "void";
+    QTest::newRow("a line of two reduced by one") << "reduce";
+    QTest::newRow("an order discount of 3.00") << "discount";
+}
+
+void TestSettlement::demoBillFollowsItsOrder()
+{
+    QFETCH(QString, change);
+    DemoTill till(DemoRestaurant::managerStaffNo, DemoRestaurant::managerPin);
+    CashierController &cashier = *till.cashier;
+    const qint64 orderId = DemoCashier::unpaidOrderId;
+    await(cashier.memberAndBill().loadOrderIntoTicket(orderId, QString()));
+    {
+        std::unique_ptr<SettlementDialogState> first = till.openSettle();
+        await(first->prepare());
+        QCOMPARE(first->view(), QString("methods"));
+        QCOMPARE(first->controller().state().bill->totalMinor, till.orderTotal(orderId));
+        first->close();
+    }
+    const qint64 before = till.orderTotal(orderId);
+
+    if (change == "add" || change == "reduce") {
+        cashier.memberAndBill().enterAppendMode();
+        QVERIFY(cashier.state().appendModeActive);
+        till.addDish();
+        if (change == "reduce")
+            till.addDish();
+        await(cashier.orderSubmission().submitOrder({}));
+        QVERIFY(cashier.state().pendingLines().isEmpty());
+    }
+    if (change == "void" || change == "reduce") {
+        TicketLine line = till.line("Lunch set for two");
+        for (const TicketLine &sent : cashier.state().submittedLines()) {
+            if (change == "reduce" && sent.quantity == 2)
+                line = sent;
+        }
+        QVERIFY(line.submitted);
+        QCOMPARE(line.quantity, change == "void" ? 1 : 2);
+        OrderItemAdjustmentRequest request;
+        request.action = change == "void" ? OrderItemAdjustmentAction::voidItem
+                                          : OrderItemAdjustmentAction::reduceQuantity;
+        request.quantityDelta = change == "void" ? line.quantity : 1;
+        request.reason = OrderItemAdjustmentReason::customerCancel;
+        request.reasonText = QStringLiteral("Guest changed their mind");
+        await(cashier.itemAdjustment().adjustSubmittedLine(QString(), line, request));
+    }
+    if (change == "discount") {
+        await(cashier.loadedOrderBenefits().applyLoadedOrderDiscount(
+            300, QStringLiteral("fixed"), 0, QStringLiteral("Regular guest"), {}));
+    }
+    const qint64 total = till.orderTotal(orderId);
+    QVERIFY2(total != before, "the change did not reach the order");
+    if (change == "reduce")
+        QCOMPARE(cashier.state().submittedLines().last().quantity, 1);
+    // What the ticket asks is what the order costs.
+    QCOMPARE(cashier.state().dueMinor(), total);
+
+    till.settleInCash(orderId);
+    QCOMPARE(till.paidFor(orderId), total);
+    const QJsonObject record =
+        till.restaurant->findChild<DemoBackoffice *>()->order(orderId);
+    QCOMPARE(record.value("payment_status").toString(), QString("paid"));
+    QVERIFY(cashier.state().lines.isEmpty());
+}
+
+// A sent draft whose hand-back read got no answer, or is still on its way: what went out with the
+// order is that order's. A change the ticket cannot carry to it is refused with a message, a new
+// dish goes to it as an addition, and Settle charges what the ticket shows, once, on one order.
+void TestSettlement::demoRememberedDraftChargesWhatItShows_data()
+{
+    QTest::addColumn<QString>("edit");
+    QTest::addColumn<bool>("readHeld");
+    QTest::newRow("the second dish removed") << "remove second" << false;
+    QTest::newRow("a quantity lowered") << "lower" << false;
+    QTest::newRow("a line discount") << "discount" << false;
+    QTest::newRow("the sent dish replaced by another") << "replace" << false;
+    QTest::newRow("a sent dish removed while the read is held") << "remove second" << true;
+    QTest::newRow("a quantity lowered while the read is held") << "lower" << true;
+}
+
+void TestSettlement::demoRememberedDraftChargesWhatItShows()
+{
+    QFETCH(QString, edit);
+    QFETCH(bool, readHeld);
+    DemoTill till;
+    auto *dining = till.restaurant->findChild<DemoCashier *>();
+    QVERIFY(dining);
+    till.takeawayDraft();
+    till.addDish(); // the first dish twice
+    till.addDish(1);
+    QCOMPARE(till.ticket().lines.size(), 2);
+    const TicketLine first = till.ticket().lines.first();
+    const TicketLine second = till.ticket().lines.last();
+    QCOMPARE(first.quantity, 2);
+    // The promotion the ticket shows is the one the order gets.
+    QTRY_COMPARE(till.ticket().promotionPreviewStatus, CashierPromotionPreviewStatus::valid);
+    const int kitchenBefore = till.kitchenTickets();
+
+    std::unique_ptr<SettlementDialogState> dialog = till.openSettle();
+    await(dialog->prepare());
+    QCOMPARE(dialog->view(), QString("methods"));
+    QCOMPARE(dining->createdOrderIds().size(), 1);
+    const qint64 orderId = dining->createdOrderIds().first();
+    const QString orderRead = QStringLiteral("/v2/pos/orders/%1").arg(orderId);
+    FakeCloud &cloud = till.device.cloud;
+    if (readHeld)
+        cloud.hold("GET", orderRead);
+    else
+        cloud.dropAnswers("GET", orderRead, 100);
+    dialog->close();
+    dialog.reset();
+    if (readHeld) {
+        QTRY_COMPARE(cloud.heldCount("GET", orderRead), qsizetype(1));
+    } else {
+        QTRY_VERIFY(!till.ticket().submitError.isEmpty());
+        cloud.stopDroppingAnswers("GET", orderRead);
+        QCOMPARE(till.ticket().pendingLines().size(), 2);
+    }
+
+    const QList<TicketLine> sent = till.ticket().lines;
+    const QString label = till.restaurant->findChild<DemoBackoffice *>()
+                              ->order(orderId)
+                              .value("display_number_text")
+                              .toString();
+    if (edit == "remove second") {
+        till.cashier->removeLine(second.id);
+    } else if (edit == "lower") {
+        till.cashier->decrementLine(first.id);
+    } else if (edit == "discount") {
+        till.cashier->selectLine(first.id);
+        till.cashier->applySelectedLineDiscount(200, QStringLiteral("Regular guest"));
+    } else {
+        till.cashier->removeLine(first.id);
+        till.cashier->removeLine(second.id);
+    }
+    // What went out stays as it went, and the ticket says why.
+    QCOMPARE(till.ticket().lines, sent);
+    QCOMPARE(till.ticket().submitError,
+             posT("en", "ticket.sent_lines_locked", {{"order", label}}));
+    if (edit == "replace") {
+        till.addDish(2);
+        QTRY_COMPARE(till.ticket().promotionPreviewStatus, CashierPromotionPreviewStatus::valid);
+    }
+    if (readHeld) {
+        cloud.releaseAll("GET", orderRead);
+        QTRY_COMPARE(till.ticket().appendOrderId, orderId);
+        QVERIFY(till.ticket().pendingLines().isEmpty());
+    }
+
+    const qint64 shown = till.ticket().dueMinor();
+    till.settleInCash(orderId);
+    QCOMPARE(dining->createdOrderIds(), QList<qint64>{orderId});
+    QCOMPARE(till.paidFor(orderId), till.orderTotal(orderId));
+    QCOMPARE(till.paidFor(orderId), shown);
+    QCOMPARE(till.kitchenTickets(), kitchenBefore + (edit == "replace" ? 2 : 1));
+    QVERIFY(till.ticket().lines.isEmpty());
+}
+
+// The service made the order, but the answers to the send and to its retry were lost. Until an
+// answer tells, the draft waits for the same send: a dish tapped meanwhile is refused with a
+// message, the next Settle makes one order (the kitchen prints it once), and dishes can be added
+// to that order afterwards.
+void TestSettlement::demoLostCreateThenAnEditMakesOneOrder()
+{
+    DemoTill till;
+    auto *dining = till.restaurant->findChild<DemoCashier *>();
+    QVERIFY(dining);
+    till.takeawayDraft();
+    till.cashier->orderSubmission().attempt().setRetryDelay(std::chrono::milliseconds(5));
+    const int kitchenBefore = till.kitchenTickets();
+    FakeCloud &cloud = till.device.cloud;
+    cloud.dropAnswers("POST", "/v2/pos/orders", 100);
+    {
+        std::unique_ptr<SettlementDialogState> dialog = till.openSettle();
+        await(dialog->prepare());
+        QCOMPARE(dialog->view(), QString("error"));
+        dialog->close();
+    }
+    cloud.stopDroppingAnswers("POST", "/v2/pos/orders");
+    QCOMPARE(dining->createdOrderIds().size(), 1);
+    const qint64 orderId = dining->createdOrderIds().first();
+
+    const QList<TicketLine> sent = till.ticket().lines;
+    till.addDish(1);
+    QCOMPARE(till.ticket().lines, sent);
+    QCOMPARE(till.ticket().submitError, posT("en", "ticket.send_unconfirmed"));
+
+    const qint64 shown = till.ticket().dueMinor();
+    till.settleInCash(orderId);
+    QCOMPARE(dining->createdOrderIds(), QList<qint64>{orderId});
+    QCOMPARE(till.kitchenTickets(), kitchenBefore + 1);
+    QCOMPARE(till.paidFor(orderId), till.orderTotal(orderId));
+    QCOMPARE(till.paidFor(orderId), shown);
+    // The ticket took a dish again once the order was known.
+    till.addDish(1);
+    QCOMPARE(till.ticket().lines.size(), 1);
+}
+
+// A cashier whose role may create orders but not add to them: a dish tapped while the order made
+// of the draft is read back stays on the ticket, unsent, with the permission message; the demo
+// refuses such an addition too.
+void TestSettlement::demoHandBackKeepsTheRightToAdd()
+{
+    QStringList rights;
+    DemoTill till(DemoRestaurant::cashierStaffNo, DemoRestaurant::cashierPin,
+                  [&rights](DemoRestaurant &restaurant) {
+                      rights = restaurant.auth().staffPermissions(DemoRestaurant::cashierStaffNo);
+                      rights.removeAll("order.add_items");
+                      rights.removeAll("order.update");
+                      restaurant.auth().setStaffPermissions(DemoRestaurant::cashierStaffNo, rights);
+                  });
+    QVERIFY(rights.contains("order.create"));
+    auto *dining = till.restaurant->findChild<DemoCashier *>();
+    QVERIFY(dining);
+    till.takeawayDraft();
+    std::unique_ptr<SettlementDialogState> dialog = till.openSettle();
+    await(dialog->prepare());
+    QCOMPARE(dialog->view(), QString("methods"));
+    const qint64 orderId = dining->createdOrderIds().first();
+    const qint64 total = till.orderTotal(orderId);
+    const QString orderRead = QStringLiteral("/v2/pos/orders/%1").arg(orderId);
+    const QString additions = QStringLiteral("/v2/pos/orders/%1/items").arg(orderId);
+    FakeCloud &cloud = till.device.cloud;
+    cloud.hold("GET", orderRead);
+    dialog->close();
+    dialog.reset();
+    QTRY_COMPARE(cloud.heldCount("GET", orderRead), qsizetype(1));
+    till.addDish(1);
+    cloud.releaseAll("GET", orderRead);
+    QTRY_COMPARE(till.ticket().appendOrderId, orderId);
+
+    const QString refused = posT("en", "ticket.append_permission_required");
+    QCOMPARE(till.ticket().pendingLines().size(), 1);
+    QCOMPARE(till.ticket().submitError, refused);
+    await(till.cashier->orderSubmission().submitOrder({}));
+    QCOMPARE(till.ticket().pendingLines().size(), 1);
+    QCOMPARE(till.ticket().submitError, refused);
+    QVERIFY(cloud.requests("POST", additions).isEmpty());
+
+    // The service's own check, should a request get there.
+    const std::shared_ptr<PosApiClient> client = till.scope().read(posApiClientProvider);
+    QVERIFY(client);
+    QJsonArray items{posOrderLinePayload(till.ticket().pendingLines().first())};
+    int status = 0;
+    try {
+        await(client->addOrderItems(orderId, items, QStringLiteral("test-add")));
+    } catch (const PosApiException &error) {
+        status = error.statusCode();
+    }
+    QCOMPARE(status, 403);
+    QCOMPARE(till.orderTotal(orderId), total);
 }
 
 QTEST_MAIN(TestSettlement)

@@ -403,6 +403,14 @@ QString DemoAuth::staffName(const QString &staffNo) const
     return {};
 }
 
+void DemoAuth::setStaffPermissions(const QString &staffNo, const QStringList &permissions)
+{
+    for (Staff &staff : m_staff) {
+        if (staff.staffNo == staffNo)
+            staff.permissions = permissions;
+    }
+}
+
 QStringList DemoAuth::staffPermissions(const QString &staffNo) const
 {
     for (const Staff &staff : m_staff) {

@@ -91,6 +91,8 @@ public:
     // The name and permissions of a staff member, by number; empty texts for a stranger.
     QString staffName(const QString &staffNo) const;
     QStringList staffPermissions(const QString &staffNo) const;
+    // What a staff member's role allows from the next sign-in on (a test's narrower role).
+    void setStaffPermissions(const QString &staffNo, const QStringList &permissions);
 
 private:
     struct Staff {

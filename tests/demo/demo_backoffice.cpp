@@ -1084,6 +1084,7 @@ FakeReply DemoBackoffice::batchAction(
     record.insert("items", items);
     record.insert("item_batches", batches);
     recount(record);
+    orderRepriced(record.value("id").toInteger());
     note = QStringLiteral("addition %1 of order %2 %3")
                .arg(batchNo, record.value("display_number_text").toString(),
                    accept ? QStringLiteral("accepted") : QStringLiteral("rejected"));

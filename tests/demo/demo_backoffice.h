@@ -67,6 +67,9 @@ public:
     QList<QJsonObject> orders(qint64 restaurantId) const;
     // The restaurant an order belongs to, 0 for an unknown order.
     qint64 restaurantOf(qint64 orderId) const;
+    // An area changed what an order costs (items added, voided, accepted, gifted or
+    // discounted): whatever bills it stand by that order follow, before the answer is written.
+    void orderRepriced(qint64 orderId) { emit repriced(orderId); }
 
     // Money that went through the till in this run: a payment taken, or a refund handed back,
     // by one of the payment methods. It counts for the open shift, or for the next one to open.
@@ -77,6 +80,9 @@ public:
     // The day's shifts, orders and till as they stand, and putting a saved one back.
     QJsonObject state() const;
     void restore(const QJsonObject &state);
+
+signals:
+    void repriced(qint64 orderId);
 
 private:
     struct Shift {

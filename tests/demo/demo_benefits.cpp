@@ -223,6 +223,7 @@ FakeReply DemoBenefits::orderWrite(const RecordedRequest &request, qint64 restau
         return priceLocked();
     if (const std::optional<FakeReply> refused = change(*order))
         return *refused;
+    m_backoffice.orderRepriced(order->value("id").toInteger());
     const FakeReply reply = FakeReply::json(*order);
     m_answers.remember(request, reply);
     return reply;
@@ -414,6 +415,7 @@ FakeReply DemoBenefits::voidCouponRedemption(
             { "label", "Coupon voided" }, { "metadata", metadata } });
         order->insert("price_lines", lines);
         refreshTotal(*order);
+        m_backoffice.orderRepriced(listed["id"].toInteger());
         note = QStringLiteral("coupon %1 voided on order %2")
                    .arg(couponId)
                    .arg(listed["id"].toInteger());

@@ -183,6 +183,7 @@ FakeReply DemoCashier::adjustItems(const RecordedRequest &request, qint64 restau
         for (const QJsonValue &line : order->value("price_lines").toArray())
             total += line["amount_minor"].toInteger();
         order->insert("total_minor", std::max<qint64>(0, total));
+        m_backoffice.orderRepriced(order->value("id").toInteger());
 
         const QString reasonText = change.value("reason_text").toString();
         realtime().queueKitchenTicket(restaurantId, display,

@@ -332,6 +332,13 @@ FakeReply DemoCashier::addItems(const RecordedRequest &request, qint64 restauran
             return demoRefusal(404, "ORDER_NOT_FOUND", "No such order.");
         }
         const QString display = order->value("display_number_text").toString();
+        const QStringList rights
+            = m_restaurant.auth().staffPermissions(m_restaurant.caller(request).staff->staffNo);
+        if (!rights.contains(QStringLiteral("order.add_items"))
+            && !rights.contains(QStringLiteral("order.update"))) {
+            note = QStringLiteral("the staff member may not add items");
+            return demoRefusal(403, "PERMISSION_DENIED", "Your role cannot add items to orders.");
+        }
         if (!isOpenOrder(*order) || order->value("payment_status").toString() != u"unpaid") {
             note = QStringLiteral("order %1 takes no more items").arg(display);
             return demoRefusal(
@@ -349,6 +356,7 @@ FakeReply DemoCashier::addItems(const RecordedRequest &request, qint64 restauran
             all.append(item);
         order->insert("items", all);
         recountOrder(*order);
+        m_backoffice.orderRepriced(order->value("id").toInteger());
         realtime().queueKitchenOrder(restaurantId, *order, *items);
         note = QStringLiteral("%1 items added to order %2, kitchen ticket queued")
                    .arg(items->size())
@@ -379,6 +387,7 @@ FakeReply DemoCashier::redeemCoupon(
                     QJsonObject {
                         { "member_coupon_id", couponId }, { "coupon_code", "FIVE" } } } });
         recountOrder(*order);
+        m_backoffice.orderRepriced(order->value("id").toInteger());
         note = QStringLiteral("coupon %1 on order %2").arg(couponId).arg(orderId);
         return FakeReply::json({ { "member_coupon_id", couponId }, { "order_id", orderId } });
     });
@@ -460,6 +469,7 @@ FakeReply DemoCashier::giftItem(const RecordedRequest &request, qint64 restauran
                 { "label", body.value("reason") },
                 { "metadata", QJsonObject { { "order_adjustment_id", adjustmentId } } } });
         recountOrder(*order);
+        m_backoffice.orderRepriced(order->value("id").toInteger());
         note = QStringLiteral("item %1 of order %2 gifted (%3)%4")
                    .arg(itemId)
                    .arg(order->value("display_number_text").toString())
@@ -516,6 +526,7 @@ FakeReply DemoCashier::discount(const RecordedRequest &request, qint64 restauran
                 { "reason", body.value("reason") } });
         append(*order, "price_lines", line);
         recountOrder(*order);
+        m_backoffice.orderRepriced(order->value("id").toInteger());
         note = QStringLiteral("%1 of %2 on order %3")
                    .arg(kind)
                    .arg(amount)

@@ -68,6 +68,7 @@ DemoCheckout::DemoCheckout(DemoRestaurant &restaurant, DemoBackoffice &backoffic
 {
     seedOrders();
     seedSplitBills();
+    connect(&m_backoffice, &DemoBackoffice::repriced, this, &DemoCheckout::followOrder);
     const auto bind = [this](FakeReply (DemoCheckout::*handler)(const RecordedRequest &, QString &)) {
         return [this, handler](const RecordedRequest &request, QString &note) {
             if (!signedIn(request))
@@ -497,10 +498,24 @@ const QJsonObject *DemoCheckout::payableOrder(qint64 orderId, qint64 restaurantI
 
 bool DemoCheckout::orderStillOwes(qint64 orderId) const
 {
-    return std::any_of(m_bills.begin(), m_bills.end(), [orderId](const Bill &bill) {
-        return bill.orderIds.contains(orderId) && bill.status == QLatin1String("open")
-            && bill.paidMinor < bill.totalMinor;
-    });
+    if (std::any_of(m_bills.begin(), m_bills.end(), [orderId](const Bill &bill) {
+            return bill.orderIds.contains(orderId) && bill.status == QLatin1String("open")
+                && bill.paidMinor < bill.totalMinor;
+        }))
+        return true;
+    // Nothing open, but the order may cost more than its bills asked (items added to a bill
+    // that had collected money already).
+    const QJsonObject *order = m_backoffice.orderRecord(orderId);
+    qint64 billed = 0;
+    for (const Bill &bill : m_bills) {
+        if (bill.status == u"voided" || !bill.orderIds.contains(orderId))
+            continue;
+        // A bill of the whole party answers for the party.
+        if (bill.orderIds.size() != 1)
+            return false;
+        billed += bill.totalMinor;
+    }
+    return order && billed > 0 && billed < order->value("total_minor").toInteger();
 }
 
 void DemoCheckout::syncOrder(qint64 orderId)
@@ -608,6 +623,69 @@ QList<QJsonObject> DemoCheckout::orderBillItems(const QJsonObject &order) const
 
 // ---- Bills --------------------------------------------------------------------------------------
 
+qint64 DemoCheckout::owedOnBilling(const QList<qint64> &orderIds, qint64 exceptBillId) const
+{
+    qint64 owed = 0;
+    for (const qint64 orderId : orderIds) {
+        const QJsonObject *order = m_backoffice.orderRecord(orderId);
+        if (!order)
+            continue;
+        // What other bills of this order alone already collected is not due again.
+        qint64 collected = 0;
+        for (const Bill &other : m_bills) {
+            if (other.id != exceptBillId && other.orderIds == QList<qint64>{orderId}
+                && other.status != u"voided")
+                collected += other.paidMinor;
+        }
+        owed += std::max<qint64>(0, order->value("total_minor").toInteger() - collected);
+    }
+    return owed;
+}
+
+void DemoCheckout::followOrder(qint64 orderId)
+{
+    QList<qint64> touched;
+    for (qsizetype i = 0; i < m_bills.size(); ++i) {
+        Bill &bill = m_bills[i];
+        if (bill.status != u"open" || bill.parentBillId > 0 || !bill.orderIds.contains(orderId))
+            continue;
+        // Once money was collected on the bill or any bill split from it, it stays as it is.
+        bool collected = bill.paidMinor > 0;
+        QList<qsizetype> children;
+        for (qsizetype j = 0; j < m_bills.size(); ++j) {
+            if (m_bills[j].parentBillId == bill.id && m_bills[j].status != u"voided") {
+                children.append(j);
+                collected = collected || m_bills[j].paidMinor > 0;
+            }
+        }
+        for (const Payer &payer : std::as_const(bill.payers))
+            collected = collected || payer.paymentTransactionId > 0;
+        if (collected)
+            continue;
+        const qint64 owed = owedOnBilling(bill.orderIds, bill.id);
+        if (owed == bill.totalMinor && children.isEmpty() && !bill.items && bill.payers.isEmpty())
+            continue;
+        for (const qsizetype j : std::as_const(children)) {
+            m_bills[j].status = QStringLiteral("voided");
+            m_bills[j].totalMinor = 0;
+        }
+        Bill &followed = m_bills[i];
+        followed.items.reset();
+        followed.payers.clear();
+        followed.splitMode = QStringLiteral("none");
+        followed.totalMinor = owed;
+        emit m_restaurant.logLine(QStringLiteral("bill %1 follows its order: %2")
+                                      .arg(followed.billNo)
+                                      .arg(owed));
+        for (const qint64 id : std::as_const(followed.orderIds)) {
+            if (!touched.contains(id))
+                touched.append(id);
+        }
+    }
+    for (const qint64 id : std::as_const(touched))
+        syncOrder(id);
+}
+
 QJsonObject DemoCheckout::billJson(const Bill &bill) const
 {
     QJsonArray payers;
@@ -675,16 +753,7 @@ FakeReply DemoCheckout::createBill(const RecordedRequest &request, QString &note
         created.partyId = partyId;
         created.orderIds = orderIds;
         created.status = QStringLiteral("open");
-        for (const qint64 orderId : std::as_const(orderIds)) {
-            // What other bills of this order alone already collected is not due again.
-            qint64 collected = 0;
-            for (const Bill &other : std::as_const(m_bills)) {
-                if (other.orderIds == QList<qint64>{orderId} && other.status != u"voided")
-                    collected += other.paidMinor;
-            }
-            created.totalMinor += std::max<qint64>(
-                0, m_backoffice.orderRecord(orderId)->value("total_minor").toInteger() - collected);
-        }
+        created.totalMinor = owedOnBilling(orderIds, 0);
         m_bills.append(created);
         for (const qint64 orderId : std::as_const(orderIds))
             syncOrder(orderId);

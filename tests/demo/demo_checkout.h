@@ -179,6 +179,12 @@ private:
     // lines, so that they add up to what the order costs.
     QList<QJsonObject> orderBillItems(const QJsonObject &order) const;
     bool orderStillOwes(qint64 orderId) const;
+    // What a bill of `orderIds` asks: each order's total less what the other bills of that order
+    // alone collected.
+    qint64 owedOnBilling(const QList<qint64> &orderIds, qint64 exceptBillId) const;
+    // The order's price changed: a bill of it that collected nothing yet follows, as one bill
+    // (a split of it is undone, to be done again over what the order costs now).
+    void followOrder(qint64 orderId);
     // Who ordered an item of a QR table, by item id.
     QHash<qint64, QJsonObject> m_orderedBy;
     FakeReply fiscalPolicy(const RecordedRequest &request, QString &note);

@@ -115,6 +115,7 @@ public:
     // Staff numbers of the successful sign-ins, in order.
     QStringList signIns() const { return m_auth.signIns(); }
     const DemoAuth &auth() const { return m_auth; }
+    DemoAuth &auth() { return m_auth; }
     // The name and currency of a restaurant of the demo; empty for another id.
     QString restaurantName(qint64 id) const;
     QString restaurantCurrency(qint64 id) const;

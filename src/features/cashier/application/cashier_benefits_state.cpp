@@ -3,6 +3,7 @@
 #include "core/pos_async.h"
 #include "features/cashier/application/cashier_benefits_controller.h"
 #include "features/cashier/application/cashier_loaded_order_benefits_state.h"
+#include "features/cashier/application/cashier_order_submission_state.h"
 #include "shared/data/api/pos_api_exception.h"
 #include "shared/i18n/pos_i18n.h"
 
@@ -269,6 +270,8 @@ QCoro::Task<bool> CashierBenefitsState::validateAndApplyPromotionCode(QString co
         const bool applied = co_await std::move(loaded);
         co_return applied;
     }
+    if (host().orderSubmission().refuseDraftChange(DraftChange::benefit))
+        co_return false;
     const QString normalized = normalizedPromotionCode(code);
     if (normalized.isEmpty()) {
         clearPromotionCode();
@@ -310,6 +313,9 @@ void CashierBenefitsState::clearPromotionCode()
         posSpawn(runLoadedPromotionCodeClear());
         return;
     }
+    if (host().state().hasPromotionCode()
+        && host().orderSubmission().refuseDraftChange(DraftChange::benefit))
+        return;
     // A preview of the old code still out is dropped.
     ++m_generation;
     host().replaceState(host().state().copyWith(

@@ -111,8 +111,10 @@ void CashierController::setState(CashierState state)
     m_state = std::move(state);
     // An order made of the draft belongs to it only while the ticket still holds the draft: once
     // the ticket shows an order or is emptied, an equal draft later is a new order.
-    if (!m_state.hasDraftOnlyTicket())
+    if (!m_state.hasDraftOnlyTicket()) {
         m_orderSubmission->attempt().forgetCreatedOrder();
+        m_orderSubmission->attempt().forgetUnconfirmedCreate();
+    }
     emit stateChanged();
 }
 
@@ -293,6 +295,8 @@ void CashierController::addItemWithConfiguration(
             { .submitError = posT(m_state.langCode, QStringLiteral("ticket.enter_append_hint")) }));
         return;
     }
+    if (m_orderSubmission->refuseDraftChange(DraftChange::add))
+        return;
     const QString id = ticketLineIdentity(item.id, configuration);
     if (const qsizetype index = lineIndex(id); index >= 0) {
         const TicketLine &existing = m_state.lines.at(index);
@@ -347,7 +351,8 @@ void CashierController::replaceLine(qsizetype index, const TicketLine &line)
 void CashierController::incrementLine(const QString &lineId)
 {
     const qsizetype index = lineIndex(lineId);
-    if (index < 0 || m_state.lines.at(index).submitted)
+    if (index < 0 || m_state.lines.at(index).submitted
+        || m_orderSubmission->refuseDraftChange(DraftChange::add, lineId))
         return;
     const TicketLine &line = m_state.lines.at(index);
     replaceLine(index, line.copyWith({ .quantity = line.quantity + 1 }));
@@ -359,10 +364,12 @@ void CashierController::decrementLine(const QString &lineId)
     if (index < 0 || m_state.lines.at(index).submitted)
         return;
     const TicketLine &line = m_state.lines.at(index);
-    if (line.quantity > 1)
-        replaceLine(index, line.copyWith({ .quantity = line.quantity - 1 }));
-    else
+    if (line.quantity <= 1) {
         removeLine(lineId);
+        return;
+    }
+    if (!m_orderSubmission->refuseDraftChange(DraftChange::lower, lineId))
+        replaceLine(index, line.copyWith({ .quantity = line.quantity - 1 }));
 }
 
 void CashierController::removeLine(const QString &lineId)
@@ -370,7 +377,8 @@ void CashierController::removeLine(const QString &lineId)
     if (m_state.submitting)
         return;
     const qsizetype index = lineIndex(lineId);
-    if (index < 0 || m_state.lines.at(index).submitted)
+    if (index < 0 || m_state.lines.at(index).submitted
+        || m_orderSubmission->refuseDraftChange(DraftChange::remove, lineId))
         return;
     QList<TicketLine> remaining;
     for (const TicketLine &line : m_state.lines) {
@@ -390,7 +398,9 @@ void CashierController::selectLine(const QString &lineId)
 
 void CashierController::setGuestCount(int count)
 {
-    if (m_state.submitting)
+    if (m_state.submitting
+        || (std::clamp(count, 1, 99) != m_state.guestCount
+            && m_orderSubmission->refuseDraftChange(DraftChange::context)))
         return;
     setState(m_state.copyWith({ .guestCount = std::clamp(count, 1, 99) }));
 }
@@ -435,7 +445,7 @@ void CashierController::cancelOrderLoad()
 void CashierController::applyBillAdjustment(
     qint64 amountMinor, const QString &discountType, qint64 rateBasisPoints, const QString &reason)
 {
-    if (m_state.submitting)
+    if (m_state.submitting || m_orderSubmission->refuseDraftChange(DraftChange::benefit))
         return;
     const qint64 amount
         = std::clamp<qint64>(amountMinor, 0, std::max<qint64>(0, m_state.billableMinor()));
@@ -451,7 +461,9 @@ void CashierController::applyBillAdjustment(
 
 void CashierController::clearBillAdjustment()
 {
-    if (m_state.submitting)
+    if (m_state.submitting
+        || (m_state.billAdjustmentMinor > 0
+            && m_orderSubmission->refuseDraftChange(DraftChange::benefit)))
         return;
     setState(m_state.copyWith({ .billAdjustmentMinor = 0,
         .billAdjustmentType = QStringLiteral("fixed"),
@@ -465,7 +477,8 @@ void CashierController::applySelectedLineDiscount(qint64 amountMinor, const QStr
     if (index < 0)
         return;
     const TicketLine &line = m_state.lines.at(index);
-    if (line.isGift || line.submitted)
+    if (line.isGift || line.submitted
+        || m_orderSubmission->refuseDraftChange(DraftChange::benefit, line.id))
         return;
     const qint64 amount
         = std::clamp<qint64>(amountMinor, 0, std::max<qint64>(0, line.amountMinor()));
@@ -480,6 +493,9 @@ void CashierController::clearSelectedLineDiscount()
     const qsizetype index = selectedIndex();
     if (index < 0 || m_state.lines.at(index).submitted)
         return;
+    if (m_state.lines.at(index).discountMinor > 0
+        && m_orderSubmission->refuseDraftChange(DraftChange::benefit, m_state.lines.at(index).id))
+        return;
     replaceLine(index,
         m_state.lines.at(index).copyWith({ .discountMinor = 0, .clearDiscountReason = true }));
 }
@@ -490,7 +506,8 @@ bool CashierController::applySelectedLineGift(const QString &reason, const QStri
         return false;
     const qsizetype index = selectedIndex();
     const QString trimmed = reason.trimmed();
-    if (index < 0 || trimmed.isEmpty() || m_state.lines.at(index).submitted)
+    if (index < 0 || trimmed.isEmpty() || m_state.lines.at(index).submitted
+        || m_orderSubmission->refuseDraftChange(DraftChange::benefit, m_state.lines.at(index).id))
         return false;
     replaceLine(index,
         m_state.lines.at(index).copyWith({ .discountMinor = 0,
@@ -505,6 +522,9 @@ void CashierController::clearSelectedLineGift()
 {
     const qsizetype index = selectedIndex();
     if (index < 0 || m_state.lines.at(index).submitted)
+        return;
+    if (m_state.lines.at(index).isGift
+        && m_orderSubmission->refuseDraftChange(DraftChange::benefit, m_state.lines.at(index).id))
         return;
     replaceLine(
         index, m_state.lines.at(index).copyWith({ .isGift = false, .clearGiftReason = true }));

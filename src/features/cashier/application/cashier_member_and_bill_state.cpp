@@ -218,19 +218,26 @@ void CashierMemberAndBillState::keepAdditions(const QList<TicketLine> &additions
     patch.lines = state.lines + additions;
     patch.selectedLineId = additions.last().id;
     patch.appendModeActive = true;
-    // They stay in view, unsent, when the order takes nothing more.
+    // They stay in view, unsent, when the order takes nothing more or staff may not add to it.
     if (state.orderContinuation() != OrderContinuation::append)
         patch.submitError = posT(state.langCode, QStringLiteral("ticket.append_target_changed"));
+    else if (!mayAddItems())
+        patch.submitError
+            = posT(state.langCode, QStringLiteral("ticket.append_permission_required"));
     host().replaceState(state.copyWith(patch));
+}
+
+bool CashierMemberAndBillState::mayAddItems() const
+{
+    const CashierSession &session = host().session();
+    return canContinueOrder(OrderContinuation::append, session.state.permissions,
+        session.state.phase == PosSessionPhase::demo);
 }
 
 void CashierMemberAndBillState::enterAppendMode()
 {
     const CashierState &state = host().state();
-    const CashierSession &session = host().session();
-    if (state.canAppendLoadedOrder()
-        && canContinueOrder(OrderContinuation::append, session.state.permissions,
-            session.state.phase == PosSessionPhase::demo)) {
+    if (state.canAppendLoadedOrder() && mayAddItems()) {
         host().replaceState(state.copyWith({ .rightMode = CashierRightMode::menu,
             .lastOrderNo = QString(),
             .submitError = QString(),
@@ -315,7 +322,8 @@ void CashierMemberAndBillState::selectMember(qint64 membershipId, const QString 
     const QString &couponName, const QString &couponCode)
 {
     const CashierState &state = host().state();
-    if (state.submitting || state.hasLoadedOrder() || membershipId <= 0)
+    if (state.submitting || state.hasLoadedOrder() || membershipId <= 0
+        || host().orderSubmission().refuseDraftChange(DraftChange::benefit))
         return;
     const bool coupon = couponId > 0;
     host().replaceState(state.copyWith({ .submitError = QString(),
@@ -334,7 +342,8 @@ void CashierMemberAndBillState::selectMember(qint64 membershipId, const QString 
 void CashierMemberAndBillState::clearMember()
 {
     const CashierState &state = host().state();
-    if (state.submitting || state.hasLoadedOrder())
+    if (state.submitting || state.hasLoadedOrder()
+        || (state.memberId > 0 && host().orderSubmission().refuseDraftChange(DraftChange::benefit)))
         return;
     host().replaceState(state.copyWith({ .submitError = QString(), .clearMember = true }));
     host().benefits().invalidateCashierBenefits();

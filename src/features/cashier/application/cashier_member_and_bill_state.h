@@ -24,6 +24,8 @@ public:
     // as additions to that order. A ticket that let the draft go meanwhile is left alone.
     QCoro::Task<> loadOrderMadeOfDraft(qint64 orderId, QString orderLabel, QList<TicketLine> sent);
     void enterAppendMode();
+    // Whether the signed-in staff member may add items to an order.
+    bool mayAddItems() const;
     void cancelAppendMode();
 
     // Writes an order answer into the state.

@@ -5,6 +5,7 @@
 #include "features/cashier/application/cashier_benefits_state.h"
 #include "features/cashier/application/cashier_catalog_refresh_state.h"
 #include "features/cashier/application/cashier_member_and_bill_state.h"
+#include "features/cashier/application/cashier_order_submission_state.h"
 #include "shared/data/api/pos_api_client.h"
 #include "shared/i18n/pos_i18n.h"
 
@@ -66,6 +67,8 @@ bool CashierOrderContextState::applyOrderType(
         || (!dineIn && orderType != u"takeaway"))
         return false;
     const bool changed = state.orderType != orderType;
+    if (changed && host().orderSubmission().refuseDraftChange(DraftChange::context))
+        return false;
     CashierStatePatch patch { .rightMode = rightMode,
         .orderType = orderType,
         .submitError = QString(),
@@ -159,6 +162,10 @@ QCoro::Task<> CashierOrderContextState::selectTable(
 {
     const CashierState &state = host().state();
     if (state.submitting)
+        co_return;
+    // The draft's own table, once an order was made of the draft, is that order's.
+    if (state.selectingTableForNewTicket && state.hasDraftOnlyTicket()
+        && host().orderSubmission().refuseDraftChange(DraftChange::context))
         co_return;
     const quint64 generation = host().raiseLoadGeneration();
     const SessionGuard guard(host());

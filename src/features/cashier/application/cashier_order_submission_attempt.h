@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <functional>
+#include <optional>
 
 namespace quorvale {
 
@@ -48,11 +49,23 @@ public:
     void keepCreatedOrder(CreatedOrder order) { m_createdOrder = std::move(order); }
     void forgetCreatedOrder() { m_createdOrder = {}; }
 
+    // A create whose every answer was lost: the service may have made the order. Until an
+    // answer tells, the draft is sent again exactly as it went, under the same key, so that it
+    // becomes one order whatever happened.
+    struct UnconfirmedCreate {
+        QJsonObject payload;
+        QList<TicketLine> lines; // the pending lines that went out with it
+    };
+    const std::optional<UnconfirmedCreate> &unconfirmedCreate() const { return m_unconfirmed; }
+    void keepUnconfirmedCreate(UnconfirmedCreate create) { m_unconfirmed = std::move(create); }
+    void forgetUnconfirmedCreate() { m_unconfirmed.reset(); }
+
 private:
     std::chrono::milliseconds m_retryDelay { 250 };
     QString m_fingerprint;
     QString m_idempotencyKey;
     CreatedOrder m_createdOrder;
+    std::optional<UnconfirmedCreate> m_unconfirmed;
 };
 
 } // namespace quorvale

@@ -83,12 +83,74 @@ bool isAppendConflict(std::exception_ptr failure)
     }
 }
 
+// No answer, a server failure or an answer that could not be read: the request may have done
+// its work.
+bool outcomeUnknown(std::exception_ptr failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const PosApiException &error) {
+        return error.statusCode() == 0 || error.statusCode() >= 500;
+    } catch (...) {
+        return true;
+    }
+}
+
 } // namespace
 
 void CashierOrderSubmissionState::disposeOrderSubmission()
 {
     m_attempt.complete();
     m_attempt.forgetCreatedOrder();
+    m_attempt.forgetUnconfirmedCreate();
+}
+
+std::optional<QString> CashierOrderSubmissionState::draftChangeRefusal(
+    DraftChange change, const QString &lineId) const
+{
+    const CashierState &state = host().state();
+    if (!state.hasDraftOnlyTicket())
+        return std::nullopt;
+    if (m_attempt.unconfirmedCreate())
+        return posT(state.langCode, QStringLiteral("ticket.send_unconfirmed"));
+    if (!draftWasSent(state.pendingLines()))
+        return std::nullopt;
+    const CashierOrderSubmissionAttempt::CreatedOrder &created = m_attempt.createdOrder();
+    const auto sent = std::find_if(created.lines.cbegin(), created.lines.cend(),
+        [&](const TicketLine &line) { return line.id == lineId; });
+    const bool wentOut = sent != created.lines.cend();
+    bool refused = false;
+    switch (change) {
+    case DraftChange::add:
+        break;
+    case DraftChange::lower: {
+        const auto now = std::find_if(state.lines.cbegin(), state.lines.cend(),
+            [&](const TicketLine &line) { return line.id == lineId; });
+        refused = wentOut && now != state.lines.cend() && now->quantity - 1 < sent->quantity;
+        break;
+    }
+    case DraftChange::remove:
+        refused = wentOut;
+        break;
+    case DraftChange::benefit:
+    case DraftChange::context:
+        // Additions go to the order at their menu price and in its context: a change of price
+        // or context has no way there.
+        refused = true;
+        break;
+    }
+    if (!refused)
+        return std::nullopt;
+    return posT(state.langCode, QStringLiteral("ticket.sent_lines_locked"),
+        { { QStringLiteral("order"), created.label } });
+}
+
+bool CashierOrderSubmissionState::refuseDraftChange(DraftChange change, const QString &lineId)
+{
+    const std::optional<QString> refusal = draftChangeRefusal(change, lineId);
+    if (refusal)
+        host().replaceState(host().state().copyWith({ .submitError = *refusal }));
+    return refusal.has_value();
 }
 
 bool CashierOrderSubmissionState::draftWasSent(const QList<TicketLine> &pending) const
@@ -133,6 +195,13 @@ QCoro::Task<std::optional<QJsonObject>> CashierOrderSubmissionState::createOrder
         if (!shown || !current() || !host().state().canSubmit())
             co_return std::nullopt;
     }
+    // Additions go to an order only for staff who may add items; else they wait on the ticket.
+    if (const CashierState &now = host().state();
+        now.appendModeActive && now.appendOrderId > 0 && !host().memberAndBill().mayAddItems()) {
+        host().replaceState(now.copyWith({ .submitError
+            = posT(now.langCode, QStringLiteral("ticket.append_permission_required")) }));
+        co_return std::nullopt;
+    }
     host().raiseLoadGeneration(); // an order load still waiting must not replace the ticket
     host().replaceState(
         state.copyWith({ .submitting = true, .lastOrderNo = QString(), .submitError = QString() }));
@@ -141,6 +210,7 @@ QCoro::Task<std::optional<QJsonObject>> CashierOrderSubmissionState::createOrder
 
     qint64 createdId = 0;
     QString createdLabel;
+    std::optional<CashierOrderSubmissionAttempt::UnconfirmedCreate> sending;
     std::exception_ptr failure;
     try {
         if (partyTicket) {
@@ -187,7 +257,12 @@ QCoro::Task<std::optional<QJsonObject>> CashierOrderSubmissionState::createOrder
             co_return answer;
         }
 
-        const QJsonObject payload = createPayload(snapshot, items);
+        // A create whose answers were all lost goes again as it went, under its key: the
+        // service answers with the order it made of it, or makes it now.
+        sending = m_attempt.unconfirmedCreate().value_or(
+            CashierOrderSubmissionAttempt::UnconfirmedCreate {
+                createPayload(snapshot, items), snapshot.pendingLines() });
+        const QJsonObject payload = sending->payload;
         const PosApiClient::OrderRequest request = createRequest(payload);
         CashierOrderSubmissionAttempt::Send send
             = [client, request](QString key) -> QCoro::Task<QJsonObject> {
@@ -197,14 +272,14 @@ QCoro::Task<std::optional<QJsonObject>> CashierOrderSubmissionState::createOrder
         QJsonObject order = co_await std::move(create);
         if (!current())
             co_return std::nullopt;
+        m_attempt.forgetUnconfirmedCreate();
         createdId = orderIdOf(order);
         createdLabel = posDisplayOrderLabel(order);
         const QString key = m_attempt.idempotencyKey();
         // From now on the draft is this order, whatever fails or closes after; its key has done
         // its work, so an equal draft later is a new order.
         if (createdId > 0) {
-            m_attempt.keepCreatedOrder(
-                { createdId, createdLabel, QString(), snapshot.pendingLines() });
+            m_attempt.keepCreatedOrder({ createdId, createdLabel, QString(), sending->lines });
             m_attempt.complete();
         }
 
@@ -268,6 +343,13 @@ QCoro::Task<std::optional<QJsonObject>> CashierOrderSubmissionState::createOrder
             .submitError
             = posT(host().state().langCode, QStringLiteral("ticket.append_target_changed")) }));
         co_return std::nullopt;
+    }
+    if (sending && createdId <= 0) {
+        // Until an answer tells whether the order was made, the draft waits for the same send.
+        if (outcomeUnknown(failure))
+            m_attempt.keepUnconfirmedCreate(*sending);
+        else
+            m_attempt.forgetUnconfirmedCreate();
     }
     const std::optional<QString> text = failureText(failure, partyTicket);
     if (!text)

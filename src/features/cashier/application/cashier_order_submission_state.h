@@ -12,6 +12,15 @@
 
 namespace quorvale {
 
+// A change of the draft ticket, as far as an order already made of it is concerned.
+enum class DraftChange {
+    add, // a dish added, or a line raised
+    lower, // a line's quantity lowered by one
+    remove, // a line taken off
+    benefit, // a discount, gift, promotion code or member of a line or of the whole draft
+    context, // the order type, table or guest count
+};
+
 // The order a submission created or appended to.
 struct SubmittedOrderReference {
     qint64 id = 0;
@@ -41,6 +50,15 @@ public:
     // with what was added to the draft meanwhile as additions. Nothing happens once the ticket
     // let that draft go; a failed read leaves the draft with the order still remembered.
     QCoro::Task<> showOrderMadeOfDraft(qint64 orderId);
+
+    // Why the draft cannot take this change now, or none: the lines that went out with an order
+    // the ticket does not show yet are that order's (a new dish goes to it as an addition, what
+    // was sent is changed on the order once it shows), and a draft whose last send was not
+    // confirmed is sent again unchanged before anything else. `lineId` names the line changed,
+    // empty for the draft as a whole.
+    std::optional<QString> draftChangeRefusal(DraftChange change, const QString &lineId = {}) const;
+    // The same, written into the state as the submission's error; true when refused.
+    bool refuseDraftChange(DraftChange change, const QString &lineId = {});
 
     CashierOrderSubmissionAttempt &attempt() { return m_attempt; }
     // The state is discarded: an attempt of another staff member or restaurant never carries

@@ -58,6 +58,10 @@ SettlementState SettlementState::copyWith(const SettlementStateChanges &changes)
         copy.changeMinor = *changes.changeMinor;
     if (changes.paidWith)
         copy.paidWith = *changes.paidWith;
+    if (changes.collectedMinor)
+        copy.collectedMinor = *changes.collectedMinor;
+    if (changes.owedMinor)
+        copy.owedMinor = *changes.owedMinor;
     if (changes.cashTender)
         copy.cashTender = changes.cashTender;
     if (changes.submittedCashTender)
@@ -186,16 +190,19 @@ bool SettlementController::ownsTicketOf(qint64 orderId) const
     return !m_state.existingOrder && !m_disposed;
 }
 
-void SettlementController::publishBill(const CheckoutBill &bill)
+void SettlementController::publishBill(const CheckoutBill &bill, qint64 orderOwedMinor)
 {
     if (!m_state.existingOrder || !m_state.order || !m_services.cashier)
         return;
+    // A paid bill of an order that still owes: the ticket shows what is left to collect.
+    const qint64 total = bill.dueMinor() == 0 && orderOwedMinor > 0
+        ? std::max<qint64>(bill.totalMinor, bill.paidMinor) + orderOwedMinor
+        : bill.totalMinor;
     // Another order's bill facts never stand for the order the ticket shows.
     if (m_services.cashier->cashierState().appendOrderId != m_state.order->id)
         return;
     try {
-        m_services.cashier->updateLoadedBillFacts(bill.id, bill.paidMinor, bill.splitMode,
-                                                  bill.totalMinor);
+        m_services.cashier->updateLoadedBillFacts(bill.id, bill.paidMinor, bill.splitMode, total);
     } catch (...) {
         // The ticket's copy of the bill is a convenience; the settlement goes on without it.
     }
@@ -662,7 +669,29 @@ QCoro::Task<> SettlementController::complete(CheckoutBill bill, CheckoutPaymentM
     m_billKey.reset();
     m_rememberedOrderId = 0;
     ++m_pendingWait;
-    publishBill(bill);
+
+    QPointer<SettlementController> self(this);
+    const quint64 generation = m_generation;
+    std::optional<CheckoutOrder> order = m_state.order;
+    // A bill with nothing due settles its order only when the order agrees: items added after
+    // the bill was made are owed all the same.
+    qint64 owed = bill.dueMinor();
+    qint64 collected = bill.paidMinor;
+    const std::shared_ptr<CheckoutRepository> source = repository();
+    if (order && owed == 0 && source) {
+        QCoro::Task<CheckoutResult<CheckoutOrder>> read = source->getOrder(order->id);
+        const CheckoutResult<CheckoutOrder> after = co_await std::move(read);
+        if (!self || !isCurrent(generation))
+            co_return;
+        if (after.isSuccess() && after.value().id == order->id) {
+            order = after.value();
+            owed = order->owedMinor();
+            if (owed > 0)
+                collected = order->collectedMinor();
+            setState(m_state.copyWith({.order = *order}));
+        }
+    }
+    publishBill(bill, owed);
 
     qint64 change = 0;
     if (method.isCash()) {
@@ -672,10 +701,8 @@ QCoro::Task<> SettlementController::complete(CheckoutBill bill, CheckoutPaymentM
             change = tender->changeMinor();
     }
 
-    QPointer<SettlementController> self(this);
     const std::shared_ptr<CheckoutCashierOperations> cashier = m_services.cashier;
-    const std::optional<CheckoutOrder> order = m_state.order;
-    if (order && bill.dueMinor() == 0 && cashier) {
+    if (order && owed == 0 && cashier) {
         const bool clearTicket = ownsTicketOf(order->id);
         if (order->supportsAutomaticTableClear()) {
             QCoro::Task<bool> closing =
@@ -698,6 +725,8 @@ QCoro::Task<> SettlementController::complete(CheckoutBill bill, CheckoutPaymentM
                                .bill = bill,
                                .changeMinor = change,
                                .paidWith = method.displayName,
+                               .collectedMinor = collected,
+                               .owedMinor = owed,
                                .clearError = true}));
 
     const std::shared_ptr<PosApiClient> rest = client();

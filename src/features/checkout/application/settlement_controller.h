@@ -47,6 +47,8 @@ struct SettlementStateChanges {
     std::optional<QString> stepKey = std::nullopt;
     std::optional<qint64> changeMinor = std::nullopt;
     std::optional<QString> paidWith = std::nullopt;
+    std::optional<qint64> collectedMinor = std::nullopt;
+    std::optional<qint64> owedMinor = std::nullopt;
     std::optional<CashTenderState> cashTender = std::nullopt;
     std::optional<CashTenderState> submittedCashTender = std::nullopt;
     std::optional<CheckoutPaymentReceipt> pendingReceipt = std::nullopt;
@@ -66,6 +68,10 @@ struct SettlementState {
     QString stepKey = {}; // text key of the preparation step under way
     qint64 changeMinor = 0;
     QString paidWith = {};
+    // Once the payment is made: what the order has collected, and what it still asks (items
+    // added after its bill was made, or a bill paid in part). Paid in full when nothing is owed.
+    qint64 collectedMinor = 0;
+    qint64 owedMinor = 0;
     // Set only when a preparation starts: the settlement is of an order that existed already.
     bool existingOrder = false;
     std::optional<CashTenderState> cashTender = std::nullopt;
@@ -172,7 +178,8 @@ private:
     bool ownsTicketOf(qint64 orderId) const;
     // Shows the order made of the ticket in the ticket, in place of its draft lines.
     void handBackTicketOrder();
-    void publishBill(const CheckoutBill &bill);
+    // The ticket's copy of the bill; `orderOwedMinor`: what the order asks beyond a paid bill.
+    void publishBill(const CheckoutBill &bill, qint64 orderOwedMinor = 0);
 
     QCoro::Task<> runPreparation(qint64 orderId, CashierBenefitApprovalCallback approve,
                                  quint64 generation);

@@ -214,6 +214,7 @@ CheckoutOrder mapCheckoutOrder(const QJsonObject &json, const QString &fallbackC
     for (const QJsonObject &fact : objectEntries(json, "payment_facts"))
         order.paymentFacts.append(mapPaymentFact(fact));
     readBillIds(json, order);
+    order.totalMinor = intOf(json, "total_minor");
     return order;
 }
 

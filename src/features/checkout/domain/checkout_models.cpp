@@ -29,6 +29,23 @@ bool CheckoutOrder::isPayable() const
     return !closedStatuses.contains(status) && !settledPayments.contains(paymentStatus.toLower());
 }
 
+qint64 CheckoutOrder::collectedMinor() const
+{
+    qint64 collected = 0;
+    for (const CheckoutPaymentFact &fact : paymentFacts) {
+        if (fact.status == QLatin1String("succeeded") || fact.status == QLatin1String("captured"))
+            collected += std::max<qint64>(0, fact.amountMinor);
+    }
+    return collected;
+}
+
+qint64 CheckoutOrder::owedMinor() const
+{
+    if (!isPayable() || totalMinor <= 0)
+        return 0;
+    return std::max<qint64>(0, totalMinor - collectedMinor());
+}
+
 bool CheckoutOrder::supportsAutomaticTableClear() const
 {
     return orderType == QLatin1String("dine_in") && checkoutMode == QLatin1String("postpaid")

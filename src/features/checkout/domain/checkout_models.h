@@ -40,9 +40,15 @@ struct CheckoutOrder {
     QList<CheckoutPaymentFact> paymentFacts;
     QList<qint64> activeBillIds; // open or locked bills
     QList<qint64> billIds;       // bills that are not voided
+    qint64 totalMinor = 0;       // what the order costs now; 0 when the service does not say
 
     bool isPayable() const;
     bool supportsAutomaticTableClear() const;
+    // What the confirmed payments of the order add up to.
+    qint64 collectedMinor() const;
+    // What the order still asks by its own record: 0 once it is paid or closed, or when it
+    // gives no total.
+    qint64 owedMinor() const;
 
     bool operator==(const CheckoutOrder &) const = default;
 };

@@ -320,8 +320,15 @@ bool SettlementDialogState::offersOpenShift() const
 
 QString SettlementDialogState::doneTitle() const
 {
+    const SettlementState &state = m_controller->state();
+    // The money was taken, but the order is not paid: say what is left.
+    if (state.owedMinor > 0) {
+        return posT(m_langCode, QStringLiteral("ticket.loaded_bill_progress"),
+                    {{QStringLiteral("paid"), money(state.collectedMinor)},
+                     {QStringLiteral("due"), money(state.owedMinor)}});
+    }
     return posT(m_langCode, QStringLiteral("settlement.paid_with"),
-                {{QStringLiteral("method"), m_controller->state().paidWith}});
+                {{QStringLiteral("method"), state.paidWith}});
 }
 
 QString SettlementDialogState::changeText() const
