@@ -242,6 +242,14 @@ int main(int argc, char **argv)
              showRealSettlementDialog(shot.item("anchor"), 812);
          }},
         {"phone", [](ShotWindow &, CashierController &cashier) { fillTicket(cashier); }, true},
+        {"draft-change-refused",
+         [](ShotWindow &, CashierController &cashier) {
+             // A change of a draft whose order is not shown yet, refused with the reason.
+             fillTicket(cashier);
+             cashier.replaceState(cashier.state().copyWith({.submitError = posT(
+                 cashier.langCode(), QStringLiteral("ticket.sent_lines_locked"),
+                 {{QStringLiteral("order"), QStringLiteral("A-12")}})}));
+         }},
         {"sent-draft-closed", {}, false,
          [](Scope &scope, CashierController &cashier) {
              // "Submit and settle" for a takeaway draft, then "Cancel (order kept)".
