@@ -16,6 +16,26 @@ using namespace quorvale::test;
 
 Q_DECLARE_METATYPE(quorvale::test::FakeReply)
 
+namespace {
+
+// The order 501 the service makes of the rig's draft (the noodles).
+QJsonObject draftOrder()
+{
+    return { { "id", 501 }, { "display_number_text", "N1" }, { "status", "accepted" },
+        { "payment_status", "unpaid" },
+        { "items", QJsonArray { QJsonObject { { "id", 901 }, { "menu_item_id", 55 } } } } };
+}
+
+// The rig's draft sent as a settlement sends it, the service making order 501 of it.
+std::optional<SubmittedOrderReference> sendDraftForSettlement(Rig &rig, Manager &manager)
+{
+    rig.cloud.on("POST", createRoute, FakeReply::json(draftOrder(), 201));
+    rig.serveOrder(draftOrder());
+    return await(rig.submission().createOrderReferenceForSettlement(manager.callback()));
+}
+
+} // namespace
+
 class TestCashierOrders : public QObject
 {
     Q_OBJECT
@@ -1277,14 +1297,8 @@ void TestCashierOrders::aDraftLetGoForgetsItsOrder()
     Rig rig;
     rig.signIn();
     rig.draft();
-    const QJsonObject created { { "id", 501 }, { "display_number_text", "N1" },
-        { "status", "accepted" }, { "payment_status", "unpaid" },
-        { "items", QJsonArray { QJsonObject { { "id", 901 }, { "menu_item_id", 55 } } } } };
-    rig.cloud.on("POST", createRoute, FakeReply::json(created, 201));
-    rig.serveOrder(created);
     Manager manager;
-    const std::optional<SubmittedOrderReference> sent
-        = await(rig.submission().createOrderReferenceForSettlement(manager.callback()));
+    const std::optional<SubmittedOrderReference> sent = sendDraftForSettlement(rig, manager);
     QVERIFY(sent);
     QCOMPARE(sent->id, 501);
     QVERIFY(rig.state().hasDraftOnlyTicket());
@@ -1320,16 +1334,8 @@ void TestCashierOrders::aHandBackAnsweredForAnotherOrderKeepsTheDraft()
     Rig rig;
     rig.signIn();
     rig.draft();
-    const QJsonObject created { { "id", 501 }, { "display_number_text", "N1" },
-        { "status", "accepted" }, { "payment_status", "unpaid" },
-        { "items", QJsonArray { QJsonObject { { "id", 901 }, { "menu_item_id", 55 } } } } };
-    rig.cloud.on("POST", createRoute, FakeReply::json(created, 201));
-    rig.serveOrder(created);
     Manager manager;
-    QCOMPARE(await(rig.submission().createOrderReferenceForSettlement(manager.callback()))
-                 .value_or(SubmittedOrderReference {})
-                 .id,
-        501);
+    QCOMPARE(sendDraftForSettlement(rig, manager).value_or(SubmittedOrderReference {}).id, 501);
 
     rig.cloud.on("GET", QStringLiteral("/v2/pos/orders/501"), FakeReply::json(orderJson(7001)));
     rig.cloud.hold("GET", orderRoute);
@@ -1345,7 +1351,7 @@ void TestCashierOrders::aHandBackAnsweredForAnotherOrderKeepsTheDraft()
     QCOMPARE(rig.state().submitError, rig.text("error.network"));
     QCOMPARE(rig.submission().attempt().createdOrder().id, 501);
 
-    rig.serveOrder(created);
+    rig.serveOrder(draftOrder());
     await(rig.submission().showOrderMadeOfDraft(501));
     QCOMPARE(rig.state().appendOrderId, 501);
     QCOMPARE(rig.state().pendingLines().size(), 1);
