@@ -116,6 +116,7 @@ public:
     {
         co_return 0;
     }
+    QCoro::Task<int> closeRealtimeAcksOfResetLog() override { co_return 0; }
 };
 
 // Preferences in memory, and a service address on loopback where nothing listens: the sign-in

@@ -16,6 +16,26 @@ using namespace quorvale::test;
 
 Q_DECLARE_METATYPE(quorvale::test::FakeReply)
 
+namespace {
+
+// The order 501 the service makes of the rig's draft (the noodles).
+QJsonObject draftOrder()
+{
+    return { { "id", 501 }, { "display_number_text", "N1" }, { "status", "accepted" },
+        { "payment_status", "unpaid" },
+        { "items", QJsonArray { QJsonObject { { "id", 901 }, { "menu_item_id", 55 } } } } };
+}
+
+// The rig's draft sent as a settlement sends it, the service making order 501 of it.
+std::optional<SubmittedOrderReference> sendDraftForSettlement(Rig &rig, Manager &manager)
+{
+    rig.cloud.on("POST", createRoute, FakeReply::json(draftOrder(), 201));
+    rig.serveOrder(draftOrder());
+    return await(rig.submission().createOrderReferenceForSettlement(manager.callback()));
+}
+
+} // namespace
+
 class TestCashierOrders : public QObject
 {
     Q_OBJECT
@@ -70,6 +90,7 @@ private slots:
     void createdOrderIsNeverCreatedTwice();
     void aDraftLetGoForgetsItsOrder_data();
     void aDraftLetGoForgetsItsOrder();
+    void aHandBackAnsweredForAnotherOrderKeepsTheDraft();
     void attemptEndsWithTheSession();
 
     // Against the demo restaurant.
@@ -241,6 +262,7 @@ void TestCashierOrders::failedLoadsKeepTheTicket_data()
                                << "error.network" << true << 0;
     QTest::newRow("text id") << FakeReply::json(orderJson(3, { { "id", "3" } })) << "error.network"
                              << true << 0;
+    QTest::newRow("another order") << FakeReply::json(orderJson(4)) << "error.network" << true << 0;
     FakeReply dropped;
     dropped.drop = true;
     QTest::newRow("no answer") << dropped << PosApiException::networkErrorMessage() << false << 0;
@@ -1289,14 +1311,8 @@ void TestCashierOrders::aDraftLetGoForgetsItsOrder()
     Rig rig;
     rig.signIn();
     rig.draft();
-    const QJsonObject created { { "id", 501 }, { "display_number_text", "N1" },
-        { "status", "accepted" }, { "payment_status", "unpaid" },
-        { "items", QJsonArray { QJsonObject { { "id", 901 }, { "menu_item_id", 55 } } } } };
-    rig.cloud.on("POST", createRoute, FakeReply::json(created, 201));
-    rig.serveOrder(created);
     Manager manager;
-    const std::optional<SubmittedOrderReference> sent
-        = await(rig.submission().createOrderReferenceForSettlement(manager.callback()));
+    const std::optional<SubmittedOrderReference> sent = sendDraftForSettlement(rig, manager);
     QVERIFY(sent);
     QCOMPARE(sent->id, 501);
     QVERIFY(rig.state().hasDraftOnlyTicket());
@@ -1321,6 +1337,39 @@ void TestCashierOrders::aDraftLetGoForgetsItsOrder()
     const QList<RecordedRequest> creates = rig.posts(createRoute);
     QCOMPARE(creates.size(), 2);
     QVERIFY(keyOf(creates[1]) != keyOf(creates[0]));
+}
+
+// The settlement hands the draft's order back to the ticket, and a dish is tapped while the
+// order is read. An answer for another order is no answer: the ticket keeps the draft and the
+// dish, and the order stays remembered; the answer for the order itself shows it, the dish kept
+// as an addition.
+void TestCashierOrders::aHandBackAnsweredForAnotherOrderKeepsTheDraft()
+{
+    Rig rig;
+    rig.signIn();
+    rig.draft();
+    Manager manager;
+    QCOMPARE(sendDraftForSettlement(rig, manager).value_or(SubmittedOrderReference {}).id, 501);
+
+    rig.cloud.on("GET", QStringLiteral("/v2/pos/orders/501"), FakeReply::json(orderJson(7001)));
+    rig.cloud.hold("GET", orderRoute);
+    QCoro::Task<> handBack = rig.submission().showOrderMadeOfDraft(501);
+    QTRY_COMPARE(rig.cloud.heldCount("GET", orderRoute), 1);
+    rig.controller->addItemWithConfiguration(findDish(rig.state(), 56), {});
+    const QList<TicketLine> tapped = rig.state().lines;
+    QCOMPARE(tapped.size(), 2);
+    QCOMPARE(rig.cloud.releaseAll("GET", orderRoute), 1);
+    await(std::move(handBack));
+    QCOMPARE(rig.state().appendOrderId, 0);
+    QCOMPARE(rig.state().lines, tapped);
+    QCOMPARE(rig.state().submitError, rig.text("error.network"));
+    QCOMPARE(rig.submission().attempt().createdOrder().id, 501);
+
+    rig.serveOrder(draftOrder());
+    await(rig.submission().showOrderMadeOfDraft(501));
+    QCOMPARE(rig.state().appendOrderId, 501);
+    QCOMPARE(rig.state().pendingLines().size(), 1);
+    QCOMPARE(rig.state().pendingLines().first().menuItemId, 56);
 }
 
 void TestCashierOrders::attemptEndsWithTheSession()

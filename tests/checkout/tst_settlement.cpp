@@ -421,6 +421,7 @@ private slots:
     // Preparing.
     void preparationRefusals_data();
     void preparationRefusals();
+    void aShiftReadAcrossASignInSendsNothing();
     void ticketIsSubmittedOnceAcrossRetry();
     void openBillIsContinuedAndPaidBillReplaced();
     void billCreationTimingOutIsFoundOnTheOrder();
@@ -593,6 +594,25 @@ void TestSettlement::preparationRefusals()
     QCOMPARE(rig.unauthorized, unauthorized);
     if (route.isEmpty())
         QVERIFY(rig.service.cloud.requests().isEmpty());
+}
+
+// No shift was held, and the read of it ended under another sign-in or restaurant: it hands
+// nothing, and the settlement sends nothing for the earlier one.
+void TestSettlement::aShiftReadAcrossASignInSendsNothing()
+{
+    SettleRig rig;
+    SettlementServices services;
+    const std::shared_ptr<CheckoutRepository> repository = rig.service.repository;
+    services.repository = [repository] { return repository; };
+    services.shift = [] { return ShiftState{}; };
+    services.rereadShift = []() -> QCoro::Task<std::optional<ShiftState>> {
+        co_return std::nullopt;
+    };
+    rig.controller = std::make_unique<SettlementController>(services);
+    await(rig.controller->prepare(41));
+    QCOMPARE(rig.phase(), QString("failed"));
+    QCOMPARE(rig.errorCode(), QString("AUTH_REQUIRED"));
+    QVERIFY(rig.service.cloud.requests().isEmpty());
 }
 
 void TestSettlement::ticketIsSubmittedOnceAcrossRetry()

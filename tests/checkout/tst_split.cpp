@@ -746,6 +746,26 @@ private slots:
         QCOMPARE(split->state().errorText, text);
     }
 
+    // No shift was held, and the read of it ended under another sign-in or restaurant: it hands
+    // nothing, and the split sends nothing for the earlier one.
+    void aShiftReadAcrossASignInSendsNothing()
+    {
+        SplitRig rig;
+        SplitServices services;
+        const std::shared_ptr<CheckoutRepository> repository = rig.service.repository;
+        services.repository = [repository] { return repository; };
+        services.cashier = rig.cashier;
+        services.shift = [] { return ShiftState{}; };
+        services.rereadShift = []() -> QCoro::Task<std::optional<ShiftState>> {
+            co_return std::nullopt;
+        };
+        auto split = std::make_shared<SplitController>(services, 41);
+        await(split->prepare());
+        QCOMPARE(split->state().phase, SplitPhase::error);
+        QCOMPARE(split->state().errorText, QStringLiteral("Login expired. Please log in again."));
+        QVERIFY(rig.service.cloud.requests().isEmpty());
+    }
+
     void anExpiredLoginIsShownAsText()
     {
         SplitRig rig;

@@ -517,6 +517,59 @@ private slots:
         QCOMPARE(test::await(repo().recoverStaleProcessing(type, staleBefore.addSecs(1))), 1);
     }
 
+    // The service's event log was reset: every acknowledgement row so far is the old log's. Those
+    // not sent are closed, all of them keep their key and row, and the new log's event of an
+    // old id queues its acknowledgement again, once.
+    void acknowledgementsOfAResetLogAreClosedAndTheirIdsQueueAgain()
+    {
+        const qint64 pending = test::await(repo().enqueueRealtimeAck(1));
+        const qint64 processing = test::await(repo().enqueueRealtimeAck(2));
+        queue().claimOnce(processing, POSLocalQueueType::realtimeAck);
+        const qint64 sent = test::await(repo().enqueueRealtimeAck(3));
+        queue().claimOnce(sent, POSLocalQueueType::realtimeAck);
+        test::await(repo().markSucceeded(sent));
+        const qint64 failed = test::await(repo().enqueueRealtimeAck(4));
+        queue().claimOnce(failed, POSLocalQueueType::realtimeAck);
+        test::await(repo().markFailed(failed, QStringLiteral("refused"), queue().clock, 1));
+        const qint64 print = test::await(repo().enqueuePrintJob(5, 0, {}));
+        const auto printBefore = queue().row(print);
+
+        queue().clock = queue().clock.addSecs(60);
+        QCOMPARE(test::await(repo().closeRealtimeAcksOfResetLog()), 4);
+        const QString note = SqlPOSLocalQueueRepository::resetLogMessage();
+        const QList<std::pair<qint64, QString>> closed { { pending, "succeeded" },
+            { processing, "succeeded" }, { sent, "succeeded" }, { failed, "failed" } };
+        for (const auto &[id, status] : closed) {
+            const auto row = queue().row(id);
+            QCOMPARE(row.status, status);
+            QCOMPARE(row.lastError, note);
+            QCOMPARE(row.updatedAt, queue().clock);
+        }
+        QCOMPARE(queue().row(print), printBefore);
+        QCOMPARE(test::await(repo().closeRealtimeAcksOfResetLog()), 0);
+        QVERIFY(test::await(repo().claimDue(25, queue().clock, POSLocalQueueType::realtimeAck))
+                    .isEmpty());
+
+        queue().clock = queue().clock.addSecs(60);
+        QCOMPARE(test::await(repo().enqueueRealtimeAck(3)), sent);
+        const auto queued = queue().row(sent);
+        QCOMPARE(queued.dedupeKey, QStringLiteral("realtime_ack:3"));
+        QCOMPARE(queued.status, QStringLiteral("pending"));
+        QCOMPARE(queued.attempts, 0);
+        QCOMPARE(queued.lastError, QString());
+        QCOMPARE(queued.payloadJson, QStringLiteral("{\"event_id\":3}"));
+        QCOMPARE(queued.createdAt, queue().clock);
+        QCOMPARE(queued.availableAt, queue().clock);
+        // Within the new log the same event queued twice is one row.
+        QCOMPARE(test::await(repo().enqueueRealtimeAck(3)), sent);
+        QCOMPARE(queue().row(sent), queued);
+        const auto due
+            = test::await(repo().claimDue(25, queue().clock, POSLocalQueueType::realtimeAck));
+        QCOMPARE(due.size(), 1);
+        QCOMPARE(due.first().id, sent);
+        QCOMPARE(queue().rows().size(), 5);
+    }
+
     void discardInactiveRemotePrintJobs()
     {
         auto print = [&](int n) { return test::await(repo().enqueuePrintJob(n, 0, {})); };

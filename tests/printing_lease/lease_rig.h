@@ -364,6 +364,10 @@ public:
     {
         return m_inner->discardInactiveRemotePrintJobs(activeDedupeKeys, createdBefore);
     }
+    QCoro::Task<int> closeRealtimeAcksOfResetLog() override
+    {
+        return m_inner->closeRealtimeAcksOfResetLog();
+    }
 
 private:
     // Told "before:" and the step's name first; a hook that throws fails the step unperformed.

@@ -82,7 +82,8 @@ struct Rig : RealtimeTestScope {
 
     // One drain pass of the acknowledgement processor alone, sending with a token of the
     // service (no controller: nothing else drains meanwhile).
-    void drain()
+    void drain() { await(draining()); }
+    QCoro::Task<> draining()
     {
         if (!ackClient) {
             ackClient = PosApiClient::forBaseUrl(cloud.baseUrl(), kTerminal, "terminal-token",
@@ -91,9 +92,9 @@ struct Rig : RealtimeTestScope {
         }
         std::shared_ptr<PosApiClient> client = ackClient;
         const QString token = ackToken;
-        await(scope.read(posRealtimeQueueProcessorProvider).processRealtimeAcks([client, token](qint64 id) {
-            return client->ackRealtimeEvent(id, token);
-        }));
+        return scope.read(posRealtimeQueueProcessorProvider)
+            .processRealtimeAcks(
+                [client, token](qint64 id) { return client->ackRealtimeEvent(id, token); });
     }
     int ackRequests() const { return int(cloud.requests("POST", "/v2/pos/realtime/events/ack").size()); }
 
@@ -443,6 +444,117 @@ private slots:
             listed.append(notice.eventId);
         std::sort(listed.begin(), listed.end());
         QCOMPARE(listed, (QList<qint64>{4, 10}));
+    }
+
+    // The service resets its log while the acknowledgement of its event 6 is in one of the states
+    // a queue row can be in. One not sent by then is never sent, since 6 now names an event of
+    // the new log; the new log's event 6, when it asks for an acknowledgement, gets one of its
+    // own, once, even where the old one went out. `acks` is every acknowledgement the service
+    // took, old and new.
+    void anAckOfAResetLogIsNeverSent_data()
+    {
+        QTest::addColumn<QString>("oldRow");
+        QTest::addColumn<bool>("newEventAsks");
+        QTest::addColumn<QList<qint64>>("acks");
+        QTest::newRow("sent; the new event asks") << "sent" << true << QList<qint64> { 6, 6 };
+        QTest::newRow("backing off") << "backingOff" << false << QList<qint64> {};
+        QTest::newRow("cut by a kill, its lease ends after the reset")
+            << "cut" << false << QList<qint64> {};
+        QTest::newRow("cut by a kill; the new event asks") << "cut" << true << QList<qint64> { 6 };
+        QTest::newRow("refused after the reset") << "refused" << false << QList<qint64> {};
+        QTest::newRow("taken, answered after the reset; the new event asks")
+            << "taken" << true << QList<qint64> { 6, 6 };
+    }
+    void anAckOfAResetLogIsNeverSent()
+    {
+        QFETCH(QString, oldRow);
+        QFETCH(bool, newEventAsks);
+        QFETCH(QList<qint64>, acks);
+        Rig rig;
+        PosRealtimeController &controller = rig.connectAfterNineEvents();
+        POSLocalQueueRepository &queue = rig.scope.read(posLocalQueueRepositoryProvider);
+        const QString ackPath = QStringLiteral("/v2/pos/realtime/events/ack");
+
+        await(queue.enqueueRealtimeAck(6));
+        std::optional<QCoro::Task<>> sending;
+        if (oldRow == "sent") {
+            rig.drain();
+        } else if (oldRow == "backingOff") {
+            rig.service.failingAcks = 1;
+            rig.drain();
+        } else if (oldRow == "cut") {
+            // A pass claimed it and the terminal stopped before the answer.
+            QCOMPARE(await(queue.claimDue(25, rig.now, POSLocalQueueType::realtimeAck)).size(), 1);
+        } else {
+            rig.service.failingAcks = oldRow == "refused" ? 1 : 0;
+            rig.cloud.hold("POST", ackPath);
+            sending.emplace(rig.draining());
+            QTRY_COMPARE(rig.cloud.heldCount("POST", ackPath), 1);
+        }
+
+        // The new log holds seven events; its 6 asks for an acknowledgement or not.
+        QList<QJsonObject> newLog;
+        for (qint64 id = 1; id <= 7; ++id) {
+            const bool asks = id == 6 && newEventAsks;
+            newLog.append({ { "event_id", id },
+                { "event_type", asks ? "order.created" : "order.items_adjusted" },
+                { "payload", asks ? createdPayload(31) : QJsonObject {} },
+                { "requires_ack", asks } });
+        }
+        rig.cloud.on("GET", "/v2/pos/realtime/events", [newLog](const RecordedRequest &r) {
+            const qint64 after = r.query.queryItemValue("after_id").toLongLong();
+            QJsonArray items;
+            for (const QJsonObject &e : newLog) {
+                if (e.value("event_id").toInteger() > after)
+                    items.append(e);
+            }
+            return FakeReply::json(
+                { { "items", items }, { "max_event_id", 7 }, { "has_more", false } });
+        });
+        await(controller.replayMissedEvents(rig.client(), *rig.prefs));
+        QCOMPARE(controller.lastEventId(), 7);
+        if (sending) {
+            QCOMPARE(rig.cloud.releaseAll("POST", ackPath), 1);
+            await(std::move(*sending));
+        }
+        QVERIFY(settled());
+        // Long after every retry and lease: whatever is still to go goes now.
+        rig.now = rig.now.addSecs(3600);
+        rig.drain();
+        QCOMPARE(rig.service.ackedIds(kTerminal), acks);
+        if (newEventAsks) {
+            // Within the new log the same event queued again is the row already sent.
+            await(queue.enqueueRealtimeAck(6));
+            rig.drain();
+            QCOMPARE(rig.service.ackedIds(kTerminal), acks);
+        }
+        QCOMPARE(await(queue.summary()), POSLocalQueueSummary {});
+    }
+
+    // An acknowledgement an earlier run left due goes out once the replay's first page has shown
+    // whether the service's log was reset meanwhile. Here it was: it never goes out.
+    void aQueuedAckWaitsForTheReplaysFirstPage()
+    {
+        Rig rig;
+        rig.service.pushing = false;
+        for (int i = 0; i < 7; ++i)
+            rig.service.raise(kTerminal, "order.items_adjusted");
+        rig.prefs->values.insert(
+            "pos.realtime.last_event_id.r12.t7", QVariant::fromValue(qint64(12)));
+        await(rig.scope.read(posLocalQueueRepositoryProvider).enqueueRealtimeAck(6));
+        const QString replay = QStringLiteral("/v2/pos/realtime/events");
+        rig.cloud.hold("GET", replay);
+        const int running = posSpawnedTasksInFlight();
+        PosRealtimeController &controller = rig.controller();
+        QTRY_COMPARE(rig.cloud.heldCount("GET", replay), 1);
+        // Only the start waits for the page.
+        QVERIFY(settled(running + 1));
+        QCOMPARE(rig.ackRequests(), 0);
+        QCOMPARE(rig.cloud.releaseAll("GET", replay), 1);
+        QTRY_VERIFY(controller.state().connected);
+        QCOMPARE(controller.lastEventId(), 7);
+        QVERIFY(settled());
+        QCOMPARE(rig.ackRequests(), 0);
     }
 
     // An event whose acknowledgement cannot be queued (the queue file refuses the row) is not

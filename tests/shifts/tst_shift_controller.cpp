@@ -89,6 +89,8 @@ private slots:
     void anAnswerAfterANewSessionRecordSettlesItsKey();
     void aShiftOpenedElsewhereIsReadBeforeARefusal_data();
     void aShiftOpenedElsewhereIsReadBeforeARefusal();
+    void aShiftReadAcrossASignInIsHandedToNoOne_data();
+    void aShiftReadAcrossASignInIsHandedToNoOne();
 
     void laterReadMakesAnEarlierRefreshStale();
     void failures_data();
@@ -537,8 +539,8 @@ void TestShiftController::aShiftOpenedElsewhereIsReadBeforeARefusal_data()
     const QJsonObject none { { "shift", QJsonValue::Null } };
     const Operation open = [](ShiftController &c) { QCOMPARE(await(c.openShift(100, {})), false); };
     const Operation ensure = [](ShiftController &c) {
-        const ShiftState given = await(c.ensureCurrentShift());
-        QCOMPARE(given, c.state());
+        const std::optional<ShiftState> given = await(c.ensureCurrentShift());
+        QCOMPARE(given, std::optional<ShiftState>(c.state()));
     };
     const FakeReply conflict
         = FakeReply::error(409, "SHIFT_ALREADY_OPEN", "A shift is already open.");
@@ -574,6 +576,50 @@ void TestShiftController::aShiftOpenedElsewhereIsReadBeforeARefusal()
     QCOMPARE(state.error, error);
     QCOMPARE(state.busy, false);
     QCOMPARE(state.loading, false);
+}
+
+void TestShiftController::aShiftReadAcrossASignInIsHandedToNoOne_data()
+{
+    QTest::addColumn<Sessions>("sessions");
+    QTest::addColumn<bool>("handed");
+    const PosSessionState here = sessionIn(PosSessionPhase::authenticated);
+    PosSessionState otherRestaurant = here;
+    otherRestaurant.restaurantId = 8;
+    PosSessionState otherStaff = here;
+    otherStaff.staffNo = QStringLiteral("1002");
+    PosSessionState busy = here;
+    busy.busy = true;
+    QTest::newRow("another restaurant") << Sessions { otherRestaurant } << false;
+    QTest::newRow("another staff member") << Sessions { otherStaff } << false;
+    QTest::newRow("signed out and in again")
+        << Sessions { sessionIn(PosSessionPhase::locked), here } << false;
+    QTest::newRow("a new record of the same sign-in") << Sessions { busy } << true;
+}
+
+// A check for a shift (the settlement's, the drawer's) reads the current shift, and a sign-in or
+// a change of restaurant comes while it waits; the new session's own read answers first, with
+// its shift 77. The check began for the earlier one: it is handed nothing.
+void TestShiftController::aShiftReadAcrossASignInIsHandedToNoOne()
+{
+    QFETCH(Sessions, sessions);
+    QFETCH(bool, handed);
+    signIn({ { "shift", QJsonValue::Null } });
+    m_cloud->on("GET", kShiftPath, FakeReply::json(openShiftAnswer(77)));
+    m_cloud->hold("GET", kShiftPath);
+    auto ensuring = m_controller->ensureCurrentShift();
+    QTRY_COMPARE_WITH_TIMEOUT(m_cloud->heldCount("GET", kShiftPath), 1, patientTimeoutMs);
+    for (const PosSessionState &session : sessions) {
+        m_controller->build(
+            session, session.phase == PosSessionPhase::authenticated ? m_client : nullptr);
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(m_cloud->heldCount("GET", kShiftPath), 2, patientTimeoutMs);
+    QVERIFY(m_cloud->releaseOne("GET", kShiftPath, 1));
+    QTRY_COMPARE_WITH_TIMEOUT(m_controller->shiftId(), 77, patientTimeoutMs);
+    QCOMPARE(m_cloud->releaseAll("GET", kShiftPath), 1);
+    const std::optional<ShiftState> given = await(std::move(ensuring));
+    QCOMPARE(given.has_value(), handed);
+    if (given)
+        QCOMPARE(given->shiftId(), 77);
 }
 
 void TestShiftController::laterReadMakesAnEarlierRefreshStale()

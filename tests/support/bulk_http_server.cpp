@@ -3,6 +3,7 @@
 #include "support/loopback_listener.h"
 
 #include <QByteArray>
+#include <QRegularExpression>
 
 #include <chrono>
 
@@ -66,6 +67,7 @@ void BulkHttpServer::run()
         const int connection = ::accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC);
         if (connection < 0)
             continue;
+        ++m_accepted;
         serve(connection);
         ::close(connection);
     }
@@ -73,9 +75,19 @@ void BulkHttpServer::run()
 
 void BulkHttpServer::serve(int connection)
 {
-    // The request's headers (a GET has no body).
+    // The request's headers, then the body they declare (a GET has none).
     QByteArray request;
-    while (!request.contains("\r\n\r\n")) {
+    const auto whole = [&request] {
+        const qsizetype end = request.indexOf("\r\n\r\n");
+        if (end < 0)
+            return false;
+        static const QRegularExpression declared(QStringLiteral("\r\ncontent-length: *([0-9]+)"),
+                                                 QRegularExpression::CaseInsensitiveOption);
+        const auto match = declared.match(QString::fromLatin1(request.left(end)));
+        const qint64 length = match.hasMatch() ? match.captured(1).toLongLong() : 0;
+        return request.size() >= end + 4 + length;
+    };
+    while (!whole()) {
         char buffer[4096];
         if (!waitFor(connection, POLLIN, m_stopping))
             return;
@@ -84,6 +96,7 @@ void BulkHttpServer::serve(int connection)
             return;
         request.append(buffer, got);
     }
+    ++m_requests;
     while (m_held.load()) {
         if (m_stopping.load())
             return;

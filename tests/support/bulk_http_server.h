@@ -29,6 +29,9 @@ public:
     QString baseUrl() const;
     // Body bytes handed to the connection so far.
     qint64 bodyBytesSent() const { return m_sent.load(); }
+    // Connections taken, and requests read whole (with the body their Content-Length declares).
+    int connectionsAccepted() const { return m_accepted.load(); }
+    int requestsRead() const { return m_requests.load(); }
 
 private:
     void run();
@@ -42,6 +45,8 @@ private:
     std::atomic<bool> m_stopping{false};
     std::atomic<bool> m_held{false};
     std::atomic<qint64> m_sent{0};
+    std::atomic<int> m_accepted{0};
+    std::atomic<int> m_requests{0};
     std::thread m_thread;
 };
 

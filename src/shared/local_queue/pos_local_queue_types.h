@@ -71,6 +71,10 @@ public:
     virtual QCoro::Task<int> discardInactiveRemotePrintJobs(
         QSet<QString> activeDedupeKeys, QDateTime createdBefore)
         = 0;
+    // The service's event log was reset: every acknowledgement row queued so far belongs to the
+    // old log. Those not yet sent are closed; all of them are marked, so that the new log's event
+    // of the same id queues its acknowledgement again, once. Gives the number of rows changed.
+    virtual QCoro::Task<int> closeRealtimeAcksOfResetLog() = 0;
 };
 
 } // namespace quorvale

@@ -60,6 +60,12 @@ QString SqlPOSLocalQueueRepository::inactiveRemoteMessage()
     return QStringLiteral("Remote print job is no longer queued.");
 }
 
+QString SqlPOSLocalQueueRepository::resetLogMessage()
+{
+    return QStringLiteral(
+        "Realtime event log was reset; this acknowledgement was for the old log.");
+}
+
 QDateTime SqlPOSLocalQueueRepository::now() const
 {
     return (m_clock ? m_clock() : QDateTime::currentDateTimeUtc()).toUTC();
@@ -133,11 +139,13 @@ QCoro::Task<qint64> SqlPOSLocalQueueRepository::enqueueRealtimeAck(qint64 eventI
     const QString id = QString::number(eventId);
     return enqueue(posLocalQueueTypeValue(POSLocalQueueType::realtimeAck),
         QStringLiteral("realtime_ack:") + id, kRealtimeEvent, id, eventId,
-        QStringLiteral("{\"event_id\":") + id + QLatin1Char('}'), realtimeAckPriority);
+        QStringLiteral("{\"event_id\":") + id + QLatin1Char('}'), realtimeAckPriority,
+        resetLogMessage());
 }
 
 QCoro::Task<qint64> SqlPOSLocalQueueRepository::enqueue(QString queueType, QString dedupeKey,
-    QString entityType, QString entityId, qint64 eventId, QString payloadJson, qint64 priority)
+    QString entityType, QString entityId, qint64 eventId, QString payloadJson, qint64 priority,
+    QString reopenedAfter)
 {
     POSLocalQueueItemsCompanion row;
     const QDateTime at = now();
@@ -152,13 +160,21 @@ QCoro::Task<qint64> SqlPOSLocalQueueRepository::enqueue(QString queueType, QStri
     row.createdAt = at;
     row.updatedAt = at;
     // Look-up and insert run as one job, so two enqueues of one new key both get the one row.
-    auto job = m_database.run<qint64>([row](POSLocalConnection &connection) {
+    auto job = m_database.run<qint64>([row, reopenedAfter](POSLocalConnection &connection) {
         const auto existing = connection.select(
-            QStringLiteral("SELECT id FROM pos_local_queue_items WHERE dedupe_key = ?"),
+            QStringLiteral("SELECT id, last_error FROM pos_local_queue_items WHERE dedupe_key = ?"),
             { *row.dedupeKey });
-        if (!existing.isEmpty())
-            return existing.first().value(0).toLongLong();
-        return connection.insert(row);
+        if (existing.isEmpty())
+            return connection.insert(row);
+        const qint64 id = existing.first().value(0).toLongLong();
+        if (!reopenedAfter.isEmpty() && existing.first().value(1).toString() == reopenedAfter) {
+            POSLocalQueueItemsCompanion fresh = row;
+            fresh.status = statusWord(POSLocalQueueStatus::pending);
+            fresh.attempts = 0;
+            fresh.lastError = QString();
+            connection.update(fresh, QStringLiteral("WHERE id = ?"), { id });
+        }
+        return id;
     });
     co_return co_await std::move(job);
 }
@@ -286,6 +302,35 @@ QCoro::Task<int> SqlPOSLocalQueueRepository::discardInactiveRemotePrintJobs(
     auto job = m_database.run<int>([changes, condition, binds](POSLocalConnection &connection) {
         return connection.update(changes, condition, binds);
     });
+    co_return co_await std::move(job);
+}
+
+QCoro::Task<int> SqlPOSLocalQueueRepository::closeRealtimeAcksOfResetLog()
+{
+    const QString note = resetLogMessage();
+    const QDateTime at = now();
+    // Not sent yet: never to be sent, the id may name another event now. Like a print row whose
+    // lease the service took back, the work is over rather than failed.
+    POSLocalQueueItemsCompanion closed;
+    closed.status = statusWord(POSLocalQueueStatus::succeeded);
+    closed.lastError = note;
+    closed.updatedAt = at;
+    POSLocalQueueItemsCompanion marked;
+    marked.lastError = note;
+    marked.updatedAt = at;
+    const QString ack = posLocalQueueTypeValue(POSLocalQueueType::realtimeAck);
+    const QVariantList unsent = { ack, statusWord(POSLocalQueueStatus::pending),
+        statusWord(POSLocalQueueStatus::processing) };
+    const QVariantList unmarked = { ack, note };
+    auto job
+        = m_database.run<int>([closed, marked, unsent, unmarked](POSLocalConnection &connection) {
+              return connection.transaction([&] {
+                  return connection.update(closed,
+                             QStringLiteral("WHERE queue_type = ? AND status IN (?, ?)"), unsent)
+                      + connection.update(marked,
+                          QStringLiteral("WHERE queue_type = ? AND last_error <> ?"), unmarked);
+              });
+          });
     co_return co_await std::move(job);
 }
 

@@ -37,13 +37,19 @@ public:
     QCoro::Task<int> recoverStaleProcessing(POSLocalQueueType type, QDateTime staleBefore) override;
     QCoro::Task<int> discardInactiveRemotePrintJobs(
         QSet<QString> activeDedupeKeys, QDateTime createdBefore) override;
+    QCoro::Task<int> closeRealtimeAcksOfResetLog() override;
 
     static QString staleRestartMessage();
     static QString inactiveRemoteMessage();
+    // The closing note of an acknowledgement row of a reset event log.
+    static QString resetLogMessage();
 
 private:
+    // `reopenedAfter`: a row of the key whose last error is this note stands for finished work
+    // of an earlier life of the key; it is queued again as new instead of given unchanged.
     QCoro::Task<qint64> enqueue(QString queueType, QString dedupeKey, QString entityType,
-        QString entityId, qint64 eventId, QString payloadJson, qint64 priority);
+        QString entityId, qint64 eventId, QString payloadJson, qint64 priority,
+        QString reopenedAfter = {});
     QDateTime now() const;
 
     POSLocalDatabase &m_database;

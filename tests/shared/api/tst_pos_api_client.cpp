@@ -338,6 +338,37 @@ private slots:
         QCOMPARE(response->body, QByteArray("{}"));
     }
 
+    // A write (a sign-in is one) handed to Qt, and the UI thread busy at once for longer than the
+    // connect time-out, while the service, on a thread of its own, is there to answer. Qt starts a
+    // request with a body from the event loop, so the connection starts only when the thread
+    // wakes, when the time-out would be due: the request reaches the service once and its answer
+    // counts.
+    void aWriteStartedAfterABusySpellIsNotStopped()
+    {
+        BulkHttpServer service(200, 2, BulkHttpServer::Framing::chunked);
+        QVERIFY(service.isValid());
+        constexpr auto connectTimeout = 500ms;
+        auto http
+            = createPosHttpClient(service.baseUrl(), PosHttpTimeouts { connectTimeout, 600000ms });
+        std::optional<PosHttpResponse> response;
+        std::optional<PosHttpTransportError> failure;
+        auto run = [&]() -> QCoro::Task<> {
+            try {
+                response = co_await http->send(
+                    "POST", QStringLiteral("/v2/pos/write"), {}, {}, QByteArray("{}"));
+            } catch (const PosHttpTransportError &error) {
+                failure = error;
+            }
+        };
+        QCoro::Task<> task = run();
+        QThread::msleep(4 * connectTimeout.count());
+        QVERIFY(QTest::qWaitFor([&] { return response || failure; }, patientTimeoutMs));
+        QVERIFY2(!failure,
+            failure && failure->connectTimedOut ? "stopped as never connected" : "no answer");
+        QCOMPARE(response->statusCode, 200);
+        QCOMPARE(service.requestsRead(), 1);
+    }
+
     void missingAnswerAfterSendingMeansOutcomeUnknown_data()
     {
         QTest::addColumn<bool>("stall");

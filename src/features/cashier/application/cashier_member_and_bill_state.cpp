@@ -116,6 +116,14 @@ QCoro::Task<> CashierMemberAndBillState::loadOrder(qint64 orderId, QString order
                 co_return;
             additions = linesAddedSince(host().state().pendingLines(), *sent);
         }
+        // An answer for another order answers nothing asked: the ticket keeps what it shows, a
+        // dish tapped meanwhile included. (Without an id it is taken for the order shown.)
+        const qint64 answered = cashierMapping([&] {
+            return json::StrictObject(order, json::Path())
+                .integer("id", host().state().appendOrderId);
+        });
+        if (answered != orderId)
+            throw std::runtime_error("order read answered for another order");
         applyLoadedOrderSnapshot(order, orderLabel, table);
         if (!additions.isEmpty() && host().state().appendOrderId == orderId)
             keepAdditions(additions);

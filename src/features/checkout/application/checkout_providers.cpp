@@ -44,11 +44,12 @@ QCoro::Task<> dispatchThrough(QPointer<Scope> scope, std::shared_ptr<PosApiClien
     co_await std::move(dispatch);
 }
 
-QCoro::Task<ShiftState> rereadShiftThrough(QPointer<Scope> scope)
+QCoro::Task<std::optional<ShiftState>> rereadShiftThrough(QPointer<Scope> scope)
 {
     if (!scope)
-        co_return ShiftState{};
-    QCoro::Task<ShiftState> reading = scope->read(shiftControllerProvider).ensureCurrentShift();
+        co_return std::nullopt;
+    QCoro::Task<std::optional<ShiftState>> reading
+        = scope->read(shiftControllerProvider).ensureCurrentShift();
     co_return co_await std::move(reading);
 }
 

@@ -221,12 +221,18 @@ QCoro::Task<> SettlementController::prepare(qint64 orderId, CashierBenefitApprov
     QPointer<SettlementController> self(this);
     ShiftState shift = m_services.shift ? m_services.shift() : ShiftState{};
     if (!shift.shift && m_services.rereadShift) {
-        QCoro::Task<ShiftState> reading = m_services.rereadShift();
-        shift = co_await std::move(reading);
+        QCoro::Task<std::optional<ShiftState>> reading = m_services.rereadShift();
+        const std::optional<ShiftState> reread = co_await std::move(reading);
         // Closed meanwhile, or another preparation began: this one sends nothing.
         if (!self || m_disposed || m_state.phase == SettlementPhase::preparing
             || m_state.phase == SettlementPhase::submitting)
             co_return;
+        // Someone else signed in, or the restaurant changed: nothing is sent for this one.
+        if (!reread) {
+            fail(checkoutLocalFailure(CheckoutLocalFailure::settlementAuthRequired));
+            co_return;
+        }
+        shift = *reread;
     }
     if (!shift.shift) {
         fail(checkoutLocalFailure(CheckoutLocalFailure::shiftRequired));

@@ -97,8 +97,9 @@ struct SettlementServices {
     std::function<void()> onUnauthorized = {};
     std::shared_ptr<CheckoutCashierOperations> cashier = {};
     std::function<ShiftState()> shift = {};
-    // Reads the shift again when `shift` holds none: another terminal may have opened it.
-    std::function<QCoro::Task<ShiftState>()> rereadShift = {};
+    // Reads the shift again when `shift` holds none: another terminal may have opened it. None
+    // when another sign-in or restaurant came meanwhile.
+    std::function<QCoro::Task<std::optional<ShiftState>>()> rereadShift = {};
     // The signed-in terminal's REST client.
     std::function<std::shared_ptr<PosApiClient>()> client = {};
     // Prints every job the service queued for this terminal once an order is paid.

@@ -335,10 +335,16 @@ QCoro::Task<> SplitController::runPreparation(CashierBenefitApprovalCallback app
     }
     ShiftState shift = m_services.shift ? m_services.shift() : ShiftState{};
     if (!shift.shift && m_services.rereadShift) {
-        QCoro::Task<ShiftState> reading = m_services.rereadShift();
-        shift = co_await std::move(reading);
+        QCoro::Task<std::optional<ShiftState>> reading = m_services.rereadShift();
+        const std::optional<ShiftState> reread = co_await std::move(reading);
         if (!alive())
             co_return;
+        // Someone else signed in, or the restaurant changed: nothing is sent for this one.
+        if (!reread) {
+            fail(t("settlement.login_expired"));
+            co_return;
+        }
+        shift = *reread;
     }
     if (!shift.shift) {
         fail(t("settlement.open_shift_required"));

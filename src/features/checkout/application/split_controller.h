@@ -124,8 +124,9 @@ struct SplitServices {
     std::function<std::shared_ptr<CheckoutRepository>()> repository = {};
     std::shared_ptr<CheckoutCashierOperations> cashier = {};
     std::function<ShiftState()> shift = {};
-    // Reads the shift again when `shift` holds none: another terminal may have opened it.
-    std::function<QCoro::Task<ShiftState>()> rereadShift = {};
+    // Reads the shift again when `shift` holds none: another terminal may have opened it. None
+    // when another sign-in or restaurant came meanwhile.
+    std::function<QCoro::Task<std::optional<ShiftState>>()> rereadShift = {};
     // The signed-in terminal's currency.
     std::function<QString()> sessionCurrency = {};
 };

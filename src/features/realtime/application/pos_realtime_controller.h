@@ -182,8 +182,10 @@ public:
     // after; otherwise everything stops.
     void build(bool authenticated);
     QCoro::Task<> start();
+    // `drainOnceChecked`: the queued acknowledgements are drained as soon as the first page has
+    // shown whether the log was reset.
     QCoro::Task<> replayMissedEvents(std::shared_ptr<PosApiClient> client,
-                                     POSPreferencesStore &store);
+                                     POSPreferencesStore &store, bool drainOnceChecked = false);
     // The 20 s pass: events, acknowledgements, print jobs and open decisions caught up over
     // REST, whether the socket is up or not.
     QCoro::Task<> recoverRealtime(std::shared_ptr<PosApiClient> client);

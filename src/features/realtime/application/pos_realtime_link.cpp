@@ -20,6 +20,8 @@
 #include <QPointer>
 #include <QUrlQuery>
 
+#include <utility>
+
 namespace quorvale {
 
 namespace {
@@ -121,7 +123,9 @@ QCoro::Task<> PosRealtimeController::catchUp(std::shared_ptr<PosApiClient> clien
 {
     QPointer<PosRealtimeController> self(this);
     auto current = [&] { return self && isCurrent(generation); };
-    auto awaited4 = replayMissedEvents(client, store);
+    // Acknowledgements queued earlier go out once the first page has shown whether the
+    // service's log was reset meanwhile (then they are for the old log and never go out).
+    auto awaited4 = replayMissedEvents(client, store, true);
     co_await std::move(awaited4);
     if (!current())
         co_return;
@@ -152,7 +156,6 @@ QCoro::Task<> PosRealtimeController::connectLink(std::shared_ptr<PosApiClient> c
             scheduleReconnect();
             co_return;
         }
-        posSpawn(drainRealtimeAcks(client));
         m_catchingUp = true;
         std::exception_ptr caught;
         try {
@@ -222,7 +225,8 @@ void PosRealtimeController::scheduleReconnect()
 }
 
 QCoro::Task<> PosRealtimeController::replayMissedEvents(std::shared_ptr<PosApiClient> client,
-                                                        POSPreferencesStore &store)
+                                                        POSPreferencesStore &store,
+                                                        bool drainOnceChecked)
 {
     QPointer<PosRealtimeController> self(this);
     const quint64 generation = m_buildGeneration;
@@ -242,12 +246,18 @@ QCoro::Task<> PosRealtimeController::replayMissedEvents(std::shared_ptr<PosApiCl
             = json::intValue(page.value(QLatin1String("max_event_id"))).value_or(0);
         if (maxEventId < m_lastEventId && !resetDone) {
             // The service holds nothing as new as ours (its log was reset): start over once.
-            // Events of the old log still being applied are forgotten with it.
-            m_lastEventId = 0;
+            // Events of the old log still being applied are forgotten with it, and so are its
+            // acknowledgements not sent yet: their ids may name events of the new log. Until
+            // they are closed the old id stays, so that a failure here resets again next time.
             m_eventsInFlight.clear();
             m_eventsApplied.clear();
             m_eventsFailed.clear();
             ++m_logEpoch;
+            auto closing = m_scope.read(posRealtimeQueueProcessorProvider).closeAcksOfResetLog();
+            co_await std::move(closing);
+            if (!current())
+                co_return;
+            m_lastEventId = 0;
             auto awaited11 = persistLastEventId(store);
             co_await std::move(awaited11);
             if (!current())
@@ -257,6 +267,8 @@ QCoro::Task<> PosRealtimeController::replayMissedEvents(std::shared_ptr<PosApiCl
             after = 0;
             continue;
         }
+        if (std::exchange(drainOnceChecked, false))
+            posSpawn(drainRealtimeAcks(client));
         const qint64 pageStart = after;
         // The page's events are applied one after the other and the last event id is stored
         // once for all of them: after a crash within the page they come again, and every

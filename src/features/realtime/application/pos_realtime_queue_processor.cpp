@@ -63,19 +63,27 @@ QCoro::Task<> PosRealtimeQueueProcessor::processRealtimeAcks(Sender sender)
         }
     } passEnd{this};
     QPointer<PosRealtimeQueueProcessor> self(this);
+    // Rows claimed before a reset of the event log were closed by it, and their ids may already
+    // stand for new events whose rows wait to be sent: once the log moved on, this pass touches
+    // nothing more. Each step checks right before it goes to the queue or the service, so all it
+    // claimed was claimed before the reset closed the old rows.
+    const quint64 logGeneration = m_logGeneration;
+    const auto sameLog = [&self, logGeneration] {
+        return self && self->m_logGeneration == logGeneration;
+    };
 
     POSLocalQueueRepository &repository = m_scope.read(posLocalQueueRepositoryProvider);
     const QDateTime started = now();
     auto awaited = repository.recoverStaleProcessing(POSLocalQueueType::realtimeAck,
                                                started.addSecs(-staleAfter.count()));
     co_await std::move(awaited);
-    if (!self)
+    if (!sameLog())
         co_return;
     auto awaited2 = repository.claimDue(rowsPerPass, started, POSLocalQueueType::realtimeAck);
     const QList<POSLocalQueueTask> tasks
         = co_await std::move(awaited2);
     for (const POSLocalQueueTask &task : tasks) {
-        if (!self)
+        if (!sameLog())
             co_return;
         const qint64 eventId = eventIdFromTask(task);
         if (eventId <= 0) {
@@ -94,7 +102,7 @@ QCoro::Task<> PosRealtimeQueueProcessor::processRealtimeAcks(Sender sender)
             if (failure.isEmpty())
                 failure = QStringLiteral("Acknowledgement failed.");
         }
-        if (!self)
+        if (!sameLog())
             co_return;
         if (failure.isEmpty()) {
             auto awaited5 = repository.markSucceeded(task.id);
@@ -105,6 +113,16 @@ QCoro::Task<> PosRealtimeQueueProcessor::processRealtimeAcks(Sender sender)
             co_await std::move(awaited6);
         }
     }
+}
+
+QCoro::Task<> PosRealtimeQueueProcessor::closeAcksOfResetLog()
+{
+    ++m_logGeneration;
+    QPointer<PosRealtimeQueueProcessor> self(this);
+    auto closing = m_scope.read(posLocalQueueRepositoryProvider).closeRealtimeAcksOfResetLog();
+    co_await std::move(closing);
+    if (self)
+        m_scope.invalidate(posLocalQueueSummaryProvider);
 }
 
 } // namespace quorvale

@@ -33,6 +33,10 @@ public:
 
     QCoro::Task<> processRealtimeAcks(Sender sender);
     bool isRunning() const { return m_running; }
+    // The service's event log was reset: the old log's acknowledgements not yet sent are closed,
+    // since their ids may name events of the new log, and a pass under way sends and marks
+    // nothing more of what it claimed before. A failure of the queue reaches the caller.
+    QCoro::Task<> closeAcksOfResetLog();
 
     static std::chrono::seconds retryDelay(qint64 attempts);
     // The row's event id column, else its payload's "event_id", else 0.
@@ -44,6 +48,8 @@ private:
     Scope &m_scope;
     POSLocalQueueClock m_clock;
     bool m_running = false;
+    // Grows with every reset of the event log; a pass of an earlier one stops at its next step.
+    quint64 m_logGeneration = 0;
 };
 
 extern const Provider<PosRealtimeQueueProcessor> posRealtimeQueueProcessorProvider;

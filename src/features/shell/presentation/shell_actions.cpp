@@ -67,9 +67,9 @@ QCoro::Task<> openShellCashDrawer(QPointer<QQuickItem> context)
     QPointer<ShiftController> shift = &scope->read(shiftControllerProvider);
     if (!shift->hasShift()) {
         // Another terminal may have opened the shift since this one last read it.
-        QCoro::Task<ShiftState> rereading = shift->ensureCurrentShift();
-        co_await std::move(rereading);
-        if (!context || !shift)
+        QCoro::Task<std::optional<ShiftState>> rereading = shift->ensureCurrentShift();
+        const bool sameSignIn = (co_await std::move(rereading)).has_value();
+        if (!context || !shift || !sameSignIn)
             co_return;
     }
     if (shift->shiftId() <= 0) {

@@ -158,13 +158,14 @@ QCoro::Task<> ShiftController::refresh()
     }
 }
 
-QCoro::Task<ShiftState> ShiftController::ensureCurrentShift()
+QCoro::Task<std::optional<ShiftState>> ShiftController::ensureCurrentShift()
 {
     if (!m_state.shift) {
         QPointer<ShiftController> self(this);
+        const quint64 owner = m_keyEpoch;
         co_await refresh();
-        if (!self)
-            co_return ShiftState::idle;
+        if (!self || owner != m_keyEpoch)
+            co_return std::nullopt;
     }
     // A copy by name: QCoro would move an lvalue handed to co_return out of the state.
     co_return ShiftState(m_state);

@@ -54,8 +54,10 @@ public:
 
     QCoro::Task<> refresh();
     // The state once a shift is known: when none is held, the current shift is read once first,
-    // since another terminal may have opened one since this one last read it.
-    QCoro::Task<ShiftState> ensureCurrentShift();
+    // since another terminal may have opened one since this one last read it. Nothing when a
+    // sign-in or a change of restaurant came during that read: the shift held then is not the
+    // caller's.
+    QCoro::Task<std::optional<ShiftState>> ensureCurrentShift();
     // The three documents of the shift dialogs; none without a client or on a failure.
     QCoro::Task<std::optional<QJsonObject>> loadOpeningPreview();
     QCoro::Task<std::optional<QJsonObject>> loadPaymentMethods();
@@ -126,7 +128,8 @@ private:
     WriteKey m_closeKey;
     WriteKey m_cashMovementKey;
     std::optional<KeyOwner> m_keyOwner;
-    // Counts the owners of the keys: a write that ends under another owner leaves its keys alone.
+    // Counts the owners of the keys, that is the sign-ins and restaurants: a write that ends
+    // under another owner leaves its keys alone, a read hands another owner's shift to no one.
     quint64 m_keyEpoch = 0;
     ShiftState m_state;
     quint64 m_readRevision = 0;

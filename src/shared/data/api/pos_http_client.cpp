@@ -140,7 +140,18 @@ QCoro::Task<PosHttpResponse> PosHttpClient::send(QByteArray method, QString path
     });
     // An answer beyond the cap is dropped as soon as it shows.
     PosCappedReplyBody body(reply, maxAnswerBytes);
-    connectTimer.start(m_timeouts.connect);
+    // The connect time-out counts from when Qt has really started the request. Qt starts one
+    // with a body from the event loop: after a busy spell right after this call, a timer started
+    // here would be due in the very moment the connection starts, and stop a request that may
+    // still reach the service. So the timer starts behind Qt's start. (Queued on the timer, the
+    // start is dropped with this frame.)
+    QMetaObject::invokeMethod(
+        &connectTimer,
+        [&connectTimer, &sent, timeout = m_timeouts.connect] {
+            if (!sent)
+                connectTimer.start(timeout);
+        },
+        Qt::QueuedConnection);
 
     co_await qCoro(reply).waitForFinished();
     QObject::disconnect(reply, nullptr, nullptr, nullptr);
