@@ -419,6 +419,8 @@ private slots:
     void demoDraftSplitAndClosedIsSettledOnce();
     void demoHandBackOfASentDraft_data();
     void demoHandBackOfASentDraft();
+    void demoPaymentInDoubtIsNotTakenAgain_data();
+    void demoPaymentInDoubtIsNotTakenAgain();
 };
 
 // ---- The cash tender ---------------------------------------------------------------------------
@@ -1369,6 +1371,96 @@ void TestSettlement::demoHandBackOfASentDraft()
     QCOMPARE(till.kitchenTickets(), kitchenBefore + (duringTheRead == "lost" ? 1 : 2));
     QCOMPARE(till.paidFor(orderId), due);
     QVERIFY(till.ticket().lines.isEmpty());
+}
+
+// Takeaway C07 (12.80) on the demo till: the first payment is left pending or its answer is lost,
+// then staff try to take the bill in cash, in the same dialog or in the next one. Nothing more is
+// taken while the first payment is in doubt; once it ends, the guest has paid the bill once.
+void TestSettlement::demoPaymentInDoubtIsNotTakenAgain_data()
+{
+    QTest::addColumn<QString>("first");   // "qr", "card lost" or "card pending"
+    QTest::addColumn<bool>("closed");     // the dialog closed before the cash was tried
+    QTest::addColumn<bool>("firstPaid");  // the first payment ends paid, or fails
+    QTest::newRow("QR shown, dialog closed") << "qr" << true << true;
+    QTest::newRow("card answer lost, dialog closed") << "card lost" << true << true;
+    QTest::newRow("card answer lost, cash in the same dialog") << "card lost" << false << true;
+    QTest::newRow("card answered pending, cash in the same dialog")
+        << "card pending" << false << true;
+    QTest::newRow("QR shown, dialog closed, the guest gives up") << "qr" << true << false;
+    QTest::newRow("card answered pending and declined") << "card pending" << false << false;
+}
+
+void TestSettlement::demoPaymentInDoubtIsNotTakenAgain()
+{
+    QFETCH(QString, first);
+    QFETCH(bool, closed);
+    QFETCH(bool, firstPaid);
+    DemoTill till;
+    auto *checkout = till.restaurant->findChild<DemoCheckout *>();
+    auto *backoffice = till.restaurant->findChild<DemoBackoffice *>();
+    QVERIFY(checkout && backoffice);
+    checkout->setQrGuestDelayMs(-1);
+    const qint64 orderId = DemoCheckout::qrPayOrderId;
+    const auto open = [&till, orderId] {
+        std::shared_ptr<SettlementController> controller =
+            till.scope().hold(settlementControllerProvider);
+        await(controller->prepare(orderId));
+        return controller;
+    };
+    const auto choose = [](SettlementController &controller, qint64 methodId) {
+        for (const CheckoutPaymentMethod &method : controller.state().methods) {
+            if (method.id == methodId)
+                controller.selectMethod(method);
+        }
+    };
+    const auto tryCash = [&choose](SettlementController &controller) {
+        choose(controller, DemoBackoffice::cashMethodId);
+        controller.updateCashReceived("20");
+        await(controller.pay(std::nullopt));
+    };
+
+    std::shared_ptr<SettlementController> dialog = open();
+    QCOMPARE(phaseName(dialog->state().phase), QString("ready"));
+    choose(*dialog, first == "qr" ? DemoBackoffice::qrMethodId : DemoBackoffice::cardMethodId);
+    checkout->setHoldPaymentsPending(first != "qr");
+    checkout->setDropPaymentAnswers(first == "card lost");
+    await(dialog->pay(std::nullopt));
+    checkout->setDropPaymentAnswers(false);
+    checkout->setHoldPaymentsPending(false);
+    QCOMPARE(phaseName(dialog->state().phase),
+             QString(first == "qr" ? "awaitingPayment" : "reconciliationRequired"));
+    if (closed) {
+        dialog->dispose();
+        dialog.reset();
+        dialog = open();
+    }
+
+    tryCash(*dialog);
+    QCOMPARE(till.paidFor(orderId), qint64(0));
+    QCOMPARE(phaseName(dialog->state().phase), QString("reconciliationRequired"));
+    QCOMPARE(settlementFailureText("en", dialog->state().error, dialog->state().bill, "EUR"),
+             posT("en", "settlement.payment_pending",
+                  {{"amount", formatMoneyMinor(1280, "EUR")}}));
+    // The service's record of the order lists the payment still pending.
+    QStringList statuses;
+    for (const QJsonValue &fact : backoffice->order(orderId).value("payment_facts").toArray())
+        statuses.append(fact.toObject().value("status").toString());
+    QCOMPARE(statuses, QStringList{"pending"});
+
+    // Refresh tells how the first payment ended; only a failed one lets the cash in.
+    QCOMPARE(firstPaid ? checkout->confirmPendingPayments() : checkout->failPendingPayments(), 1);
+    await(dialog->reconcile());
+    if (firstPaid) {
+        QCOMPARE(phaseName(dialog->state().phase), QString("succeeded"));
+    } else {
+        QCOMPARE(phaseName(dialog->state().phase), QString("ready"));
+        tryCash(*dialog);
+        QCOMPARE(phaseName(dialog->state().phase), QString("succeeded"));
+        QCOMPARE(dialog->state().paidWith, QString("Efectivo"));
+    }
+    QCOMPARE(till.paidFor(orderId), qint64(1280));
+    QCOMPARE(backoffice->order(orderId).value("payment_status").toString(), QString("paid"));
+    QCOMPARE(checkout->bills().last().paidMinor, qint64(1280));
 }
 
 QTEST_MAIN(TestSettlement)

@@ -82,8 +82,8 @@ DemoCheckout::DemoCheckout(DemoRestaurant &restaurant, DemoBackoffice &backoffic
             return [this, handler, signedInHandler = bind(handler)](const RecordedRequest &request,
                                                                      QString &note) {
                 if (std::optional<FakeReply> again = m_answers.replay(request, note)) {
-                    again->drop = m_dropPaymentAnswers
-                        && handler == &DemoCheckout::createPayment;
+                    again->drop = (m_dropPaymentAnswers && handler == &DemoCheckout::createPayment)
+                        || (m_dropRefundAnswers && handler == &DemoCheckout::createRefund);
                     return *again;
                 }
                 const FakeReply reply = signedInHandler(request, note);
@@ -878,6 +878,21 @@ int DemoCheckout::confirmPendingPayments()
     return confirmed;
 }
 
+int DemoCheckout::failPendingPayments()
+{
+    int failed = 0;
+    for (SettlementPayment &pending : m_payments) {
+        if (pending.status != QLatin1String("pending"))
+            continue;
+        pending.status = QStringLiteral("failed");
+        for (const qint64 orderId : ordersOf(pending))
+            syncOrder(orderId);
+        ++failed;
+    }
+    m_restaurant.persist();
+    return failed;
+}
+
 bool DemoCheckout::shiftOpen(const RecordedRequest &request) const
 {
     const DemoRestaurant::Caller who = m_restaurant.caller(request);
@@ -997,6 +1012,10 @@ FakeReply DemoCheckout::createRefund(const RecordedRequest &request, QString &no
                    .arg(amount)
                    .arg(paid->paymentNo, refund.status, reason);
         reply = FakeReply::json(refundJson(refund), 201);
+    }
+    if (m_dropRefundAnswers) {
+        note += QStringLiteral(" (answer dropped)");
+        reply.drop = true;
     }
     return reply;
 }
