@@ -13,6 +13,7 @@
 #include "features/checkout/domain/orderer_split_plan.h"
 #include "core/pos_async.h"
 #include "quorvale_core/money_format.h"
+#include "shared/i18n/pos_i18n.h"
 
 #include "shared/presentation/pos_qml_harness.h"
 

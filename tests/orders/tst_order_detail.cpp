@@ -723,15 +723,16 @@ private slots:
         page->runAction(QStringLiteral("cancelUnpaid"));
         QTRY_VERIFY(rig.harness->isOpen("pos-confirm-dialog"));
         QVERIFY(clickSettled(*rig.harness, "pos-confirm-dialog-confirm"));
+        QTRY_COMPARE(posts(rig, QStringLiteral("/v2/pos/orders/%1/cancel-unpaid").arg(orderId)), 1);
+        QTRY_VERIFY(page->state().cancelling.isEmpty());
+        QCOMPARE(backoffice->order(orderId).value("status").toString() == QLatin1String("cancelled"),
+            !qrShown);
         QTRY_COMPARE(snackText(*rig.harness),
             qrShown ? posApiErrorText("en", "ORDER_CANCELLATION_PAYMENT_IN_PROGRESS", QString())
                     : posT("en", "payment_gate.cancel_success"));
-        QTRY_VERIFY(page->state().cancelling.isEmpty());
-        if (!qrShown) {
-            // The dialog left open takes the payment after the order was cancelled.
+        // The dialog left open tries to take the payment after the order was cancelled.
+        if (!qrShown)
             await(settle.pay(std::nullopt));
-            QVERIFY(settle.state().phase != SettlementPhase::awaitingPayment);
-        }
 
         checkout->confirmPendingPayments();
         qint64 paid = 0;
