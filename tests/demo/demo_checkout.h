@@ -185,6 +185,10 @@ private:
     // lines, so that they add up to what the order costs.
     QList<QJsonObject> orderBillItems(const QJsonObject &order) const;
     bool orderStillOwes(qint64 orderId) const;
+    // What payments still pending hold on a bill, or on one of its payers.
+    qint64 pendingOn(const Bill &bill, qint64 payerId = 0) const;
+    // Whether an order of the bill is still open: a bill of closed orders takes no money.
+    bool takesPayments(const Bill &bill) const;
     // Who ordered an item of a QR table, by item id.
     QHash<qint64, QJsonObject> m_orderedBy;
     FakeReply fiscalPolicy(const RecordedRequest &request, QString &note);
