@@ -135,6 +135,9 @@ struct SettleRig {
     qint64 activeBillId = 55;
     qint64 billTotal = 2350;
     qint64 billPaid = 0;
+    // A payment the service lists on the bill, with its status ("pending", "expired").
+    qint64 billPending = 0;
+    QString billPendingStatus = "pending";
     bool identityRequired = false;
 
     std::unique_ptr<SettlementController> controller;
@@ -209,10 +212,16 @@ struct SettleRig {
 
     QJsonObject bill() const
     {
-        return {{"id", 55},           {"bill_no", "B-55"},
-                {"currency", "EUR"},  {"status", billPaid >= billTotal ? "paid" : "open"},
-                {"split_mode", "none"}, {"total_minor", billTotal},
-                {"paid_minor", billPaid}};
+        QJsonObject json{{"id", 55},           {"bill_no", "B-55"},
+                         {"currency", "EUR"},  {"status", billPaid >= billTotal ? "paid" : "open"},
+                         {"split_mode", "none"}, {"total_minor", billTotal},
+                         {"paid_minor", billPaid}};
+        if (billPending > 0)
+            json.insert("payment_facts",
+                        QJsonArray{QJsonObject{{"id", 9}, {"payment_no", "PAY-9"},
+                                               {"status", billPendingStatus},
+                                               {"amount_minor", billPending}}});
+        return json;
     }
 
     const SettlementState &state() const { return controller->state(); }
@@ -393,7 +402,7 @@ private slots:
     void definiteRefusalDropsTheKey();
     void droppedPaymentIsSettledByTheBillOnly();
     void moneyOfAnotherPaymentIsNotThisPayment();
-    void methodChangeDropsTheKey();
+    void methodChangeKeepsTheKeyUntilTheBillTells();
     void aReadThatIsNotTheBillSettlesNothing_data();
     void aReadThatIsNotTheBillSettlesNothing();
 
@@ -818,7 +827,9 @@ void TestSettlement::moneyOfAnotherPaymentIsNotThisPayment()
     QCOMPARE(rig.state().changeMinor, qint64(0));
 }
 
-void TestSettlement::methodChangeDropsTheKey()
+// A payment in doubt keeps its key when another method is chosen; paying that way first reads
+// the bill, and only a bill that shows no trace of the first one lets a new payment go.
+void TestSettlement::methodChangeKeepsTheKeyUntilTheBillTells()
 {
     SettleRig rig;
     rig.ready(2);
@@ -827,11 +838,13 @@ void TestSettlement::methodChangeDropsTheKey()
     QCOMPARE(rig.phase(), QString("reconciliationRequired"));
     const QString first = *rig.controller->paymentKey();
     rig.controller->selectMethod(rig.state().methods[0]); // cash
-    QVERIFY(!rig.controller->paymentKey());
+    QCOMPARE(rig.controller->paymentKey(), std::optional<QString>(first));
     QCOMPARE(rig.state().cashTender->text, QString("23.50"));
     QVERIFY(!rig.state().error);
     rig.service.cloud.on("POST", paymentsPath, jsonReply(R"({"status": "succeeded"})", 201));
+    const int reads = rig.billReads();
     await(rig.controller->pay(std::nullopt));
+    QVERIFY(rig.billReads() > reads);
     const RecordedRequest second = rig.payments().last();
     QVERIFY(keyOf(second) != first);
     QVERIFY(keyHasScope(keyOf(second), "payment-55-1-2350"));
@@ -929,10 +942,13 @@ void TestSettlement::qrLinkExpiresAfterOneLastCheck_data()
     QTest::addColumn<QString>("expiresAt");
     QTest::addColumn<int>("checks");
     QTest::addColumn<bool>("paidAtTheLastCheck");
+    QTest::addColumn<bool>("stillPending"); // the bill lists the payment pending at the end
     // Without an expiry 900 s of checks every 3 s, then the last one.
-    QTest::newRow("no expiry") << QString() << 301 << false;
-    QTest::newRow("expiry in 30 s") << "2026-03-01T13:00:30+01:00" << 11 << false;
-    QTest::newRow("paid in the last seconds") << "2026-03-01T12:00:30Z" << 11 << true;
+    QTest::newRow("no expiry") << QString() << 301 << false << false;
+    QTest::newRow("expiry in 30 s") << "2026-03-01T13:00:30+01:00" << 11 << false << false;
+    QTest::newRow("paid in the last seconds") << "2026-03-01T12:00:30Z" << 11 << true << false;
+    QTest::newRow("the service still waits for the guest")
+        << "2026-03-01T12:00:30Z" << 11 << false << true;
 }
 
 void TestSettlement::qrLinkExpiresAfterOneLastCheck()
@@ -940,9 +956,14 @@ void TestSettlement::qrLinkExpiresAfterOneLastCheck()
     QFETCH(QString, expiresAt);
     QFETCH(int, checks);
     QFETCH(bool, paidAtTheLastCheck);
+    QFETCH(bool, stillPending);
     SettleRig rig;
     rig.ready(4);
-    rig.service.cloud.on("POST", paymentsPath, pendingQr(expiresAt));
+    rig.service.cloud.on("POST", paymentsPath, [&rig, stillPending,
+                                                expiresAt](const RecordedRequest &) {
+        rig.billPending = stillPending ? 2350 : 0;
+        return pendingQr(expiresAt);
+    });
     const int readsBefore = rig.billReads();
     rig.service.cloud.on("GET", billPath, [&rig, readsBefore, checks,
                                            paidAtTheLastCheck](const RecordedRequest &) {
@@ -956,6 +977,18 @@ void TestSettlement::qrLinkExpiresAfterOneLastCheck()
     QCOMPARE(rig.billReads() - readsBefore, checks);
     if (paidAtTheLastCheck) {
         QCOMPARE(rig.phase(), QString("succeeded"));
+    } else if (stillPending) {
+        // Nothing else is taken while the code may still be paid; Refresh asks again.
+        QCOMPARE(rig.phase(), QString("reconciliationRequired"));
+        QCOMPARE(rig.errorCode(), QString("PAYMENT_PENDING"));
+        QVERIFY(rig.controller->paymentKey());
+        await(rig.controller->reconcile());
+        QCOMPARE(rig.errorCode(), QString("PAYMENT_PENDING"));
+        // Once the service lists it as run out, the bill can be paid another way.
+        rig.billPendingStatus = "expired";
+        await(rig.controller->reconcile());
+        QCOMPARE(rig.phase(), QString("ready"));
+        QVERIFY(!rig.controller->paymentKey());
     } else {
         QCOMPARE(rig.phase(), QString("ready"));
         QCOMPARE(rig.errorCode(), QString("PAYMENT_LINK_EXPIRED"));
@@ -1234,6 +1267,9 @@ void TestSettlement::demoDraftLeftUnpaidIsContinuedByTheNextSettle()
     QCOMPARE(till.ticket().lines.size(), 1);
     QVERIFY(!till.ticket().appendModeActive);
 
+    // The payment left pending ends without the money before the next Settle takes the bill.
+    if (paymentLost)
+        QCOMPARE(checkout->failPendingPayments(), 1);
     std::unique_ptr<SettlementDialogState> next = till.openSettle();
     await(next->prepare());
     QCOMPARE(next->view(), QString("methods"));
