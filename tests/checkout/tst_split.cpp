@@ -1682,22 +1682,8 @@ private slots:
 
     void demoSplitsByItemAndByOrderer()
     {
-        FakeCloud cloud;
-        QVERIFY(cloud.listen());
-        DemoRestaurant demo(cloud, 9);
-        std::shared_ptr<PosApiClient> client = signInToDemo(cloud.baseUrl());
-        (void)await(client->openShift(20000, {}));
-        SplitServices services;
-        auto repository = std::make_shared<ApiCheckoutRepository>(client, "EUR");
-        services.repository = [repository]() -> std::shared_ptr<CheckoutRepository> {
-            return repository;
-        };
-        services.cashier = std::make_shared<RecordingCashier>();
-        services.shift = [] {
-            ShiftState shift;
-            shift.shift = QJsonObject{{"id", 1}};
-            return shift;
-        };
+        DemoSplitRig rig;
+        const SplitServices &services = rig.services;
         const auto collectAll = [](SplitController &split) {
             for (int guard = 0; guard < 6 && split.state().phase == SplitPhase::collecting; ++guard) {
                 split.selectMethod(1);
@@ -1748,15 +1734,23 @@ private slots:
 
     // Takeaway C02 (18.90) in two equal shares: the provider holds share 1's card payment. Staff
     // then try share 1 in cash, twice: nothing is taken while the card is pending, and the share
-    // says so. Once the card is confirmed, share 1 is paid by it and share 2 in cash.
+    // says so, also once the split is paused and resumed. Once the card is confirmed, share 1 is
+    // paid by it and share 2 in cash.
+    void demoShareInDoubtIsNotTakenAgain_data()
+    {
+        QTest::addColumn<bool>("resumed");
+        QTest::newRow("in the same dialog") << false;
+        QTest::newRow("paused and resumed") << true;
+    }
+
     void demoShareInDoubtIsNotTakenAgain()
     {
+        QFETCH(bool, resumed);
         DemoSplitRig rig;
         const qint64 orderId = DemoCheckout::takeawayOrderId;
-        const std::shared_ptr<SplitController> split = rig.equalSplit(orderId, 2);
-        const SplitState &state = split->state();
-        QCOMPARE(state.phase, SplitPhase::collecting);
-        QCOMPARE(amountsOf(state), (QList<qint64>{945, 945}));
+        std::shared_ptr<SplitController> split = rig.equalSplit(orderId, 2);
+        QCOMPARE(split->state().phase, SplitPhase::collecting);
+        QCOMPARE(amountsOf(split->state()), (QList<qint64>{945, 945}));
 
         rig.checkout->setHoldPaymentsPending(true);
         DemoSplitRig::choose(*split, DemoBackoffice::cardMethodId);
@@ -1768,6 +1762,17 @@ private slots:
         QCOMPARE(rig.paidFor(orderId), qint64(0));
         const QString pending =
             posT("en", "settlement.payment_pending", {{"amount", formatMoneyMinor(945, "EUR")}});
+        QCOMPARE(split->state().errorText, pending);
+        if (resumed) {
+            split->close();
+            split = std::make_shared<SplitController>(rig.services, orderId);
+            await(split->prepare());
+            QCOMPARE(split->state().errorText, pending);
+            DemoSplitRig::choose(*split, DemoBackoffice::cashMethodId);
+            await(split->collectCurrent());
+            QCOMPARE(rig.paidFor(orderId), qint64(0));
+        }
+        const SplitState &state = split->state();
         QCOMPARE(state.errorText, pending);
         QCOMPARE(state.phase, SplitPhase::collecting);
         QCOMPARE(state.currentShareIndex, 0);
@@ -1776,7 +1781,11 @@ private slots:
         QCOMPARE(rig.checkout->confirmPendingPayments(), 1);
         await(split->collectCurrent());
         QCOMPARE(state.phase, SplitPhase::paymentComplete);
-        QCOMPARE(state.lastMethodName, QStringLiteral("Card terminal"));
+        // A resumed split names the payment it found; the first knows how it sent it.
+        const QString cardPayment = QStringLiteral("PAY-%1")
+                                        .arg(rig.checkout->paymentsOf(orderId).first().id);
+        QCOMPARE(state.lastMethodName, resumed ? cardPayment : QStringLiteral("Card terminal"));
+        QCOMPARE(state.lastChangeMinor, 0);
         QVERIFY(!split->acknowledgeCurrentPayment());
         DemoSplitRig::choose(*split, DemoBackoffice::cashMethodId);
         await(split->collectCurrent());
@@ -1813,23 +1822,9 @@ private slots:
 
     void demoTakesThreeEqualPayers()
     {
-        FakeCloud cloud;
-        QVERIFY(cloud.listen());
-        DemoRestaurant demo(cloud, 9);
-        std::shared_ptr<PosApiClient> client = signInToDemo(cloud.baseUrl());
-        (void)await(client->openShift(20000, {}));
-        auto cashier = std::make_shared<RecordingCashier>();
-        SplitServices services;
-        auto repository = std::make_shared<ApiCheckoutRepository>(client, "EUR");
-        services.repository = [repository]() -> std::shared_ptr<CheckoutRepository> {
-            return repository;
-        };
-        services.cashier = cashier;
-        services.shift = [] {
-            ShiftState shift;
-            shift.shift = QJsonObject{{"id", 1}};
-            return shift;
-        };
+        DemoSplitRig rig;
+        const SplitServices &services = rig.services;
+        RecordingCashier *cashier = rig.cashier.get();
         auto split = std::make_shared<SplitController>(services, DemoCheckout::takeawayOrderId);
         await(split->prepare());
         QCOMPARE(split->state().phase, SplitPhase::configure);
