@@ -408,6 +408,11 @@ void TestRefund::demoRefundWithLostAnswersIsFinished()
     QCOMPARE(phaseName(controller.state().phase), QString("succeeded"));
     QCOMPARE(controller.state().result->status, QString("succeeded"));
 
+    // Every request of this refund carried its one key.
+    const QList<RecordedRequest> posts = cloud.requests("POST", refundsPath);
+    QVERIFY(!posts.isEmpty());
+    for (const RecordedRequest &post : posts)
+        QCOMPARE(keyOf(post), keyOf(posts.first()));
     QList<DemoCheckout::Refund> refunds;
     for (const DemoCheckout::Refund &refund : checkout->refunds()) {
         if (refund.paymentId == paymentId)
