@@ -421,7 +421,8 @@ void TestRefund::demoRefundWithLostAnswersIsFinished()
     QCOMPARE(refunds.size(), 1);
     QCOMPARE(refunds.first().amountMinor, amount);
     QCOMPARE(refunds.first().status, QString("succeeded"));
-    for (const DemoCheckout::SettlementPayment &payment : checkout->paymentsOf(DemoCheckout::paidOrderId)) {
+    const qint64 orderId = DemoCheckout::paidOrderId;
+    for (const DemoCheckout::SettlementPayment &payment : checkout->paymentsOf(orderId)) {
         if (payment.id == paymentId)
             QCOMPARE(payment.refundedMinor, amount);
     }

@@ -725,8 +725,9 @@ private slots:
         QVERIFY(clickSettled(*rig.harness, "pos-confirm-dialog-confirm"));
         QTRY_COMPARE(posts(rig, QStringLiteral("/v2/pos/orders/%1/cancel-unpaid").arg(orderId)), 1);
         QTRY_VERIFY(page->state().cancelling.isEmpty());
-        QCOMPARE(backoffice->order(orderId).value("status").toString() == QLatin1String("cancelled"),
-            !qrShown);
+        const bool cancelled
+            = backoffice->order(orderId).value("status").toString() == QLatin1String("cancelled");
+        QCOMPARE(cancelled, !qrShown);
         QTRY_COMPARE(snackText(*rig.harness),
             qrShown ? posApiErrorText("en", "ORDER_CANCELLATION_PAYMENT_IN_PROGRESS", QString())
                     : posT("en", "payment_gate.cancel_success"));
