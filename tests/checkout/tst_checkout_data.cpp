@@ -75,6 +75,7 @@ private slots:
     void billDue();
     void paymentFactRefundable_data();
     void paymentFactRefundable();
+    void billPendingPayments();
     void paymentMethods_data();
     void paymentMethods();
     void quantityMilli_data();
@@ -373,6 +374,29 @@ void TestCheckoutData::paymentFactRefundable()
     const CheckoutPaymentFact fact = mapCheckoutOrder(order, "EUR").paymentFacts.first();
     QCOMPARE(fact.refundableMinor(), refundable);
     QCOMPARE(fact.canRefund(), canRefund);
+}
+
+// What a bill's payment facts hold: pending money per payer, and which payments ended unpaid.
+void TestCheckoutData::billPendingPayments()
+{
+    const CheckoutBill bill = mapCheckoutBill(jsonObject(R"({"id": 4, "status": "open",
+        "total_minor": 2000, "paid_minor": 500, "payment_facts": [
+            {"id": 10, "status": "succeeded", "amount_minor": 500},
+            {"id": 11, "status": "Processing", "amount_minor": 300, "settlement_bill_payer_id": 7},
+            {"id": 12, "status": "failed", "amount_minor": 200, "settlement_bill_payer_id": 7},
+            {"id": 13, "status": "pending", "amount_minor": 100}, 3]})"), "EUR");
+    QCOMPARE(bill.paymentFacts.size(), 4);
+    QCOMPARE(bill.pendingMinor(), qint64(400));
+    QCOMPARE(bill.pendingMinor(7), qint64(300));
+    QCOMPARE(bill.pendingMinor(0), qint64(100));
+    QCOMPARE(bill.pendingPaymentId(7), qint64(11));
+    QCOMPARE(bill.pendingPaymentId(8), qint64(0));
+    QVERIFY(bill.paymentEndedUnpaid(12));
+    QVERIFY(!bill.paymentEndedUnpaid(11));
+    QVERIFY(!bill.paymentEndedUnpaid(10));
+    // A payment the bill does not list may still be under way.
+    QVERIFY(!bill.paymentEndedUnpaid(99));
+    QVERIFY(!bill.paymentEndedUnpaid(0));
 }
 
 void TestCheckoutData::paymentMethods_data()

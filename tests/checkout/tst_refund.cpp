@@ -2,6 +2,7 @@
 #include "checkout/checkout_dialog_probe.h"
 #include "checkout/checkout_fixture.h"
 
+#include "demo/demo_checkout.h"
 #include "features/auth/application/pos_session_controller.h"
 #include "features/cashier/application/cashier_controller.h"
 #include "features/cashier/presentation/dialogs/refund_dialog_state.h"
@@ -107,6 +108,8 @@ private slots:
     void aReadThatIsNotTheOrderSettlesNoRefund();
     void definiteRefusalDropsTheKeyAndReachesTheSession();
     void manualRefundIsCompletedOnce();
+    void demoRefundWithLostAnswersIsFinished_data();
+    void demoRefundWithLostAnswersIsFinished();
 
     // The dialog.
     void onePaymentIsPreselectedButTheAmountStaysEmpty();
@@ -352,6 +355,77 @@ void TestRefund::manualRefundIsCompletedOnce()
     // Done: a further confirmation sends nothing.
     await(rig.controller.completeManualRefund());
     QCOMPARE(rig.service.cloud.requests("POST", completion).size(), 2);
+}
+
+// Paid order A-101 at the demo restaurant: every answer to the refund is lost. A card refund is
+// done by its provider at once; a cash refund waits for staff, and Retry gets it back from the
+// service under its key so that staff can complete it. The payment is refunded once.
+void TestRefund::demoRefundWithLostAnswersIsFinished_data()
+{
+    QTest::addColumn<qint64>("paymentId");
+    QTest::addColumn<qint64>("amount");
+    QTest::newRow("cash, in full") << DemoCheckout::cashPaymentId << qint64(1200);
+    QTest::newRow("cash, in part") << DemoCheckout::cashPaymentId << qint64(500);
+    QTest::newRow("card, in full") << DemoCheckout::cardPaymentId << qint64(2450);
+}
+
+void TestRefund::demoRefundWithLostAnswersIsFinished()
+{
+    QFETCH(qint64, paymentId);
+    QFETCH(qint64, amount);
+    const bool byHand = paymentId == DemoCheckout::cashPaymentId;
+    FakeCloud cloud;
+    QVERIFY(cloud.listen());
+    DemoRestaurant demo(cloud, 9);
+    auto *checkout = demo.findChild<DemoCheckout *>();
+    auto repository = std::make_shared<ApiCheckoutRepository>(signInToDemo(cloud.baseUrl()), "EUR");
+    RefundController controller([repository]() -> std::shared_ptr<CheckoutRepository> {
+        return repository;
+    }, {});
+    await(controller.load(DemoCheckout::paidOrderId));
+    for (const CheckoutPaymentFact &payment : controller.state().refundablePayments) {
+        if (payment.id == paymentId)
+            controller.select(payment);
+    }
+    QCOMPARE(controller.state().selected->id, paymentId);
+
+    checkout->setDropRefundAnswers(true);
+    await(controller.submit(amount, "cold soup"));
+    if (byHand) {
+        QCOMPARE(phaseName(controller.state().phase), QString("reconciliationRequired"));
+        // Still no answer comes back: Retry leaves the refund in doubt.
+        await(controller.reconcile());
+        QCOMPARE(phaseName(controller.state().phase), QString("reconciliationRequired"));
+    }
+    checkout->setDropRefundAnswers(false);
+    if (byHand) {
+        await(controller.reconcile());
+        QCOMPARE(phaseName(controller.state().phase), QString("succeeded"));
+        QVERIFY(controller.state().result->manualActionRequired);
+        QCOMPARE(controller.state().result->amountMinor, amount);
+        await(controller.completeManualRefund());
+    }
+    QCOMPARE(phaseName(controller.state().phase), QString("succeeded"));
+    QCOMPARE(controller.state().result->status, QString("succeeded"));
+
+    // Every request of this refund carried its one key.
+    const QList<RecordedRequest> posts = cloud.requests("POST", refundsPath);
+    QVERIFY(!posts.isEmpty());
+    for (const RecordedRequest &post : posts)
+        QCOMPARE(keyOf(post), keyOf(posts.first()));
+    QList<DemoCheckout::Refund> refunds;
+    for (const DemoCheckout::Refund &refund : checkout->refunds()) {
+        if (refund.paymentId == paymentId)
+            refunds.append(refund);
+    }
+    QCOMPARE(refunds.size(), 1);
+    QCOMPARE(refunds.first().amountMinor, amount);
+    QCOMPARE(refunds.first().status, QString("succeeded"));
+    const qint64 orderId = DemoCheckout::paidOrderId;
+    for (const DemoCheckout::SettlementPayment &payment : checkout->paymentsOf(orderId)) {
+        if (payment.id == paymentId)
+            QCOMPARE(payment.refundedMinor, amount);
+    }
 }
 
 // ---- The dialog ------------------------------------------------------------------------------

@@ -141,6 +141,9 @@ struct SettleRig {
     qint64 activeBillId = 55;
     qint64 billTotal = 2350;
     qint64 billPaid = 0;
+    // A payment the service lists on the bill, with its status ("pending", "expired").
+    qint64 billPending = 0;
+    QString billPendingStatus = "pending";
     bool identityRequired = false;
     // What the order itself costs, when its answer says (0: it does not); what the bill took
     // is then its one payment.
@@ -229,10 +232,16 @@ struct SettleRig {
 
     QJsonObject bill() const
     {
-        return {{"id", 55},           {"bill_no", "B-55"},
-                {"currency", "EUR"},  {"status", billPaid >= billTotal ? "paid" : "open"},
-                {"split_mode", "none"}, {"total_minor", billTotal},
-                {"paid_minor", billPaid}};
+        QJsonObject json{{"id", 55},           {"bill_no", "B-55"},
+                         {"currency", "EUR"},  {"status", billPaid >= billTotal ? "paid" : "open"},
+                         {"split_mode", "none"}, {"total_minor", billTotal},
+                         {"paid_minor", billPaid}};
+        if (billPending > 0)
+            json.insert("payment_facts",
+                        QJsonArray{QJsonObject{{"id", 9}, {"payment_no", "PAY-9"},
+                                               {"status", billPendingStatus},
+                                               {"amount_minor", billPending}}});
+        return json;
     }
 
     const SettlementState &state() const { return controller->state(); }
@@ -436,7 +445,7 @@ private slots:
     void definiteRefusalDropsTheKey();
     void droppedPaymentIsSettledByTheBillOnly();
     void moneyOfAnotherPaymentIsNotThisPayment();
-    void methodChangeDropsTheKey();
+    void methodChangeKeepsTheKeyUntilTheBillTells();
     void aReadThatIsNotTheBillSettlesNothing_data();
     void aReadThatIsNotTheBillSettlesNothing();
 
@@ -470,6 +479,8 @@ private slots:
     void demoRememberedDraftChargesWhatItShows();
     void demoLostCreateThenAnEditMakesOneOrder();
     void demoHandBackKeepsTheRightToAdd();
+    void demoPaymentInDoubtIsNotTakenAgain_data();
+    void demoPaymentInDoubtIsNotTakenAgain();
 };
 
 // ---- The cash tender ---------------------------------------------------------------------------
@@ -886,7 +897,9 @@ void TestSettlement::moneyOfAnotherPaymentIsNotThisPayment()
     QCOMPARE(rig.state().changeMinor, qint64(0));
 }
 
-void TestSettlement::methodChangeDropsTheKey()
+// A payment in doubt keeps its key when another method is chosen; paying that way first reads
+// the bill, and only a bill that shows no trace of the first one lets a new payment go.
+void TestSettlement::methodChangeKeepsTheKeyUntilTheBillTells()
 {
     SettleRig rig;
     rig.ready(2);
@@ -895,11 +908,13 @@ void TestSettlement::methodChangeDropsTheKey()
     QCOMPARE(rig.phase(), QString("reconciliationRequired"));
     const QString first = *rig.controller->paymentKey();
     rig.controller->selectMethod(rig.state().methods[0]); // cash
-    QVERIFY(!rig.controller->paymentKey());
+    QCOMPARE(rig.controller->paymentKey(), std::optional<QString>(first));
     QCOMPARE(rig.state().cashTender->text, QString("23.50"));
     QVERIFY(!rig.state().error);
     rig.service.cloud.on("POST", paymentsPath, jsonReply(R"({"status": "succeeded"})", 201));
+    const int reads = rig.billReads();
     await(rig.controller->pay(std::nullopt));
+    QVERIFY(rig.billReads() > reads);
     const RecordedRequest second = rig.payments().last();
     QVERIFY(keyOf(second) != first);
     QVERIFY(keyHasScope(keyOf(second), "payment-55-1-2350"));
@@ -997,10 +1012,13 @@ void TestSettlement::qrLinkExpiresAfterOneLastCheck_data()
     QTest::addColumn<QString>("expiresAt");
     QTest::addColumn<int>("checks");
     QTest::addColumn<bool>("paidAtTheLastCheck");
+    QTest::addColumn<bool>("stillPending"); // the bill lists the payment pending at the end
     // Without an expiry 900 s of checks every 3 s, then the last one.
-    QTest::newRow("no expiry") << QString() << 301 << false;
-    QTest::newRow("expiry in 30 s") << "2026-03-01T13:00:30+01:00" << 11 << false;
-    QTest::newRow("paid in the last seconds") << "2026-03-01T12:00:30Z" << 11 << true;
+    QTest::newRow("no expiry") << QString() << 301 << false << false;
+    QTest::newRow("expiry in 30 s") << "2026-03-01T13:00:30+01:00" << 11 << false << false;
+    QTest::newRow("paid in the last seconds") << "2026-03-01T12:00:30Z" << 11 << true << false;
+    QTest::newRow("the service still waits for the guest")
+        << "2026-03-01T12:00:30Z" << 11 << false << true;
 }
 
 void TestSettlement::qrLinkExpiresAfterOneLastCheck()
@@ -1008,9 +1026,14 @@ void TestSettlement::qrLinkExpiresAfterOneLastCheck()
     QFETCH(QString, expiresAt);
     QFETCH(int, checks);
     QFETCH(bool, paidAtTheLastCheck);
+    QFETCH(bool, stillPending);
     SettleRig rig;
     rig.ready(4);
-    rig.service.cloud.on("POST", paymentsPath, pendingQr(expiresAt));
+    rig.service.cloud.on("POST", paymentsPath, [&rig, stillPending,
+                                                expiresAt](const RecordedRequest &) {
+        rig.billPending = stillPending ? 2350 : 0;
+        return pendingQr(expiresAt);
+    });
     const int readsBefore = rig.billReads();
     rig.service.cloud.on("GET", billPath, [&rig, readsBefore, checks,
                                            paidAtTheLastCheck](const RecordedRequest &) {
@@ -1024,6 +1047,18 @@ void TestSettlement::qrLinkExpiresAfterOneLastCheck()
     QCOMPARE(rig.billReads() - readsBefore, checks);
     if (paidAtTheLastCheck) {
         QCOMPARE(rig.phase(), QString("succeeded"));
+    } else if (stillPending) {
+        // Nothing else is taken while the code may still be paid; Refresh asks again.
+        QCOMPARE(rig.phase(), QString("reconciliationRequired"));
+        QCOMPARE(rig.errorCode(), QString("PAYMENT_PENDING"));
+        QVERIFY(rig.controller->paymentKey());
+        await(rig.controller->reconcile());
+        QCOMPARE(rig.errorCode(), QString("PAYMENT_PENDING"));
+        // Once the service lists it as run out, the bill can be paid another way.
+        rig.billPendingStatus = "expired";
+        await(rig.controller->reconcile());
+        QCOMPARE(rig.phase(), QString("ready"));
+        QVERIFY(!rig.controller->paymentKey());
     } else {
         QCOMPARE(rig.phase(), QString("ready"));
         QCOMPARE(rig.errorCode(), QString("PAYMENT_LINK_EXPIRED"));
@@ -1344,6 +1379,9 @@ void TestSettlement::demoDraftLeftUnpaidIsContinuedByTheNextSettle()
     QCOMPARE(till.ticket().lines.size(), 1);
     QVERIFY(!till.ticket().appendModeActive);
 
+    // The payment left pending ends without the money before the next Settle takes the bill.
+    if (paymentLost)
+        QCOMPARE(checkout->failPendingPayments(), 1);
     std::unique_ptr<SettlementDialogState> next = till.openSettle();
     await(next->prepare());
     QCOMPARE(next->view(), QString("methods"));
@@ -1741,6 +1779,96 @@ void TestSettlement::demoHandBackKeepsTheRightToAdd()
     }
     QCOMPARE(status, 403);
     QCOMPARE(till.orderTotal(orderId), total);
+}
+
+// Takeaway C07 (12.80) on the demo till: the first payment is left pending or its answer is lost,
+// then staff try to take the bill in cash, in the same dialog or in the next one. Nothing more is
+// taken while the first payment is in doubt; once it ends, the guest has paid the bill once.
+void TestSettlement::demoPaymentInDoubtIsNotTakenAgain_data()
+{
+    QTest::addColumn<QString>("first");   // "qr", "card lost" or "card pending"
+    QTest::addColumn<bool>("closed");     // the dialog closed before the cash was tried
+    QTest::addColumn<bool>("firstPaid");  // the first payment ends paid, or fails
+    QTest::newRow("QR shown, dialog closed") << "qr" << true << true;
+    QTest::newRow("card answer lost, dialog closed") << "card lost" << true << true;
+    QTest::newRow("card answer lost, cash in the same dialog") << "card lost" << false << true;
+    QTest::newRow("card answered pending, cash in the same dialog")
+        << "card pending" << false << true;
+    QTest::newRow("QR shown, dialog closed, the guest gives up") << "qr" << true << false;
+    QTest::newRow("card answered pending and declined") << "card pending" << false << false;
+}
+
+void TestSettlement::demoPaymentInDoubtIsNotTakenAgain()
+{
+    QFETCH(QString, first);
+    QFETCH(bool, closed);
+    QFETCH(bool, firstPaid);
+    DemoTill till;
+    auto *checkout = till.restaurant->findChild<DemoCheckout *>();
+    auto *backoffice = till.restaurant->findChild<DemoBackoffice *>();
+    QVERIFY(checkout && backoffice);
+    checkout->setQrGuestDelayMs(-1);
+    const qint64 orderId = DemoCheckout::qrPayOrderId;
+    const auto open = [&till, orderId] {
+        std::shared_ptr<SettlementController> controller =
+            till.scope().hold(settlementControllerProvider);
+        await(controller->prepare(orderId));
+        return controller;
+    };
+    const auto choose = [](SettlementController &controller, qint64 methodId) {
+        for (const CheckoutPaymentMethod &method : controller.state().methods) {
+            if (method.id == methodId)
+                controller.selectMethod(method);
+        }
+    };
+    const auto tryCash = [&choose](SettlementController &controller) {
+        choose(controller, DemoBackoffice::cashMethodId);
+        controller.updateCashReceived("20");
+        await(controller.pay(std::nullopt));
+    };
+
+    std::shared_ptr<SettlementController> dialog = open();
+    QCOMPARE(phaseName(dialog->state().phase), QString("ready"));
+    choose(*dialog, first == "qr" ? DemoBackoffice::qrMethodId : DemoBackoffice::cardMethodId);
+    checkout->setHoldPaymentsPending(first != "qr");
+    checkout->setDropPaymentAnswers(first == "card lost");
+    await(dialog->pay(std::nullopt));
+    checkout->setDropPaymentAnswers(false);
+    checkout->setHoldPaymentsPending(false);
+    QCOMPARE(phaseName(dialog->state().phase),
+             QString(first == "qr" ? "awaitingPayment" : "reconciliationRequired"));
+    if (closed) {
+        dialog->dispose();
+        dialog.reset();
+        dialog = open();
+    }
+
+    tryCash(*dialog);
+    QCOMPARE(till.paidFor(orderId), qint64(0));
+    QCOMPARE(phaseName(dialog->state().phase), QString("reconciliationRequired"));
+    QCOMPARE(settlementFailureText("en", dialog->state().error, dialog->state().bill, "EUR"),
+             posT("en", "settlement.payment_pending",
+                  {{"amount", formatMoneyMinor(1280, "EUR")}}));
+    // The service's record of the order lists the payment still pending.
+    QStringList statuses;
+    for (const QJsonValue &fact : backoffice->order(orderId).value("payment_facts").toArray())
+        statuses.append(fact.toObject().value("status").toString());
+    QCOMPARE(statuses, QStringList{"pending"});
+
+    // Refresh tells how the first payment ended; only a failed one lets the cash in.
+    QCOMPARE(firstPaid ? checkout->confirmPendingPayments() : checkout->failPendingPayments(), 1);
+    await(dialog->reconcile());
+    if (firstPaid) {
+        QCOMPARE(phaseName(dialog->state().phase), QString("succeeded"));
+    } else {
+        QCOMPARE(phaseName(dialog->state().phase), QString("ready"));
+        tryCash(*dialog);
+        QCOMPARE(phaseName(dialog->state().phase), QString("succeeded"));
+        QCOMPARE(dialog->state().paidWith, QString("Efectivo"));
+    }
+    QCOMPARE(till.paidFor(orderId), qint64(1280));
+    QCOMPARE(backoffice->order(orderId).value("payment_status").toString(), QString("paid"));
+    QCOMPARE(checkout->bills().last().paidMinor, qint64(1280));
 }
 
 QTEST_MAIN(TestSettlement)

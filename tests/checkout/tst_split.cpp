@@ -13,6 +13,7 @@
 #include "features/checkout/domain/orderer_split_plan.h"
 #include "core/pos_async.h"
 #include "quorvale_core/money_format.h"
+#include "shared/i18n/pos_i18n.h"
 
 #include "shared/presentation/pos_qml_harness.h"
 
@@ -394,6 +395,64 @@ QList<qint64> amountsOf(const SplitState &state)
         out.append(share.amountMinor);
     return out;
 }
+
+// A split at the demo restaurant, the cashier signed in with a shift open.
+struct DemoSplitRig {
+    FakeCloud cloud;
+    std::unique_ptr<DemoRestaurant> demo;
+    DemoCheckout *checkout = nullptr;
+    std::shared_ptr<PosApiClient> client;
+    std::shared_ptr<RecordingCashier> cashier = std::make_shared<RecordingCashier>();
+    SplitServices services;
+
+    DemoSplitRig()
+    {
+        if (!cloud.listen())
+            qFatal("the fake cloud cannot listen");
+        demo = std::make_unique<DemoRestaurant>(cloud, 9);
+        checkout = demo->findChild<DemoCheckout *>();
+        client = signInToDemo(cloud.baseUrl());
+        (void)await(client->openShift(20000, {}));
+        auto repository = std::make_shared<ApiCheckoutRepository>(client, "EUR");
+        services.repository = [repository]() -> std::shared_ptr<CheckoutRepository> {
+            return repository;
+        };
+        services.cashier = cashier;
+        services.shift = [] {
+            ShiftState shift;
+            shift.shift = QJsonObject{{"id", 1}};
+            return shift;
+        };
+    }
+
+    // The order's bill split into `guests` equal payers, collecting the first.
+    std::shared_ptr<SplitController> equalSplit(qint64 orderId, int guests)
+    {
+        auto split = std::make_shared<SplitController>(services, orderId);
+        await(split->prepare());
+        split->changeGuestCount(guests - 2);
+        await(split->submitPayers());
+        return split;
+    }
+
+    static void choose(SplitController &split, qint64 methodId)
+    {
+        const QList<CheckoutPaymentMethod> &methods = split.state().paymentMethods;
+        for (qsizetype i = 0; i < methods.size(); ++i) {
+            if (methods[i].id == methodId)
+                split.selectMethod(int(i));
+        }
+    }
+
+    // What the guests paid for the order, as the demo recorded it.
+    qint64 paidFor(qint64 orderId) const
+    {
+        qint64 paid = 0;
+        for (const DemoCheckout::SettlementPayment &payment : checkout->paymentsOf(orderId))
+            paid += payment.status == "succeeded" ? payment.amountMinor : 0;
+        return paid;
+    }
+};
 
 } // namespace
 
@@ -1643,22 +1702,8 @@ private slots:
 
     void demoSplitsByItemAndByOrderer()
     {
-        FakeCloud cloud;
-        QVERIFY(cloud.listen());
-        DemoRestaurant demo(cloud, 9);
-        std::shared_ptr<PosApiClient> client = signInToDemo(cloud.baseUrl());
-        (void)await(client->openShift(20000, {}));
-        SplitServices services;
-        auto repository = std::make_shared<ApiCheckoutRepository>(client, "EUR");
-        services.repository = [repository]() -> std::shared_ptr<CheckoutRepository> {
-            return repository;
-        };
-        services.cashier = std::make_shared<RecordingCashier>();
-        services.shift = [] {
-            ShiftState shift;
-            shift.shift = QJsonObject{{"id", 1}};
-            return shift;
-        };
+        DemoSplitRig rig;
+        const SplitServices &services = rig.services;
         const auto collectAll = [](SplitController &split) {
             for (int guard = 0; guard < 6 && split.state().phase == SplitPhase::collecting; ++guard) {
                 split.selectMethod(1);
@@ -1707,25 +1752,99 @@ private slots:
         collectAll(*byOrderer);
     }
 
+    // Takeaway C02 (18.90) in two equal shares: the provider holds share 1's card payment. Staff
+    // then try share 1 in cash, twice: nothing is taken while the card is pending, and the share
+    // says so, also once the split is paused and resumed. Once the card is confirmed, share 1 is
+    // paid by it and share 2 in cash.
+    void demoShareInDoubtIsNotTakenAgain_data()
+    {
+        QTest::addColumn<bool>("resumed");
+        QTest::newRow("in the same dialog") << false;
+        QTest::newRow("paused and resumed") << true;
+    }
+
+    void demoShareInDoubtIsNotTakenAgain()
+    {
+        QFETCH(bool, resumed);
+        DemoSplitRig rig;
+        const qint64 orderId = DemoCheckout::takeawayOrderId;
+        std::shared_ptr<SplitController> split = rig.equalSplit(orderId, 2);
+        QCOMPARE(split->state().phase, SplitPhase::collecting);
+        QCOMPARE(amountsOf(split->state()), (QList<qint64>{945, 945}));
+
+        rig.checkout->setHoldPaymentsPending(true);
+        DemoSplitRig::choose(*split, DemoBackoffice::cardMethodId);
+        await(split->collectCurrent());
+        rig.checkout->setHoldPaymentsPending(false);
+        DemoSplitRig::choose(*split, DemoBackoffice::cashMethodId);
+        await(split->collectCurrent());
+        await(split->collectCurrent());
+        QCOMPARE(rig.paidFor(orderId), qint64(0));
+        const QString pending =
+            posT("en", "settlement.payment_pending", {{"amount", formatMoneyMinor(945, "EUR")}});
+        QCOMPARE(split->state().errorText, pending);
+        if (resumed) {
+            split->close();
+            split = std::make_shared<SplitController>(rig.services, orderId);
+            await(split->prepare());
+            QCOMPARE(split->state().errorText, pending);
+            DemoSplitRig::choose(*split, DemoBackoffice::cashMethodId);
+            await(split->collectCurrent());
+            QCOMPARE(rig.paidFor(orderId), qint64(0));
+        }
+        const SplitState &state = split->state();
+        QCOMPARE(state.errorText, pending);
+        QCOMPARE(state.phase, SplitPhase::collecting);
+        QCOMPARE(state.currentShareIndex, 0);
+        QVERIFY(!state.shares[0].paid);
+
+        QCOMPARE(rig.checkout->confirmPendingPayments(), 1);
+        await(split->collectCurrent());
+        QCOMPARE(state.phase, SplitPhase::paymentComplete);
+        // A resumed split names the payment it found; the first knows how it sent it.
+        const QString cardPayment = QStringLiteral("PAY-%1")
+                                        .arg(rig.checkout->paymentsOf(orderId).first().id);
+        QCOMPARE(state.lastMethodName, resumed ? cardPayment : QStringLiteral("Card terminal"));
+        QCOMPARE(state.lastChangeMinor, 0);
+        QVERIFY(!split->acknowledgeCurrentPayment());
+        DemoSplitRig::choose(*split, DemoBackoffice::cashMethodId);
+        await(split->collectCurrent());
+        QVERIFY(state.allPaidAfterLast);
+        QCOMPARE(rig.paidFor(orderId), qint64(1890));
+        QCOMPARE(rig.checkout->bills().last().paidMinor, qint64(1890));
+    }
+
+    // Share 1's card payment was started elsewhere and waits with its provider; this dialog read
+    // the bill before. The service refuses the cash for share 1, and staff read why.
+    void demoRefusedShareSaysItsPaymentIsPending()
+    {
+        DemoSplitRig rig;
+        const qint64 orderId = DemoCheckout::takeawayOrderId;
+        const std::shared_ptr<SplitController> split = rig.equalSplit(orderId, 2);
+        const SplitState &state = split->state();
+        PosApiClient::PaymentRequest elsewhere;
+        elsewhere.settlementBillId = state.bill->id;
+        elsewhere.paymentMethodId = DemoBackoffice::cardMethodId;
+        elsewhere.amountMinor = 945;
+        elsewhere.payerId = state.shares[0].payerId;
+        rig.checkout->setHoldPaymentsPending(true);
+        QCOMPARE(await(rig.client->createPayment(elsewhere)).value("status").toString(),
+                 QStringLiteral("pending"));
+        rig.checkout->setHoldPaymentsPending(false);
+
+        DemoSplitRig::choose(*split, DemoBackoffice::cashMethodId);
+        await(split->collectCurrent());
+        QCOMPARE(rig.paidFor(orderId), qint64(0));
+        QCOMPARE(state.errorText, posT("en", "settlement.payment_pending",
+                                       {{"amount", formatMoneyMinor(945, "EUR")}}));
+        QCOMPARE(state.phase, SplitPhase::collecting);
+    }
+
     void demoTakesThreeEqualPayers()
     {
-        FakeCloud cloud;
-        QVERIFY(cloud.listen());
-        DemoRestaurant demo(cloud, 9);
-        std::shared_ptr<PosApiClient> client = signInToDemo(cloud.baseUrl());
-        (void)await(client->openShift(20000, {}));
-        auto cashier = std::make_shared<RecordingCashier>();
-        SplitServices services;
-        auto repository = std::make_shared<ApiCheckoutRepository>(client, "EUR");
-        services.repository = [repository]() -> std::shared_ptr<CheckoutRepository> {
-            return repository;
-        };
-        services.cashier = cashier;
-        services.shift = [] {
-            ShiftState shift;
-            shift.shift = QJsonObject{{"id", 1}};
-            return shift;
-        };
+        DemoSplitRig rig;
+        const SplitServices &services = rig.services;
+        RecordingCashier *cashier = rig.cashier.get();
         auto split = std::make_shared<SplitController>(services, DemoCheckout::takeawayOrderId);
         await(split->prepare());
         QCOMPARE(split->state().phase, SplitPhase::configure);

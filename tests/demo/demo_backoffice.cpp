@@ -1015,6 +1015,15 @@ FakeReply DemoBackoffice::orderAction(
             note = QStringLiteral("order %1 is %2, %3").arg(label, status, payment);
             return refused(409, "ORDER_CANCELLATION_NOT_ALLOWED", "Cannot cancel this order.");
         }
+        const QJsonArray facts = record.value("payment_facts").toArray();
+        if (std::any_of(facts.begin(), facts.end(), [](const QJsonValue &fact) {
+                return fact.toObject().value("status").toString() == QLatin1String("pending");
+            })) {
+            note = QStringLiteral("order %1 has a payment in progress").arg(label);
+            return refused(409, "ORDER_CANCELLATION_PAYMENT_IN_PROGRESS",
+                "A payment is still in progress. Cancel or finish the payment before cancelling "
+                "the order.");
+        }
         record.insert("status", "cancelled");
         record.insert("cancel_reason", request.json().value("reason").toString());
     } else if (action == QLatin1String("complete")) {

@@ -55,6 +55,21 @@ bool closesTheOrder(const QString &status)
         || status == u"voided";
 }
 
+// A payment as the service lists it among an order's or a bill's facts.
+QJsonObject paymentFact(const DemoCheckout::SettlementPayment &payment)
+{
+    QJsonObject fact{{"id", payment.id},
+                     {"payment_no", payment.paymentNo},
+                     {"provider", payment.provider},
+                     {"status", payment.status},
+                     {"amount_minor", payment.amountMinor},
+                     {"refunded_amount_minor", payment.refundedMinor},
+                     {"reserved_refund_amount_minor", payment.reservedMinor}};
+    if (payment.payerId > 0)
+        fact.insert("settlement_bill_payer_id", payment.payerId);
+    return fact;
+}
+
 bool isSettled(const QString &paymentStatus)
 {
     return paymentStatus == u"paid" || paymentStatus == u"partially_refunded"
@@ -83,8 +98,8 @@ DemoCheckout::DemoCheckout(DemoRestaurant &restaurant, DemoBackoffice &backoffic
             return [this, handler, signedInHandler = bind(handler)](const RecordedRequest &request,
                                                                      QString &note) {
                 if (std::optional<FakeReply> again = m_answers.replay(request, note)) {
-                    again->drop = m_dropPaymentAnswers
-                        && handler == &DemoCheckout::createPayment;
+                    again->drop = (m_dropPaymentAnswers && handler == &DemoCheckout::createPayment)
+                        || (m_dropRefundAnswers && handler == &DemoCheckout::createRefund);
                     return *again;
                 }
                 const FakeReply reply = signedInHandler(request, note);
@@ -496,6 +511,25 @@ const QJsonObject *DemoCheckout::payableOrder(qint64 orderId, qint64 restaurantI
     return record;
 }
 
+qint64 DemoCheckout::pendingOn(const Bill &target, qint64 payerId) const
+{
+    qint64 pending = 0;
+    for (const SettlementPayment &payment : m_payments) {
+        if (payment.billId == target.id && payment.status == QLatin1String("pending")
+            && (payerId <= 0 || payment.payerId == payerId))
+            pending += payment.amountMinor;
+    }
+    return pending;
+}
+
+bool DemoCheckout::takesPayments(const Bill &target) const
+{
+    return std::any_of(target.orderIds.begin(), target.orderIds.end(), [this](qint64 orderId) {
+        const QJsonObject *order = m_backoffice.orderRecord(orderId);
+        return order && !closesTheOrder(order->value("status").toString());
+    });
+}
+
 bool DemoCheckout::orderStillOwes(qint64 orderId) const
 {
     if (std::any_of(m_bills.begin(), m_bills.end(), [orderId](const Bill &bill) {
@@ -546,13 +580,7 @@ void DemoCheckout::syncOrder(qint64 orderId)
     qint64 refunded = 0;
     bool paidBefore = false;
     for (const SettlementPayment &payment : paymentsOf(orderId)) {
-        facts.append(QJsonObject{{"id", payment.id},
-                                 {"payment_no", payment.paymentNo},
-                                 {"provider", payment.provider},
-                                 {"status", payment.status},
-                                 {"amount_minor", payment.amountMinor},
-                                 {"refunded_amount_minor", payment.refundedMinor},
-                                 {"reserved_refund_amount_minor", payment.reservedMinor}});
+        facts.append(paymentFact(payment));
         if (payment.status != QLatin1String("succeeded"))
             continue;
         paid += payment.amountMinor;
@@ -649,13 +677,14 @@ void DemoCheckout::followOrder(qint64 orderId)
         Bill &bill = m_bills[i];
         if (bill.status != u"open" || bill.parentBillId > 0 || !bill.orderIds.contains(orderId))
             continue;
-        // Once money was collected on the bill or any bill split from it, it stays as it is.
-        bool collected = bill.paidMinor > 0;
+        // Once money was collected on the bill or any bill split from it, or a payment of it is
+        // under way, it stays as it is.
+        bool collected = bill.paidMinor > 0 || pendingOn(bill) > 0;
         QList<qsizetype> children;
         for (qsizetype j = 0; j < m_bills.size(); ++j) {
             if (m_bills[j].parentBillId == bill.id && m_bills[j].status != u"voided") {
                 children.append(j);
-                collected = collected || m_bills[j].paidMinor > 0;
+                collected = collected || m_bills[j].paidMinor > 0 || pendingOn(m_bills[j]) > 0;
             }
         }
         for (const Payer &payer : std::as_const(bill.payers))
@@ -698,6 +727,11 @@ QJsonObject DemoCheckout::billJson(const Bill &bill) const
     QJsonArray items;
     for (const QJsonObject &item : billItems(bill))
         items.append(item);
+    QJsonArray facts;
+    for (const SettlementPayment &payment : m_payments) {
+        if (payment.billId == bill.id)
+            facts.append(paymentFact(payment));
+    }
     return {{"id", bill.id},
             {"bill_no", bill.billNo},
             {"currency", "EUR"},
@@ -707,6 +741,7 @@ QJsonObject DemoCheckout::billJson(const Bill &bill) const
             {"paid_minor", bill.paidMinor},
             {"items", items},
             {"payers", payers},
+            {"payment_facts", facts},
             {"parent_bill_id", bill.parentBillId > 0 ? QJsonValue(bill.parentBillId) : QJsonValue()}};
 }
 
@@ -837,6 +872,7 @@ FakeReply DemoCheckout::createPayment(const RecordedRequest &request, QString &n
     const bool cash = methodId == DemoBackoffice::cashMethodId;
     const qint64 received = json::intValue(body.value("received_amount_minor")).value_or(amount);
     const bool knownMethod = !DemoBackoffice::methodCode(methodId).isEmpty();
+    const qint64 payerId = json::intValue(allocation.value("settlement_bill_payer_id")).value_or(0);
     if (!shiftOpen(request)) {
         note = QStringLiteral("no shift open");
         reply = refused(409, "SHIFT_REQUIRED", "Open a shift before taking payments.");
@@ -845,10 +881,20 @@ FakeReply DemoCheckout::createPayment(const RecordedRequest &request, QString &n
         reply = refused(409, "BILL_NOT_OPEN", "This bill is not open for payment.");
     } else if (!knownMethod) {
         reply = refused(422, "PAYMENT_METHOD_INVALID", "Unknown payment method.");
-    } else if (amount < 1 || amount > target->totalMinor - target->paidMinor) {
-        note = QStringLiteral("amount %1 on a due of %2")
+    } else if (!takesPayments(*target)) {
+        note = QStringLiteral("the orders of %1 are closed").arg(target->billNo);
+        reply = refused(409, "BILL_NOT_PAYABLE", "This bill cannot be paid in its current state.");
+    } else if (amount > target->totalMinor - target->paidMinor - pendingOn(*target)
+               || pendingOn(*target, payerId) > 0) {
+        // Money in doubt is not taken again: what pending payments hold is not due twice.
+        note = QStringLiteral("amount %1 on a due of %2, %3 pending")
                    .arg(amount)
-                   .arg(target->totalMinor - target->paidMinor);
+                   .arg(target->totalMinor - target->paidMinor)
+                   .arg(pendingOn(*target));
+        reply = pendingOn(*target) > 0
+            ? refused(409, "PAYMENT_IN_PROGRESS", "A payment of this bill is still in progress.")
+            : refused(422, "PAYMENT_AMOUNT_INVALID", "The amount exceeds what is due.");
+    } else if (amount < 1) {
         reply = refused(422, "PAYMENT_AMOUNT_INVALID", "The amount exceeds what is due.");
     } else if (cash && received < amount) {
         reply = refused(422, "CASH_RECEIVED_INSUFFICIENT", "The cash received does not cover it.");
@@ -863,8 +909,7 @@ FakeReply DemoCheckout::createPayment(const RecordedRequest &request, QString &n
         payment.receivedMinor = cash ? received : 0;
         payment.changeMinor = cash ? received - amount : 0;
         payment.fiscalRecipient = body.value("fiscal_recipient").toObject();
-        payment.payerId =
-            json::intValue(allocation.value("settlement_bill_payer_id")).value_or(0);
+        payment.payerId = payerId;
         QJsonObject answer{{"id", payment.id},
                            {"payment_no", payment.paymentNo},
                            {"amount_minor", amount}};
@@ -876,7 +921,7 @@ FakeReply DemoCheckout::createPayment(const RecordedRequest &request, QString &n
                                       {"qr_payload",
                                        QStringLiteral("QVPAY:%1:%2:EUR").arg(payment.id).arg(amount)},
                                       {"expires_at", expires.toString(Qt::ISODate)}});
-            // The guest scans and pays on the phone a while later.
+            // The guest scans and pays on the phone a while later, or lets the code run out.
             QPointer<DemoCheckout> self(this);
             const qint64 paymentId = payment.id;
             if (m_qrGuestDelayMs >= 0) {
@@ -889,6 +934,15 @@ FakeReply DemoCheckout::createPayment(const RecordedRequest &request, QString &n
                     }
                 });
             }
+            QTimer::singleShot(std::chrono::minutes(15), this, [self, paymentId] {
+                SettlementPayment *pending = self ? self->payment(paymentId) : nullptr;
+                if (!pending || pending->status != QLatin1String("pending"))
+                    return;
+                pending->status = QStringLiteral("expired");
+                for (const qint64 orderId : self->ordersOf(*pending))
+                    self->syncOrder(orderId);
+                self->m_restaurant.persist();
+            });
         } else {
             payment.status = QStringLiteral("succeeded");
             if (cash) {
@@ -907,6 +961,10 @@ FakeReply DemoCheckout::createPayment(const RecordedRequest &request, QString &n
         if (payment.status == QLatin1String("succeeded")) {
             allocateToPayer(*target, payment.id, payment.payerId);
             credit(*target, payment);
+        } else {
+            // The order's facts list the payment while it is pending.
+            for (const qint64 orderId : std::as_const(target->orderIds))
+                syncOrder(orderId);
         }
         note = QStringLiteral("payment %1 of %2 on %3: %4")
                    .arg(payment.id)
@@ -925,13 +983,23 @@ void DemoCheckout::confirmPending(SettlementPayment &pending)
 {
     if (pending.status != QLatin1String("pending"))
         return;
-    pending.status = QStringLiteral("succeeded");
-    if (Bill *paid = bill(pending.billId)) {
+    Bill *paid = bill(pending.billId);
+    if (paid && paid->status == QLatin1String("open") && takesPayments(*paid)
+        && pending.amountMinor <= paid->totalMinor - paid->paidMinor) {
+        pending.status = QStringLiteral("succeeded");
         allocateToPayer(*paid, pending.id, pending.payerId);
         credit(*paid, pending);
+        emit m_restaurant.logLine(
+            QStringLiteral("payment %1 confirmed: the guest or the provider paid").arg(pending.id));
+        return;
     }
-    emit m_restaurant.logLine(QStringLiteral("payment %1 confirmed: the guest or the provider paid")
-                                  .arg(pending.id));
+    // Late for a bill that no longer takes it (paid, merged away, its orders cancelled): the
+    // provider hands the money back, and nothing counts twice.
+    pending.status = QStringLiteral("cancelled");
+    for (const qint64 orderId : ordersOf(pending))
+        syncOrder(orderId);
+    emit m_restaurant.logLine(
+        QStringLiteral("payment %1 came too late for its bill and was cancelled").arg(pending.id));
 }
 
 int DemoCheckout::confirmPendingPayments()
@@ -945,6 +1013,21 @@ int DemoCheckout::confirmPendingPayments()
     }
     m_restaurant.persist();
     return confirmed;
+}
+
+int DemoCheckout::failPendingPayments()
+{
+    int failed = 0;
+    for (SettlementPayment &pending : m_payments) {
+        if (pending.status != QLatin1String("pending"))
+            continue;
+        pending.status = QStringLiteral("failed");
+        for (const qint64 orderId : ordersOf(pending))
+            syncOrder(orderId);
+        ++failed;
+    }
+    m_restaurant.persist();
+    return failed;
 }
 
 bool DemoCheckout::shiftOpen(const RecordedRequest &request) const
@@ -1066,6 +1149,10 @@ FakeReply DemoCheckout::createRefund(const RecordedRequest &request, QString &no
                    .arg(amount)
                    .arg(paid->paymentNo, refund.status, reason);
         reply = FakeReply::json(refundJson(refund), 201);
+    }
+    if (m_dropRefundAnswers) {
+        note += QStringLiteral(" (answer dropped)");
+        reply.drop = true;
     }
     return reply;
 }

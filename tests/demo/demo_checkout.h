@@ -140,6 +140,12 @@ public:
     // The guests and the providers confirm every payment still pending (a QR link paid, a held
     // card payment answered): each is credited to its bill. Gives how many.
     int confirmPendingPayments();
+    // The guests and the providers give up on every payment still pending (a QR link left to
+    // run out, a card declined at last): nothing is credited. Gives how many.
+    int failPendingPayments();
+    // While on, each refund is recorded but its answer never reaches the terminal, also when
+    // its key is sent again.
+    void setDropRefundAnswers(bool drop) { m_dropRefundAnswers = drop; }
 
     // Takes on the bills the other areas' orders were seeded with, so that what was paid on
     // them counts; called once every area has seeded its orders.
@@ -185,6 +191,10 @@ private:
     // The order's price changed: a bill of it that collected nothing yet follows, as one bill
     // (a split of it is undone, to be done again over what the order costs now).
     void followOrder(qint64 orderId);
+    // What payments still pending hold on a bill, or on one of its payers.
+    qint64 pendingOn(const Bill &bill, qint64 payerId = 0) const;
+    // Whether an order of the bill is still open: a bill of closed orders takes no money.
+    bool takesPayments(const Bill &bill) const;
     // Who ordered an item of a QR table, by item id.
     QHash<qint64, QJsonObject> m_orderedBy;
     FakeReply fiscalPolicy(const RecordedRequest &request, QString &note);
@@ -226,6 +236,7 @@ private:
     qint64 m_nextPaymentId = 7101;
     bool m_dropPaymentAnswers = false;
     bool m_holdPaymentsPending = false;
+    bool m_dropRefundAnswers = false;
     int m_qrGuestDelayMs = 15000;
     DemoIdempotency m_answers{422, true};
 };

@@ -102,6 +102,9 @@ FakeReply DemoCheckout::splitGroups(const RecordedRequest &request, QString &not
     const QJsonArray groups = body.value("groups").toArray();
     if (!source) {
         reply = splitRefused(404, "BILL_NOT_FOUND", "No such bill.");
+    } else if (pendingOn(*source) > 0) {
+        reply = splitRefused(409, "PAYMENT_IN_PROGRESS",
+                             "A payment of this bill is still in progress.");
     } else if (source->status != QLatin1String("open") || source->paidMinor > 0
                || source->splitMode != QLatin1String("none") || groups.size() < 2) {
         reply = splitRefused(409, "BILL_LOCKED", "This bill cannot be split now.");
@@ -191,6 +194,9 @@ FakeReply DemoCheckout::replacePayers(const RecordedRequest &request, QString &n
                        [](const Payer &payer) { return payer.paymentTransactionId > 0; });
     if (!target) {
         reply = splitRefused(404, "BILL_NOT_FOUND", "No such bill.");
+    } else if (pendingOn(*target) > 0) {
+        reply = splitRefused(409, "PAYMENT_IN_PROGRESS",
+                             "A payment of this bill is still in progress.");
     } else if (target->status != QLatin1String("open") || target->paidMinor > 0 || anyPaid) {
         note = QStringLiteral("%1 has payments").arg(target->billNo);
         reply = splitRefused(409, "BILL_LOCKED", "Payers cannot change once money is collected.");
@@ -221,12 +227,12 @@ FakeReply DemoCheckout::mergeBills(const RecordedRequest &request, QString &note
     for (const QJsonValue &id : request.json().value("source_bill_ids").toArray()) {
         Bill *source = callerBill(request, json::intValue(id).value_or(0));
         valid = valid && source && source != target && source->paidMinor == 0
-            && source->status == QLatin1String("open");
+            && pendingOn(*source) == 0 && source->status == QLatin1String("open");
         sources.append(source);
     }
     if (!target) {
         reply = splitRefused(404, "BILL_NOT_FOUND", "No such bill.");
-    } else if (!valid || sources.isEmpty() || target->paidMinor > 0) {
+    } else if (!valid || sources.isEmpty() || target->paidMinor > 0 || pendingOn(*target) > 0) {
         reply = splitRefused(409, "BILL_MERGE_INVALID", "Only unpaid open bills can be merged.");
     } else {
         for (Bill *source : std::as_const(sources)) {

@@ -4,11 +4,14 @@
 #include "orders/orders_page_rig.h"
 
 #include "demo/demo_backoffice.h"
+#include "demo/demo_cashier.h"
 #include "demo/demo_checkout.h"
 #include "demo/demo_realtime.h"
 #include "demo/demo_restaurant.h"
 #include "demo/demo_staff_client.h"
 #include "features/cashier/presentation/dialogs/refund_dialog_state.h"
+#include "features/checkout/application/settlement_controller.h"
+#include "features/checkout/data/checkout_repository.h"
 #include "features/orders/data/orders_repository.h"
 #include "shared/local_queue/pos_local_database.h"
 #include "shared/local_queue/pos_local_queue_providers.h"
@@ -662,6 +665,85 @@ private slots:
             QCOMPARE(OrderSummary::fromMap(detail, QStringLiteral("EUR")).label, row.label);
             QVERIFY2(!OrderDetailData::fromMap(detail).lines.isEmpty(), qPrintable(row.label));
         }
+    }
+
+    // Pay-first D05 (23.60) at the demo restaurant: its QR code was shown and the dialog closed
+    // before the guest paid. Cancelling it as unpaid is refused with the service's reason, and
+    // the guest's payment counts once. An order cancelled while nothing was sent takes no later
+    // payment.
+    void demoCancelWhileAPaymentIsInProgress_data()
+    {
+        QTest::addColumn<bool>("qrShown");
+        QTest::newRow("QR code shown") << true;
+        QTest::newRow("bill open, nothing sent") << false;
+    }
+
+    void demoCancelWhileAPaymentIsInProgress()
+    {
+        QFETCH(bool, qrShown);
+        OrdersPageRig rig(true, true);
+        DemoRestaurant restaurant(rig.cloud, quint16(9));
+        auto *checkout = restaurant.findChild<DemoCheckout *>();
+        auto *backoffice = restaurant.findChild<DemoBackoffice *>();
+        checkout->setQrGuestDelayMs(-1);
+        const std::shared_ptr<PosApiClient> client = demoCashierClient(rig.cloud.baseUrl());
+        rig.scope().override(posApiClientProvider, [client](Scope &) {
+            return std::make_unique<std::shared_ptr<PosApiClient>>(client);
+        });
+        await(client->openShift(20000, {}));
+        SettlementServices services;
+        auto repository = std::make_shared<ApiCheckoutRepository>(client, "EUR");
+        services.repository = [repository]() -> std::shared_ptr<CheckoutRepository> {
+            return repository;
+        };
+        services.shift = [] {
+            ShiftState shift;
+            shift.shift = QJsonObject { { "id", 1 } };
+            return shift;
+        };
+        services.client = [client] { return client; };
+        const qint64 orderId = DemoCashier::payFirstOrderId;
+        SettlementController settle(services);
+        await(settle.prepare(orderId));
+        QCOMPARE(int(settle.state().phase), int(SettlementPhase::ready));
+        for (const CheckoutPaymentMethod &method : settle.state().methods) {
+            if (method.id == DemoBackoffice::qrMethodId)
+                settle.selectMethod(method);
+        }
+        if (qrShown) {
+            await(settle.pay(std::nullopt));
+            QCOMPARE(int(settle.state().phase), int(SettlementPhase::awaitingPayment));
+            settle.dispose();
+        }
+
+        auto page = rig.openLoaded();
+        page->selectOrder(orderId);
+        OrdersPageRig::waitForDetail(*page);
+        QVERIFY(actionKinds(*page).contains("cancelUnpaid"));
+        page->runAction(QStringLiteral("cancelUnpaid"));
+        QTRY_VERIFY(rig.harness->isOpen("pos-confirm-dialog"));
+        QVERIFY(clickSettled(*rig.harness, "pos-confirm-dialog-confirm"));
+        QTRY_COMPARE(posts(rig, QStringLiteral("/v2/pos/orders/%1/cancel-unpaid").arg(orderId)), 1);
+        QTRY_VERIFY(page->state().cancelling.isEmpty());
+        const bool cancelled
+            = backoffice->order(orderId).value("status").toString() == QLatin1String("cancelled");
+        QCOMPARE(cancelled, !qrShown);
+        QTRY_COMPARE(snackText(*rig.harness),
+            qrShown ? posApiErrorText("en", "ORDER_CANCELLATION_PAYMENT_IN_PROGRESS", QString())
+                    : posT("en", "payment_gate.cancel_success"));
+        // The dialog left open tries to take the payment after the order was cancelled.
+        if (!qrShown)
+            await(settle.pay(std::nullopt));
+
+        checkout->confirmPendingPayments();
+        qint64 paid = 0;
+        for (const DemoCheckout::SettlementPayment &payment : checkout->paymentsOf(orderId))
+            paid += payment.status == QLatin1String("succeeded") ? payment.amountMinor : 0;
+        const QJsonObject record = backoffice->order(orderId);
+        QCOMPARE(paid, qrShown ? qint64(2360) : qint64(0));
+        QCOMPARE(record.value("status").toString() == QLatin1String("cancelled"), !qrShown);
+        QCOMPARE(record.value("payment_status").toString(),
+            QString::fromLatin1(qrShown ? "paid" : "unpaid"));
     }
 
     // A person accepts and rejects additions, confirms a pickup and reprints a receipt by

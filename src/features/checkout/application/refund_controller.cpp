@@ -115,7 +115,9 @@ QCoro::Task<> RefundController::submit(qint64 amountMinor, QString reason)
         co_return;
     }
     m_requestedAmountMinor = amountMinor;
+    m_requestedReason = trimmedReason;
     m_refundedBeforeMinor = payment.refundedAmountMinor;
+    m_reservedBeforeMinor = payment.reservedRefundAmountMinor;
     if (!m_refundKey)
         m_refundKey =
             createPosIdempotencyKey(QStringLiteral("refund-%1-%2").arg(payment.id).arg(amountMinor));
@@ -156,6 +158,7 @@ QCoro::Task<> RefundController::settleUncertainRefund(CheckoutFailure failure)
     const qint64 paymentId = m_state.selected->id;
     const qint64 orderId = m_state.order->id;
     const qint64 expectedRefunded = m_refundedBeforeMinor + m_requestedAmountMinor;
+    const qint64 expectedReserved = m_reservedBeforeMinor + m_requestedAmountMinor;
     const qint64 amount = m_requestedAmountMinor;
     const quint64 generation = m_generation;
 
@@ -164,9 +167,13 @@ QCoro::Task<> RefundController::settleUncertainRefund(CheckoutFailure failure)
     const CheckoutResult<CheckoutOrder> order = co_await std::move(reading);
     if (!self || generation != m_generation)
         co_return;
+    bool held = false;
     if (order.isSuccess()) {
         for (const CheckoutPaymentFact &fact : order.value().paymentFacts) {
-            if (fact.id != paymentId || fact.refundedAmountMinor < expectedRefunded)
+            if (fact.id != paymentId)
+                continue;
+            held = fact.reservedRefundAmountMinor >= expectedReserved;
+            if (fact.refundedAmountMinor < expectedRefunded)
                 continue;
             m_refundKey.reset();
             CheckoutRefundResult confirmed;
@@ -175,6 +182,23 @@ QCoro::Task<> RefundController::settleUncertainRefund(CheckoutFailure failure)
             setState(m_state.copyWith({.phase = RefundPhase::succeeded,
                                        .order = order.value(),
                                        .result = confirmed}));
+            co_return;
+        }
+    }
+    if (held && m_refundKey) {
+        // The service holds the refund but has not refunded it (cash waits for staff): the same
+        // request under its key gives back the refund it made, once.
+        QCoro::Task<CheckoutResult<CheckoutRefundResult>> asking =
+            source->createRefund(amount, *m_refundKey, paymentId, m_requestedReason);
+        const CheckoutResult<CheckoutRefundResult> refund = co_await std::move(asking);
+        if (!self || generation != m_generation)
+            co_return;
+        if (refund.isSuccess()) {
+            m_refundKey.reset();
+            m_completionKey.reset();
+            setState(m_state.copyWith({.phase = RefundPhase::succeeded,
+                                       .order = order.value(),
+                                       .result = refund.value()}));
             co_return;
         }
     }

@@ -47,7 +47,9 @@ struct RefundState {
 //
 // It loads the order's refundable payments, posts a refund under a key that survives an unknown
 // outcome, settles such an outcome by re-reading the order before anything is posted again, and
-// records the completion of a refund that staff carry out by hand. No call throws.
+// records the completion of a refund that staff carry out by hand. A refund the order shows held
+// but not yet refunded is asked for again under its key, which gives back the refund the service
+// made (its id, and whether staff must complete it) without making a second one. No call throws.
 class RefundController : public QObject
 {
     Q_OBJECT
@@ -90,9 +92,12 @@ private:
     RefundState m_state;
     std::optional<QString> m_refundKey;
     std::optional<QString> m_completionKey;
-    // The amount asked for, and what the payment had refunded when it was asked.
+    // The amount and reason asked for, and what the payment had refunded and held for refunds
+    // when it was asked.
     qint64 m_requestedAmountMinor = 0;
+    QString m_requestedReason;
     qint64 m_refundedBeforeMinor = 0;
+    qint64 m_reservedBeforeMinor = 0;
     // A new load makes answers to earlier requests stale.
     quint64 m_generation = 0;
     bool m_reconciling = false;

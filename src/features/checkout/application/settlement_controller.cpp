@@ -35,6 +35,22 @@ QCoro::Task<> printConfirmationLater(std::shared_ptr<PosApiClient> client, qint6
     co_await std::move(print);
 }
 
+// A payment the bill lists as pending that this settlement did not send, or whose own record
+// went with an earlier dialog: named by its number, since no method of ours sent it.
+CheckoutPaymentMethod methodNaming(const CheckoutBill &bill)
+{
+    for (const CheckoutPaymentFact &fact : bill.paymentFacts) {
+        if (fact.isPending())
+            return checkoutMethodNaming(fact);
+    }
+    return {};
+}
+
+bool showsPaid(const CheckoutBill &bill, qint64 paidBeforeMinor, qint64 amountMinor)
+{
+    return bill.paidMinor >= paidBeforeMinor + amountMinor || bill.dueMinor() == 0;
+}
+
 } // namespace
 
 SettlementState SettlementState::copyWith(const SettlementStateChanges &changes) const
@@ -380,6 +396,12 @@ QCoro::Task<> SettlementController::runPreparation(qint64 orderId,
                                               .fiscalPolicy = policy.value(),
                                               .clearError = true});
     setState(ready);
+    if (bill->pendingMinor() > 0) {
+        // A payment started before (a code shown, a card held by its provider) may still be
+        // paid: nothing is asked again until it ends.
+        notePending(*bill);
+        showPendingPayment(*bill);
+    }
     publishBill(*bill);
 }
 
@@ -411,8 +433,8 @@ void SettlementController::selectMethod(const CheckoutPaymentMethod &method)
     if (m_state.phase != SettlementPhase::ready
         && m_state.phase != SettlementPhase::reconciliationRequired)
         return;
-    // Another choice is another payment.
-    dropPaymentKey();
+    // A payment in doubt keeps its key and figures whatever is chosen next: the bill tells how
+    // it ended before another one is sent.
     SettlementStateChanges changes{.selectedMethod = method,
                                    .clearError = true,
                                    .clearSubmittedCashTender = true};
@@ -449,21 +471,26 @@ QCoro::Task<> SettlementController::pay(std::optional<CheckoutFiscalRecipient> r
         co_return;
     }
     const CheckoutPaymentMethod method = *m_state.selectedMethod;
-    const CheckoutBill bill = *m_state.bill;
-    std::optional<CashTenderState> tender;
-    if (method.isCash()) {
-        tender = m_state.cashTender;
-        if (!tender || !tender->covers()) {
-            fail(checkoutLocalFailure(CheckoutLocalFailure::cashReceivedInsufficient),
-                 SettlementPhase::ready);
-            co_return;
-        }
+    if (method.isCash() && (!m_state.cashTender || !m_state.cashTender->covers())) {
+        fail(checkoutLocalFailure(CheckoutLocalFailure::cashReceivedInsufficient),
+             SettlementPhase::ready);
+        co_return;
     }
+    QPointer<SettlementController> self(this);
+    if (m_posted || m_state.bill->pendingMinor() > 0) {
+        QCoro::Task<bool> settling = settleDoubtBeforePaying(source, method);
+        const bool mayPay = co_await std::move(settling);
+        if (!self || !mayPay)
+            co_return;
+    }
+    const CheckoutBill bill = *m_state.bill;
+    const std::optional<CashTenderState> tender =
+        method.isCash() ? m_state.cashTender : std::optional<CashTenderState>();
     if (!m_paymentKey || !m_posted) {
         const qint64 due = bill.dueMinor();
         m_paymentKey = createPosIdempotencyKey(
             QStringLiteral("payment-%1-%2-%3").arg(bill.id).arg(method.id).arg(due));
-        m_posted = PostedPayment{bill.id, bill.paidMinor, due};
+        m_posted = PostedPayment{bill.id, bill.paidMinor, due, method};
     }
     const QString key = *m_paymentKey;
     // A kept key repeats its first request exactly; the bill must then show that request's
@@ -478,7 +505,6 @@ QCoro::Task<> SettlementController::pay(std::optional<CheckoutFiscalRecipient> r
         submitting.clearSubmittedCashTender = true;
     setState(m_state.copyWith(submitting));
 
-    QPointer<SettlementController> self(this);
     const std::optional<qint64> received =
         tender ? tender->receivedMinor : std::optional<qint64>();
     QCoro::Task<CheckoutResult<CheckoutPaymentReceipt>> request =
@@ -493,7 +519,7 @@ QCoro::Task<> SettlementController::pay(std::optional<CheckoutFiscalRecipient> r
             m_services.onUnauthorized();
         if (failure.kind == CheckoutFailureKind::reconciliationRequired) {
             // The key stays: anything posted for this payment from now on is the same write.
-            QCoro::Task<> settle = settleUncertainPayment(posted, tender, failure, method);
+            QCoro::Task<> settle = settleUncertainPayment(posted, tender, failure);
             co_await std::move(settle);
             co_return;
         }
@@ -513,6 +539,10 @@ QCoro::Task<> SettlementController::pay(std::optional<CheckoutFiscalRecipient> r
         co_await std::move(completion);
         co_return;
     }
+    if (receipt.isPending() && m_posted) {
+        m_posted->seenPending = true;
+        m_posted->paymentId = receipt.id;
+    }
     if (receipt.isPending() && !receipt.qrPayload.isEmpty()) {
         setState(m_state.copyWith({.phase = SettlementPhase::awaitingPayment,
                                    .pendingReceipt = receipt,
@@ -522,17 +552,109 @@ QCoro::Task<> SettlementController::pay(std::optional<CheckoutFiscalRecipient> r
         posSpawn(waitForPendingPayment(method, receipt, wait));
         co_return;
     }
-    // Neither paid nor payable by QR: whatever happens to it now is settled by re-reading the
-    // bill, which the kept figures compare with.
+    if (receipt.isPending()) {
+        // Held by its provider with no code to show: the key stays, and the bill tells how it
+        // ends before anything else is taken.
+        fail(checkoutLocalFailure(CheckoutLocalFailure::paymentPending),
+             SettlementPhase::reconciliationRequired);
+        co_return;
+    }
+    // Neither paid nor pending: whatever happens to it now is settled by re-reading the bill,
+    // which the kept figures compare with.
     m_paymentKey.reset();
     fail(checkoutLocalFailure(CheckoutLocalFailure::paymentPendingUnsupported),
          SettlementPhase::reconciliationRequired);
 }
 
+QCoro::Task<bool>
+SettlementController::settleDoubtBeforePaying(std::shared_ptr<CheckoutRepository> source,
+                                              CheckoutPaymentMethod method)
+{
+    if (!m_posted)
+        notePending(*m_state.bill);
+    const PostedPayment posted = *m_posted;
+    const qint64 dueBefore = m_state.bill->dueMinor();
+    const quint64 generation = m_generation;
+    QPointer<SettlementController> self(this);
+    setState(m_state.copyWith({.phase = SettlementPhase::submitting, .clearError = true}));
+    QCoro::Task<CheckoutResult<CheckoutBill>> read = source->getBill(posted.billId);
+    const CheckoutResult<CheckoutBill> answer = co_await std::move(read);
+    if (!self || !isCurrent(generation))
+        co_return false;
+    if (answer.isFailure()) {
+        // Nothing was sent: the doubt stays for the next try.
+        fail(answer.failure(), SettlementPhase::ready);
+        co_return false;
+    }
+    const CheckoutBill bill = answer.value();
+    publishBill(bill);
+    if (showsPaid(bill, posted.paidBeforeMinor, posted.amountMinor)) {
+        QCoro::Task<> completion =
+            complete(bill, posted.method, std::nullopt, m_state.submittedCashTender);
+        co_await std::move(completion);
+        co_return false;
+    }
+    if (bill.pendingMinor() > 0) {
+        notePending(bill);
+        showPendingPayment(bill);
+        co_return false;
+    }
+    // Paying the same way repeats the kept request under its key: the service takes it once.
+    // Another way needs the first to have ended without the money, or never to have arrived.
+    const bool sameRequest = m_paymentKey && posted.method.id == method.id;
+    if (endedUnpaid(bill, posted)) {
+        dropPaymentKey();
+    } else if (!sameRequest && posted.seenPending) {
+        showPendingPayment(bill);
+        co_return false;
+    } else if (!sameRequest) {
+        dropPaymentKey();
+    }
+    if (!m_paymentKey && bill.dueMinor() != dueBefore) {
+        // What is due moved meanwhile: staff confirm the new amount.
+        readyAgainWith(bill);
+        co_return false;
+    }
+    setState(m_state.copyWith({.bill = bill}));
+    co_return true;
+}
+
+bool SettlementController::endedUnpaid(const CheckoutBill &bill, const PostedPayment &posted) const
+{
+    return posted.seenPending && bill.paymentEndedUnpaid(posted.paymentId);
+}
+
+void SettlementController::notePending(const CheckoutBill &bill)
+{
+    if (!m_posted || m_posted->billId != bill.id) {
+        m_paymentKey.reset();
+        m_posted = PostedPayment{bill.id, bill.paidMinor, bill.pendingMinor(),
+                                 methodNaming(bill)};
+    }
+    m_posted->seenPending = true;
+    if (m_posted->paymentId <= 0)
+        m_posted->paymentId = bill.pendingPaymentId();
+}
+
+void SettlementController::showPendingPayment(const CheckoutBill &bill)
+{
+    const CheckoutFailure pending = checkoutLocalFailure(CheckoutLocalFailure::paymentPending);
+    setState(m_state.copyWith(
+        {.phase = SettlementPhase::reconciliationRequired, .bill = bill, .error = pending}));
+}
+
+void SettlementController::readyAgainWith(const CheckoutBill &bill)
+{
+    SettlementStateChanges changes{
+        .phase = SettlementPhase::ready, .bill = bill, .clearError = true};
+    if (m_state.selectedMethod && m_state.selectedMethod->isCash())
+        changes.cashTender = CashTenderState::exact(bill.dueMinor(), bill.currency);
+    setState(m_state.copyWith(changes));
+}
+
 QCoro::Task<> SettlementController::settleUncertainPayment(PostedPayment posted,
                                                            std::optional<CashTenderState> tender,
-                                                           CheckoutFailure failure,
-                                                           CheckoutPaymentMethod method)
+                                                           CheckoutFailure failure)
 {
     const std::shared_ptr<CheckoutRepository> source = repository();
     if (!source) {
@@ -553,11 +675,25 @@ QCoro::Task<> SettlementController::settleUncertainPayment(PostedPayment posted,
     publishBill(bill.value());
     // Only money the bill shows counts: more paid than before is not enough when another
     // payment could account for it.
-    const bool recorded = bill.value().paidMinor >= posted.paidBeforeMinor + posted.amountMinor
-        || bill.value().dueMinor() == 0;
+    const bool recorded = showsPaid(bill.value(), posted.paidBeforeMinor, posted.amountMinor);
     if (recorded) {
-        QCoro::Task<> completion = complete(bill.value(), method, std::nullopt, tender);
+        QCoro::Task<> completion = complete(bill.value(), posted.method, std::nullopt, tender);
         co_await std::move(completion);
+        co_return;
+    }
+    if (bill.value().pendingMinor() > 0) {
+        notePending(bill.value());
+        showPendingPayment(bill.value());
+        co_return;
+    }
+    if (endedUnpaid(bill.value(), posted)) {
+        // The service ended it without the money (a code that ran out, a card declined).
+        dropPaymentKey();
+        readyAgainWith(bill.value());
+        co_return;
+    }
+    if (posted.seenPending) {
+        showPendingPayment(bill.value());
         co_return;
     }
     setState(m_state.copyWith({.phase = SettlementPhase::reconciliationRequired,
@@ -567,21 +703,26 @@ QCoro::Task<> SettlementController::settleUncertainPayment(PostedPayment posted,
 
 QCoro::Task<> SettlementController::reconcile()
 {
-    if (!repository() || !m_state.bill || !m_state.selectedMethod
-        || m_state.phase == SettlementPhase::submitting)
+    if (!repository() || !m_state.bill || m_state.phase == SettlementPhase::submitting)
+        co_return;
+    const CheckoutBill &bill = *m_state.bill;
+    // The figures of the payment in doubt; without one, only a bill with nothing due settles it.
+    std::optional<PostedPayment> posted;
+    if (m_posted && m_posted->billId == bill.id)
+        posted = m_posted;
+    else if (bill.pendingMinor() > 0) {
+        notePending(bill);
+        posted = m_posted;
+    } else if (m_state.selectedMethod)
+        posted = PostedPayment{bill.id, bill.paidMinor, bill.dueMinor(), *m_state.selectedMethod};
+    if (!posted)
         co_return;
     const CheckoutFailure failure =
         m_state.error.value_or(checkoutLocalFailure(CheckoutLocalFailure::paymentStatusUnknown));
     const std::optional<CashTenderState> tender =
         m_state.submittedCashTender ? m_state.submittedCashTender : m_state.cashTender;
-    const CheckoutBill &bill = *m_state.bill;
-    // The figures of the payment in doubt; without one, only a bill with nothing due settles it.
-    const PostedPayment posted = m_posted && m_posted->billId == bill.id
-        ? *m_posted
-        : PostedPayment{bill.id, bill.paidMinor, bill.dueMinor()};
-    const CheckoutPaymentMethod method = *m_state.selectedMethod;
     setState(m_state.copyWith({.phase = SettlementPhase::submitting, .clearError = true}));
-    QCoro::Task<> settle = settleUncertainPayment(posted, tender, failure, method);
+    QCoro::Task<> settle = settleUncertainPayment(*posted, tender, failure);
     co_await std::move(settle);
 }
 
@@ -605,18 +746,24 @@ QCoro::Task<> SettlementController::waitForPendingPayment(CheckoutPaymentMethod 
         co_await std::move(pause);
         if (!waiting())
             co_return;
-        QCoro::Task<bool> check = runPaymentCheck(method);
-        const bool completed = co_await std::move(check);
-        if (completed || !waiting())
+        QCoro::Task<PaymentCheck> check = runPaymentCheck(method);
+        const PaymentCheck result = co_await std::move(check);
+        if (result == PaymentCheck::completed || !waiting())
             co_return;
     }
     if (!waiting())
         co_return;
     // A guest who paid in the last seconds is not asked to pay again.
-    QCoro::Task<bool> lastCheck = runPaymentCheck(method);
-    const bool completed = co_await std::move(lastCheck);
-    if (completed || !waiting())
+    QCoro::Task<PaymentCheck> lastCheck = runPaymentCheck(method);
+    const PaymentCheck result = co_await std::move(lastCheck);
+    if (result == PaymentCheck::completed || !waiting())
         co_return;
+    if (result == PaymentCheck::pending) {
+        // The service still waits for the guest: the code may yet be paid.
+        notePending(*m_state.bill);
+        showPendingPayment(*m_state.bill);
+        co_return;
+    }
     dropPaymentKey();
     fail(checkoutLocalFailure(CheckoutLocalFailure::paymentLinkExpired), SettlementPhase::ready);
 }
@@ -626,33 +773,39 @@ QCoro::Task<> SettlementController::checkPendingPayment()
     if (m_state.phase != SettlementPhase::awaitingPayment || !repository() || !m_state.bill
         || !m_state.selectedMethod)
         co_return;
-    QCoro::Task<bool> check = runPaymentCheck(*m_state.selectedMethod);
+    QCoro::Task<PaymentCheck> check = runPaymentCheck(*m_state.selectedMethod);
     co_await std::move(check);
 }
 
-QCoro::Task<bool> SettlementController::runPaymentCheck(CheckoutPaymentMethod method)
+QCoro::Task<SettlementController::PaymentCheck>
+SettlementController::runPaymentCheck(CheckoutPaymentMethod method)
 {
     const std::shared_ptr<CheckoutRepository> source = repository();
     if (!source || !m_state.bill)
-        co_return false;
+        co_return PaymentCheck::notYet;
     const quint64 generation = m_generation;
     QPointer<SettlementController> self(this);
     QCoro::Task<CheckoutResult<CheckoutBill>> read = source->getBill(m_state.bill->id);
     const CheckoutResult<CheckoutBill> bill = co_await std::move(read);
     if (!self || !isCurrent(generation))
-        co_return false;
+        co_return PaymentCheck::notYet;
     // A failed read is "not yet": the wait goes on, and nobody is signed out for it.
     if (bill.isFailure())
-        co_return false;
+        co_return PaymentCheck::notYet;
     publishBill(bill.value());
-    if (bill.value().dueMinor() != 0)
-        co_return false;
+    if (bill.value().dueMinor() != 0) {
+        if (bill.value().pendingMinor() == 0)
+            co_return PaymentCheck::notYet;
+        // Shown as the service lists it, in case the wait ends with the payment still pending.
+        setState(m_state.copyWith({.bill = bill.value()}));
+        co_return PaymentCheck::pending;
+    }
     // Two checks can overlap; the payment completes once.
     if (m_state.phase != SettlementPhase::awaitingPayment)
-        co_return true;
+        co_return PaymentCheck::completed;
     QCoro::Task<> completion = complete(bill.value(), method, m_state.pendingReceipt, std::nullopt);
     co_await std::move(completion);
-    co_return true;
+    co_return PaymentCheck::completed;
 }
 
 QCoro::Task<> SettlementController::printPendingPaymentConfirmation()

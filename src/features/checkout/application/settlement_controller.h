@@ -159,12 +159,19 @@ protected:
     void setState(SettlementState state);
 
 private:
-    // What an uncertain payment must show on the bill to count as made.
+    // A payment in doubt, and what it must show on the bill to count as made.
     struct PostedPayment {
         qint64 billId = 0;
         qint64 paidBeforeMinor = 0;
         qint64 amountMinor = 0;
+        // How it was sent; for a payment found pending on the bill, one that names it.
+        CheckoutPaymentMethod method;
+        // The service showed it pending: only the bill listing it as ended (failed, expired,
+        // cancelled) lets another payment of the same money go.
+        bool seenPending = false;
+        qint64 paymentId = 0; // once the service named it
     };
+    enum class PaymentCheck { completed, pending, notYet };
 
     void fail(const CheckoutFailure &failure, SettlementPhase phase = SettlementPhase::failed);
     void failHandingOver401(const CheckoutFailure &failure,
@@ -188,10 +195,23 @@ private:
     findContinuableBill(std::shared_ptr<CheckoutRepository> source, CheckoutOrder order);
     QCoro::Task<> settleUncertainPayment(PostedPayment posted,
                                          std::optional<CashTenderState> tender,
-                                         CheckoutFailure failure, CheckoutPaymentMethod method);
+                                         CheckoutFailure failure);
+    // Before money is asked for again: true when the payment in doubt ended without it (or
+    // never reached the service) and paying may go on with the bill as read now.
+    QCoro::Task<bool> settleDoubtBeforePaying(std::shared_ptr<CheckoutRepository> source,
+                                              CheckoutPaymentMethod method);
+    // A payment of the bill is still pending, or pending and not known to have ended: shown, and
+    // nothing else is taken until it ends.
+    void showPendingPayment(const CheckoutBill &bill);
+    // What the bill says of the payment in doubt that is neither paid nor pending now.
+    bool endedUnpaid(const CheckoutBill &bill, const PostedPayment &posted) const;
+    // Notes what the bill shows of the payment in doubt: pending, and under which id.
+    void notePending(const CheckoutBill &bill);
+    // The payment in doubt ended without the money: the rest can be taken.
+    void readyAgainWith(const CheckoutBill &bill);
     QCoro::Task<> waitForPendingPayment(CheckoutPaymentMethod method, CheckoutPaymentReceipt receipt,
                                         quint64 wait);
-    QCoro::Task<bool> runPaymentCheck(CheckoutPaymentMethod method);
+    QCoro::Task<PaymentCheck> runPaymentCheck(CheckoutPaymentMethod method);
     QCoro::Task<> complete(CheckoutBill bill, CheckoutPaymentMethod method,
                            std::optional<CheckoutPaymentReceipt> answer,
                            std::optional<CashTenderState> tender);

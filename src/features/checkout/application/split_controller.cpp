@@ -3,6 +3,7 @@
 #include "features/checkout/application/checkout_cashier_operations.h"
 #include "features/checkout/application/split_controller_internal.h"
 #include "features/checkout/data/checkout_repository.h"
+#include "quorvale_core/money_format.h"
 #include "shared/i18n/pos_i18n.h"
 #include "shared/i18n/pos_locale.h"
 #include "shared/idempotency/pos_idempotency_key.h"
@@ -223,7 +224,7 @@ bool SplitController::ticketShowsOrder() const
 
 void SplitController::replaceShares(SplitState &state, QList<SplitPayerShare> shares)
 {
-    m_sharePaymentKeys.clear();
+    m_sharePayments.clear();
     state.shares = std::move(shares);
     ++state.sharesGeneration;
 }
@@ -284,6 +285,20 @@ void SplitController::syncSharesFromBillPayers(SplitState &state) const
         share.paymentTransactionId = found->paymentTransactionId;
         share.paid = found->paymentTransactionId > 0;
     }
+}
+
+void SplitController::syncSharesPending(SplitState &state) const
+{
+    if (state.usesBillFamily() || !state.bill)
+        return;
+    for (SplitPayerShare &share : state.shares)
+        share.pendingMinor = share.paid ? 0 : state.bill->pendingMinor(share.payerId);
+}
+
+QString SplitController::pendingText(qint64 amountMinor) const
+{
+    return t("settlement.payment_pending",
+             {{QStringLiteral("amount"), formatMoneyMinor(amountMinor, currency())}});
 }
 
 void SplitController::publishLoadedBill()
@@ -570,6 +585,7 @@ QCoro::Task<bool> SplitController::restoreExistingBill(std::shared_ptr<CheckoutR
             bill.payers.isEmpty() ? 0 : bill.payers.first().paymentTransactionId;
         share.paid = bill.dueMinor() == 0 || share.paymentTransactionId > 0;
         share.billPaidMinor = bill.paidMinor;
+        share.pendingMinor = share.paid ? 0 : bill.pendingMinor();
         shares.append(share);
     }
     qint64 sharesTotal = 0;
@@ -612,6 +628,8 @@ bool SplitController::restorePayersFromBill(SplitState &state)
             state.phase = SplitPhase::collecting;
             state.currentShareIndex = unpaid;
             syncReceivedInput(state);
+            if (state.shares[unpaid].pendingMinor > 0)
+                state.errorText = pendingText(state.shares[unpaid].pendingMinor);
         }
         return true;
     }
@@ -639,11 +657,14 @@ bool SplitController::restorePayersFromBill(SplitState &state)
         shares.append(share);
     }
     replaceShares(state, shares);
+    syncSharesPending(state);
     state.mode = *mode;
     state.guestCount = static_cast<int>(shares.size());
     const int unpaid = firstUnpaidShare(state.shares);
-    const bool anyPaid = std::any_of(shares.begin(), shares.end(),
-                                     [](const SplitPayerShare &share) { return share.paid; });
+    // Money pending on a payer holds the payers as they are, as money taken does.
+    const bool anyPaid = state.bill->pendingMinor() > 0
+        || std::any_of(shares.begin(), shares.end(),
+                       [](const SplitPayerShare &share) { return share.paid; });
     if (unpaid < 0 || state.paidMinor() >= state.totalMinor()) {
         state.phase = SplitPhase::done;
         state.currentShareIndex = -1;
@@ -653,6 +674,8 @@ bool SplitController::restorePayersFromBill(SplitState &state)
         state.phase = SplitPhase::collecting;
         state.currentShareIndex = unpaid;
         syncReceivedInput(state);
+        if (state.shares[unpaid].pendingMinor > 0)
+            state.errorText = pendingText(state.shares[unpaid].pendingMinor);
     }
     return true;
 }

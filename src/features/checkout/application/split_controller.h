@@ -35,6 +35,8 @@ struct SplitPayerShare {
     bool paid = false;
     // Family shares: what the share's bill showed paid when it was last read.
     qint64 billPaidMinor = 0;
+    // What the share's bill last listed as still pending for it: money in doubt.
+    qint64 pendingMinor = 0;
 
     bool operator==(const SplitPayerShare &) const = default;
 };
@@ -230,6 +232,10 @@ private:
     void syncReceivedInput(SplitState &state) const;
     void assignPayerIdsFromBill(SplitState &state) const;
     void syncSharesFromBillPayers(SplitState &state) const;
+    // Payer modes: what the bill lists as pending for each share.
+    void syncSharesPending(SplitState &state) const;
+    // What staff read while a share's payment is pending.
+    QString pendingText(qint64 amountMinor) const;
     void publishLoadedBill();
 
     // Whether the ticket may be cleared for this order once the split is paid.
@@ -247,8 +253,17 @@ private:
     SplitState m_state;
     bool m_closed = false;
     bool m_prepared = false;
-    // Payment keys by share position, dropped when the shares are replaced.
-    QHash<int, QString> m_sharePaymentKeys;
+    // A share's payment whose outcome is in doubt: its key, how it was sent, what the bill
+    // showed paid before it, and whether (and under which id) the service showed it pending.
+    struct SharePaymentInDoubt {
+        QString key;
+        CheckoutPaymentMethod method;
+        qint64 paidBeforeMinor = 0;
+        bool seenPending = false;
+        qint64 paymentId = 0;
+    };
+    // By share position, dropped when the shares are replaced.
+    QHash<int, SharePaymentInDoubt> m_sharePayments;
 };
 
 } // namespace quorvale

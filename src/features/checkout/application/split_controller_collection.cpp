@@ -18,10 +18,10 @@ using splitsteps::firstUnpaidShare;
 
 std::optional<QString> SplitController::paymentKey(int shareIndex) const
 {
-    const auto found = m_sharePaymentKeys.constFind(shareIndex);
-    if (found == m_sharePaymentKeys.constEnd())
+    const auto found = m_sharePayments.constFind(shareIndex);
+    if (found == m_sharePayments.constEnd())
         return std::nullopt;
-    return *found;
+    return found->key;
 }
 
 bool SplitController::ownsTicket() const
@@ -144,60 +144,10 @@ QCoro::Task<> SplitController::runCollection()
             state.errorText = text;
         });
     };
-
-    mutate([](SplitState &state) {
-        state.collecting = true;
-        state.errorText.clear();
-    });
-    if (!m_sharePaymentKeys.contains(index)) {
-        m_sharePaymentKeys.insert(index, createPosIdempotencyKey(QStringLiteral("split-payment-%1-%2-%3")
-                                                                     .arg(billId)
-                                                                     .arg(method.id)
-                                                                     .arg(share.amountMinor)));
-    }
-    const QString key = m_sharePaymentKeys.value(index);
-    const std::optional<qint64> received =
-        method.isCash() && tender ? tender->receivedMinor : std::nullopt;
-    const std::optional<qint64> payerId =
-        payerMode && share.payerId >= 1 ? std::optional<qint64>(share.payerId) : std::nullopt;
-
-    QCoro::Task<CheckoutResult<CheckoutPaymentReceipt>> posting =
-        source->createPayment(share.amountMinor, billId, recipient, key, method.id, received, payerId);
-    const CheckoutResult<CheckoutPaymentReceipt> payment = co_await std::move(posting);
-    if (!current())
-        co_return;
-
-    std::optional<CheckoutPaymentReceipt> answer;
-    std::optional<CheckoutFailure> doubt;
-    if (payment.isSuccess()) {
-        if (payment.value().isConfirmed()) {
-            answer = payment.value();
-        } else if (payment.value().isPending()) {
-            // Not taken yet, not refused: the bill tells, and the key stays until it does.
-            doubt = checkoutLocalFailure(CheckoutLocalFailure::paymentStatusUnknown);
-        } else {
-            m_sharePaymentKeys.remove(index);
-            stop(failureText(checkoutLocalFailure(CheckoutLocalFailure::paymentStatusUnknown)));
-            co_return;
-        }
-    } else if (payment.failure().kind == CheckoutFailureKind::reconciliationRequired) {
-        doubt = payment.failure();
-    } else {
-        m_sharePaymentKeys.remove(index);
-        stop(failureText(payment.failure()));
-        co_return;
-    }
-
-    if (doubt) {
-        QCoro::Task<CheckoutResult<CheckoutBill>> reading = source->getBill(billId);
-        const CheckoutResult<CheckoutBill> reread = co_await std::move(reading);
-        if (!current())
-            co_return;
-        if (reread.isFailure()) {
-            stop(failureText(*doubt));
-            co_return;
-        }
-        const CheckoutBill bill = reread.value();
+    const std::optional<qint64> payerOfShare =
+        payerMode ? std::optional<qint64>(share.payerId) : std::nullopt;
+    // Whether the bill shows the share's payment made on top of `paidBefore`.
+    const auto shows = [&share, payerMode](const CheckoutBill &bill, qint64 paidBefore) {
         bool payerShowsIt = false;
         if (payerMode && share.payerId >= 1) {
             for (const CheckoutBillPayer &payer : bill.payers) {
@@ -205,26 +155,171 @@ QCoro::Task<> SplitController::runCollection()
                     payerShowsIt = true;
             }
         }
-        const bool shown = bill.paidMinor >= billPaidBefore + share.amountMinor
-            || bill.dueMinor() == 0 || payerShowsIt;
+        return bill.paidMinor >= paidBefore + share.amountMinor || bill.dueMinor() == 0
+            || payerShowsIt;
+    };
+    // The bill read is the payment's record: kept even when the dialog closed meanwhile.
+    const auto keep = [&](const CheckoutBill &bill) {
         record([&](SplitState &state) {
-            if (payerMode)
+            if (payerMode) {
                 state.bill = bill;
-            else
+                syncSharesPending(state);
+            } else {
                 state.shares[index].billPaidMinor = bill.paidMinor;
+                state.shares[index].pendingMinor = bill.pendingMinor();
+            }
         });
-        if (!shown) {
-            stop(failureText(*doubt));
+    };
+    // The share's payment is pending at the service: nothing else is taken for it.
+    const auto stopPending = [&](const CheckoutBill &bill) {
+        const qint64 pending = bill.pendingMinor(payerOfShare);
+        if (m_sharePayments.contains(index)) {
+            SharePaymentInDoubt &doubt = m_sharePayments[index];
+            doubt.seenPending = true;
+            if (doubt.paymentId <= 0)
+                doubt.paymentId = bill.pendingPaymentId(payerOfShare);
+        }
+        stop(pendingText(pending > 0 ? pending : share.amountMinor));
+    };
+    const auto readBill = [source, billId]() { return source->getBill(billId); };
+
+    mutate([](SplitState &state) {
+        state.collecting = true;
+        state.errorText.clear();
+    });
+
+    // A payment of this share in doubt, or one its bill lists as pending: the bill tells first
+    // whether it was made, is still pending, or ended without the money.
+    bool made = false;
+    CheckoutPaymentMethod paidWith = method;
+    if (m_sharePayments.contains(index) || share.pendingMinor > 0) {
+        QCoro::Task<CheckoutResult<CheckoutBill>> reading = readBill();
+        const CheckoutResult<CheckoutBill> reread = co_await std::move(reading);
+        if (!current())
+            co_return;
+        if (reread.isFailure()) {
+            stop(failureText(reread.failure()));
             co_return;
         }
+        const CheckoutBill bill = reread.value();
+        keep(bill);
+        const std::optional<SharePaymentInDoubt> doubt = m_sharePayments.contains(index)
+            ? std::optional<SharePaymentInDoubt>(m_sharePayments.value(index))
+            : std::nullopt;
+        if (shows(bill, doubt ? doubt->paidBeforeMinor : billPaidBefore)) {
+            made = true;
+            if (doubt) {
+                paidWith = doubt->method;
+            } else {
+                // Paid by a payment found pending earlier: it names itself.
+                for (const CheckoutPaymentFact &fact : bill.paymentFacts) {
+                    if (fact.isTaken() && (!payerOfShare || fact.payerId == *payerOfShare))
+                        paidWith = checkoutMethodNaming(fact);
+                }
+            }
+        } else if (bill.pendingMinor(payerOfShare) > 0) {
+            stopPending(bill);
+            co_return;
+        } else if (doubt) {
+            // Collecting the same way repeats the kept request under its key; another way needs
+            // the first to have ended without the money, or never to have arrived.
+            const bool sameRequest = doubt->method.id == method.id;
+            if (doubt->seenPending && bill.paymentEndedUnpaid(doubt->paymentId)) {
+                m_sharePayments.remove(index);
+            } else if (!sameRequest && doubt->seenPending) {
+                stopPending(bill);
+                co_return;
+            } else if (!sameRequest) {
+                m_sharePayments.remove(index);
+            }
+        }
     }
-    m_sharePaymentKeys.remove(index);
+
+    std::optional<CheckoutPaymentReceipt> answer;
+    if (!made) {
+        if (!m_sharePayments.contains(index)) {
+            SharePaymentInDoubt doubt;
+            doubt.key = createPosIdempotencyKey(QStringLiteral("split-payment-%1-%2-%3")
+                                                    .arg(billId)
+                                                    .arg(method.id)
+                                                    .arg(share.amountMinor));
+            doubt.method = method;
+            doubt.paidBeforeMinor = billPaidBefore;
+            m_sharePayments.insert(index, doubt);
+        }
+        const QString key = m_sharePayments.value(index).key;
+        const std::optional<qint64> received =
+            method.isCash() && tender ? tender->receivedMinor : std::nullopt;
+        const std::optional<qint64> payerId =
+            payerMode && share.payerId >= 1 ? std::optional<qint64>(share.payerId) : std::nullopt;
+
+        QCoro::Task<CheckoutResult<CheckoutPaymentReceipt>> posting = source->createPayment(
+            share.amountMinor, billId, recipient, key, method.id, received, payerId);
+        const CheckoutResult<CheckoutPaymentReceipt> payment = co_await std::move(posting);
+        if (!current())
+            co_return;
+
+        std::optional<CheckoutFailure> doubt;
+        if (payment.isSuccess()) {
+            if (payment.value().isConfirmed()) {
+                answer = payment.value();
+            } else if (payment.value().isPending()) {
+                // Not taken yet, not refused: the bill tells, and the key stays until it does.
+                m_sharePayments[index].seenPending = true;
+                m_sharePayments[index].paymentId = payment.value().id;
+                doubt = checkoutLocalFailure(CheckoutLocalFailure::paymentStatusUnknown);
+            } else {
+                m_sharePayments.remove(index);
+                stop(failureText(checkoutLocalFailure(CheckoutLocalFailure::paymentStatusUnknown)));
+                co_return;
+            }
+        } else if (payment.failure().kind == CheckoutFailureKind::reconciliationRequired) {
+            doubt = payment.failure();
+        } else {
+            m_sharePayments.remove(index);
+            // A refusal because the share's money is pending says so, rather than the
+            // service's bare words.
+            QCoro::Task<CheckoutResult<CheckoutBill>> reading = readBill();
+            const CheckoutResult<CheckoutBill> reread = co_await std::move(reading);
+            if (!current())
+                co_return;
+            if (reread.isSuccess() && reread.value().pendingMinor(payerOfShare) > 0) {
+                keep(reread.value());
+                stopPending(reread.value());
+                co_return;
+            }
+            stop(failureText(payment.failure()));
+            co_return;
+        }
+
+        if (doubt) {
+            const SharePaymentInDoubt sent = m_sharePayments.value(index);
+            QCoro::Task<CheckoutResult<CheckoutBill>> reading = readBill();
+            const CheckoutResult<CheckoutBill> reread = co_await std::move(reading);
+            if (!current())
+                co_return;
+            if (reread.isFailure()) {
+                stop(sent.seenPending ? pendingText(share.amountMinor) : failureText(*doubt));
+                co_return;
+            }
+            const CheckoutBill bill = reread.value();
+            keep(bill);
+            if (!shows(bill, sent.paidBeforeMinor)) {
+                if (sent.seenPending || bill.pendingMinor(payerOfShare) > 0)
+                    stopPending(bill);
+                else
+                    stop(failureText(*doubt));
+                co_return;
+            }
+        }
+    }
+    m_sharePayments.remove(index);
 
     qint64 change = 0;
-    if (method.isCash()) {
+    if (paidWith.isCash()) {
         if (answer && (answer->receivedAmountMinor >= 1 || answer->changeDueMinor >= 1))
             change = answer->changeDueMinor;
-        else if (tender && tender->receivedMinor)
+        else if (paidWith.id == method.id && tender && tender->receivedMinor)
             change = std::max<qint64>(0, *tender->receivedMinor - tender->dueMinor);
     }
     // The marks, the bill and the family's paid amount are the payment's record: they are kept
@@ -246,6 +341,7 @@ QCoro::Task<> SplitController::runCollection()
             } else {
                 paid.paid = bill.dueMinor() == 0;
                 paid.billPaidMinor = bill.paidMinor;
+                paid.pendingMinor = paid.paid ? 0 : bill.pendingMinor();
             }
         });
     }
@@ -259,13 +355,14 @@ QCoro::Task<> SplitController::runCollection()
             state.familyPaidMinor = familyPaid;
         }
         syncSharesFromBillPayers(state);
+        syncSharesPending(state);
     });
     publishLoadedBill();
 
     const int next = firstUnpaidShare(m_state.shares);
     const bool allPaid = payerMode ? (next < 0 || m_state.paidMinor() >= m_state.totalMinor())
                                    : next < 0;
-    const QString methodName = method.displayName;
+    const QString methodName = paidWith.displayName;
     mutate([&](SplitState &state) {
         state.collecting = false;
         state.lastMethodName = methodName;

@@ -143,6 +143,7 @@ CheckoutPaymentFact mapPaymentFact(const QJsonObject &json)
     fact.amountMinor = intOf(json, "amount_minor");
     fact.refundedAmountMinor = intOf(json, "refunded_amount_minor");
     fact.reservedRefundAmountMinor = intOf(json, "reserved_refund_amount_minor");
+    fact.payerId = intOf(json, "settlement_bill_payer_id");
     return fact;
 }
 
@@ -234,6 +235,8 @@ CheckoutBill mapCheckoutBill(const QJsonObject &json, const QString &fallbackCur
         bill.payers.append(mapBillPayer(payer));
     bill.parentBillId = intOf(json, "parent_bill_id");
     bill.hasAdjustments = !objectEntries(json, "adjustments").isEmpty();
+    for (const QJsonObject &fact : objectEntries(json, "payment_facts"))
+        bill.paymentFacts.append(mapPaymentFact(fact));
     return bill;
 }
 
@@ -259,6 +262,7 @@ QList<CheckoutPaymentMethod> mapCheckoutPaymentMethods(const QJsonObject &json)
 CheckoutPaymentReceipt mapCheckoutPaymentReceipt(const QJsonObject &json)
 {
     CheckoutPaymentReceipt receipt;
+    receipt.id = intOf(json, "id");
     receipt.status = textOf(json, "status");
     receipt.amountMinor = intOf(json, "amount_minor");
     receipt.receivedAmountMinor = intOf(json, "received_amount_minor");

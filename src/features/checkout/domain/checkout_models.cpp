@@ -15,10 +15,30 @@ qint64 CheckoutPaymentFact::refundableMinor() const
     return amountMinor - reserved;
 }
 
+bool CheckoutPaymentFact::isTaken() const
+{
+    return status == QLatin1String("succeeded") || status == QLatin1String("captured");
+}
+
 bool CheckoutPaymentFact::canRefund() const
 {
-    return (status == QLatin1String("succeeded") || status == QLatin1String("captured"))
-        && refundableMinor() > 0;
+    return isTaken() && refundableMinor() > 0;
+}
+
+namespace {
+
+bool isPendingStatus(const QString &status)
+{
+    const QString lower = status.toLower();
+    return lower == QLatin1String("pending") || lower == QLatin1String("authorized")
+        || lower == QLatin1String("processing");
+}
+
+} // namespace
+
+bool CheckoutPaymentFact::isPending() const
+{
+    return isPendingStatus(status);
 }
 
 bool CheckoutOrder::isPayable() const
@@ -60,6 +80,33 @@ qint64 CheckoutBill::dueMinor() const
     return totalMinor - paid;
 }
 
+qint64 CheckoutBill::pendingMinor(std::optional<qint64> payerId) const
+{
+    qint64 pending = 0;
+    for (const CheckoutPaymentFact &fact : paymentFacts) {
+        if (fact.isPending() && (!payerId || fact.payerId == *payerId))
+            pending += std::max<qint64>(fact.amountMinor, 0);
+    }
+    return pending;
+}
+
+qint64 CheckoutBill::pendingPaymentId(std::optional<qint64> payerId) const
+{
+    for (const CheckoutPaymentFact &fact : paymentFacts) {
+        if (fact.isPending() && (!payerId || fact.payerId == *payerId))
+            return fact.id;
+    }
+    return 0;
+}
+
+bool CheckoutBill::paymentEndedUnpaid(qint64 paymentId) const
+{
+    return paymentId > 0
+        && std::any_of(paymentFacts.begin(), paymentFacts.end(), [paymentId](const auto &fact) {
+               return fact.id == paymentId && !fact.isPending() && !fact.isTaken();
+           });
+}
+
 bool CheckoutBill::isOpenOrLocked() const
 {
     return status == QLatin1String("open") || status == QLatin1String("locked");
@@ -98,9 +145,7 @@ CheckoutPaymentVisual CheckoutPaymentMethod::visual() const
 
 bool CheckoutPaymentReceipt::isPending() const
 {
-    const QString lower = status.toLower();
-    return lower == QLatin1String("pending") || lower == QLatin1String("authorized")
-        || lower == QLatin1String("processing");
+    return isPendingStatus(status);
 }
 
 bool CheckoutPaymentReceipt::isConfirmed() const
@@ -185,6 +230,14 @@ QString quantityText(qint64 quantityMilli)
     // -500 has no whole part to carry its sign.
     const QString sign = (quantityMilli < 0 && whole == 0) ? QStringLiteral("-") : QString();
     return sign + QString::number(whole) + QLatin1Char('.') + fraction;
+}
+
+CheckoutPaymentMethod checkoutMethodNaming(const CheckoutPaymentFact &payment)
+{
+    CheckoutPaymentMethod named;
+    named.methodCode = payment.provider;
+    named.displayName = payment.paymentNo.isEmpty() ? payment.provider : payment.paymentNo;
+    return named;
 }
 
 QString checkoutOperationalReference(const std::optional<CheckoutBill> &bill,

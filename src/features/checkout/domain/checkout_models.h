@@ -21,9 +21,15 @@ struct CheckoutPaymentFact {
     qint64 refundedAmountMinor = 0;
     // Refunded, plus what refunds still in progress hold.
     qint64 reservedRefundAmountMinor = 0;
+    // The bill payer it was taken for; 0 for none.
+    qint64 payerId = 0;
 
     qint64 refundableMinor() const;
+    // The money was taken.
+    bool isTaken() const;
     bool canRefund() const;
+    // Neither taken nor refused yet: its money is in doubt.
+    bool isPending() const;
 
     bool operator==(const CheckoutPaymentFact &) const = default;
 };
@@ -89,9 +95,18 @@ struct CheckoutBill {
     QList<CheckoutBillPayer> payers;
     qint64 parentBillId = 0;
     bool hasAdjustments = false;
+    // The payments of the bill as the service lists them, pending ones among them.
+    QList<CheckoutPaymentFact> paymentFacts;
 
     // What is still to pay; 0 for a bill whose total is negative.
     qint64 dueMinor() const;
+    // What payments still pending hold: of the whole bill, or of one payer when given.
+    qint64 pendingMinor(std::optional<qint64> payerId = std::nullopt) const;
+    // The first payment still pending (of one payer when given); 0 for none.
+    qint64 pendingPaymentId(std::optional<qint64> payerId = std::nullopt) const;
+    // Whether the bill lists the payment as ended without its money (failed, expired,
+    // cancelled); a payment it does not list may still be under way.
+    bool paymentEndedUnpaid(qint64 paymentId) const;
     bool canContinue() const;
     bool isOpenOrLocked() const;
 
@@ -114,6 +129,7 @@ struct CheckoutPaymentMethod {
 };
 
 struct CheckoutPaymentReceipt {
+    qint64 id = 0; // the payment transaction; 0 when the answer names none
     QString status; // case kept
     qint64 amountMinor = 0;
     qint64 receivedAmountMinor = 0;
@@ -199,6 +215,10 @@ struct CheckoutSplitGroupInput {
 
 // Thousandths as the decimal text the service reads: 2000 "2", 1500 "1.5", 1005 "1.005".
 QString quantityText(qint64 quantityMilli);
+
+// A payment this terminal did not send as the method that paid it: named by its number, else
+// by its provider.
+CheckoutPaymentMethod checkoutMethodNaming(const CheckoutPaymentFact &payment);
 
 // How screens name a bill: the order's label, else the bill number, else nothing.
 QString checkoutOperationalReference(const std::optional<CheckoutBill> &bill,

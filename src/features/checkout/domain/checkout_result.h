@@ -49,6 +49,7 @@ enum class CheckoutLocalFailure {
     paymentPendingUnsupported,
     paymentLinkExpired,
     paymentStatusUnknown,
+    paymentPending, // a payment of the bill is neither taken nor refused yet
     refundReasonRequired,
     refundAmountInvalid,
     refundStatusUnknown,

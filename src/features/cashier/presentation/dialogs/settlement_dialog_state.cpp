@@ -89,6 +89,13 @@ QString settlementFailureText(const QString &langCode, const std::optional<Check
         if (failure->code == QLatin1String("CASH_RECEIVED_INSUFFICIENT"))
             args.append({QStringLiteral("amount"),
                          formatMoneyMinor(bill ? bill->dueMinor() : 0, currency)});
+        // A service that lists no pending payments on its bills held the whole due.
+        if (failure->code == QLatin1String("PAYMENT_PENDING")) {
+            const qint64 pending = bill ? bill->pendingMinor() : 0;
+            args.append({QStringLiteral("amount"),
+                         formatMoneyMinor(pending > 0 ? pending : (bill ? bill->dueMinor() : 0),
+                                          currency)});
+        }
         return posT(langCode, failure->message, args);
     }
     return posApiErrorText(langCode, failure->code, failure->message);
