@@ -125,6 +125,20 @@ int main(int argc, char **argv)
              h.click("fiscal-recipient-confirm");
              waitForView(h, "reconciliation");
          }},
+        {"payment-pending",
+         [](PosQmlHarness &, FakeCloud &cloud) {
+             // The card's provider holds the payment: neither taken nor refused.
+             cloud.on("POST", "/v2/pos/payment-transactions",
+                      FakeReply::json({{"status", "pending"}}, 201));
+         },
+         [&](PosQmlHarness &h) {
+             choose(h, DemoBackoffice::cardMethodId);
+             h.click("settlement-confirm-payment");
+             (void)QTest::qWaitFor([&] { return h.isOpen("fiscal-recipient-dialog"); }, 5000);
+             settle(h);
+             h.click("fiscal-recipient-confirm");
+             waitForView(h, "reconciliation");
+         }},
         {"error", {}, [](PosQmlHarness &h) { waitForView(h, "error"); }, false},
         {"member-own-order", loadMembersOrder,
          [](PosQmlHarness &h) { waitForView(h, "methods"); }, true, DemoCashier::unpaidOrderId},

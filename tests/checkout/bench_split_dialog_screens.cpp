@@ -183,6 +183,22 @@ int main(int argc, char **argv)
              h.click("split-acknowledge-payment");
              waitForView(h, "collecting");
          }},
+        {"share-pending",
+         [&](PosQmlHarness &h) {
+             configure(h, "equal");
+             h.click("split-start");
+             waitForView(h, "collecting");
+             settleFrames(h, 100);
+             h.click("payment-method-2");
+             settleFrames(h, 100);
+             h.click("split-confirm-payment");
+             settleFrames(h, 600);
+         },
+         [](FakeCloud &cloud) {
+             // The card's provider holds the first share's payment.
+             cloud.on("POST", "/v2/pos/payment-transactions",
+                      FakeReply::json({{"status", "pending"}, {"id", 700}}, 201));
+         }},
         {"done", [](PosQmlHarness &h) { waitForView(h, "done"); },
          [](FakeCloud &cloud) {
              cloud.on("GET", "/v2/pos/orders/41",

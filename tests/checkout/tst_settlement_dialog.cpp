@@ -9,6 +9,7 @@
 #include "features/cashier/presentation/dialogs/settlement_dialog_state.h"
 #include "features/checkout/application/checkout_cashier_operations.h"
 #include "features/checkout/application/settlement_controller.h"
+#include "shared/i18n/pos_i18n.h"
 #include "shared/presentation/pos_qml_harness.h"
 #include "support/settled.h"
 
@@ -225,6 +226,8 @@ private slots:
     void doneShowsChangeOrNone_data();
     void doneShowsChangeOrNone();
     void closingDuringQrWaitStopsTheChecks();
+    void reconciliationSaysWhatIsInDoubt_data();
+    void reconciliationSaysWhatIsInDoubt();
 };
 
 // ---- The cash tender panel ---------------------------------------------------------------------
@@ -684,6 +687,38 @@ void TestSettlementDialog::closingDuringQrWaitStopsTheChecks()
     QTRY_VERIFY(rig.controller.expired());
     // The polling ends with the dialog: a loop that went on reading the bill never settles.
     QVERIFY(settled(running));
+    POS_VERIFY_NO_WARNINGS();
+}
+
+// A payment whose answer was lost may have failed; one the provider still holds has not: the
+// view says only what is known.
+void TestSettlementDialog::reconciliationSaysWhatIsInDoubt_data()
+{
+    QTest::addColumn<bool>("held");
+    QTest::newRow("answer lost") << false;
+    QTest::newRow("held by the card's provider") << true;
+}
+
+void TestSettlementDialog::reconciliationSaysWhatIsInDoubt()
+{
+    QFETCH(bool, held);
+    DialogRig rig;
+    rig.service.cloud.on("POST", paymentsPath,
+                         held ? jsonReply(R"({"status": "pending", "amount_minor": 2350})", 201)
+                              : FakeReply::error(503, "UNAVAILABLE", "Try later"));
+    rig.open();
+    QTRY_COMPARE(rig.view(), QString("methods"));
+    QVERIFY(rig.clickSettled("payment-method-2"));
+    QVERIFY(rig.clickSettled("settlement-confirm-payment"));
+    QTRY_COMPARE(rig.view(), QString("reconciliation"));
+    QCOMPARE(rig.shown("settlement-reconciliation-note"), !held);
+    if (held) {
+        QCOMPARE(rig.text("settlement-reconciliation-text"),
+                 posT("en", "settlement.payment_pending", {{"amount", "€23.50"}}));
+    } else {
+        QCOMPARE(rig.text("settlement-reconciliation-note"),
+                 posT("en", "settlement.submit_failed"));
+    }
     POS_VERIFY_NO_WARNINGS();
 }
 

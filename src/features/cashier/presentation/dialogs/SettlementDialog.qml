@@ -159,8 +159,10 @@ PosStyledDialog {
                 textFormat: Text.PlainText
             }
             Text {
+                objectName: "settlement-reconciliation-note"
                 Layout.fillWidth: true
-                text: PosI18n.t("settlement.submit_failed")
+                visible: text !== ""
+                text: dialog.settle.reconciliationNote
                 color: PosKit.secondaryInk
                 font.pixelSize: 13
                 wrapMode: Text.Wrap

@@ -291,6 +291,14 @@ QString SettlementDialogState::errorText() const
     return settlementFailureText(m_langCode, state.error, state.bill, cashierCurrency);
 }
 
+QString SettlementDialogState::reconciliationNote() const
+{
+    const auto &error = m_controller->state().error;
+    if (error && error->code == QLatin1String("PAYMENT_PENDING"))
+        return {};
+    return text("settlement.submit_failed");
+}
+
 QString SettlementDialogState::cancelText() const
 {
     return m_controller->state().existingOrder ? text("common.cancel")

@@ -64,6 +64,9 @@ class SettlementDialogState : public PosDialogSession
     Q_PROPERTY(QString recipientLine READ recipientLine NOTIFY viewChanged)
     Q_PROPERTY(bool recipientHighlighted READ recipientHighlighted NOTIFY viewChanged)
     Q_PROPERTY(QString errorText READ errorText NOTIFY viewChanged)
+    // The grey line under the reconciliation view's text; empty for a payment still pending,
+    // which has not failed.
+    Q_PROPERTY(QString reconciliationNote READ reconciliationNote NOTIFY viewChanged)
     Q_PROPERTY(QString cancelText READ cancelText NOTIFY viewChanged)
     Q_PROPERTY(QString confirmText READ confirmText NOTIFY viewChanged)
     Q_PROPERTY(bool canConfirm READ canConfirm NOTIFY viewChanged)
@@ -112,6 +115,7 @@ public:
     QString recipientLine() const;
     bool recipientHighlighted() const;
     QString errorText() const;
+    QString reconciliationNote() const;
     QString cancelText() const;
     QString confirmText() const;
     bool canConfirm() const;
