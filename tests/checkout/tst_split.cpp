@@ -1299,6 +1299,36 @@ private slots:
         QVERIFY(keyOf(rig.payments()[0]) != keyOf(rig.payments()[1]));
     }
 
+    // Every share paid, but the order costs more than its bill (items added after it was made):
+    // the split says what is left and keeps the order on the ticket.
+    void aSplitPaidInFullOfAnOrderThatStillOwes()
+    {
+        CollectRig rig;
+        SplitDialogState dialog(rig.controller);
+        for (int share = 0; share < 3; ++share) {
+            if (share == 2) {
+                rig.split.service.cloud.on(
+                    "GET", "/v2/pos/orders/41",
+                    FakeReply::json({{"id", 41}, {"display_number_text", "A-41"},
+                                     {"order_type", "takeaway"}, {"total_minor", 1300},
+                                     {"payment_status", "partially_paid"},
+                                     {"payment_facts",
+                                      QJsonArray{QJsonObject{{"id", 501},
+                                                             {"status", "succeeded"},
+                                                             {"amount_minor", 1000}}}}}));
+            }
+            rig.pay(1);
+            rig.controller->acknowledgeCurrentPayment();
+        }
+        QCOMPARE(rig.bill.paid, 1000);
+        QVERIFY(dialog.allPaid());
+        QVERIFY(rig.split.cashier->cleared.isEmpty());
+        QCOMPARE(dialog.allPaidText(),
+                 posT("en", "ticket.loaded_bill_progress",
+                      {{"paid", formatMoneyMinor(1000, "EUR")},
+                       {"due", formatMoneyMinor(300, "EUR")}}));
+    }
+
     void sharesBeyondThePayersArePaidUnallocated()
     {
         CollectRig rig(3, 2);

@@ -105,6 +105,10 @@ struct SplitState {
     qint64 lastChangeMinor = 0;
     int nextShareIndex = -1;
     bool allPaidAfterLast = false;
+    // Every share paid, but the order's own record still asks this much (items added after its
+    // bill was made): the order is not paid and the ticket keeps it.
+    qint64 orderOwedMinor = 0;
+    qint64 orderCollectedMinor = 0;
     QString lastMethodName = {};
     std::optional<CheckoutFiscalPolicy> fiscalPolicy = std::nullopt;
     std::optional<CheckoutFiscalRecipient> fiscalRecipient = std::nullopt;

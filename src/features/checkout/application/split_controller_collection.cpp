@@ -373,6 +373,21 @@ QCoro::Task<> SplitController::runCollection()
     });
     if (!allPaid)
         co_return;
+    // Every share is paid; the order is paid only when its own record agrees.
+    if (m_state.order) {
+        QCoro::Task<CheckoutResult<CheckoutOrder>> reading = source->getOrder(m_state.order->id);
+        const CheckoutResult<CheckoutOrder> order = co_await std::move(reading);
+        if (!current())
+            co_return;
+        if (order.isSuccess() && order.value().id == m_state.order->id
+            && order.value().owedMinor() > 0) {
+            record([&order](SplitState &state) {
+                state.orderOwedMinor = order.value().owedMinor();
+                state.orderCollectedMinor = order.value().collectedMinor();
+            });
+            co_return;
+        }
+    }
     // A paid split only hands the ticket back: no party is closed, no print job is sent.
     const std::shared_ptr<CheckoutCashierOperations> cashier = m_services.cashier;
     if (!cashier || !ownsTicket())

@@ -294,7 +294,7 @@ PosStyledDialog {
                 objectName: "split-all-paid"
                 Layout.fillWidth: true
                 visible: dialog.split.allPaid
-                text: PosI18n.t("split.done")
+                text: dialog.split.allPaidText
                 color: PosKit.secondaryInk
                 font.pixelSize: 15
                 font.weight: 800

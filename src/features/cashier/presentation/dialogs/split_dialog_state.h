@@ -81,6 +81,8 @@ class SplitDialogState : public PosDialogSession
     // Payment complete.
     Q_PROPERTY(QString paidWithText READ paidWithText NOTIFY viewChanged)
     Q_PROPERTY(bool allPaid READ allPaid NOTIFY viewChanged)
+    // Under the last share's payment: every share paid, or what the order still asks.
+    Q_PROPERTY(QString allPaidText READ allPaidText NOTIFY viewChanged)
     Q_PROPERTY(QString changeText READ changeText NOTIFY viewChanged)
     Q_PROPERTY(QString acknowledgeText READ acknowledgeText NOTIFY viewChanged)
     // Done: {label, value} per row.
@@ -140,6 +142,7 @@ public:
     bool canConfirm() const;
     QString paidWithText() const;
     bool allPaid() const;
+    QString allPaidText() const;
     QString changeText() const;
     QString acknowledgeText() const;
     QVariantList doneRows() const;

@@ -137,6 +137,17 @@ bool SplitDialogState::allPaid() const
     return m_controller->state().allPaidAfterLast;
 }
 
+QString SplitDialogState::allPaidText() const
+{
+    const SplitState &state = m_controller->state();
+    if (state.orderOwedMinor > 0) {
+        return posT(m_langCode, QStringLiteral("ticket.loaded_bill_progress"),
+                    {{QStringLiteral("paid"), money(state.orderCollectedMinor)},
+                     {QStringLiteral("due"), money(state.orderOwedMinor)}});
+    }
+    return text("split.done");
+}
+
 QString SplitDialogState::changeText() const
 {
     const qint64 change = m_controller->state().lastChangeMinor;
