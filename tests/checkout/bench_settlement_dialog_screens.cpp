@@ -90,6 +90,15 @@ int main(int argc, char **argv)
         h.click("cash-tender-quick-3");
         settle(h, 50);
     };
+    // Pays by a method, the invoice left to the final consumer, until the dialog shows `view`.
+    const auto payWith = [choose](PosQmlHarness &h, qint64 methodId, const QString &view) {
+        choose(h, methodId);
+        h.click("settlement-confirm-payment");
+        (void)QTest::qWaitFor([&] { return h.isOpen("fiscal-recipient-dialog"); }, 5000);
+        settle(h);
+        h.click("fiscal-recipient-confirm");
+        waitForView(h, view);
+    };
     const QList<Scene> scenes{
         {"progress",
          [](PosQmlHarness &, FakeCloud &cloud) { cloud.hold("GET", "/v2/pos/fiscal-policy"); },
@@ -104,41 +113,19 @@ int main(int argc, char **argv)
              settle(h);
              h.click("fiscal-recipient-named");
          }},
-        {"pending", {},
-         [&](PosQmlHarness &h) {
-             choose(h, DemoBackoffice::qrMethodId);
-             h.click("settlement-confirm-payment");
-             (void)QTest::qWaitFor([&] { return h.isOpen("fiscal-recipient-dialog"); }, 5000);
-             settle(h);
-             h.click("fiscal-recipient-confirm");
-             waitForView(h, "pending");
-         }},
+        {"pending", {}, [&](PosQmlHarness &h) { payWith(h, DemoBackoffice::qrMethodId, "pending"); }},
         {"reconciliation",
          [](PosQmlHarness &, FakeCloud &cloud) {
              cloud.on("POST", "/v2/pos/payment-transactions", droppedReply());
          },
-         [&](PosQmlHarness &h) {
-             choose(h, DemoBackoffice::cardMethodId);
-             h.click("settlement-confirm-payment");
-             (void)QTest::qWaitFor([&] { return h.isOpen("fiscal-recipient-dialog"); }, 5000);
-             settle(h);
-             h.click("fiscal-recipient-confirm");
-             waitForView(h, "reconciliation");
-         }},
+         [&](PosQmlHarness &h) { payWith(h, DemoBackoffice::cardMethodId, "reconciliation"); }},
         {"payment-pending",
          [](PosQmlHarness &, FakeCloud &cloud) {
              // The card's provider holds the payment: neither taken nor refused.
              cloud.on("POST", "/v2/pos/payment-transactions",
                       FakeReply::json({{"status", "pending"}}, 201));
          },
-         [&](PosQmlHarness &h) {
-             choose(h, DemoBackoffice::cardMethodId);
-             h.click("settlement-confirm-payment");
-             (void)QTest::qWaitFor([&] { return h.isOpen("fiscal-recipient-dialog"); }, 5000);
-             settle(h);
-             h.click("fiscal-recipient-confirm");
-             waitForView(h, "reconciliation");
-         }},
+         [&](PosQmlHarness &h) { payWith(h, DemoBackoffice::cardMethodId, "reconciliation"); }},
         {"error", {}, [](PosQmlHarness &h) { waitForView(h, "error"); }, false},
         {"member-own-order", loadMembersOrder,
          [](PosQmlHarness &h) { waitForView(h, "methods"); }, true, DemoCashier::unpaidOrderId},

@@ -345,6 +345,17 @@ struct DemoTill {
             scope().read(checkoutCashierOperationsProvider), existing);
     }
 
+    // Settle on the ticket's draft sends it as an order: gives the dialog, open at its methods,
+    // and sets `orderId` to the one order the demo made of the draft (0 when it went otherwise).
+    std::unique_ptr<SettlementDialogState> sendDraftBySettle(qint64 &orderId)
+    {
+        std::unique_ptr<SettlementDialogState> dialog = openSettle();
+        await(dialog->prepare());
+        const QList<qint64> made = restaurant->findChild<DemoCashier *>()->createdOrderIds();
+        orderId = dialog->view() == QLatin1String("methods") && made.size() == 1 ? made.first() : 0;
+        return dialog;
+    }
+
     // A takeaway draft with the first plain dish.
     void takeawayDraft()
     {
@@ -1472,11 +1483,9 @@ void TestSettlement::demoHandBackOfASentDraft()
     till.takeawayDraft();
     const int kitchenBefore = till.kitchenTickets();
 
-    std::unique_ptr<SettlementDialogState> dialog = till.openSettle();
-    await(dialog->prepare());
-    QCOMPARE(dialog->view(), QString("methods"));
-    QCOMPARE(dining->createdOrderIds().size(), 1);
-    const qint64 orderId = dining->createdOrderIds().first();
+    qint64 orderId = 0;
+    std::unique_ptr<SettlementDialogState> dialog = till.sendDraftBySettle(orderId);
+    QVERIFY(orderId > 0);
     const QString orderRead = QStringLiteral("/v2/pos/orders/%1").arg(orderId);
     FakeCloud &cloud = till.device.cloud;
     if (duringTheRead == "lost")
@@ -1626,11 +1635,9 @@ void TestSettlement::demoRememberedDraftChargesWhatItShows()
     QTRY_COMPARE(till.ticket().promotionPreviewStatus, CashierPromotionPreviewStatus::valid);
     const int kitchenBefore = till.kitchenTickets();
 
-    std::unique_ptr<SettlementDialogState> dialog = till.openSettle();
-    await(dialog->prepare());
-    QCOMPARE(dialog->view(), QString("methods"));
-    QCOMPARE(dining->createdOrderIds().size(), 1);
-    const qint64 orderId = dining->createdOrderIds().first();
+    qint64 orderId = 0;
+    std::unique_ptr<SettlementDialogState> dialog = till.sendDraftBySettle(orderId);
+    QVERIFY(orderId > 0);
     const QString orderRead = QStringLiteral("/v2/pos/orders/%1").arg(orderId);
     FakeCloud &cloud = till.device.cloud;
     if (readHeld)
@@ -1743,10 +1750,9 @@ void TestSettlement::demoHandBackKeepsTheRightToAdd()
     auto *dining = till.restaurant->findChild<DemoCashier *>();
     QVERIFY(dining);
     till.takeawayDraft();
-    std::unique_ptr<SettlementDialogState> dialog = till.openSettle();
-    await(dialog->prepare());
-    QCOMPARE(dialog->view(), QString("methods"));
-    const qint64 orderId = dining->createdOrderIds().first();
+    qint64 orderId = 0;
+    std::unique_ptr<SettlementDialogState> dialog = till.sendDraftBySettle(orderId);
+    QVERIFY(orderId > 0);
     const qint64 total = till.orderTotal(orderId);
     const QString orderRead = QStringLiteral("/v2/pos/orders/%1").arg(orderId);
     const QString additions = QStringLiteral("/v2/pos/orders/%1/items").arg(orderId);
