@@ -477,6 +477,42 @@ private slots:
             qPrintable(AuthAppHarness::warnings().join('\n')));
     }
 
+    void bellShowsOnePanel_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<QString>("lang");
+        QTest::newRow("1280x800") << QSize(1280, 800) << "en";
+        QTest::newRow("right to left, 800x600") << QSize(800, 600) << "ar";
+    }
+
+    // The demo's waiting decisions on the shelf: a tap on the bell shows them in the side panel
+    // alone, not a second list beside the shelf; the next tap closes the panel and the shelf is
+    // back.
+    void bellShowsOnePanel()
+    {
+        QFETCH(QSize, size);
+        QFETCH(QString, lang);
+        ShellScreen screen(size);
+        QVERIFY(screen.signIn());
+        await(screen.scope().read(cashierControllerProvider).setLanguage(lang));
+        const auto shown = [&screen](const char *name) {
+            QQuickItem *found = screen.app->item(QLatin1String(name));
+            return found && found->isVisible() && !shownPart(found).isEmpty();
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(shown("realtime-notice-shelf"), 20000);
+
+        QVERIFY(screen.app->click("pos-shell-bell"));
+        QTRY_VERIFY(shown("realtime-message-side-panel"));
+        QVERIFY(screen.sidePanelOpen());
+        QVERIFY(!shown("realtime-notice-shelf"));
+
+        QVERIFY(screen.app->click("pos-shell-bell"));
+        QTRY_VERIFY(!shown("realtime-message-side-panel"));
+        QVERIFY(shown("realtime-notice-shelf"));
+        QVERIFY2(AuthAppHarness::warnings().isEmpty(),
+            qPrintable(AuthAppHarness::warnings().join('\n')));
+    }
+
     // During a shift the drawer opens only once a manager approved at the terminal: one drawer
     // event with the manager's token. A refusal or a closed approval opens nothing.
     void drawerOpensWithAManagersApproval_data()
