@@ -201,8 +201,8 @@ void showOrder(AuthAppHarness &h, Scope &scope, const QString &label, qint64 ord
     settle(300);
 }
 
-// A takeaway of the dish named `name` (the menu's first when empty), the shelf put aside.
-void takeawayOfOne(Scope &scope, const QString &name)
+// A takeaway of the dish `menuItemId` (the menu's first when none has it), the shelf put aside.
+void takeawayOfOne(Scope &scope, qint64 menuItemId)
 {
     settle(3000);
     scope.read(posRealtimeControllerProvider).snoozeAllNotices();
@@ -210,10 +210,11 @@ void takeawayOfOne(Scope &scope, const QString &name)
     (void)QTest::qWaitFor([&] { return cashier.state().catalogStatus == CatalogStatus::ready; },
                           5000);
     const QList<MenuItem> &menu = cashier.state().items;
-    const auto named = std::find_if(menu.cbegin(), menu.cend(),
-                                    [&](const MenuItem &item) { return item.name == name; });
+    const auto dish = std::find_if(menu.cbegin(), menu.cend(), [&](const MenuItem &item) {
+        return item.menuItemId == menuItemId;
+    });
     cashier.orderContext().setOrderType(QStringLiteral("takeaway"));
-    cashier.addItemWithConfiguration(named != menu.cend() ? *named : menu.value(0), {});
+    cashier.addItemWithConfiguration(dish != menu.cend() ? *dish : menu.value(0), {});
 }
 
 } // namespace
@@ -379,12 +380,10 @@ int main(int argc, char **argv)
          true},
         // A takeaway of one dish, the shelf put aside: the ticket's totals under its line.
         {"one-dish", false,
-         [](AuthAppHarness &, Scope &scope) { takeawayOfOne(scope, QString()); }},
-        // The same with a short name, which reads whole.
+         [](AuthAppHarness &, Scope &scope) { takeawayOfOne(scope, 0); }},
+        // The same with a short name, which reads whole: the demo's lemon tea.
         {"one-tea", false,
-         [](AuthAppHarness &, Scope &scope) {
-             takeawayOfOne(scope, QStringLiteral("Lemon tea"));
-         }},
+         [](AuthAppHarness &, Scope &scope) { takeawayOfOne(scope, 3001); }},
         // The empty ticket after order D09 was sent to the kitchen, the shelf put aside.
         {"after-order", false,
          [](AuthAppHarness &, Scope &scope) {

@@ -99,12 +99,7 @@ int main(int argc, char **argv)
                     FakeReply::json(jsonOf(R"({"shift": {"id": 7, "shift_no": "S260512-01"}})")));
                 rig.cloud.on("POST", "/v2/pos/shifts",
                     FakeReply::error(409, "SHIFT_ALREADY_OPEN", "A shift is already open."));
-                rig.settle(100);
-                rig.click("review-shift-reconciliation");
-                (void)QTest::qWaitFor(
-                    [&] { return rig.isOpen("shift-amount-confirmation-dialog"); }, 5000);
-                rig.settle(100);
-                rig.click("confirm-shift-reconciliation");
+                (void)rig.reviewAndConfirm();
                 (void)QTest::qWaitFor([&] { return !rig.object("shift-reconciliation-dialog"); }, 5000);
             } },
         { "close-load-failed", false,
@@ -117,12 +112,7 @@ int main(int argc, char **argv)
                 ShiftPaymentBalanceInputCardState *cash = dialogState(rig)->balanceCards().first();
                 cash->countedField()->setText(QStringLiteral("450"));
                 cash->noteField()->setText(QStringLiteral("Coins short"));
-                rig.settle(100);
-                rig.click("review-shift-reconciliation");
-                (void)QTest::qWaitFor(
-                    [&] { return rig.isOpen("shift-amount-confirmation-dialog"); }, 5000);
-                rig.settle(100);
-                rig.click("confirm-shift-reconciliation");
+                (void)rig.reviewAndConfirm();
                 (void)QTest::qWaitFor([&] { return dialogState(rig)->showsZReport(); }, 5000);
                 (void)QTest::qWaitFor(
                     [&] { return !rig.object("shift-amount-confirmation-dialog"); }, 5000);

@@ -548,11 +548,7 @@ void TestShiftDialogs::openRefusedForAShiftOpenElsewhereShowsIt()
     auto *state = rig.stateOf<ShiftReconciliationDialogState>("shift-reconciliation-dialog");
     QVERIFY(state);
     QTRY_VERIFY(state->showsCards());
-    rig.settle();
-    QVERIFY(rig.click("review-shift-reconciliation"));
-    QTRY_VERIFY(rig.isOpen("shift-amount-confirmation-dialog"));
-    rig.settle();
-    QVERIFY(rig.click("confirm-shift-reconciliation"));
+    QVERIFY(rig.reviewAndConfirm());
 
     QTRY_VERIFY(dialog->done());
     QCOMPARE(rig.shift().shiftId(), 41);
