@@ -197,6 +197,7 @@ private slots:
     void orderAndBillCounts_data();
     void orderAndBillCounts();
     void areaChipsAndModel();
+    void openTimesFollowTheClock();
     void tableChoice();
     void orderPicker();
     void moveTable();
@@ -449,6 +450,37 @@ void TestCashierTables::areaChipsAndModel()
     screen.cashier->replaceState(state);
     QVERIFY(!offers(1));
     POS_VERIFY_NO_WARNINGS();
+}
+
+// The minutes on a card grow with the clock, not only when a new state arrives: H2 opened at
+// 11:00, and the board's clock runs on from a second before 11:26.
+void TestCashierTables::openTimesFollowTheClock()
+{
+    BoardScreen screen;
+    QVERIFY(screen.cashier);
+    TableBoardState *board = screen.board();
+    QVERIFY(board);
+    const auto openTime = [board] {
+        const QVariantList chips = board->cards()
+                                       ->data(board->cards()->index(1), TableBoardModel::ChipsRole)
+                                       .toList();
+        return chips.isEmpty() ? QString() : chips.first().toMap().value("text").toString();
+    };
+    QCOMPARE(board->cards()->data(board->cards()->index(1), TableBoardModel::NameRole).toString(),
+             QStringLiteral("H2"));
+    const QDateTime opened(QDate(2026, 3, 4), QTime(11, 0), Qt::UTC);
+    const qint64 offset = QDateTime::currentDateTimeUtc().msecsTo(opened.addSecs(26 * 60 - 1));
+    board->setClock([offset] { return QDateTime::currentDateTimeUtc().addMSecs(offset); });
+    // A new state makes the board read its clock.
+    CashierState state = screen.cashier->state();
+    state.selectedTableId = 14;
+    screen.cashier->replaceState(state);
+    const QString before = openTime();
+    QVERIFY(before.endsWith(QLatin1String(" min")));
+
+    QTRY_VERIFY(openTime() != before);
+    QCOMPARE(screen.cashier->state(), state);
+    QVERIFY(openTime().endsWith(QLatin1String(" min")));
 }
 
 void TestCashierTables::tableChoice()

@@ -621,7 +621,8 @@ private slots:
     }
 
     // Without an open shift the cashier is told to open one and nothing is sent; a shift still
-    // loading is read first; the demo sends without asking.
+    // loading, or none known yet, is read first (another terminal may have opened it since);
+    // the demo sends without asking.
     void openShiftGuard_data()
     {
         QTest::addColumn<QString>("shift");
@@ -629,6 +630,7 @@ private slots:
         QTest::newRow("none open") << "none" << false;
         QTest::newRow("open") << "open" << true;
         QTest::newRow("still loading, then open") << "loading" << true;
+        QTest::newRow("opened at another terminal since") << "elsewhere" << true;
     }
 
     void openShiftGuard()
@@ -637,10 +639,14 @@ private slots:
         QFETCH(bool, sent);
         SignedInTicket screen;
         QVERIFY(screen.cashier);
-        screen.serveShift(shift != u"none", shift == u"loading" ? 300 : 0);
+        screen.serveShift(shift == u"open" || shift == u"loading", shift == u"loading" ? 300 : 0);
         ShiftController &shifts = screen.harness.scope().read(shiftControllerProvider);
         if (shift != u"loading")
             QTRY_VERIFY(!shifts.state().loading);
+        if (shift == u"elsewhere") {
+            QVERIFY(!shifts.hasShift());
+            screen.serveShift(true);
+        }
         screen.fillTakeaway();
         screen.cashier->replaceState(screen.cashier->state().copyWith({ .submitError = QStringLiteral("old") }));
         QVERIFY(shift != u"loading" || shifts.state().loading);

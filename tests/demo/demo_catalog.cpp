@@ -1,5 +1,6 @@
 #include "demo/demo_catalog.h"
 
+#include "demo/demo_backoffice.h"
 #include "demo/demo_cashier.h"
 #include "demo/demo_tables.h"
 #include "demo/demo_restaurant.h"
@@ -321,10 +322,11 @@ void DemoCatalog::install(DemoRestaurant &restaurant, const DemoCashier &room)
             answer.insert("catalog_version", versionOf(asked.restaurantId));
             return FakeReply::json(answer);
         });
+    const DemoBackoffice *backoffice = restaurant.findChild<DemoBackoffice *>();
     catalogRoute("/v2/pos/restaurants/*/tables",
-        [dining](const Asked &asked, const RecordedRequest &, QString &) {
-            return FakeReply::json(
-                DemoTables::extend(asked.restaurantId, dining->tables(asked.restaurantId)));
+        [dining, backoffice](const Asked &asked, const RecordedRequest &, QString &) {
+            return FakeReply::json(DemoTables::extend(
+                asked.restaurantId, dining->tables(asked.restaurantId), *backoffice));
         });
     restaurant.route(
         "GET", QStringLiteral("/demo/menu/*"), [](const RecordedRequest &request, QString &) {

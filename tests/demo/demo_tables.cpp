@@ -13,9 +13,10 @@ namespace {
 constexpr const char *area = "Garden";
 constexpr qint64 areaId = 3;
 
-QString ago(int minutes)
+// `minutes` before the moment the tables were seated from.
+QString before(const QDateTime &seatedAt, int minutes)
 {
-    return QDateTime::currentDateTimeUtc().addSecs(-60 * minutes).toString(Qt::ISODate);
+    return seatedAt.addSecs(-60 * minutes).toString(Qt::ISODate);
 }
 
 struct Seed {
@@ -38,7 +39,7 @@ const Seed seeds[] = {
     {7205, "G05", DemoTables::kitchenTableId, "G4", 9404, "paid", "preparing", 1860, 18},
 };
 
-QJsonObject orderOf(const Seed &seed)
+QJsonObject orderOf(const Seed &seed, const QDateTime &seatedAt)
 {
     return {{"id", seed.orderId},
             {"order_no", QStringLiteral("G-%1").arg(seed.orderId)},
@@ -48,8 +49,8 @@ QJsonObject orderOf(const Seed &seed)
             {"status", "accepted"},
             {"payment_status", seed.payment},
             {"currency", "EUR"},
-            {"created_at", ago(seed.minutesAgo)},
-            {"submitted_at", ago(seed.minutesAgo)},
+            {"created_at", before(seatedAt, seed.minutesAgo)},
+            {"submitted_at", before(seatedAt, seed.minutesAgo)},
             {"table_id", seed.tableId},
             {"table_code", seed.tableName},
             {"table_name", seed.tableName},
@@ -82,7 +83,8 @@ QJsonObject table(qint64 id, const char *name, const char *occupancy, const char
     return made;
 }
 
-QJsonObject seated(qint64 id, const char *name, const char *state, int minutesAgo)
+QJsonObject seated(qint64 id, const char *name, const char *state, int minutesAgo,
+                   const QDateTime &seatedAt)
 {
     QJsonObject made = table(id, name, "occupied", state);
     QJsonArray summaries;
@@ -93,7 +95,7 @@ QJsonObject seated(qint64 id, const char *name, const char *state, int minutesAg
         if (seed.tableId != id)
             continue;
         sessionId = seed.sessionId;
-        const QJsonObject order = orderOf(seed);
+        const QJsonObject order = orderOf(seed, seatedAt);
         QJsonObject summary;
         for (const char *key : {"id", "display_number_text", "order_no", "status",
                                 "payment_status", "total_minor", "currency", "submitted_at",
@@ -105,7 +107,7 @@ QJsonObject seated(qint64 id, const char *name, const char *state, int minutesAg
     }
     made.insert("current_session",
                 QJsonObject{{"id", sessionId}, {"guest_count", 3}, {"status", "open"},
-                            {"opened_at", ago(minutesAgo)},
+                            {"opened_at", before(seatedAt, minutesAgo)},
                             {"parties", QJsonArray{QJsonObject{
                                             {"id", sessionId + 100}, {"status", "open"},
                                             {"open_order_count", summaries.size()},
@@ -116,23 +118,38 @@ QJsonObject seated(qint64 id, const char *name, const char *state, int minutesAg
     return made;
 }
 
+// When the day's tables were seated from: their first order was taken that many minutes
+// before, as its stored record says, so the tables' times grow with the clock, across a restart
+// of a saved day too. Now, before the orders are stored.
+QDateTime seatedAt(const DemoBackoffice &backoffice)
+{
+    const Seed &first = seeds[0];
+    const QDateTime taken = QDateTime::fromString(
+        backoffice.order(first.orderId).value("created_at").toString(), Qt::ISODate);
+    return taken.isValid() ? taken.addSecs(60 * first.minutesAgo).toUTC()
+                           : QDateTime::currentDateTimeUtc();
+}
+
 } // namespace
 
 void DemoTables::seedOrders(DemoBackoffice &backoffice)
 {
+    const QDateTime now = QDateTime::currentDateTimeUtc();
     for (const Seed &seed : seeds)
-        backoffice.addOrder(DemoRestaurant::harbourRestaurantId, orderOf(seed));
+        backoffice.addOrder(DemoRestaurant::harbourRestaurantId, orderOf(seed, now));
 }
 
-QJsonObject DemoTables::extend(qint64 restaurantId, QJsonObject tables)
+QJsonObject DemoTables::extend(qint64 restaurantId, QJsonObject tables,
+                               const DemoBackoffice &backoffice)
 {
     if (restaurantId != DemoRestaurant::harbourRestaurantId)
         return tables;
+    const QDateTime at = seatedAt(backoffice);
     QJsonArray items = tables.value("items").toArray();
-    items.append(seated(oneOrderTableId, "G1", "in_service", 26));
-    items.append(seated(twoOrdersTableId, "G2", "in_service", 52));
-    items.append(seated(awaitingPaymentTableId, "G3", "waiting_payment", 97));
-    items.append(seated(kitchenTableId, "G4", "awaiting_output", 20));
+    items.append(seated(oneOrderTableId, "G1", "in_service", 26, at));
+    items.append(seated(twoOrdersTableId, "G2", "in_service", 52, at));
+    items.append(seated(awaitingPaymentTableId, "G3", "waiting_payment", 97, at));
+    items.append(seated(kitchenTableId, "G4", "awaiting_output", 20, at));
     items.append(table(needsClearingTableId, "G5", "cleaning", nullptr));
     tables.insert("items", items);
     return tables;

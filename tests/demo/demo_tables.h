@@ -24,8 +24,10 @@ public:
 
     // Puts the tables' orders in the back office's list.
     static void seedOrders(DemoBackoffice &backoffice);
-    // The tables answer with these tables added after the others.
-    static QJsonObject extend(qint64 restaurantId, QJsonObject tables);
+    // The tables answer with these tables added after the others, seated when the back
+    // office's day says.
+    static QJsonObject extend(qint64 restaurantId, QJsonObject tables,
+                              const DemoBackoffice &backoffice);
 };
 
 } // namespace quorvale::test

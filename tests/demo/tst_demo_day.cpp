@@ -7,6 +7,7 @@
 #include "demo/demo_checkout.h"
 #include "demo/demo_restaurant.h"
 #include "demo/demo_store.h"
+#include "demo/demo_tables.h"
 #include "features/orders/domain/order_records.h"
 #include "shared/printing/document/escpos_print_payload_decoder.h"
 
@@ -111,6 +112,7 @@ private slots:
     void anyOpenOrderIsBilledPaidAndRefunded_data();
     void anyOpenOrderIsBilledPaidAndRefunded();
     void theDayGoesOnAfterARestart();
+    void aTableKeepsTheTimeItWasSeated();
 
 private:
     // The demo over the test's data folder: a new day, or the day the folder holds.
@@ -328,6 +330,62 @@ void TestDemoDay::theDayGoesOnAfterARestart()
         QVERIFY(next.value("id").toInteger() > orderId);
         QVERIFY(next.value("display_number_text") != order.value("display_number_text"));
         QVERIFY(m_demo->printJobs().last().id > lastJob);
+    });
+}
+
+// A table's session opened shortly before its first order, however long ago that was: the
+// tables' answers say when it was seated, not a fixed while before the question. Here the third
+// area's orders were taken an hour before the demo began, as their records say.
+void TestDemoDay::aTableKeepsTheTimeItWasSeated()
+{
+    refusalsFail([&] {
+        const qint64 restaurant = DemoRestaurant::harbourRestaurantId;
+        const QList<qint64> seatedTables{DemoTables::oneOrderTableId,
+            DemoTables::twoOrdersTableId, DemoTables::awaitingPaymentTableId,
+            DemoTables::kitchenTableId};
+        const auto ordersOf = [](const QJsonObject &table) {
+            QList<qint64> ids;
+            for (const QJsonValue &summary : table.value("active_order_summaries").toArray())
+                ids.append(summary["id"].toInteger());
+            return ids;
+        };
+        const auto at = [](const QJsonValue &text) {
+            return QDateTime::fromString(text.toString(), Qt::ISODate);
+        };
+        QJsonArray tables = await(client().listTables(restaurant)).value("items").toArray();
+        for (const QJsonValue &table : std::as_const(tables)) {
+            if (!seatedTables.contains(table["id"].toInteger()))
+                continue;
+            for (const qint64 id : ordersOf(table.toObject())) {
+                QJsonObject *record = backoffice().orderRecord(id);
+                QVERIFY(record);
+                for (const char *key : {"created_at", "submitted_at"})
+                    record->insert(QLatin1String(key), at(record->value(QLatin1String(key)))
+                                                          .addSecs(-3600)
+                                                          .toString(Qt::ISODate));
+            }
+        }
+
+        tables = await(client().listTables(restaurant)).value("items").toArray();
+        int seated = 0;
+        for (const QJsonValue &table : std::as_const(tables)) {
+            if (!seatedTables.contains(table["id"].toInteger()))
+                continue;
+            ++seated;
+            const QDateTime opened = at(table["current_session"]["opened_at"]);
+            QVERIFY(opened.isValid());
+            QDateTime first;
+            for (const qint64 id : ordersOf(table.toObject())) {
+                const QDateTime taken = at(backoffice().order(id).value("created_at"));
+                first = first.isValid() ? std::min(first, taken) : taken;
+            }
+            const QString name = table["name"].toString();
+            QVERIFY2(first.isValid(), qPrintable(name));
+            QVERIFY2(opened <= first && opened.secsTo(first) <= 10 * 60,
+                qPrintable(name + ": opened " + opened.toString(Qt::ISODate) + ", first order "
+                    + first.toString(Qt::ISODate)));
+        }
+        QCOMPARE(seated, seatedTables.size());
     });
 }
 

@@ -5,7 +5,8 @@
 // beside or behind a dialog; the demo's notices on the shelf, every kind of card, under an open
 // dialog; the tables beside the empty ticket; a table's paid order in the ticket and the sign-in
 // screen after a lock, both with the printer warning; a paid order in the order list beside the
-// printer's alert; a ticket of one dish; the empty ticket after a payment) in several languages
+// printer's alert; the demo's pickup order in the order list; a ticket of one dish, of a dish
+// with a short name; the empty ticket after an order and after a payment) in several languages
 // and sizes into PNG files, to look at them:
 //   bench_shell_frame_screens [folder] [languages, comma separated] [scene names, comma separated]
 
@@ -183,6 +184,39 @@ void chooseModule(AuthAppHarness &h, ShellModule module)
     h.click(QStringLiteral("pos-shell-module-entry-") + QString::number(int(module)));
 }
 
+// The order `label` chosen in the order list, the shelf put aside.
+void showOrder(AuthAppHarness &h, Scope &scope, const QString &label, qint64 orderId)
+{
+    settle(2600);
+    scope.read(posRealtimeControllerProvider).snoozeAllNotices();
+    chooseModule(h, ShellModule::orders);
+    (void)QTest::qWaitFor([&] { return h.shows(QStringLiteral("orders-page")); }, 5000);
+    auto *page = h.item(QStringLiteral("orders-page"))->property("orders").value<OrdersPageState *>();
+    page->searchController()->setText(label);
+    const QString row = QStringLiteral("orders-row-%1").arg(orderId);
+    (void)QTest::qWaitFor([&] { return h.shows(row); }, 5000);
+    settle(200);
+    h.click(row);
+    (void)QTest::qWaitFor([&] { return h.shows(QStringLiteral("orders-detail-actions")); }, 5000);
+    settle(300);
+}
+
+// A takeaway of the dish `menuItemId` (the menu's first when none has it), the shelf put aside.
+void takeawayOfOne(Scope &scope, qint64 menuItemId)
+{
+    settle(3000);
+    scope.read(posRealtimeControllerProvider).snoozeAllNotices();
+    CashierController &cashier = scope.read(cashierControllerProvider);
+    (void)QTest::qWaitFor([&] { return cashier.state().catalogStatus == CatalogStatus::ready; },
+                          5000);
+    const QList<MenuItem> &menu = cashier.state().items;
+    const auto dish = std::find_if(menu.cbegin(), menu.cend(), [&](const MenuItem &item) {
+        return item.menuItemId == menuItemId;
+    });
+    cashier.orderContext().setOrderType(QStringLiteral("takeaway"));
+    cashier.addItemWithConfiguration(dish != menu.cend() ? *dish : menu.value(0), {});
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -327,23 +361,14 @@ int main(int argc, char **argv)
         {"orders-paid-printer", false,
          [](AuthAppHarness &h, Scope &scope) {
              waitForPrinterWarning(h);
-             settle(2600);
-             scope.read(posRealtimeControllerProvider).snoozeAllNotices();
-             chooseModule(h, ShellModule::orders);
-             (void)QTest::qWaitFor([&] { return h.shows(QStringLiteral("orders-page")); },
-                                   5000);
-             auto *page = h.item(QStringLiteral("orders-page"))
-                              ->property("orders")
-                              .value<OrdersPageState *>();
-             page->searchController()->setText(QStringLiteral("A01"));
-             (void)QTest::qWaitFor([&] { return h.shows(QStringLiteral("orders-row-9001")); },
-                                   5000);
-             settle(200);
-             h.click(QStringLiteral("orders-row-9001"));
-             (void)QTest::qWaitFor(
-                 [&] { return h.shows(QStringLiteral("orders-action-reprint")); }, 5000);
+             showOrder(h, scope, QStringLiteral("A01"), 9001);
          },
          true},
+        // The demo's takeaway A06, ready at the counter, chosen in the order list.
+        {"orders-pickup", false,
+         [](AuthAppHarness &h, Scope &scope) {
+             showOrder(h, scope, QStringLiteral("A06"), DemoBackoffice::takeawayReadyId);
+         }},
         // Table T1 chosen on the board with a shift open and the printer warning: its paid order
         // in the ticket, the alert at the foot.
         {"paid-order", false,
@@ -355,14 +380,18 @@ int main(int argc, char **argv)
          true},
         // A takeaway of one dish, the shelf put aside: the ticket's totals under its line.
         {"one-dish", false,
+         [](AuthAppHarness &, Scope &scope) { takeawayOfOne(scope, 0); }},
+        // The same with a short name, which reads whole: the demo's lemon tea.
+        {"one-tea", false,
+         [](AuthAppHarness &, Scope &scope) { takeawayOfOne(scope, 3001); }},
+        // The empty ticket after order D09 was sent to the kitchen, the shelf put aside.
+        {"after-order", false,
          [](AuthAppHarness &, Scope &scope) {
              settle(3000);
              scope.read(posRealtimeControllerProvider).snoozeAllNotices();
-             CashierController &cashier = scope.read(cashierControllerProvider);
-             (void)QTest::qWaitFor(
-                 [&] { return cashier.state().catalogStatus == CatalogStatus::ready; }, 5000);
-             cashier.orderContext().setOrderType(QStringLiteral("takeaway"));
-             cashier.addItemWithConfiguration(cashier.state().items.value(0), {});
+             scope.read(cashierControllerProvider)
+                 .memberAndBill()
+                 .clearTicketAfterSettlement(QStringLiteral("D09"), std::nullopt);
          }},
         // The empty ticket after order D01 was paid in cash, the shelf put aside.
         {"after-payment", false,

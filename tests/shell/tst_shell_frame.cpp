@@ -198,6 +198,21 @@ QList<QQuickItem *> shownItems(QQuickItem *from, QLatin1String prefix)
     return found;
 }
 
+// Whether the text `name` is cut while its row leaves room: what it and the items beside it
+// take falls short of the row's width.
+bool cutWithRoomToSpare(const QQuickItem *name)
+{
+    if (!name->property("truncated").toBool())
+        return false;
+    const QQuickItem *row = name->parentItem();
+    qreal taken = -row->property("spacing").toReal();
+    for (const QQuickItem *beside : row->childItems()) {
+        if (beside->isVisible())
+            taken += beside->implicitWidth() + row->property("spacing").toReal();
+    }
+    return taken <= row->width() - 1;
+}
+
 // Whether any text inside `item` is cut.
 bool cutText(QQuickItem *item)
 {
@@ -462,6 +477,42 @@ private slots:
             qPrintable(AuthAppHarness::warnings().join('\n')));
     }
 
+    void bellShowsOnePanel_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<QString>("lang");
+        QTest::newRow("1280x800") << QSize(1280, 800) << "en";
+        QTest::newRow("right to left, 800x600") << QSize(800, 600) << "ar";
+    }
+
+    // The demo's waiting decisions on the shelf: a tap on the bell shows them in the side panel
+    // alone, not a second list beside the shelf; the next tap closes the panel and the shelf is
+    // back.
+    void bellShowsOnePanel()
+    {
+        QFETCH(QSize, size);
+        QFETCH(QString, lang);
+        ShellScreen screen(size);
+        QVERIFY(screen.signIn());
+        await(screen.scope().read(cashierControllerProvider).setLanguage(lang));
+        const auto shown = [&screen](const char *name) {
+            QQuickItem *found = screen.app->item(QLatin1String(name));
+            return found && found->isVisible() && !shownPart(found).isEmpty();
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(shown("realtime-notice-shelf"), 20000);
+
+        QVERIFY(screen.app->click("pos-shell-bell"));
+        QTRY_VERIFY(shown("realtime-message-side-panel"));
+        QVERIFY(screen.sidePanelOpen());
+        QVERIFY(!shown("realtime-notice-shelf"));
+
+        QVERIFY(screen.app->click("pos-shell-bell"));
+        QTRY_VERIFY(!shown("realtime-message-side-panel"));
+        QVERIFY(shown("realtime-notice-shelf"));
+        QVERIFY2(AuthAppHarness::warnings().isEmpty(),
+            qPrintable(AuthAppHarness::warnings().join('\n')));
+    }
+
     // During a shift the drawer opens only once a manager approved at the terminal: one drawer
     // event with the manager's token. A refusal or a closed approval opens nothing.
     void drawerOpensWithAManagersApproval_data()
@@ -627,10 +678,13 @@ private slots:
             << QSize(800, 600) << "ar" << "D09" << false;
         QTest::newRow("800x600, right to left, after a payment")
             << QSize(800, 600) << "ar" << "D01" << true;
+        QTest::newRow("800x600, Chinese, after a payment") << QSize(800, 600) << "zh-CN" << "D01"
+                                                           << true;
     }
 
     // The cashier's screen with an empty ticket beside the demo's tables: the ticket's hint
-    // reads whole in view, below the line list's header; no table's status is cut.
+    // reads whole in view, below the line list's header, together with the ticket's context
+    // (table, type, guests) above and its Due row below; no table's status is cut.
     void cashierLabelsReadWhole()
     {
         QFETCH(QSize, size);
@@ -680,6 +734,16 @@ private slots:
         QVERIFY(icon);
         QVERIFY(!icon->isVisible() || shownPart(icon) == sceneRect(icon));
         QVERIFY2(shownPart(hint) == sceneRect(hint), qPrintable(text));
+        for (const char *name : {"ticket-context-header", "ticket-guest-count", "ticket-total-due"}) {
+            QQuickItem *shown = screen.app->item(QLatin1String(name));
+            QVERIFY2(shown && shown->isVisible(), name);
+            QVERIFY2(shownPart(shown) == sceneRect(shown), name);
+        }
+        // Its chips inside the context's first row, the guests below it.
+        QQuickItem *context = screen.app->item("ticket-context-header");
+        for (QQuickItem *chip : shownItems(context, QLatin1String("ticket-")))
+            QVERIFY2(sceneRect(context).contains(sceneRect(chip)), qPrintable(chip->objectName()));
+        QVERIFY(sceneRect(context).bottom() <= sceneRect(screen.app->item("ticket-guest-count")).top());
         for (QQuickItem *status : shownStatuses())
             QVERIFY2(!status->property("truncated").toBool(),
                      qPrintable(status->property("text").toString()));
@@ -717,8 +781,15 @@ private slots:
         await(cashier.setLanguage(lang));
         if (draft) {
             QTRY_VERIFY(cashier.state().catalogStatus == CatalogStatus::ready);
-            for (int dish = 0; dish < dishes; ++dish)
-                cashier.addItemWithConfiguration(cashier.state().items.value(dish), {});
+            // A short name first, which has all the room it needs.
+            const QList<MenuItem> &menu = cashier.state().items;
+            const auto tea = std::find_if(menu.cbegin(), menu.cend(), [](const MenuItem &item) {
+                return item.name == QLatin1String("Lemon tea");
+            });
+            QVERIFY(tea != menu.cend());
+            cashier.addItemWithConfiguration(*tea, {});
+            for (int dish = 1; dish < dishes; ++dish)
+                cashier.addItemWithConfiguration(menu.value(dish), {});
             QTRY_VERIFY(screen.app->shows("ticket-table-required-banner"));
         } else {
             QVERIFY(showPaidTableOrder(screen.scope()));
@@ -738,6 +809,12 @@ private slots:
         const auto [whole, count] = screen.ticketRowsInView();
         QVERIFY(count >= 1);
         QCOMPARE(whole, count);
+        // A name is cut only where its row is full.
+        const QList<QQuickItem *> names = shownItems(screen.app->item("ticket-panel-lines"),
+                                                     QLatin1String("ticket-line-name"));
+        QVERIFY(!names.isEmpty());
+        for (QQuickItem *name : names)
+            QVERIFY2(!cutWithRoomToSpare(name), qPrintable(name->property("text").toString()));
         if (!draft)
             QVERIFY(!cutText(screen.app->item("ticket-header-add-items")));
         const QRectF panel = sceneRect(screen.app->item("ticket-panel"));
@@ -798,6 +875,8 @@ private slots:
         QTest::newRow("additions, right to left, 800x600")
             << QSize(800, 600) << "ar" << "A11" << qint64(DemoBackoffice::orderWithAdditionId);
         QTest::newRow("paid, 1280x800") << QSize(1280, 800) << "en" << "A01" << qint64(9001);
+        QTest::newRow("pickup, 1280x800")
+            << QSize(1280, 800) << "en" << "A06" << qint64(DemoBackoffice::takeawayReadyId);
     }
 
     // An order chosen in the order list while the printer's alert is up: its amount and buttons
@@ -829,6 +908,12 @@ private slots:
         QVERIFY(!buttons.isEmpty());
         for (QQuickItem *button : buttons)
             QVERIFY2(panel.contains(sceneRect(button)), qPrintable(button->objectName()));
+        // A name is cut only where its row is full.
+        const QList<QQuickItem *> names = shownItems(
+            screen.app->item("orders-detail-sections"), QLatin1String("orders-detail-line-name"));
+        QVERIFY(!names.isEmpty());
+        for (QQuickItem *name : names)
+            QVERIFY2(!cutWithRoomToSpare(name), qPrintable(name->property("text").toString()));
         qreal foot = panel.bottom();
         for (const char *amount : {"orders-detail-amount-label", "orders-detail-amount"}) {
             QQuickItem *shown = screen.app->item(QLatin1String(amount));

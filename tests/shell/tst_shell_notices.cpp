@@ -835,9 +835,9 @@ private slots:
                  qPrintable(AuthAppHarness::warnings().join('\n')));
     }
 
-    // The shelf takes the first five active notices not put aside, the panel lists every active
-    // one; Later snoozes a persistent notice and dismisses any other; Snooze all empties the
-    // shelf only; "View and review" opens the transfer review.
+    // The shelf takes the first five active notices not put aside, the panel (in the shelf's
+    // place while open) lists every active one; Later snoozes a persistent notice and dismisses
+    // any other; Snooze all empties the shelf only; "View and review" opens the transfer review.
     void shelfPanelLaterAndReview()
     {
         QVERIFY(signedIn());
@@ -884,9 +884,12 @@ private slots:
                     || !screen.app->object("manual-transfer-review-dialog")
                             ->property("visible").toBool());
 
+        QVERIFY(screen.app->click("pos-shell-bell"));
+        QTRY_VERIFY(screen.app->shows(shelf));
         QVERIFY(screen.app->click("realtime-notice-shelf-snooze-all"));
         QTRY_VERIFY(!screen.app->shows(shelf));
-        QCOMPARE(countIn(panel), 6);
+        screen.openPanel();
+        QTRY_COMPARE(countIn(panel), 6);
         QVERIFY2(AuthAppHarness::warnings().isEmpty(),
                  qPrintable(AuthAppHarness::warnings().join('\n')));
     }

@@ -136,6 +136,18 @@ public:
         QTest::qWait(ms);
     }
 
+    // Reviews the counts of the open shift dialog and confirms them, as a manager would.
+    bool reviewAndConfirm()
+    {
+        settle();
+        if (!click("review-shift-reconciliation")
+            || !QTest::qWaitFor([this] { return isOpen("shift-amount-confirmation-dialog"); },
+                                patientTimeoutMs))
+            return false;
+        settle();
+        return click("confirm-shift-reconciliation");
+    }
+
     QList<RecordedRequest> writes() const
     {
         QList<RecordedRequest> out;

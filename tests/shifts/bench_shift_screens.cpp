@@ -1,8 +1,8 @@
 // Renders the shift dialogs into PNG files to look at them:
 //   bench_shift_screens [folder] [languages]
-// An opening count with a difference and its reason, the confirmation of it, a close that fails
-// to load, and the Z report after a close; each at 1280x800 and 800x600. The service is a
-// loopback fake scripted with a restaurant's figures.
+// An opening count with a difference and its reason, the confirmation of it, an open refused for
+// a shift opened elsewhere, a close that fails to load, and the Z report after a close; each at
+// 1280x800 and 800x600. The service is a loopback fake scripted with a restaurant's figures.
 
 #include "features/shifts/presentation/shift_payment_balance_input_card_state.h"
 #include "features/shifts/presentation/shift_reconciliation_dialog.h"
@@ -90,6 +90,18 @@ int main(int argc, char **argv)
                 (void)QTest::qWaitFor(
                     [&] { return rig.isOpen("shift-amount-confirmation-dialog"); }, 5000);
             } },
+        // Opened at another terminal meanwhile: the open is refused, and the dialog gives way
+        // to the service's reason.
+        { "open-already-open", true,
+            [](BackofficeRig &rig) {
+                (void)QTest::qWaitFor([&] { return dialogState(rig) && dialogState(rig)->showsCards(); }, 5000);
+                rig.cloud.on("GET", "/v2/pos/shifts/current",
+                    FakeReply::json(jsonOf(R"({"shift": {"id": 7, "shift_no": "S260512-01"}})")));
+                rig.cloud.on("POST", "/v2/pos/shifts",
+                    FakeReply::error(409, "SHIFT_ALREADY_OPEN", "A shift is already open."));
+                (void)rig.reviewAndConfirm();
+                (void)QTest::qWaitFor([&] { return !rig.object("shift-reconciliation-dialog"); }, 5000);
+            } },
         { "close-load-failed", false,
             [](BackofficeRig &rig) {
                 (void)QTest::qWaitFor([&] { return dialogState(rig) && dialogState(rig)->showsLoadError(); }, 5000);
@@ -100,12 +112,7 @@ int main(int argc, char **argv)
                 ShiftPaymentBalanceInputCardState *cash = dialogState(rig)->balanceCards().first();
                 cash->countedField()->setText(QStringLiteral("450"));
                 cash->noteField()->setText(QStringLiteral("Coins short"));
-                rig.settle(100);
-                rig.click("review-shift-reconciliation");
-                (void)QTest::qWaitFor(
-                    [&] { return rig.isOpen("shift-amount-confirmation-dialog"); }, 5000);
-                rig.settle(100);
-                rig.click("confirm-shift-reconciliation");
+                (void)rig.reviewAndConfirm();
                 (void)QTest::qWaitFor([&] { return dialogState(rig)->showsZReport(); }, 5000);
                 (void)QTest::qWaitFor(
                     [&] { return !rig.object("shift-amount-confirmation-dialog"); }, 5000);

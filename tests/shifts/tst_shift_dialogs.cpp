@@ -96,6 +96,7 @@ private slots:
     // The dialogs against the loopback cloud.
     void openingWithADifferenceNeedsAReason();
     void closingEndsInTheZReport();
+    void openRefusedForAShiftOpenElsewhereShowsIt();
     void failedLoadShowsThePanel_data();
     void failedLoadShowsThePanel();
     void refusedCloseThenReloadRestoresTheSystemFigures();
@@ -526,6 +527,37 @@ void TestShiftDialogs::closingEndsInTheZReport()
     QCOMPARE(state->zReportTitle(), QStringLiteral("Z report · S-0041"));
     QVERIFY(rig.click("z-report-done"));
     QTRY_VERIFY(dialog->done());
+    POS_VERIFY_NO_WARNINGS();
+}
+
+// A shift opened at another terminal since this one read it: the open is refused, the refusal
+// reads that shift, and the dialog closes with the service's reason; nothing is left to send.
+void TestShiftDialogs::openRefusedForAShiftOpenElsewhereShowsIt()
+{
+    BackofficeRig rig;
+    QVERIFY(rig.isReady());
+    QVERIFY(rig.loadShift(jsonOf(R"({"shift": null})")));
+    rig.cloud.on("GET", kPreviewPath, FakeReply::json(jsonOf(kPreview)));
+    rig.cloud.on("GET", QStringLiteral("/v2/pos/shifts/current"),
+        FakeReply::json(jsonOf(kOpenShift)));
+    rig.cloud.on("POST", QStringLiteral("/v2/pos/shifts"),
+        FakeReply::error(409, "SHIFT_ALREADY_OPEN", "A shift is already open."));
+
+    auto dialog = BackofficeRig::follow(showOpenShiftDialog(rig.anchor()));
+    QTRY_VERIFY(rig.isOpen("shift-reconciliation-dialog"));
+    auto *state = rig.stateOf<ShiftReconciliationDialogState>("shift-reconciliation-dialog");
+    QVERIFY(state);
+    QTRY_VERIFY(state->showsCards());
+    QVERIFY(rig.reviewAndConfirm());
+
+    QTRY_VERIFY(dialog->done());
+    QCOMPARE(rig.shift().shiftId(), 41);
+    const auto message = [&rig] {
+        QQuickItem *text = rig.item("pos-snack-bar-text");
+        return text ? text->property("text").toString() : QString();
+    };
+    QTRY_COMPARE(message(), QStringLiteral("A shift is already open."));
+    QCOMPARE(rig.writes().size(), 1);
     POS_VERIFY_NO_WARNINGS();
 }
 

@@ -19,10 +19,20 @@ RowLayout {
 
     Flow {
         Layout.fillWidth: true
-        // A Flow in a layout reports no height of its own.
-        Layout.preferredHeight: childrenRect.height
+        // A Flow in a layout reports no height of its own: the foot of the chips it shows. Its
+        // children's box would count a hidden chip too (the order chip, whose wrapped label
+        // stands taller, or a chip last placed on a second row).
+        Layout.preferredHeight: {
+            let foot = 0
+            for (const chip of [orderChip, tableChip, typeChip]) {
+                if (chip.visible)
+                    foot = Math.max(foot, chip.y + chip.height)
+            }
+            return foot
+        }
         spacing: 6
         CashierInfoChip {
+            id: orderChip
             objectName: "ticket-order-chip"
             visible: header.facts.orderChipShown === true
             width: Math.min(implicitWidth, parent.width)
@@ -31,6 +41,7 @@ RowLayout {
             label: header.facts.orderChipText || ""
         }
         CashierInfoChip {
+            id: tableChip
             objectName: "ticket-table-chip"
             visible: header.facts.tableChipShown === true
             width: Math.min(implicitWidth, parent.width)
@@ -38,6 +49,7 @@ RowLayout {
             label: header.facts.tableChipText || ""
         }
         CashierInfoChip {
+            id: typeChip
             objectName: "ticket-order-type-chip"
             visible: header.facts.typeChipShown === true
             width: Math.min(implicitWidth, parent.width)

@@ -104,9 +104,13 @@ Item {
                 RowLayout {
                     Layout.fillWidth: true
                     spacing: 5
+                    // Its width in whole pixels: the layout rounds a width down, and a fraction
+                    // short of the text's own width cuts the name though the row has room.
                     Text {
+                        objectName: "ticket-line-name"
                         Layout.fillWidth: true
-                        Layout.maximumWidth: implicitWidth
+                        Layout.preferredWidth: Math.ceil(implicitWidth)
+                        Layout.maximumWidth: Math.ceil(implicitWidth)
                         text: row.name
                         color: PosTheme.ink
                         font.pixelSize: 14
@@ -124,7 +128,8 @@ Item {
                 // shrink and elide, so that a long set never pushes the amount off the panel.
                 Text {
                     Layout.fillWidth: true
-                    Layout.maximumWidth: implicitWidth
+                    Layout.preferredWidth: Math.ceil(implicitWidth)
+                    Layout.maximumWidth: Math.ceil(implicitWidth)
                     text: row.unitText
                     color: "#757575"
                     font.pixelSize: 12

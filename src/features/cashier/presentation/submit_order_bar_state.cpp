@@ -36,14 +36,16 @@ QCoro::Task<> guardAndSubmit(QPointer<QQuickItem> context, QPointer<CashierContr
         Scope *scope = Scope::of(qmlEngine(context));
         if (!scope)
             co_return;
-        ShiftController &shifts = scope->read(shiftControllerProvider);
-        if (shifts.state().loading) {
-            auto refreshing = shifts.refresh();
-            co_await std::move(refreshing);
-            if (!context || !cashier)
+        QPointer<ShiftController> shifts = &scope->read(shiftControllerProvider);
+        if (!shifts->hasShift()) {
+            // Still loading, or none known: another terminal may have opened one since this one
+            // last read it.
+            auto rereading = shifts->ensureCurrentShift();
+            co_await std::move(rereading);
+            if (!context || !cashier || !shifts)
                 co_return;
         }
-        if (!shifts.state().shift) {
+        if (!shifts->hasShift()) {
             cashier->clearSubmitError();
             const QString lang = cashier->state().langCode;
             const auto adhoc = [&lang](const char *en, const char *es, const char *zhCN,

@@ -174,8 +174,29 @@ void TableBoardModel::setCards(QList<TableBoardCard> cards)
     }
 }
 
+std::optional<qint64> tableBoardNextMinuteIn(const QList<DiningTable> &tables,
+                                             const QDateTime &now)
+{
+    constexpr qint64 minute = 60 * 1000;
+    std::optional<qint64> soonest;
+    for (const DiningTable &table : tables) {
+        for (const std::optional<QDateTime> &since : {table.openedAt, table.oldestPendingAt}) {
+            if (!since)
+                continue;
+            // Whole minutes, cut toward zero: a time ahead of the clock counts as none until a
+            // minute has passed since it.
+            const qint64 elapsed = since->msecsTo(now);
+            const qint64 next = elapsed < minute ? minute - elapsed : minute - elapsed % minute;
+            soonest = std::min(soonest.value_or(next), next);
+        }
+    }
+    return soonest;
+}
+
 TableBoardState::TableBoardState(QObject *parent) : CashierViewState(parent)
 {
+    m_minuteTick.setSingleShot(true);
+    connect(&m_minuteTick, &QTimer::timeout, this, &TableBoardState::refresh);
     connect(this, &CashierViewState::recordChanged, this, &TableBoardState::refresh);
     refresh();
 }
@@ -202,7 +223,16 @@ QDateTime TableBoardState::now() const
 
 void TableBoardState::refresh()
 {
-    m_model.setCards(tableBoardCards(cashierState(), demo(), now()));
+    const QDateTime at = now();
+    const CashierState &state = cashierState();
+    m_model.setCards(tableBoardCards(state, demo(), at));
+    const std::optional<qint64> next = tableBoardNextMinuteIn(state.visibleTables(), at);
+    if (!next) {
+        m_minuteTick.stop();
+        return;
+    }
+    // A time far ahead of the clock is looked at again within the minute.
+    m_minuteTick.start(int(std::min<qint64>(*next, 60 * 1000)) + 1);
 }
 
 bool TableBoardState::loading() const

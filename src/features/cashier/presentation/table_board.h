@@ -7,6 +7,7 @@
 #include <QCoro/QCoroTask>
 #include <QPointer>
 #include <QQuickItem>
+#include <QTimer>
 #include <QVariantList>
 
 namespace quorvale {
@@ -26,6 +27,10 @@ struct TableBoardCard {
 // The cards of a board in the cashier state: the visible tables in order, what each offers by the
 // submission, the demo phase and its session.
 QList<TableBoardCard> tableBoardCards(const CashierState &state, bool demo, const QDateTime &now);
+// How many milliseconds after `now` a minute count on these tables' cards (the time since a
+// table opened, the wait of its oldest order) next changes; none when no card counts minutes.
+std::optional<qint64> tableBoardNextMinuteIn(const QList<DiningTable> &tables,
+                                             const QDateTime &now);
 
 // The board's cards as a list model. A refresh that keeps the same tables in the same order
 // changes only the rows that differ; anything else resets the model.
@@ -129,6 +134,8 @@ private:
     QPointer<QQuickItem> m_view;
     TableBoardModel m_model;
     std::function<QDateTime()> m_clock;
+    // The cards count minutes: they are made again when a count changes, new state or not.
+    QTimer m_minuteTick;
 };
 
 } // namespace quorvale

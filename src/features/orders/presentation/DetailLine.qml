@@ -29,10 +29,13 @@ ColumnLayout {
                 Layout.fillWidth: true
                 spacing: 6
 
+                // Its width in whole pixels: the layout rounds a width down, and a fraction short
+                // of the text's own width cuts the name though the row has room.
                 Text {
                     objectName: "orders-detail-line-name"
                     Layout.fillWidth: true
-                    Layout.maximumWidth: implicitWidth
+                    Layout.preferredWidth: Math.ceil(implicitWidth)
+                    Layout.maximumWidth: Math.ceil(implicitWidth)
                     text: line.entry.name
                     color: line.ink
                     font.pixelSize: 14

@@ -3,7 +3,7 @@ import QtQuick.Controls
 import Quorvale.Pos
 
 // The main screen of a signed-in terminal: the top bar over the page of the shown module, with
-// the message side panel and the notice shelf floating above it.
+// the message side panel or the notice shelf floating above it.
 Page {
     id: shellPage
     objectName: "pos-shell"
@@ -50,8 +50,7 @@ Page {
     }
 
     RealtimeNoticeShelf {
-        anchors { top: parent.top; right: parent.right; topMargin: 14 }
-        anchors.rightMargin: shellState.sidePanelOpen ? 404 : 14
+        anchors { top: parent.top; right: parent.right; topMargin: 14; rightMargin: 14 }
         width: 360
         maximumHeight: parent.height - 28
         visible: shellState.shelfShown

@@ -86,7 +86,11 @@ public:
     bool realtimeConnected() const { return m_realtimeConnected; }
     int activeNoticeCount() const { return m_activeNoticeCount; }
     int shelfNoticeCount() const { return m_shelfNoticeCount; }
-    bool shelfShown() const { return m_popupEnabled && m_shelfNoticeCount > 0; }
+    // The open side panel lists the shelf's notices too: one list at a time.
+    bool shelfShown() const
+    {
+        return m_popupEnabled && m_shelfNoticeCount > 0 && !m_sidePanelOpen;
+    }
     int pendingReviewCount() const { return m_pendingReviewCount; }
     QString bellTooltip() const { return messageBellTooltip(m_activeNoticeCount); }
     bool bellRinging() const { return m_activeNoticeCount > 0 || m_sidePanelOpen; }

@@ -331,6 +331,16 @@ QCoro::Task<> ShiftReconciliationDialogState::reviewAndSubmit(QPointer<QQuickIte
             finish(true);
             co_return;
         }
+        if (controller && controller->hasShift()) {
+            // Refused for a shift opened at another terminal, which the refusal has read and
+            // the terminal now shows: nothing is left to open here. The reason goes with the
+            // dialog.
+            const QString reason = controller->error();
+            if (context && !reason.isEmpty())
+                showPosSnackBar(context, reason, QStringLiteral("shift-already-open"));
+            finish(false);
+            co_return;
+        }
     } else {
         QCoro::Task<std::optional<QJsonObject>> closeTask
             = controller->closeShift(cashMinor, summaries);
