@@ -53,7 +53,7 @@ qint64 CheckoutOrder::collectedMinor() const
 {
     qint64 collected = 0;
     for (const CheckoutPaymentFact &fact : paymentFacts) {
-        if (fact.status == QLatin1String("succeeded") || fact.status == QLatin1String("captured"))
+        if (fact.isTaken())
             collected += std::max<qint64>(0, fact.amountMinor);
     }
     return collected;

@@ -68,6 +68,14 @@ QVariantList checkoutPaymentMethodCards(const QList<CheckoutPaymentMethod> &meth
     return cards;
 }
 
+QString checkoutOrderOwedText(const QString &langCode, qint64 collectedMinor, qint64 owedMinor,
+                              const QString &currency)
+{
+    return posT(langCode, QStringLiteral("ticket.loaded_bill_progress"),
+                {{QStringLiteral("paid"), formatMoneyMinor(collectedMinor, currency)},
+                 {QStringLiteral("due"), formatMoneyMinor(owedMinor, currency)}});
+}
+
 QString checkoutDialogSubtitle(const QString &langCode, const std::optional<CheckoutBill> &bill,
                                const std::optional<CheckoutOrder> &order, const char *preparingKey,
                                const char *billKey, PosI18nArgs amounts)
@@ -337,11 +345,8 @@ QString SettlementDialogState::doneTitle() const
 {
     const SettlementState &state = m_controller->state();
     // The money was taken, but the order is not paid: say what is left.
-    if (state.owedMinor > 0) {
-        return posT(m_langCode, QStringLiteral("ticket.loaded_bill_progress"),
-                    {{QStringLiteral("paid"), money(state.collectedMinor)},
-                     {QStringLiteral("due"), money(state.owedMinor)}});
-    }
+    if (state.owedMinor > 0)
+        return checkoutOrderOwedText(m_langCode, state.collectedMinor, state.owedMinor, currency());
     return posT(m_langCode, QStringLiteral("settlement.paid_with"),
                 {{QStringLiteral("method"), state.paidWith}});
 }

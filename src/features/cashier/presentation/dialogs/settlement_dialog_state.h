@@ -33,6 +33,11 @@ QVariantList checkoutPaymentMethodCards(const QList<CheckoutPaymentMethod> &meth
 QString settlementFailureText(const QString &langCode, const std::optional<CheckoutFailure> &failure,
                               const std::optional<CheckoutBill> &bill, const QString &currency);
 
+// Under a payment that paid its bill while the order still owes: what the order collected and
+// what is left.
+QString checkoutOrderOwedText(const QString &langCode, qint64 collectedMinor, qint64 owedMinor,
+                              const QString &currency);
+
 // The subtitle of a checkout dialog's header: `preparingKey`'s text until a bill is read, then
 // `billKey` with the bill's reference as {bill} and the given amounts.
 QString checkoutDialogSubtitle(const QString &langCode, const std::optional<CheckoutBill> &bill,

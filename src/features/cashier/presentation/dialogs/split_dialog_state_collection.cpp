@@ -141,9 +141,8 @@ QString SplitDialogState::allPaidText() const
 {
     const SplitState &state = m_controller->state();
     if (state.orderOwedMinor > 0) {
-        return posT(m_langCode, QStringLiteral("ticket.loaded_bill_progress"),
-                    {{QStringLiteral("paid"), money(state.orderCollectedMinor)},
-                     {QStringLiteral("due"), money(state.orderOwedMinor)}});
+        return checkoutOrderOwedText(m_langCode, state.orderCollectedMinor, state.orderOwedMinor,
+                                     currency());
     }
     return text("split.done");
 }
