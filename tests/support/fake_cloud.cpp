@@ -251,8 +251,18 @@ void FakeCloud::dispatch(QTcpSocket *socket, RecordedRequest request)
     FakeReply reply = FakeReply::error(404, QStringLiteral("NOT_FOUND"),
                                        QStringLiteral("No route for %1 %2")
                                            .arg(QString::fromLatin1(request.method), request.path));
+    bool refused = false;
+    for (Refusing &refusing : m_refusing) {
+        if (refusing.count > 0 && refusing.method == request.method
+            && matches(refusing.pattern, request.path)) {
+            --refusing.count;
+            reply = refusing.reply;
+            refused = true;
+            break;
+        }
+    }
     for (const Route &route : std::as_const(m_routes)) {
-        if (route.method == request.method && matches(route.pattern, request.path)) {
+        if (!refused && route.method == request.method && matches(route.pattern, request.path)) {
             reply = route.handler(request);
             break;
         }
@@ -313,6 +323,12 @@ void FakeCloud::stopDroppingAnswers(const QByteArray &method, const QString &pat
         if (dropping.method == method && dropping.pattern == pattern)
             dropping.count = 0;
     }
+}
+
+void FakeCloud::refuseNext(const QByteArray &method, const QString &pattern, FakeReply reply,
+                           int count)
+{
+    m_refusing.append(Refusing{method, pattern, std::move(reply), count});
 }
 
 void FakeCloud::hold(const QByteArray &method, const QString &pattern)

@@ -98,6 +98,11 @@ public:
     void dropAnswers(const QByteArray &method, const QString &pattern, int count = 1);
     // Answers matching requests again from now on, whatever drops were still due.
     void stopDroppingAnswers(const QByteArray &method, const QString &pattern);
+    // The next `count` matching requests are refused with `reply` before any route sees them, as
+    // a service that turns a request away unread (429 rate limited, 409 for a key still in
+    // progress, 503): the request is recorded, nothing is done.
+    void refuseNext(const QByteArray &method, const QString &pattern, FakeReply reply,
+                    int count = 1);
 
     QList<RecordedRequest> requests() const { return m_requests; }
     QList<RecordedRequest> requests(const QByteArray &method, const QString &pattern) const;
@@ -144,6 +149,13 @@ private:
         int count = 0;
     };
     QList<Dropping> m_dropping;
+    struct Refusing {
+        QByteArray method;
+        QString pattern;
+        FakeReply reply;
+        int count = 0;
+    };
+    QList<Refusing> m_refusing;
 };
 
 } // namespace quorvale::test
