@@ -719,6 +719,8 @@ void TestSettlementDialog::reconciliationSaysWhatIsInDoubt()
         QCOMPARE(rig.text("settlement-reconciliation-note"),
                  posT("en", "settlement.submit_failed"));
     }
+    QVERIFY(rig.clickSettled("settlement-close"));
+    QTRY_VERIFY(!rig.harness.object("settlement-dialog"));
     POS_VERIFY_NO_WARNINGS();
 }
 

@@ -645,6 +645,78 @@ private slots:
             QCOMPARE(request.method, QByteArray("GET"));
     }
 
+    // The page closes while one of its actions waits; what the action waited for arrives later
+    // and finds nothing of the page to touch. `held` names the wait: a held request, or none
+    // for the open reason keyboard.
+    void pageGoneMidAction_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<FakeReply>("decision");
+        QTest::addColumn<QByteArray>("method");
+        QTest::addColumn<QString>("held");
+        const QString accept = QStringLiteral("/v2/pos/orders/801/item-batches/*/accept");
+        QTest::newRow("accepting: its request")
+            << "accept" << FakeReply::json({}) << QByteArray("POST") << accept;
+        QTest::newRow("accepted: the list read after it")
+            << "accept" << FakeReply::json({}) << QByteArray("GET") << "/v2/pos/orders";
+        QTest::newRow("refused: the order read after it")
+            << "accept" << FakeReply::error(409, "ORDER_BATCH_ALREADY_DECIDED", "Decided.")
+            << QByteArray("GET") << "/v2/pos/orders/801";
+        QTest::newRow("reprinting: its request")
+            << "reprint" << FakeReply::json({}) << QByteArray("POST")
+            << "/v2/pos/orders/801/receipt-reprints";
+        QTest::newRow("rejecting: the reason keyboard")
+            << "reject" << FakeReply::json({}) << QByteArray() << QString();
+    }
+
+    void pageGoneMidAction()
+    {
+        QFETCH(QString, action);
+        QFETCH(FakeReply, decision);
+        QFETCH(QByteArray, method);
+        QFETCH(QString, held);
+        OrdersPageRig rig(true, true);
+        rig.answerList({ orderRow(801, "A01", "dine_in", "accepted", "paid") });
+        rig.cloud.on("GET", "/v2/pos/orders/801",
+            detailReply({ line(1, "Soup", 1290), line(2, "Rolls", 550, "B8") },
+                { batch("B8", 2, "submitted") }));
+        rig.cloud.on("POST", "/v2/pos/orders/801/item-batches/*/*", decision);
+        rig.cloud.on("POST", "/v2/pos/orders/801/receipt-reprints",
+            FakeReply::json({ { "jobs_queued", 1 } }));
+        auto page = rig.openLoaded();
+        QVERIFY(page->state().detail);
+        const int running = posSpawnedTasksInFlight();
+        if (!held.isEmpty())
+            rig.cloud.hold(method, held);
+
+        if (action == QLatin1String("reprint"))
+            page->runAction(QStringLiteral("reprint"));
+        else if (action == QLatin1String("accept"))
+            page->acceptBatch(QStringLiteral("B8"));
+        else
+            page->rejectBatch(QStringLiteral("B8"));
+        PosVirtualKeyboardDialogState *keyboard = nullptr;
+        if (held.isEmpty()) {
+            QTRY_VERIFY(rig.harness->isOpen("pos-virtual-keyboard-text"));
+            keyboard = rig.harness->object("pos-virtual-keyboard-text")
+                           ->property("keyboard")
+                           .value<PosVirtualKeyboardDialogState *>();
+            QVERIFY(keyboard);
+            keyboard->handleKey(0, 0, QStringLiteral("Out of stock"));
+        } else {
+            QTRY_COMPARE(rig.cloud.heldCount(method, held), 1);
+        }
+
+        page.reset();
+        if (keyboard)
+            keyboard->complete();
+        else
+            QCOMPARE(rig.cloud.releaseAll(method, held), 1);
+        QVERIFY(settled(running));
+        // A reason typed for a page that is gone goes nowhere.
+        QCOMPARE(posts(rig, "/v2/pos/orders/801/item-batches/*/reject"), 0);
+    }
+
     // ---- At the demo restaurant, on screen --------------------------------------------------
 
     // Every order the demo lists answers its own detail: the demo's areas never serve one

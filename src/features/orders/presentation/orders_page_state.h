@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/pos_alive.h"
 #include "core/scope.h"
 #include "features/orders/domain/order_records.h"
 #include "features/orders/presentation/order_detail_view.h"
@@ -296,7 +297,11 @@ private:
     QString restaurantCurrency() const;
     PosDateTimePreferences dateTimePreferences() const;
     void spawn(QCoro::Task<> task);
-    bool shown(const QPointer<OrdersPageState> &self) const { return self && m_shown; }
+    // Static: asked after a wait, when `this` may be gone.
+    static bool shown(const QPointer<OrdersPageState> &self)
+    {
+        return posStillAlive(self, &OrdersPageState::m_shown);
+    }
     // A failed load of the latest revision on the shown page: its progress stops and its text
     // shows.
     void failLoad(
