@@ -44,6 +44,20 @@ void scriptGuard(Scope &scope, std::function<POSUpdateInstallReadiness()> answer
     });
 }
 
+// Preferences whose write of the installed build's name waits on `gate`.
+struct HeldNameStore : InMemoryPreferencesStore {
+    Gate *gate = nullptr;
+    bool waiting = false;
+    QCoro::Task<> setString(QString key, QString value) override
+    {
+        if (key == QLatin1String(PosUpdateController::installedDisplayVersionKey)) {
+            waiting = true;
+            co_await gate->wait();
+        }
+        values.insert(key, value);
+    }
+};
+
 POSUpdateInstallReadiness refused(POSUpdateInstallBlockReason reason)
 {
     return {false, reason};
@@ -157,6 +171,31 @@ private slots:
         u.gateway->version = {"1.4.3", "61"};
         await(c.checkForUpdates(false));
         QCOMPARE(c.state().currentVersion, QString("1.4.3.61"));
+    }
+
+    // A session change disposes the controller while it writes down the name of the build it
+    // runs; the check that resumes afterwards writes nothing more and touches nothing of it.
+    void goneWhileRememberingTheInstalledName()
+    {
+        UpdateScope u;
+        u.gateway->manifest = androidManifest("1.4.2", 57);
+        Gate written;
+        auto store = std::make_unique<HeldNameStore>();
+        HeldNameStore *held = store.get();
+        held->gate = &written;
+        auto owned = std::make_shared<std::unique_ptr<HeldNameStore>>(std::move(store));
+        u.scope.override(posPreferencesStoreProvider,
+                         [owned](Scope &) -> std::unique_ptr<POSPreferencesStore> {
+                             return std::move(*owned);
+                         });
+        u.scope.read(posPreferencesStoreProvider);
+        const int running = posSpawnedTasksInFlight();
+        u.controller();
+        QTRY_VERIFY(held->waiting);
+        u.scope.invalidate(posUpdateControllerProvider);
+        written.open();
+        QVERIFY(settled(running));
+        QVERIFY(!held->values.contains(PosUpdateController::installedDisplayBuildKey));
     }
 
     void checkFailures()

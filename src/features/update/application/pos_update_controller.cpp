@@ -133,6 +133,8 @@ QCoro::Task<> PosUpdateController::checkForUpdates(bool manual)
                                  .setString(QString::fromLatin1(installedDisplayVersionKey),
                                             manifest.versionName);
             co_await std::move(storeName);
+            if (stale())
+                co_return;
             auto storeBuild = m_scope.read(posPreferencesStoreProvider)
                                   .setString(QString::fromLatin1(installedDisplayBuildKey),
                                              QString::number(manifest.buildNumber));
