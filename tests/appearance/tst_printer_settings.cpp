@@ -965,20 +965,38 @@ private slots:
 
     }
 
-    // Closed mid-search: the late answer changes nothing.
+    // Closed, or gone, mid-search: the late answer or failure changes nothing.
+    void searchClosedMidway_data()
+    {
+        QTest::addColumn<QString>("failure");
+        QTest::addColumn<bool>("destroyed");
+        QTest::newRow("closed, then answered") << QString() << false;
+        QTest::newRow("closed, then failed") << "Scan timed out" << false;
+        QTest::newRow("destroyed, then failed") << "Scan timed out" << true;
+    }
     void searchClosedMidway()
     {
+        QFETCH(QString, failure);
+        QFETCH(bool, destroyed);
         auto discovery = std::make_shared<ScriptedDiscovery>();
+        discovery->failure = failure;
         Gate answer;
         discovery->gate = &answer;
         const int running = posSpawnedTasksInFlight();
-        PrinterDiscoveryDialogState closed(discovery, {}, "en");
+        auto closed = std::make_unique<PrinterDiscoveryDialogState>(
+            discovery, QList<PrinterPickForm>{}, "en");
         QVERIFY(QTest::qWaitFor([&] { return posSpawnedTasksInFlight() > running; }));
-        closed.dismiss();
+        if (destroyed)
+            closed.reset();
+        else
+            closed->dismiss();
         answer.open();
         QVERIFY(settled(running));
-        QVERIFY(closed.results().isEmpty());
-        QVERIFY(!closed.result().has_value());
+        if (closed) {
+            QVERIFY(closed->results().isEmpty());
+            QVERIFY(!closed->result().has_value());
+            QCOMPARE(closed->errorText(), QString());
+        }
     }
 
     void searchAndPairedDevicesFailing()

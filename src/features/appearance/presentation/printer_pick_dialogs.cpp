@@ -94,6 +94,8 @@ bool PrinterDiscoveryDialogState::isBound(const DiscoveredESCPOSPrinter &printer
 QCoro::Task<> PrinterDiscoveryDialogState::search()
 {
     QPointer<PrinterDiscoveryDialogState> self(this);
+    // Read before the wait: the failure text is made when `this` may be gone.
+    const QString langCode = m_langCode;
     setBusy(true);
     std::optional<QList<DiscoveredESCPOSPrinter>> found;
     QString failure;
@@ -102,7 +104,7 @@ QCoro::Task<> PrinterDiscoveryDialogState::search()
         auto searching = discovery.discover(targets());
         found = co_await std::move(searching);
     } catch (...) {
-        failure = PrinterTexts::operationErrorMessage(m_langCode, std::current_exception());
+        failure = PrinterTexts::operationErrorMessage(langCode, std::current_exception());
     }
     // A search that ends after the dialog closed changes nothing.
     if (!self || !isOpen())

@@ -148,13 +148,15 @@ void PrinterSettingsCardState::setStatus(const QString &status, bool isError)
 QCoro::Task<> PrinterSettingsCardState::load()
 {
     QPointer<PrinterSettingsCardState> self(this);
+    // Read before the wait: the failure text is made when `this` may be gone.
+    const QString langCode = m_langCode;
     std::optional<NetworkESCPOSPrinterSettings> settings;
     QString failure;
     try {
         auto loading = NetworkESCPOSPrinterSettings::load();
         settings = co_await std::move(loading);
     } catch (...) {
-        failure = PrinterTexts::operationErrorMessage(m_langCode, std::current_exception());
+        failure = PrinterTexts::operationErrorMessage(langCode, std::current_exception());
     }
     if (!self)
         co_return;
