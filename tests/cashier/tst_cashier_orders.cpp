@@ -895,28 +895,45 @@ void TestCashierOrders::conflictRefreshKeepsPendingLines()
 
 // A refused send ends its key: the changed ticket is a new request. A send whose outcome is open
 // (no answer, a server failure) may have made the order: the ticket waits for the same send, under
-// the same key, and refuses changes until then.
+// the same key, and refuses changes until then. An answer that turned the send away unread for
+// the moment (rate limited, its key still in progress) says nothing of the send before it.
 void TestCashierOrders::unchangedTicketKeepsItsKey_data()
 {
     QTest::addColumn<QString>("change");
-    QTest::addColumn<int>("status");
+    QTest::addColumn<QList<FakeReply>>("answers"); // of the send and its one retry
     QTest::addColumn<bool>("sameKey");
-    QTest::newRow("unchanged") << "" << 503 << true;
-    QTest::newRow("refused, a line more") << "line" << 422 << false;
-    QTest::newRow("refused, takeaway") << "takeaway" << 422 << false;
-    QTest::newRow("unconfirmed, a line more") << "line" << 503 << true;
-    QTest::newRow("unconfirmed, takeaway") << "takeaway" << 503 << true;
+    const FakeReply unavailable = FakeReply::error(503, "UNAVAILABLE", "down");
+    const FakeReply refused = FakeReply::error(422, "UNAVAILABLE", "down");
+    const FakeReply rateLimited = FakeReply::error(429, "UNAVAILABLE", "down");
+    FakeReply lost;
+    lost.cutShort = true;
+    QTest::newRow("unchanged") << "" << QList { unavailable } << true;
+    QTest::newRow("refused, a line more") << "line" << QList { refused } << false;
+    QTest::newRow("refused, takeaway") << "takeaway" << QList { refused } << false;
+    QTest::newRow("unconfirmed, a line more") << "line" << QList { unavailable } << true;
+    QTest::newRow("unconfirmed, takeaway") << "takeaway" << QList { unavailable } << true;
+    QTest::newRow("lost, the retry rate limited, a line more")
+        << "line" << QList { lost, rateLimited } << true;
+    QTest::newRow("lost, the retry while its key is in progress, takeaway")
+        << "takeaway"
+        << QList { lost, FakeReply::error(409, "IDEMPOTENCY_KEY_IN_PROGRESS", "down") } << true;
+    QTest::newRow("lost, the retry refused, a line more")
+        << "line" << QList { lost, refused } << false;
+    QTest::newRow("lost, the retry in conflict, a line more")
+        << "line" << QList { lost, FakeReply::error(409, "TABLE_SESSION_CLOSED", "down") } << false;
+    // Turned away at once: no send of it can have made the order.
+    QTest::newRow("rate limited, a line more") << "line" << QList { rateLimited } << false;
 }
 
 void TestCashierOrders::unchangedTicketKeepsItsKey()
 {
     QFETCH(QString, change);
-    QFETCH(int, status);
+    QFETCH(QList<FakeReply>, answers);
     QFETCH(bool, sameKey);
     Rig rig;
     rig.signIn();
     rig.draft();
-    rig.cloud.on("POST", createRoute, FakeReply::error(status, "UNAVAILABLE", "down"));
+    rig.cloud.onSequence("POST", createRoute, answers);
     Manager manager;
     await(rig.submission().submitOrder(manager.callback()));
     QCOMPARE(rig.state().submitError, QStringLiteral("down"));

@@ -488,6 +488,7 @@ private slots:
     void demoBillFollowsItsOrder();
     void demoRememberedDraftChargesWhatItShows_data();
     void demoRememberedDraftChargesWhatItShows();
+    void demoLostCreateThenAnEditMakesOneOrder_data();
     void demoLostCreateThenAnEditMakesOneOrder();
     void demoHandBackKeepsTheRightToAdd();
     void demoPaymentInDoubtIsNotTakenAgain_data();
@@ -1693,12 +1694,26 @@ void TestSettlement::demoRememberedDraftChargesWhatItShows()
     QVERIFY(till.ticket().lines.isEmpty());
 }
 
+void TestSettlement::demoLostCreateThenAnEditMakesOneOrder_data()
+{
+    QTest::addColumn<std::optional<FakeReply>>("resendAnswer");
+    QTest::newRow("lost") << std::optional<FakeReply>();
+    QTest::newRow("lost, the resend rate limited")
+        << std::optional(FakeReply::error(429, "RATE_LIMITED", "Too many requests"));
+    QTest::newRow("lost, the resend while its key is in progress")
+        << std::optional(FakeReply::error(409, "IDEMPOTENCY_KEY_IN_PROGRESS", "Still working"));
+    QTest::newRow("lost, the resend timed out at the service")
+        << std::optional(FakeReply::error(408, "REQUEST_TIMEOUT", "Request timed out"));
+}
+
 // The service made the order, but the answers to the send and to its retry were lost. Until an
 // answer tells, the draft waits for the same send: a dish tapped meanwhile is refused with a
 // message, the next Settle makes one order (the kitchen prints it once), and dishes can be added
-// to that order afterwards.
+// to that order afterwards. A resend the service turns away unread for the moment tells nothing
+// of the first send: the draft still waits.
 void TestSettlement::demoLostCreateThenAnEditMakesOneOrder()
 {
+    QFETCH(std::optional<FakeReply>, resendAnswer);
     DemoTill till;
     auto *dining = till.restaurant->findChild<DemoCashier *>();
     QVERIFY(dining);
@@ -1707,15 +1722,23 @@ void TestSettlement::demoLostCreateThenAnEditMakesOneOrder()
     const int kitchenBefore = till.kitchenTickets();
     FakeCloud &cloud = till.device.cloud;
     cloud.dropAnswers("POST", "/v2/pos/orders", 100);
-    {
+    const auto settleFails = [&till] {
         std::unique_ptr<SettlementDialogState> dialog = till.openSettle();
         await(dialog->prepare());
         QCOMPARE(dialog->view(), QString("error"));
         dialog->close();
-    }
+    };
+    settleFails();
     cloud.stopDroppingAnswers("POST", "/v2/pos/orders");
     QCOMPARE(dining->createdOrderIds().size(), 1);
     const qint64 orderId = dining->createdOrderIds().first();
+    if (resendAnswer) {
+        const qsizetype sends = cloud.requests("POST", "/v2/pos/orders").size();
+        cloud.refuseNext("POST", "/v2/pos/orders", *resendAnswer);
+        settleFails();
+        QCOMPARE(cloud.requests("POST", "/v2/pos/orders").size(), sends + 1);
+        QCOMPARE(dining->createdOrderIds(), QList<qint64>{orderId});
+    }
 
     const QList<TicketLine> sent = till.ticket().lines;
     till.addDish(1);

@@ -4,6 +4,7 @@
 #include "demo/demo_backoffice.h"
 #include "demo/demo_checkout.h"
 #include "demo/demo_restaurant.h"
+#include "features/cashier/application/cashier_controller.h"
 #include "features/checkout/application/settlement_controller.h"
 #include "features/checkout/application/split_controller.h"
 #include "features/orders/data/orders_repository.h"
@@ -11,6 +12,7 @@
 #include "features/profile/application/pos_profile_controller.h"
 #include "features/profile/presentation/profile_page_state.h"
 #include "features/shifts/application/shift_controller.h"
+#include "shared/i18n/pos_i18n.h"
 #include "support/settled.h"
 
 #include <QSet>
@@ -44,6 +46,8 @@ private slots:
     void shiftFromOpeningToZReport();
     void ordersOfTheDay();
     void signingOutEmptiesBoth();
+    void aLostCashMovementIsRecordedOnce_data();
+    void aLostCashMovementIsRecordedOnce();
     void profileFollowsWhoIsSignedIn();
     void aShiftOpenedAtAnotherTerminalIsFound_data();
     void aShiftOpenedAtAnotherTerminalIsFound();
@@ -205,6 +209,79 @@ void TestBackofficeDemo::signingOutEmptiesBoth()
     QTRY_VERIFY(shift.state().shift.has_value());
     QCOMPARE(shift.state().shiftId(),
         m_backoffice->openShift(DemoRestaurant::harbourRestaurantId)->value("id").toInteger());
+}
+
+void TestBackofficeDemo::aLostCashMovementIsRecordedOnce_data()
+{
+    QTest::addColumn<QString>("between");
+    QTest::newRow("nothing") << "";
+    QTest::newRow("the repeat rate limited") << "rate limited";
+    QTest::newRow("locked, then the same PIN") << "locked";
+    QTest::newRow("the repeat met an expired session, then the same PIN") << "expired";
+}
+
+// A cash out of 50.00 reaches the demo and its answer is lost; the screen promises that the same
+// movement submitted again is recorded once. It is, after a repeat turned away for the moment,
+// a lock or an expired session with the same PIN entered again: the drawer's expected cash, by
+// the service's own record, is 50.00 less, not 100.00.
+void TestBackofficeDemo::aLostCashMovementIsRecordedOnce()
+{
+    QFETCH(QString, between);
+    await(m_device->scope->read(cashierControllerProvider).setLanguage(QStringLiteral("en")));
+    ShiftController &shift = m_device->scope->read(shiftControllerProvider);
+    QTRY_VERIFY(!shift.state().loading);
+    QVERIFY(await(shift.openShift(20000, {})));
+    const qint64 restaurant = DemoRestaurant::harbourRestaurantId;
+    const auto expectedCash = [this, restaurant] {
+        return m_backoffice->openShift(restaurant)->value("expected_cash_minor").toInteger();
+    };
+    const qint64 before = expectedCash();
+    const auto cashOut = [&shift] {
+        return await(shift.recordCashMovement(5000, false, QStringLiteral("Cash drop")));
+    };
+    const auto cashOuts = [this] {
+        int count = 0;
+        for (const QJsonObject &event : m_backoffice->drawerEvents())
+            count += event.value("event_type").toString() == QLatin1String("cash_out") ? 1 : 0;
+        return count;
+    };
+    const auto signInAgain = [this, &shift] {
+        await(m_device->session().login(QStringLiteral("en"),
+            QLatin1String(DemoRestaurant::cashierStaffNo), PosLoginMethod::pin,
+            QLatin1String(DemoRestaurant::cashierPin)));
+        QCOMPARE(m_device->state().phase, PosSessionPhase::authenticated);
+        QTRY_VERIFY_WITH_TIMEOUT(shift.hasShift() && !shift.loading(), patientTimeoutMs);
+    };
+    FakeCloud &cloud = m_device->cloud;
+    const QString events = QStringLiteral("/v2/pos/cash-drawer-events");
+    // Lost for Qt's own repeat over a fresh connection too.
+    cloud.dropAnswers("POST", events, 100);
+    QVERIFY(!cashOut());
+    cloud.stopDroppingAnswers("POST", events);
+    QCOMPARE(cashOuts(), 1);
+    QCOMPARE(shift.error(), posT("en", "top.shift_unconfirmed"));
+
+    if (between == u"rate limited") {
+        cloud.refuseNext("POST", events, FakeReply::error(429, "RATE_LIMITED", "Slow down"));
+        QVERIFY(!cashOut());
+        QCOMPARE(shift.error(), posT("en", "top.shift_unconfirmed"));
+    } else if (between == u"locked") {
+        m_device->session().signOut();
+        signInAgain();
+    } else if (between == u"expired") {
+        cloud.refuseNext(
+            "POST", events, FakeReply::error(401, "UNAUTHORIZED", "The session has expired."));
+        QVERIFY(!cashOut());
+        QCOMPARE(m_device->state().phase, PosSessionPhase::locked);
+        signInAgain();
+    }
+    if (QTest::currentTestFailed())
+        return;
+
+    QVERIFY(cashOut());
+    QCOMPARE(cashOuts(), 1);
+    QCOMPARE(expectedCash(), before - 5000);
+    QCOMPARE(shift.state().shift->value("expected_cash_minor").toInteger(), before - 5000);
 }
 
 void TestBackofficeDemo::profileFollowsWhoIsSignedIn()

@@ -83,6 +83,8 @@ private slots:
     void closeEndsTheShiftAndHandsBackTheAnswer();
     void anUnconfirmedWriteIsRepeatedUnderItsKey_data();
     void anUnconfirmedWriteIsRepeatedUnderItsKey();
+    void aRepeatTurnedAwayUnreadKeepsItsKey_data();
+    void aRepeatTurnedAwayUnreadKeepsItsKey();
     void keysOutliveSessionRecordsOfTheSameSignIn_data();
     void keysOutliveSessionRecordsOfTheSameSignIn();
     void anAnswerAfterANewSessionRecordSettlesItsKey_data();
@@ -401,9 +403,63 @@ QByteArray TestShiftController::pressCashIn(const FakeReply &reply, bool recorde
     return sent.last().header("Idempotency-Key");
 }
 
+void TestShiftController::aRepeatTurnedAwayUnreadKeepsItsKey_data()
+{
+    QTest::addColumn<bool>("lostFirst");
+    QTest::addColumn<FakeReply>("repeatReply");
+    QTest::addColumn<bool>("sameKey");
+    const struct {
+        const char *name;
+        FakeReply reply;
+        bool keeps;
+    } answers[] {
+        { "rate limited", FakeReply::error(429, "RATE_LIMITED", "Slow down"), true },
+        { "its key in progress",
+            FakeReply::error(409, "IDEMPOTENCY_KEY_IN_PROGRESS", "Still working"), true },
+        { "timed out at the service", FakeReply::error(408, "REQUEST_TIMEOUT", "Timed out"), true },
+        { "session expired", FakeReply::error(401, "UNAUTHORIZED", "Session expired"), true },
+        { "in conflict", FakeReply::error(409, "SHIFT_NOT_OPEN", "Open a shift first."), false },
+        { "refused", FakeReply::error(422, "VALIDATION_ERROR", "Check the amount"), false },
+    };
+    for (const auto &answer : answers) {
+        QTest::addRow("lost, then %s", answer.name) << true << answer.reply << answer.keeps;
+        // Turned away with nothing before it, nothing can have been recorded.
+        QTest::addRow("%s at once", answer.name) << false << answer.reply << false;
+    }
+}
+
+// A cash movement whose answer was lost, pressed again: an answer that turned the repeat away
+// unread says nothing of the first press, so the next press still carries its key; an answer
+// that refused the movement itself ends it.
+void TestShiftController::aRepeatTurnedAwayUnreadKeepsItsKey()
+{
+    QFETCH(bool, lostFirst);
+    QFETCH(FakeReply, repeatReply);
+    QFETCH(bool, sameKey);
+    signIn(openShiftAnswer(12));
+    FakeReply lost;
+    lost.cutShort = true;
+    const QByteArray first = lostFirst ? pressCashIn(lost, false) : QByteArray();
+    const QByteArray repeated = pressCashIn(repeatReply, false);
+    QVERIFY(!repeated.isEmpty());
+    if (lostFirst)
+        QCOMPARE(repeated, first);
+    if (repeatReply.status == 401) {
+        QCOMPARE(m_unauthorized, 1);
+    } else {
+        const QString shown = QJsonDocument::fromJson(repeatReply.body)["message"].toString();
+        QCOMPARE(m_controller->state().error,
+            sameKey ? posT("en", "top.shift_unconfirmed") : shown);
+    }
+    const QByteArray last = pressCashIn(FakeReply::json({}), true);
+    QVERIFY(!last.isEmpty());
+    QCOMPARE(last == repeated, sameKey);
+}
+
 void TestShiftController::keysOutliveSessionRecordsOfTheSameSignIn_data()
 {
     QTest::addColumn<Sessions>("records");
+    QTest::addColumn<qint64>("shiftAfter"); // the shift open when the records are in
     QTest::addColumn<bool>("sameKey");
 
     const PosSessionState signedIn = sessionIn(PosSessionPhase::authenticated);
@@ -415,9 +471,9 @@ void TestShiftController::keysOutliveSessionRecordsOfTheSameSignIn_data()
     // The session publishes a new record for every change, also while the same staff member
     // stays signed in at the same terminal.
     QTest::newRow("busy") << Sessions { changed([](auto &s) { s.busy = true; }), signedIn }
-                          << true;
+                          << qint64(12) << true;
     QTest::newRow("a message") << Sessions { changed([](auto &s) { s.error = "Check network"; }) }
-                               << true;
+                               << qint64(12) << true;
     QTest::newRow("names and regional settings") << Sessions { changed([](auto &s) {
         s.staffName = "Ana M.";
         s.restaurantName = "Harbour East";
@@ -425,22 +481,34 @@ void TestShiftController::keysOutliveSessionRecordsOfTheSameSignIn_data()
         s.currency = "USD";
         s.timezone = "Europe/Madrid";
         s.permissions = QStringList { "shift.manage" };
-    }) } << true;
+    }) } << qint64(12) << true;
     QTest::newRow("another staff member")
-        << Sessions { changed([](auto &s) { s.staffNo = "1002"; }) } << false;
+        << Sessions { changed([](auto &s) { s.staffNo = "1002"; }) } << qint64(12) << false;
     QTest::newRow("another restaurant")
-        << Sessions { changed([](auto &s) { s.restaurantId = 8; }) } << false;
+        << Sessions { changed([](auto &s) { s.restaurantId = 8; }) } << qint64(12) << false;
     QTest::newRow("another terminal")
-        << Sessions { changed([](auto &s) { s.terminalId = 43; }) } << false;
-    QTest::newRow("signed out, then in again")
-        << Sessions { sessionIn(PosSessionPhase::locked), signedIn } << false;
+        << Sessions { changed([](auto &s) { s.terminalId = 43; }) } << qint64(12) << false;
+    // A lock, or an expired session back at the PIN screen, and the same staff member again: the
+    // screen promised that the movement submitted again unchanged is recorded once.
+    const PosSessionState locked = sessionIn(PosSessionPhase::locked);
+    QTest::newRow("locked, then the same staff member")
+        << Sessions { locked, signedIn } << qint64(12) << true;
+    QTest::newRow("locked, then another staff member")
+        << Sessions { locked, changed([](auto &s) { s.staffNo = "1002"; }), signedIn }
+        << qint64(12) << false;
+    QTest::newRow("locked, then another restaurant and back")
+        << Sessions { locked, changed([](auto &s) { s.restaurantId = 8; }), locked, signedIn }
+        << qint64(12) << false;
+    QTest::newRow("locked, then the same staff member in another shift")
+        << Sessions { locked, signedIn } << qint64(13) << false;
 }
 
 // A cash movement whose answer was lost is sent again under its key after the session publishes
-// a new record, as long as the same staff member is signed in at the same terminal.
+// new records, as long as it is the same staff member at the same terminal, restaurant and shift.
 void TestShiftController::keysOutliveSessionRecordsOfTheSameSignIn()
 {
     QFETCH(Sessions, records);
+    QFETCH(qint64, shiftAfter);
     QFETCH(bool, sameKey);
     signIn(openShiftAnswer(12));
     FakeReply lost;
@@ -448,9 +516,13 @@ void TestShiftController::keysOutliveSessionRecordsOfTheSameSignIn()
     const QByteArray first = pressCashIn(lost, false);
     QVERIFY(!first.isEmpty());
 
-    for (const PosSessionState &record : records)
-        m_controller->build(record, m_client);
-    QTRY_VERIFY(m_controller->state().shift.has_value() && !m_controller->state().loading);
+    m_cloud->on("GET", kShiftPath, FakeReply::json(openShiftAnswer(shiftAfter)));
+    for (const PosSessionState &record : records) {
+        m_controller->build(
+            record, record.phase == PosSessionPhase::authenticated ? m_client : nullptr);
+    }
+    QTRY_COMPARE(m_controller->state().shiftId(), shiftAfter);
+    QTRY_VERIFY(!m_controller->state().loading);
 
     const QByteArray second = pressCashIn(FakeReply::json({}), true);
     QVERIFY(!second.isEmpty());

@@ -338,13 +338,24 @@ private slots:
         QCOMPARE(response->body, QByteArray("{}"));
     }
 
-    // A write (a sign-in is one) handed to Qt, and the UI thread busy at once for longer than the
-    // connect time-out, while the service, on a thread of its own, is there to answer. Qt starts a
-    // request with a body from the event loop, so the connection starts only when the thread
-    // wakes, when the time-out would be due: the request reaches the service once and its answer
-    // counts.
+    void aWriteStartedAfterABusySpellIsNotStopped_data()
+    {
+        QTest::addColumn<bool>("afterStart");
+        QTest::newRow("busy before Qt starts it") << false;
+        QTest::newRow("busy right after Qt started it") << true;
+    }
+
+    // A write (a sign-in is one) handed to Qt, and the UI thread busy for longer than the connect
+    // time-out, while the service, on a thread of its own, is there to answer. Qt starts a request
+    // with a body from the event loop: busy at once, the connection starts only when the thread
+    // wakes, when the time-out would be due. Busy right after Qt started it, the network thread
+    // connects meanwhile and asks this thread for the body, and the time-out falls due during the
+    // spell: when the thread wakes, the request for the body waits beside the time-out, and the
+    // body goes out in that moment. Either way the request reaches the service once and its
+    // answer counts.
     void aWriteStartedAfterABusySpellIsNotStopped()
     {
+        QFETCH(bool, afterStart);
         BulkHttpServer service(200, 2, BulkHttpServer::Framing::chunked);
         QVERIFY(service.isValid());
         constexpr auto connectTimeout = 500ms;
@@ -361,12 +372,29 @@ private slots:
             }
         };
         QCoro::Task<> task = run();
-        QThread::msleep(4 * connectTimeout.count());
-        QVERIFY(QTest::qWaitFor([&] { return response || failure; }, patientTimeoutMs));
+        bool spellOver = false;
+        const auto spell = [&] {
+            // After Qt's start, the spell lasts until the service has taken the connection.
+            QElapsedTimer cap;
+            cap.start();
+            while (afterStart && service.connectionsAccepted() < 1
+                && !cap.hasExpired(patientTimeoutMs))
+                QThread::msleep(5);
+            QThread::msleep(4 * connectTimeout.count());
+            spellOver = true;
+        };
+        if (afterStart) // queued behind Qt's start of the request and of the connect timer
+            QMetaObject::invokeMethod(qApp, spell, Qt::QueuedConnection);
+        else
+            spell();
+        // A plain event loop, as the terminal runs: no pause between its turns.
+        await(std::move(task));
+        QVERIFY(spellOver);
         QVERIFY2(!failure,
             failure && failure->connectTimedOut ? "stopped as never connected" : "no answer");
         QCOMPARE(response->statusCode, 200);
         QCOMPARE(service.requestsRead(), 1);
+        QCOMPARE(service.connectionsAccepted(), 1);
     }
 
     void missingAnswerAfterSendingMeansOutcomeUnknown_data()

@@ -96,6 +96,37 @@ bool outcomeUnknown(std::exception_ptr failure)
     }
 }
 
+bool turnedAwayUnread(std::exception_ptr failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const PosApiException &error) {
+        return error.turnedAwayUnread();
+    } catch (...) {
+        return false;
+    }
+}
+
+// The answer of one send of a create. `open` tells whether the order may have been made by this
+// send or by an earlier one under the same key: a send without an answer opens it, an answer
+// that settles the create (the order, or a refusal of it) closes it, and an answer that turned
+// the send away unread leaves it as it was.
+QCoro::Task<QJsonObject> sentKeepingDoubt(QCoro::Task<QJsonObject> sending, bool *open)
+{
+    try {
+        QJsonObject answer = co_await std::move(sending);
+        *open = false;
+        co_return answer;
+    } catch (...) {
+        const std::exception_ptr failure = std::current_exception();
+        if (outcomeUnknown(failure))
+            *open = true;
+        else if (!turnedAwayUnread(failure))
+            *open = false;
+        throw;
+    }
+}
+
 } // namespace
 
 void CashierOrderSubmissionState::disposeOrderSubmission()
@@ -211,6 +242,8 @@ QCoro::Task<std::optional<QJsonObject>> CashierOrderSubmissionState::createOrder
     qint64 createdId = 0;
     QString createdLabel;
     std::optional<CashierOrderSubmissionAttempt::UnconfirmedCreate> sending;
+    // Whether the order may have been made by a send of this draft under its key.
+    bool createOpen = m_attempt.unconfirmedCreate().has_value();
     std::exception_ptr failure;
     try {
         if (partyTicket) {
@@ -265,8 +298,8 @@ QCoro::Task<std::optional<QJsonObject>> CashierOrderSubmissionState::createOrder
         const QJsonObject payload = sending->payload;
         const PosApiClient::OrderRequest request = createRequest(payload);
         CashierOrderSubmissionAttempt::Send send
-            = [client, request](QString key) -> QCoro::Task<QJsonObject> {
-            return client->createOrder(request, key);
+            = [client, request, open = &createOpen](QString key) -> QCoro::Task<QJsonObject> {
+            return sentKeepingDoubt(client->createOrder(request, key), open);
         };
         QCoro::Task<QJsonObject> create = m_attempt.execute(payload, send);
         QJsonObject order = co_await std::move(create);
@@ -345,8 +378,9 @@ QCoro::Task<std::optional<QJsonObject>> CashierOrderSubmissionState::createOrder
         co_return std::nullopt;
     }
     if (sending && createdId <= 0) {
-        // Until an answer tells whether the order was made, the draft waits for the same send.
-        if (outcomeUnknown(failure))
+        // Until an answer tells whether the order was made, the draft waits for the same send:
+        // a send turned away for the moment tells nothing of the one before it.
+        if (createOpen)
             m_attempt.keepUnconfirmedCreate(*sending);
         else
             m_attempt.forgetUnconfirmedCreate();

@@ -75,6 +75,7 @@ QString ShiftController::WriteKey::take(const QString &scope, const QString &wri
     if (key.isEmpty() || fingerprint != writeFingerprint) {
         fingerprint = writeFingerprint;
         key = createPosIdempotencyKey(scope);
+        unconfirmed = false;
     }
     return key;
 }
@@ -86,6 +87,7 @@ void ShiftController::WriteKey::forget(const QString &usedKey)
         return;
     fingerprint.clear();
     key.clear();
+    unconfirmed = false;
 }
 
 void ShiftController::setState(ShiftState state)
@@ -96,11 +98,16 @@ void ShiftController::setState(ShiftState state)
     emit stateChanged();
 }
 
-void ShiftController::keepKeysFor(std::optional<KeyOwner> owner)
+void ShiftController::followSignIn(std::optional<KeyOwner> owner)
 {
-    if (owner && owner == m_keyOwner)
+    if (owner != m_signedIn) {
+        m_signedIn = owner;
+        ++m_signInEpoch;
+    }
+    // While no one is signed in the keys wait for whoever signs in next. Writes left unconfirmed
+    // are repeated under their keys only by the staff member who made them, here.
+    if (!owner || owner == m_keyOwner)
         return;
-    // Writes left unconfirmed by an earlier sign-in are not repeated under its keys.
     m_openKey = {};
     m_closeKey = {};
     m_cashMovementKey = {};
@@ -112,11 +119,11 @@ void ShiftController::build(const PosSessionState &session, std::shared_ptr<PosA
 {
     ++m_generation;
     m_client = session.phase == PosSessionPhase::authenticated ? std::move(client) : nullptr;
-    // The session publishes a new record for any change (busy, a message, names); a write that
-    // may have been recorded keeps its key while the same staff member stays signed in here.
-    keepKeysFor(m_client ? std::optional<KeyOwner>({ session.baseUrl, session.terminalId,
-                               session.restaurantId, session.staffNo })
-                         : std::nullopt);
+    // The session publishes a new record for any change (busy, a message, names, a lock); a write
+    // that may have been recorded keeps its key until another staff member or restaurant comes.
+    followSignIn(m_client ? std::optional<KeyOwner>(
+                     { session.baseUrl, session.terminalId, session.restaurantId, session.staffNo })
+                          : std::nullopt);
     if (!m_client) {
         setState(ShiftState::idle);
         return;
@@ -162,9 +169,9 @@ QCoro::Task<std::optional<ShiftState>> ShiftController::ensureCurrentShift()
 {
     if (!m_state.shift) {
         QPointer<ShiftController> self(this);
-        const quint64 owner = m_keyEpoch;
+        const quint64 signIn = m_signInEpoch;
         co_await refresh();
-        if (!self || owner != m_keyEpoch)
+        if (!self || signIn != m_signInEpoch)
             co_return std::nullopt;
     }
     // A copy by name: QCoro would move an lvalue handed to co_return out of the state.
@@ -220,6 +227,7 @@ QCoro::Task<bool> ShiftController::openShift(
     QPointer<ShiftController> self(this);
     const std::shared_ptr<PosApiClient> client = m_client;
     const quint64 generation = m_generation;
+    const quint64 signIn = m_signInEpoch;
     const quint64 keyEpoch = m_keyEpoch;
     const QString key = m_openKey.take(QStringLiteral("shift-open"),
         fingerprintOf({ { "opening_cash_minor", openingCashMinor },
@@ -232,8 +240,9 @@ QCoro::Task<bool> ShiftController::openShift(
         answer = co_await client->openShift(openingCashMinor, openingPaymentSummaries, key);
     } catch (const PosApiException &error) {
         if (self)
-            handleWriteError(error, m_openKey, key, generation, keyEpoch);
-        if (error.statusCode() != 409)
+            handleWriteError(error, m_openKey, key, generation, signIn, keyEpoch);
+        // A conflict that turned the open away unread says nothing of an open shift.
+        if (error.statusCode() != 409 || error.turnedAwayUnread())
             co_return false;
         conflict = error.message();
     } catch (...) {
@@ -276,6 +285,7 @@ QCoro::Task<std::optional<QJsonObject>> ShiftController::closeShift(
     QPointer<ShiftController> self(this);
     const std::shared_ptr<PosApiClient> client = m_client;
     const quint64 generation = m_generation;
+    const quint64 signIn = m_signInEpoch;
     const quint64 keyEpoch = m_keyEpoch;
     const QString key = m_closeKey.take(QStringLiteral("shift-close"),
         fingerprintOf({ { "shift_id", shiftId }, { "counted_cash_minor", countedCashMinor },
@@ -295,7 +305,7 @@ QCoro::Task<std::optional<QJsonObject>> ShiftController::closeShift(
         co_return answer;
     } catch (const PosApiException &error) {
         if (self)
-            handleWriteError(error, m_closeKey, key, generation, keyEpoch);
+            handleWriteError(error, m_closeKey, key, generation, signIn, keyEpoch);
     } catch (...) {
         if (self)
             clearFlags(generation, std::nullopt);
@@ -312,6 +322,7 @@ QCoro::Task<bool> ShiftController::recordCashMovement(
     QPointer<ShiftController> self(this);
     const std::shared_ptr<PosApiClient> client = m_client;
     const quint64 generation = m_generation;
+    const quint64 signIn = m_signInEpoch;
     const quint64 keyEpoch = m_keyEpoch;
     const QString eventType = cashIn ? QStringLiteral("cash_in") : QStringLiteral("cash_out");
     const QString key = m_cashMovementKey.take(QStringLiteral("cash-drawer"),
@@ -323,7 +334,7 @@ QCoro::Task<bool> ShiftController::recordCashMovement(
         co_await std::move(recording);
     } catch (const PosApiException &error) {
         if (self)
-            handleWriteError(error, m_cashMovementKey, key, generation, keyEpoch);
+            handleWriteError(error, m_cashMovementKey, key, generation, signIn, keyEpoch);
         co_return false;
     }
     if (self && keyEpoch == m_keyEpoch)
@@ -374,27 +385,33 @@ void ShiftController::handleError(
 }
 
 void ShiftController::handleWriteError(const PosApiException &error, WriteKey &write,
-    const QString &usedKey, quint64 generation, quint64 keyEpoch)
+    const QString &usedKey, quint64 generation, quint64 signIn, quint64 keyEpoch)
 {
-    const bool unknown = outcomeUnknown(error);
-    const bool sameSignIn = keyEpoch == m_keyEpoch;
-    if (!unknown && sameSignIn)
-        write.forget(usedKey);
+    bool unconfirmed = outcomeUnknown(error);
+    if (keyEpoch == m_keyEpoch && write.key == usedKey) {
+        // A repeat turned away unread tells nothing of the send before it.
+        unconfirmed = unconfirmed || (error.turnedAwayUnread() && write.unconfirmed);
+        if (unconfirmed)
+            write.unconfirmed = true;
+        else
+            write.forget(usedKey);
+    }
     // Not "cannot connect": the write may well be recorded, and repeating it unchanged is safe.
     const QString lang = m_langCode ? m_langCode() : QString();
-    const QString unconfirmed = posT(lang, QStringLiteral("top.shift_unconfirmed"));
+    const QString text
+        = unconfirmed ? posT(lang, QStringLiteral("top.shift_unconfirmed")) : error.message();
     if (generation != m_generation) {
         // A newer record of the same sign-in: the dialog that pressed still tells why the write
         // failed, while the flags belong to the newer record's own requests.
-        if (sameSignIn && error.statusCode() != 401)
-            setState(m_state.copyWith(unknown ? unconfirmed : error.message()));
+        if (signIn == m_signInEpoch && error.statusCode() != 401)
+            setState(m_state.copyWith(text));
         return;
     }
-    if (!unknown) {
+    if (!unconfirmed || error.statusCode() == 401) {
         handleError(error, std::nullopt, generation);
         return;
     }
-    setState(m_state.copyWith(unconfirmed, false, false));
+    setState(m_state.copyWith(text, false, false));
 }
 
 void ShiftController::clearFlags(quint64 generation, std::optional<quint64> readRevision)

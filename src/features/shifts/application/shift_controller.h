@@ -27,9 +27,11 @@ struct PosSessionState;
 //
 // A write the service did not confirm (no answer, or a server failure) may have been recorded:
 // the state says so, and the same write sent again carries the same idempotency key, so that the
-// service records it once. A changed write, a refusal or a success starts a new key. The keys
-// belong to the sign-in: new session records of the same staff member at the same terminal and
-// restaurant keep them; a sign-out or anyone else starts without them.
+// service records it once. A changed write, a refusal or a success starts a new key; an answer
+// that turned the repeat away unread (rate limited, the session expired) keeps it. The keys
+// belong to the staff member at this terminal and restaurant: they outlive a lock, an expired
+// session and the same staff member signing in again; anyone else signing in, or another
+// restaurant, starts without them.
 class ShiftController : public QObject
 {
     Q_OBJECT
@@ -93,6 +95,7 @@ private:
     struct WriteKey {
         QString fingerprint;
         QString key;
+        bool unconfirmed = false; // a send under the key may have been recorded
 
         // The kept key when `writeFingerprint` is the kept write's, else a new one.
         QString take(const QString &scope, const QString &writeFingerprint);
@@ -118,8 +121,9 @@ private:
     void clearFlags(quint64 generation, std::optional<quint64> readRevision);
     // A failed write: an unconfirmed one keeps its key and says so, any other drops its key.
     void handleWriteError(const PosApiException &error, WriteKey &write, const QString &usedKey,
-        quint64 generation, quint64 keyEpoch);
-    void keepKeysFor(std::optional<KeyOwner> owner);
+        quint64 generation, quint64 signIn, quint64 keyEpoch);
+    // Follows who is signed in: `owner` none while no one is.
+    void followSignIn(std::optional<KeyOwner> owner);
 
     std::function<void()> m_handleUnauthorized;
     std::function<QString()> m_langCode;
@@ -127,9 +131,14 @@ private:
     WriteKey m_openKey;
     WriteKey m_closeKey;
     WriteKey m_cashMovementKey;
+    // Who is signed in, none while no one is; and whom the kept keys belong to, which stays
+    // while no one is signed in.
+    std::optional<KeyOwner> m_signedIn;
     std::optional<KeyOwner> m_keyOwner;
-    // Counts the owners of the keys, that is the sign-ins and restaurants: a write that ends
-    // under another owner leaves its keys alone, a read hands another owner's shift to no one.
+    // Counts the sign-ins, sign-outs and changes of restaurant: a read hands the shift of an
+    // earlier one to no one, and a write's message is not shown to a later one.
+    quint64 m_signInEpoch = 0;
+    // Counts the owners of the keys: a write that ends under another owner leaves its keys alone.
     quint64 m_keyEpoch = 0;
     ShiftState m_state;
     quint64 m_readRevision = 0;

@@ -165,4 +165,19 @@ bool PosApiException::isTerminalUnavailable() const
     return m_code == QLatin1String("POS_TERMINAL_UNAVAILABLE");
 }
 
+bool PosApiException::turnedAwayUnread() const
+{
+    switch (m_statusCode) {
+    case 401: // the staff session ended
+    case 408: // the service gave up waiting for the request
+    case 425: // too early
+    case 429: // rate limited
+        return true;
+    case 409:
+        return m_code == QLatin1String("IDEMPOTENCY_KEY_IN_PROGRESS");
+    default:
+        return false;
+    }
+}
+
 } // namespace quorvale

@@ -45,6 +45,10 @@ public:
 
     bool hasDetailReason(const QString &reason) const;
     bool isTerminalUnavailable() const;
+    // The service turned this request away unread, for the moment or for want of a signed-in
+    // staff member (401, 408, 425, 429, or 409 with its idempotency key still in progress): it
+    // did nothing, and it says nothing of an earlier send of the same write under the same key.
+    bool turnedAwayUnread() const;
 
     const char *what() const noexcept override { return m_what.constData(); }
 

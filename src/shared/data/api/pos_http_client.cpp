@@ -53,6 +53,50 @@ bool hasDeclaredLength(const QNetworkReply &reply, int status, qint64 bodyBytes)
     return !declared.isValid() || bodyBytes == declared.toLongLong();
 }
 
+// A request body that says when Qt's network thread asks for it. Qt asks for the body once the
+// request is on a connection, to send it at once: from then on the request may reach the
+// service. (A body handed to Qt as a byte array goes over without a word; the request's own news
+// that it went out comes later, from the network thread.)
+class ObservedBody : public QIODevice
+{
+public:
+    explicit ObservedBody(QByteArray bytes)
+        : m_bytes(std::move(bytes))
+    {
+        open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+    }
+
+    std::function<void()> onRead;
+
+    bool isSequential() const override { return false; }
+    qint64 size() const override { return m_bytes.size(); }
+    bool seek(qint64 position) override
+    {
+        if (!QIODevice::seek(position))
+            return false;
+        m_offset = position;
+        return true;
+    }
+
+protected:
+    qint64 readData(char *data, qint64 maxSize) override
+    {
+        const qint64 count = qBound(qint64(0), m_bytes.size() - m_offset, maxSize);
+        if (count > 0) {
+            memcpy(data, m_bytes.constData() + m_offset, size_t(count));
+            m_offset += count;
+            if (onRead)
+                onRead();
+        }
+        return count;
+    }
+    qint64 writeData(const char *, qint64) override { return -1; }
+
+private:
+    QByteArray m_bytes;
+    qint64 m_offset = 0;
+};
+
 } // namespace
 
 PosHttpClient::PosHttpClient(QString baseUrl, PosHttpTimeouts timeouts)
@@ -87,22 +131,29 @@ QCoro::Task<PosHttpResponse> PosHttpClient::send(QByteArray method, QString path
     if (jsonBody)
         request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
 
-    QNetworkReply *reply = jsonBody
-        ? m_network->sendCustomRequest(request, method, *jsonBody)
-        : m_network->sendCustomRequest(request, method);
+    auto *upload = jsonBody ? new ObservedBody(*jsonBody) : nullptr;
+    QNetworkReply *reply = m_network->sendCustomRequest(request, method, upload);
+    if (upload)
+        upload->setParent(reply);
     struct ReplyOwner {
         QPointer<QNetworkReply> reply;
+        ObservedBody *upload;
         ~ReplyOwner()
         {
             if (reply) {
+                // The body goes with the reply, which may still be asked for it meanwhile.
+                if (upload)
+                    upload->onRead = nullptr;
                 QObject::disconnect(reply, nullptr, nullptr, nullptr);
                 reply->deleteLater();
             }
         }
-    } owner{reply};
+    } owner{reply, upload};
 
-    // The connect time-out runs until the request has been written to a connection; from then
-    // on the receive time-out runs, restarted by every chunk of the answer.
+    // The connect time-out runs until the request is on a connection: Qt has written it, or
+    // asked for its body to write it; from then on the receive time-out runs, restarted by every
+    // chunk of the answer. A request on a connection may reach the service: it is never stopped
+    // for want of a connection.
     bool sent = false;
     bool connectTimedOut = false;
     QTimer connectTimer;
@@ -122,22 +173,23 @@ QCoro::Task<PosHttpResponse> PosHttpClient::send(QByteArray method, QString path
         });
     });
     QObject::connect(&receiveTimer, &QTimer::timeout, reply, [reply] { posStopReply(reply); });
-    QObject::connect(reply, &QNetworkReply::requestSent, reply, [&] {
+    const auto onConnection = [&] {
         sent = true;
         connectTimer.stop();
         receiveTimer.start(m_timeouts.receive);
-    });
+    };
+    QObject::connect(reply, &QNetworkReply::requestSent, reply, onConnection);
+    // On a busy thread the network thread's request for the body waits with the time-out; the
+    // stop lets it through first, and a body handed over is a request on its way.
+    if (upload)
+        upload->onRead = onConnection;
     auto restartReceive = [&] {
         if (sent)
             receiveTimer.start(m_timeouts.receive);
     };
     QObject::connect(reply, &QNetworkReply::uploadProgress, reply, restartReceive);
     QObject::connect(reply, &QNetworkReply::downloadProgress, reply, restartReceive);
-    QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [&] {
-        sent = true;
-        connectTimer.stop();
-        receiveTimer.start(m_timeouts.receive);
-    });
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, onConnection);
     // An answer beyond the cap is dropped as soon as it shows.
     PosCappedReplyBody body(reply, maxAnswerBytes);
     // The connect time-out counts from when Qt has really started the request. Qt starts one
