@@ -5,6 +5,7 @@
 
 #include "auth/session_test_fixture.h"
 #include "demo/demo_backoffice.h"
+#include "demo/demo_benefits.h"
 #include "demo/demo_checkout.h"
 #include "demo/demo_restaurant.h"
 #include "features/checkout/application/checkout_cashier_operations.h"
@@ -1931,13 +1932,18 @@ void TestSettlement::demoPaymentInDoubtIsNotTakenAgain()
 void TestSettlement::demoPaymentUnderWayFixesThePrice_data()
 {
     QTest::addColumn<QString>("payment"); // "qr", "card" (held by its provider) or "elsewhere"
-    QTest::addColumn<QString>("change");  // "void", "discount" or "gift"
+    // "void", "discount", "item discount", "gift", "code", "member" or "coupon"
+    QTest::addColumn<QString>("change");
     QTest::newRow("QR shown, dialog closed, the set voided") << "qr" << "void";
     QTest::newRow("QR shown, dialog closed, an order discount") << "qr" << "discount";
+    QTest::newRow("QR shown, dialog closed, a promotion code") << "qr" << "code";
     QTest::newRow("card held, dialog closed, the set voided") << "card" << "void";
     QTest::newRow("card held, dialog closed, a gift") << "card" << "gift";
+    QTest::newRow("card held, dialog closed, an item discount") << "card" << "item discount";
+    QTest::newRow("card held, dialog closed, another member") << "card" << "member";
     QTest::newRow("paid in cash at another terminal, an order discount")
         << "elsewhere" << "discount";
+    QTest::newRow("paid in cash at another terminal, a member coupon") << "elsewhere" << "coupon";
 }
 
 void TestSettlement::demoPaymentUnderWayFixesThePrice()
@@ -1972,8 +1978,14 @@ void TestSettlement::demoPaymentUnderWayFixesThePrice()
     const TicketLine noodles = till.line("Tomato beef noodles");
     QVERIFY(set.submitted && noodles.submitted);
     FakeCloud &cloud = till.device.cloud;
+    QByteArray method = "POST";
     QString route;
     std::function<void()> direct;
+    // The manager approves whatever asks for it.
+    const CashierBenefitApprovalCallback approve =
+        [](CashierBenefitApprovalRequest) -> QCoro::Task<std::optional<QString>> {
+        co_return QStringLiteral("manager-says-yes");
+    };
     if (change == "void") {
         route = "/v2/pos/orders/*/item-adjustments";
         OrderItemAdjustmentRequest request;
@@ -1999,24 +2011,60 @@ void TestSettlement::demoPaymentUnderWayFixesThePrice()
             discount.reason = QStringLiteral("Regular guest");
             await(client->applyOrderDiscount(orderId, discount));
         };
-    } else {
+    } else if (change == "item discount") {
+        route = "/v2/pos/orders/*/discounts";
+        cashier.selectLine(noodles.id);
+        // The noodles' discount is replaced, which the manager approves first.
+        await(cashier.loadedOrderBenefits().applyLoadedOrderItemDiscount(
+            200, QStringLiteral("Cold"), approve));
+        direct = [&] {
+            PosApiClient::OrderDiscount discount;
+            discount.amountMinor = 200;
+            discount.orderItemId = noodles.orderItemId;
+            discount.reason = QStringLiteral("Cold");
+            discount.approvalToken = QStringLiteral("manager-says-yes");
+            await(client->applyOrderDiscount(orderId, discount));
+        };
+    } else if (change == "gift") {
         route = "/v2/pos/orders/*/items/*/gift";
         cashier.selectLine(noodles.id);
-        // The manager approves first: the gift replaces the noodles' discount.
-        const CashierBenefitApprovalCallback approve =
-            [](CashierBenefitApprovalRequest) -> QCoro::Task<std::optional<QString>> {
-            co_return QStringLiteral("manager-says-yes");
-        };
         QVERIFY(!await(cashier.loadedOrderBenefits().applyLoadedOrderItemGift(
             QStringLiteral("Birthday"), QStringLiteral("birthday"), approve)));
         direct = [&] {
             await(client->giftOrderItem(orderId, noodles.orderItemId, "birthday", "Birthday",
                                         QString()));
         };
+    } else if (change == "code") {
+        method = "PUT";
+        route = "/v2/pos/orders/*/promotion-code";
+        QVERIFY(!await(cashier.loadedOrderBenefits().validateAndApplyLoadedOrderPromotionCode(
+            QString::fromLatin1(DemoBenefits::welcomeCode))));
+        direct = [&] {
+            await(client->updateOrderPromotionCode(orderId, DemoBenefits::welcomeCode));
+        };
+    } else if (change == "member") {
+        method = "PUT";
+        route = "/v2/pos/orders/*/membership";
+        const CashierMembershipApprovalCallback approveMember =
+            [](qint64, qint64) -> QCoro::Task<std::optional<QString>> {
+            co_return QStringLiteral("manager-says-yes");
+        };
+        QVERIFY(!await(cashier.loadedOrderBenefits().updateLoadedOrderMember(
+            {}, 0, DemoBenefits::otherMemberId, approveMember)));
+        direct = [&] {
+            await(client->updateOrderMembership(orderId, DemoBenefits::otherMemberId,
+                                                "manager-says-yes"));
+        };
+    } else {
+        route = "/v2/pos/member-coupons/*/redeem";
+        QCOMPARE(cashier.state().memberId, DemoBenefits::regularMemberId);
+        QVERIFY(!await(cashier.loadedOrderBenefits().updateLoadedOrderMember(
+            {}, DemoBenefits::fiveOffCouponId, DemoBenefits::regularMemberId, {})));
+        direct = [&] { await(client->redeemMemberCoupon(DemoBenefits::fiveOffCouponId, orderId)); };
     }
     QCOMPARE(cashier.state().submitError, posApiErrorText("en", "ORDER_PRICE_LOCKED", {}));
     QVERIFY(!cashier.state().submitting);
-    QVERIFY(cloud.requests("POST", route).isEmpty());
+    QVERIFY(cloud.requests(method, route).isEmpty());
     // The ticket now knows the price is fixed.
     QVERIFY(!cashier.state().canMutateLoadedOrderPrice());
 
