@@ -249,10 +249,16 @@ QCoro::Task<> CashierOrderContinuationState::refreshAppendFactsAfterConflict()
     const CashierState &before = host().state();
     if (!before.appendModeActive || !before.hasLoadedOrder() || !repository())
         co_return;
+    const bool submitting = before.submitting;
+    const QString error = before.submitError;
     // The refused append already says what happened; fresher facts are a bonus. The lines not
     // sent stay, and `submitting` with them until the submission writes its outcome.
     QCoro::Task<RereadOutcome> reading = rereadLoadedOrder();
-    co_await std::move(reading);
+    const RereadOutcome read = co_await std::move(reading);
+    // A read that brought no facts (the order moved, or no answer) leaves the ticket as it was.
+    if (read.outcome == Reread::moved || read.outcome == Reread::failed)
+        host().replaceState(
+            host().state().copyWith({ .submitting = submitting, .submitError = error }));
 }
 
 } // namespace quorvale
