@@ -538,6 +538,7 @@ private slots:
     void demoPaymentUnderWayFixesThePrice();
     void demoOrderUnreadAfterPaymentIsNotCalledPaid_data();
     void demoOrderUnreadAfterPaymentIsNotCalledPaid();
+    void demoSplitEndingWithMoneyOwedLeavesItToSettle_data();
     void demoSplitEndingWithMoneyOwedLeavesItToSettle();
     void demoBillThatShrankIsAskedForAnew();
 };
@@ -2163,9 +2164,18 @@ void TestSettlement::demoOrderUnreadAfterPaymentIsNotCalledPaid()
 
 // D01 split in two: share 1's card payment is held by its provider while another terminal adds a
 // dish; the card is confirmed and share 2 is paid in cash. The ticket then asks the 14.80 the
-// order still owes and offers Settle, which collects it.
+// order still owes and offers Settle, which collects it. When the order read after the last
+// share gets no answer, the ticket keeps the order unpaid and the next Settle finds the rest.
+void TestSettlement::demoSplitEndingWithMoneyOwedLeavesItToSettle_data()
+{
+    QTest::addColumn<bool>("readLost");
+    QTest::newRow("the order read") << false;
+    QTest::newRow("the order read without an answer") << true;
+}
+
 void TestSettlement::demoSplitEndingWithMoneyOwedLeavesItToSettle()
 {
+    QFETCH(bool, readLost);
     DemoTill till;
     CashierController &cashier = *till.cashier;
     auto *checkout = till.restaurant->findChild<DemoCheckout *>();
@@ -2197,17 +2207,33 @@ void TestSettlement::demoSplitEndingWithMoneyOwedLeavesItToSettle()
     QCOMPARE(state.phase, SplitPhase::paymentComplete);
     QVERIFY(!split->acknowledgeCurrentPayment());
     choose(DemoBackoffice::cashMethodId);
+    const QString orderRead = QStringLiteral("/v2/pos/orders/%1").arg(orderId);
+    if (readLost)
+        till.device.cloud.dropAnswers("GET", orderRead, 100);
     await(split->collectCurrent());
+    till.device.cloud.stopDroppingAnswers("GET", orderRead);
     QVERIFY(state.allPaidAfterLast);
     QCOMPARE(till.paidFor(orderId), qint64(4360));
     const qint64 owed = till.orderTotal(orderId) - till.paidFor(orderId);
     QCOMPARE(owed, qint64(1480));
-    QCOMPARE(state.orderOwedMinor, owed);
 
-    // The ticket asks what the order still owes, with Settle offered, as after a settlement.
+    // The ticket keeps the order with Settle offered; read, it asks what the order still owes,
+    // as after a settlement.
     QCOMPARE(cashier.state().appendOrderId, orderId);
-    QCOMPARE(cashier.state().dueMinor(), owed);
+    QVERIFY(!cashier.state().lines.isEmpty());
     QVERIFY(!cashier.state().loadedOrderIsPaid());
+    if (readLost) {
+        // The split is offered again, and opening it reads the order.
+        QVERIFY(cashier.state().shouldPromptSplitSettlement());
+        split->close();
+        split = std::make_shared<SplitController>(till.scope().read(splitServicesProvider),
+                                                  orderId);
+        await(split->prepare());
+        QVERIFY(settled());
+    } else {
+        QCOMPARE(state.orderOwedMinor, owed);
+    }
+    QCOMPARE(cashier.state().dueMinor(), owed);
     QVERIFY(cashier.state().canSettleFromTicket());
     QVERIFY(!cashier.state().shouldPromptSplitSettlement());
     split->close();
