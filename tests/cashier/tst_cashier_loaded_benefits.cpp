@@ -245,6 +245,8 @@ private slots:
     void previewAsksToVoidTheCoupon();
     void promotionCodeOnTheOrder();
     void lockedOrderSendsNothing();
+    void aPriceChangeReadsTheOrderFirst_data();
+    void aPriceChangeReadsTheOrderFirst();
     void orderDiscountReplacesEarlierOnes_data();
     void orderDiscountReplacesEarlierOnes();
     void withinTheLimitsTheServiceDecides();
@@ -574,7 +576,7 @@ void TestCashierLoadedBenefits::previewAsksToVoidTheCoupon()
     rig.cloud.on("POST", benefitPreviewRoute, FakeReply::json(previewJson(0, true)));
     QVERIFY(!rig.changeMember(502, QStringLiteral("token"), false));
     QCOMPARE(rig.consentAsked, (QList<QList<qint64>> { { 8801 } }));
-    QCOMPARE(rig.benefitCalls(), 1); // the preview only
+    QCOMPARE(rig.benefitCalls(), 2); // the order read first, then the preview only
     QVERIFY(!rig.state().submitting);
 
     QVERIFY(rig.changeMember(502, QStringLiteral("token"), true));
@@ -654,6 +656,48 @@ void TestCashierLoadedBenefits::lockedOrderSendsNothing()
     QCOMPARE(rig.state().submitError,
         QStringLiteral("This ticket cannot change members or benefits. Refresh and try again."));
     QVERIFY(rig.benefitCalls() == 0);
+}
+
+// The ticket loaded the order unpaid; what the service says of it when a discount is given.
+void TestCashierLoadedBenefits::aPriceChangeReadsTheOrderFirst_data()
+{
+    QTest::addColumn<QString>("read"); // the order read before the change
+    QTest::addColumn<QString>("error");
+    QTest::addColumn<bool>("sent");
+    const QString locked = posApiErrorText("en", "ORDER_PRICE_LOCKED", {});
+    QTest::newRow("still unpaid") << "open" << QString() << true;
+    QTest::newRow("a payment pending") << "pending" << locked << false;
+    QTest::newRow("paid at another terminal") << "paid" << locked << false;
+    QTest::newRow("the read turned away") << "refused" << QStringLiteral("Busy.") << false;
+    QTest::newRow("the read without an answer") << "lost" << posT("en", "error.network") << false;
+}
+
+void TestCashierLoadedBenefits::aPriceChangeReadsTheOrderFirst()
+{
+    QFETCH(QString, read);
+    QFETCH(QString, error);
+    QFETCH(bool, sent);
+    Rig rig;
+    rig.signInAndLoad(orderJson(0));
+    if (read == "pending") {
+        rig.order.insert("payment_facts",
+            QJsonArray { QJsonObject { { "id", 7101 }, { "status", "pending" },
+                { "provider", "qr_pay" }, { "amount_minor", 1380 } } });
+    } else if (read == "paid") {
+        rig.order.insert("payment_status", "paid");
+    } else if (read == "refused") {
+        rig.cloud.refuseNext("GET", orderRoute, FakeReply::error(503, "UNAVAILABLE", "Busy."));
+    } else if (read == "lost") {
+        rig.cloud.dropAnswers("GET", orderRoute, 100);
+    }
+    await(rig.loaded().applyLoadedOrderDiscount(
+        100, QStringLiteral("fixed"), 0, QStringLiteral("Regular"), rig.manager({})));
+    rig.cloud.stopDroppingAnswers("GET", orderRoute);
+    QVERIFY(!rig.sent("GET", orderRoute).isEmpty());
+    QCOMPARE(rig.sent("POST", discountRoute).size(), sent ? 1 : 0);
+    QCOMPARE(rig.state().submitError, error);
+    QVERIFY(!rig.state().submitting);
+    QCOMPARE(rig.state().billAdjustmentMinor, sent ? 100 : 0);
 }
 
 void TestCashierLoadedBenefits::orderDiscountReplacesEarlierOnes_data()
@@ -852,7 +896,8 @@ void TestCashierLoadedBenefits::sameDiscountAgainReusesItsKey()
         200, QStringLiteral("Cold"), rig.manager(std::nullopt)));
     QVERIFY(!rig.state().submitting);
     QCOMPARE(rig.state().submitError, QStringLiteral("Busy."));
-    QCOMPARE(rig.sent("GET", orderRoute).size(), 1); // read back: not applied
+    // Read before the change, and read back after it: not applied.
+    QCOMPARE(rig.sent("GET", orderRoute).size(), 2);
     await(rig.loaded().applyLoadedOrderItemDiscount(
         200, QStringLiteral("Cold"), rig.manager(std::nullopt)));
     await(rig.loaded().applyLoadedOrderItemDiscount(

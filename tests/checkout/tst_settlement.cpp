@@ -5,6 +5,7 @@
 
 #include "auth/session_test_fixture.h"
 #include "demo/demo_backoffice.h"
+#include "demo/demo_benefits.h"
 #include "demo/demo_checkout.h"
 #include "demo/demo_restaurant.h"
 #include "features/checkout/application/checkout_cashier_operations.h"
@@ -399,6 +400,30 @@ struct DemoTill {
         return {};
     }
 
+    // The REST client of the signed-in till, to act on the demo as another terminal would.
+    std::shared_ptr<PosApiClient> client() { return scope().read(posApiClientProvider); }
+
+    // Settle on the loaded order, the payment started with `methodId` (a card held by its
+    // provider) and left pending, and the dialog closed.
+    void leavePaymentPending(qint64 methodId)
+    {
+        auto *checkout = restaurant->findChild<DemoCheckout *>();
+        checkout->setQrGuestDelayMs(-1);
+        std::unique_ptr<SettlementDialogState> dialog = openSettle();
+        await(dialog->prepare());
+        QCOMPARE(dialog->view(), QString("methods"));
+        for (const CheckoutPaymentMethod &method : dialog->controller().state().methods) {
+            if (method.id == methodId)
+                dialog->controller().selectMethod(method);
+        }
+        checkout->setHoldPaymentsPending(methodId != DemoBackoffice::qrMethodId);
+        await(dialog->controller().pay(std::nullopt));
+        checkout->setHoldPaymentsPending(false);
+        const QString view = dialog->view();
+        QVERIFY(view == QString("pending") || view == QString("reconciliation"));
+        dialog->close();
+    }
+
     // What the guest paid for the order, over every payment taken.
     qint64 paidFor(qint64 orderId) const
     {
@@ -409,6 +434,23 @@ struct DemoTill {
         return paid;
     }
 };
+
+// A plain dish of the demo menu as an order line: black pepper beef pasta, 14.80.
+QJsonObject pastaLine()
+{
+    return {{"menu_id", 1}, {"category_id", 10}, {"menu_item_id", 2004}, {"quantity", 1}};
+}
+
+// The code of the service's refusal of `write`, empty when it went through.
+QString refusalOf(const std::function<void()> &write)
+{
+    try {
+        write();
+    } catch (const PosApiException &error) {
+        return error.code();
+    }
+    return {};
+}
 
 void selectCash(SettlementController &controller)
 {
@@ -493,6 +535,13 @@ private slots:
     void demoHandBackKeepsTheRightToAdd();
     void demoPaymentInDoubtIsNotTakenAgain_data();
     void demoPaymentInDoubtIsNotTakenAgain();
+    void demoPaymentUnderWayFixesThePrice_data();
+    void demoPaymentUnderWayFixesThePrice();
+    void demoOrderUnreadAfterPaymentIsNotCalledPaid_data();
+    void demoOrderUnreadAfterPaymentIsNotCalledPaid();
+    void demoSplitEndingWithMoneyOwedLeavesItToSettle_data();
+    void demoSplitEndingWithMoneyOwedLeavesItToSettle();
+    void demoBillThatShrankIsAskedForAnew();
 };
 
 // ---- The cash tender ---------------------------------------------------------------------------
@@ -1898,6 +1947,366 @@ void TestSettlement::demoPaymentInDoubtIsNotTakenAgain()
     QCOMPARE(till.paidFor(orderId), qint64(1280));
     QCOMPARE(backoffice->order(orderId).value("payment_status").toString(), QString("paid"));
     QCOMPARE(checkout->bills().last().paidMinor, qint64(1280));
+}
+
+// H2's D01 (43.60) on the demo till with a manager: a payment of it is under way or taken, and
+// staff then void the set, give an order discount or gift the noodles. The ticket reads the order
+// first and refuses, sending nothing; the demo refuses the same write sent to it directly. The
+// guest pays what the service's order costs.
+void TestSettlement::demoPaymentUnderWayFixesThePrice_data()
+{
+    QTest::addColumn<QString>("payment"); // "qr", "card" (held by its provider) or "elsewhere"
+    // "void", "discount", "item discount", "gift", "code", "member" or "coupon"
+    QTest::addColumn<QString>("change");
+    QTest::newRow("QR shown, dialog closed, the set voided") << "qr" << "void";
+    QTest::newRow("QR shown, dialog closed, an order discount") << "qr" << "discount";
+    QTest::newRow("QR shown, dialog closed, a promotion code") << "qr" << "code";
+    QTest::newRow("card held, dialog closed, the set voided") << "card" << "void";
+    QTest::newRow("card held, dialog closed, a gift") << "card" << "gift";
+    QTest::newRow("card held, dialog closed, an item discount") << "card" << "item discount";
+    QTest::newRow("card held, dialog closed, another member") << "card" << "member";
+    QTest::newRow("paid in cash at another terminal, an order discount")
+        << "elsewhere" << "discount";
+    QTest::newRow("paid in cash at another terminal, a member coupon") << "elsewhere" << "coupon";
+}
+
+void TestSettlement::demoPaymentUnderWayFixesThePrice()
+{
+    QFETCH(QString, payment);
+    QFETCH(QString, change);
+    DemoTill till(DemoRestaurant::managerStaffNo, DemoRestaurant::managerPin);
+    CashierController &cashier = *till.cashier;
+    auto *checkout = till.restaurant->findChild<DemoCheckout *>();
+    const qint64 orderId = DemoCashier::unpaidOrderId;
+    await(cashier.memberAndBill().loadOrderIntoTicket(orderId, QString()));
+    const qint64 total = till.orderTotal(orderId);
+    QCOMPARE(total, qint64(4360));
+    const std::shared_ptr<PosApiClient> client = till.client();
+    if (payment == "elsewhere") {
+        const QJsonObject bill = await(client->createSettlementBill({orderId}));
+        PosApiClient::PaymentRequest cash;
+        cash.settlementBillId = bill.value("id").toInteger();
+        cash.paymentMethodId = DemoBackoffice::cashMethodId;
+        cash.amountMinor = total;
+        cash.receivedAmountMinor = 5000;
+        QCOMPARE(await(client->createPayment(cash)).value("status").toString(),
+                 QString("succeeded"));
+    } else {
+        till.leavePaymentPending(payment == "qr" ? DemoBackoffice::qrMethodId
+                                                 : DemoBackoffice::cardMethodId);
+    }
+    // The ticket still shows the price as it was loaded.
+    QVERIFY(cashier.state().canMutateLoadedOrderPrice());
+
+    const TicketLine set = till.line("Lunch set for two");
+    const TicketLine noodles = till.line("Tomato beef noodles");
+    QVERIFY(set.submitted && noodles.submitted);
+    FakeCloud &cloud = till.device.cloud;
+    QByteArray method = "POST";
+    QString route;
+    std::function<void()> direct;
+    // The manager approves whatever asks for it.
+    const CashierBenefitApprovalCallback approve =
+        [](CashierBenefitApprovalRequest) -> QCoro::Task<std::optional<QString>> {
+        co_return QStringLiteral("manager-says-yes");
+    };
+    if (change == "void") {
+        route = "/v2/pos/orders/*/item-adjustments";
+        OrderItemAdjustmentRequest request;
+        request.action = OrderItemAdjustmentAction::voidItem;
+        request.quantityDelta = set.quantity;
+        request.reason = OrderItemAdjustmentReason::customerCancel;
+        request.reasonText = QStringLiteral("Guest changed their mind");
+        await(cashier.itemAdjustment().adjustSubmittedLine(QString(), set, request));
+        direct = [&] {
+            await(client->adjustOrderItems(
+                orderId,
+                {QJsonObject{{"order_item_id", set.orderItemId}, {"action_type", "void_item"},
+                             {"quantity_delta", set.quantity}}},
+                "customer_cancel", "Guest changed their mind", QString()));
+        };
+    } else if (change == "discount") {
+        route = "/v2/pos/orders/*/discounts";
+        await(cashier.loadedOrderBenefits().applyLoadedOrderDiscount(
+            300, QStringLiteral("fixed"), 0, QStringLiteral("Regular guest"), {}));
+        direct = [&] {
+            PosApiClient::OrderDiscount discount;
+            discount.amountMinor = 300;
+            discount.reason = QStringLiteral("Regular guest");
+            await(client->applyOrderDiscount(orderId, discount));
+        };
+    } else if (change == "item discount") {
+        route = "/v2/pos/orders/*/discounts";
+        cashier.selectLine(noodles.id);
+        // The noodles' discount is replaced, which the manager approves first.
+        await(cashier.loadedOrderBenefits().applyLoadedOrderItemDiscount(
+            200, QStringLiteral("Cold"), approve));
+        direct = [&] {
+            PosApiClient::OrderDiscount discount;
+            discount.amountMinor = 200;
+            discount.orderItemId = noodles.orderItemId;
+            discount.reason = QStringLiteral("Cold");
+            discount.approvalToken = QStringLiteral("manager-says-yes");
+            await(client->applyOrderDiscount(orderId, discount));
+        };
+    } else if (change == "gift") {
+        route = "/v2/pos/orders/*/items/*/gift";
+        cashier.selectLine(noodles.id);
+        QVERIFY(!await(cashier.loadedOrderBenefits().applyLoadedOrderItemGift(
+            QStringLiteral("Birthday"), QStringLiteral("birthday"), approve)));
+        direct = [&] {
+            await(client->giftOrderItem(orderId, noodles.orderItemId, "birthday", "Birthday",
+                                        QString()));
+        };
+    } else if (change == "code") {
+        method = "PUT";
+        route = "/v2/pos/orders/*/promotion-code";
+        QVERIFY(!await(cashier.loadedOrderBenefits().validateAndApplyLoadedOrderPromotionCode(
+            QString::fromLatin1(DemoBenefits::welcomeCode))));
+        direct = [&] {
+            await(client->updateOrderPromotionCode(orderId, DemoBenefits::welcomeCode));
+        };
+    } else if (change == "member") {
+        method = "PUT";
+        route = "/v2/pos/orders/*/membership";
+        const CashierMembershipApprovalCallback approveMember =
+            [](qint64, qint64) -> QCoro::Task<std::optional<QString>> {
+            co_return QStringLiteral("manager-says-yes");
+        };
+        QVERIFY(!await(cashier.loadedOrderBenefits().updateLoadedOrderMember(
+            {}, 0, DemoBenefits::otherMemberId, approveMember)));
+        direct = [&] {
+            await(client->updateOrderMembership(orderId, DemoBenefits::otherMemberId,
+                                                "manager-says-yes"));
+        };
+    } else {
+        route = "/v2/pos/member-coupons/*/redeem";
+        QCOMPARE(cashier.state().memberId, DemoBenefits::regularMemberId);
+        QVERIFY(!await(cashier.loadedOrderBenefits().updateLoadedOrderMember(
+            {}, DemoBenefits::fiveOffCouponId, DemoBenefits::regularMemberId, {})));
+        direct = [&] { await(client->redeemMemberCoupon(DemoBenefits::fiveOffCouponId, orderId)); };
+    }
+    QCOMPARE(cashier.state().submitError, posApiErrorText("en", "ORDER_PRICE_LOCKED", {}));
+    QVERIFY(!cashier.state().submitting);
+    QVERIFY(cloud.requests(method, route).isEmpty());
+    // The ticket now knows the price is fixed.
+    QVERIFY(!cashier.state().canMutateLoadedOrderPrice());
+
+    // The service's own check, should such a write get there.
+    QCOMPARE(refusalOf(direct), QString("ORDER_PRICE_LOCKED"));
+    QCOMPARE(till.orderTotal(orderId), total);
+
+    if (payment != "elsewhere")
+        QCOMPARE(checkout->confirmPendingPayments(), 1);
+    QCOMPARE(till.paidFor(orderId), till.orderTotal(orderId));
+    QCOMPARE(till.restaurant->findChild<DemoBackoffice *>()->order(orderId)
+                 .value("payment_status").toString(),
+             QString("paid"));
+}
+
+// D01 paid by QR with the dialog closed (and a dish of 14.80 added at another terminal, the order
+// then 58.40), and the guest pays the 43.60 code. The order read after that payment gets no
+// answer: the money counts as taken, the order is not called paid and stays on the ticket; the
+// next read (Refresh in the dialog, or the next Settle) decides, and what is left is collected
+// once.
+void TestSettlement::demoOrderUnreadAfterPaymentIsNotCalledPaid_data()
+{
+    QTest::addColumn<bool>("dishAdded");
+    QTest::addColumn<bool>("answerLost"); // else the service turns the read away (503)
+    QTest::addColumn<bool>("refresh");    // else the dialog is closed and Settle opened again
+    QTest::newRow("a dish added, answer lost, Refresh") << true << true << true;
+    QTest::newRow("a dish added, service unavailable, next Settle") << true << false << false;
+    QTest::newRow("paid in full, answer lost, next Settle") << false << true << false;
+}
+
+void TestSettlement::demoOrderUnreadAfterPaymentIsNotCalledPaid()
+{
+    QFETCH(bool, dishAdded);
+    QFETCH(bool, answerLost);
+    QFETCH(bool, refresh);
+    DemoTill till;
+    CashierController &cashier = *till.cashier;
+    auto *checkout = till.restaurant->findChild<DemoCheckout *>();
+    const qint64 orderId = DemoCashier::unpaidOrderId;
+    await(cashier.memberAndBill().loadOrderIntoTicket(orderId, QString()));
+    till.leavePaymentPending(DemoBackoffice::qrMethodId);
+    if (dishAdded) {
+        await(till.client()->addOrderItems(orderId, {pastaLine()}));
+        QCOMPARE(till.orderTotal(orderId), qint64(5840));
+    }
+
+    std::unique_ptr<SettlementDialogState> dialog = till.openSettle();
+    await(dialog->prepare());
+    QCOMPARE(dialog->view(), QString("reconciliation"));
+    QCOMPARE(checkout->confirmPendingPayments(), 1);
+    const QString orderRead = QStringLiteral("/v2/pos/orders/%1").arg(orderId);
+    FakeCloud &cloud = till.device.cloud;
+    if (answerLost)
+        cloud.dropAnswers("GET", orderRead, 100);
+    else
+        cloud.refuseNext("GET", orderRead, FakeReply::error(503, "UNAVAILABLE", "Busy."));
+    await(dialog->controller().reconcile());
+    cloud.stopDroppingAnswers("GET", orderRead);
+
+    QCOMPARE(till.paidFor(orderId), qint64(4360));
+    QCOMPARE(dialog->view(), QString("reconciliation"));
+    QCOMPARE(dialog->errorText(), posT("en", "settlement.order_unconfirmed",
+                                       {{"amount", formatMoneyMinor(4360, "EUR")}}));
+    QCOMPARE(dialog->reconciliationNote(), QString());
+    QCOMPARE(cashier.state().appendOrderId, orderId);
+    QVERIFY(!cashier.state().lines.isEmpty());
+    QVERIFY(!cashier.state().loadedOrderIsPaid());
+    QVERIFY(cashier.state().canSettleFromTicket());
+
+    if (refresh) {
+        await(dialog->controller().reconcile());
+        QCOMPARE(dialog->view(), QString("done"));
+        QCOMPARE(dialog->doneTitle(),
+                 checkoutOrderOwedText("en", 4360, till.orderTotal(orderId) - 4360, "EUR"));
+        // The ticket asks what the order still owes.
+        QCOMPARE(cashier.state().dueMinor(), till.orderTotal(orderId) - till.paidFor(orderId));
+    }
+    dialog->close();
+    dialog.reset();
+    const qsizetype bills = checkout->bills().size();
+    if (dishAdded) {
+        till.settleInCash(orderId);
+    } else {
+        // Paid in full: the next Settle finds it so and takes nothing more.
+        std::unique_ptr<SettlementDialogState> next = till.openSettle();
+        await(next->prepare());
+        QCOMPARE(next->view(), QString("done"));
+        QCOMPARE(checkout->bills().size(), bills);
+    }
+    QCOMPARE(till.paidFor(orderId), till.orderTotal(orderId));
+    QCOMPARE(till.restaurant->findChild<DemoBackoffice *>()->order(orderId)
+                 .value("payment_status").toString(),
+             QString("paid"));
+    QVERIFY(cashier.state().lines.isEmpty());
+}
+
+// D01 split in two: share 1's card payment is held by its provider while another terminal adds a
+// dish; the card is confirmed and share 2 is paid in cash. The ticket then asks the 14.80 the
+// order still owes and offers Settle, which collects it. When the order read after the last
+// share gets no answer, the ticket keeps the order unpaid and the next Settle finds the rest.
+void TestSettlement::demoSplitEndingWithMoneyOwedLeavesItToSettle_data()
+{
+    QTest::addColumn<bool>("readLost");
+    QTest::newRow("the order read") << false;
+    QTest::newRow("the order read without an answer") << true;
+}
+
+void TestSettlement::demoSplitEndingWithMoneyOwedLeavesItToSettle()
+{
+    QFETCH(bool, readLost);
+    DemoTill till;
+    CashierController &cashier = *till.cashier;
+    auto *checkout = till.restaurant->findChild<DemoCheckout *>();
+    const qint64 orderId = DemoCashier::unpaidOrderId;
+    await(cashier.memberAndBill().loadOrderIntoTicket(orderId, QString()));
+    QVERIFY(cashier.state().canSplitFromTicket());
+
+    auto split = std::make_shared<SplitController>(till.scope().read(splitServicesProvider),
+                                                   orderId);
+    await(split->prepare());
+    await(split->submitPayers());
+    const SplitState &state = split->state();
+    QCOMPARE(state.phase, SplitPhase::collecting);
+    QCOMPARE(state.shares.size(), 2);
+    const auto choose = [&](qint64 methodId) {
+        for (qsizetype i = 0; i < state.paymentMethods.size(); ++i) {
+            if (state.paymentMethods[i].id == methodId)
+                split->selectMethod(int(i));
+        }
+    };
+    choose(DemoBackoffice::cardMethodId);
+    checkout->setHoldPaymentsPending(true);
+    await(split->collectCurrent());
+    checkout->setHoldPaymentsPending(false);
+    QCOMPARE(state.phase, SplitPhase::collecting);
+    await(till.client()->addOrderItems(orderId, {pastaLine()}));
+    QCOMPARE(checkout->confirmPendingPayments(), 1);
+    await(split->collectCurrent());
+    QCOMPARE(state.phase, SplitPhase::paymentComplete);
+    QVERIFY(!split->acknowledgeCurrentPayment());
+    choose(DemoBackoffice::cashMethodId);
+    const QString orderRead = QStringLiteral("/v2/pos/orders/%1").arg(orderId);
+    if (readLost)
+        till.device.cloud.dropAnswers("GET", orderRead, 100);
+    await(split->collectCurrent());
+    till.device.cloud.stopDroppingAnswers("GET", orderRead);
+    QVERIFY(state.allPaidAfterLast);
+    QCOMPARE(till.paidFor(orderId), qint64(4360));
+    const qint64 owed = till.orderTotal(orderId) - till.paidFor(orderId);
+    QCOMPARE(owed, qint64(1480));
+
+    // The ticket keeps the order with Settle offered; read, it asks what the order still owes,
+    // as after a settlement.
+    QCOMPARE(cashier.state().appendOrderId, orderId);
+    QVERIFY(!cashier.state().lines.isEmpty());
+    QVERIFY(!cashier.state().loadedOrderIsPaid());
+    if (readLost) {
+        // The split is offered again, and opening it reads the order.
+        QVERIFY(cashier.state().shouldPromptSplitSettlement());
+        split->close();
+        split = std::make_shared<SplitController>(till.scope().read(splitServicesProvider),
+                                                  orderId);
+        await(split->prepare());
+        QVERIFY(settled());
+    } else {
+        QCOMPARE(state.orderOwedMinor, owed);
+    }
+    QCOMPARE(cashier.state().dueMinor(), owed);
+    QVERIFY(cashier.state().canSettleFromTicket());
+    QVERIFY(!cashier.state().shouldPromptSplitSettlement());
+    split->close();
+    split.reset();
+
+    till.settleInCash(orderId);
+    QCOMPARE(till.paidFor(orderId), till.orderTotal(orderId));
+    QCOMPARE(till.restaurant->findChild<DemoBackoffice *>()->order(orderId)
+                 .value("payment_status").toString(),
+             QString("paid"));
+}
+
+// Terminal A's Settle for D01 asks 43.60 when the set is voided at another terminal (13.80): the
+// refused Pay reads the bill again, and the next Pay collects what is due now.
+void TestSettlement::demoBillThatShrankIsAskedForAnew()
+{
+    DemoTill till(DemoRestaurant::managerStaffNo, DemoRestaurant::managerPin);
+    CashierController &cashier = *till.cashier;
+    const qint64 orderId = DemoCashier::unpaidOrderId;
+    await(cashier.memberAndBill().loadOrderIntoTicket(orderId, QString()));
+    std::unique_ptr<SettlementDialogState> dialog = till.openSettle();
+    await(dialog->prepare());
+    SettlementController &controller = dialog->controller();
+    QCOMPARE(controller.state().bill->dueMinor(), qint64(4360));
+    selectCash(controller);
+
+    const TicketLine set = till.line("Lunch set for two");
+    await(till.client()->adjustOrderItems(
+        orderId,
+        {QJsonObject{{"order_item_id", set.orderItemId}, {"action_type", "void_item"},
+                     {"quantity_delta", set.quantity}}},
+        "customer_cancel", "Guest changed their mind", QString()));
+    QCOMPARE(till.orderTotal(orderId), qint64(1380));
+
+    await(controller.pay(std::nullopt));
+    QCOMPARE(till.paidFor(orderId), qint64(0));
+    QCOMPARE(dialog->view(), QString("methods"));
+    QCOMPARE(controller.state().bill->dueMinor(), till.orderTotal(orderId));
+    QCOMPARE(dialog->confirmText(),
+             posT("en", "settlement.confirm_payment",
+                  {{"amount", formatMoneyMinor(till.orderTotal(orderId), "EUR")}}));
+    QCOMPARE(dialog->errorText(), QString("The amount exceeds what is due."));
+
+    await(controller.pay(std::nullopt));
+    QCOMPARE(dialog->view(), QString("done"));
+    QCOMPARE(till.paidFor(orderId), till.orderTotal(orderId));
+    QCOMPARE(till.restaurant->findChild<DemoBackoffice *>()->order(orderId)
+                 .value("payment_status").toString(),
+             QString("paid"));
+    QVERIFY(cashier.state().lines.isEmpty());
 }
 
 QTEST_MAIN(TestSettlement)

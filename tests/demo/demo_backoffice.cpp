@@ -551,6 +551,18 @@ std::optional<QJsonObject> DemoBackoffice::openShift(qint64 restaurantId) const
     return shiftRecord(restaurantId);
 }
 
+bool DemoBackoffice::priceLocked(const QJsonObject &order)
+{
+    if (order.value("payment_status").toString() != u"unpaid")
+        return true;
+    for (const QJsonValue &fact : order.value("payment_facts").toArray()) {
+        const QString status = fact["status"].toString();
+        if (status == u"pending" || status == u"succeeded")
+            return true;
+    }
+    return false;
+}
+
 QJsonObject DemoBackoffice::order(qint64 orderId) const
 {
     for (const Order &order : m_orders) {

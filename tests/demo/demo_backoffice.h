@@ -70,6 +70,9 @@ public:
     // An area changed what an order costs (items added, voided, accepted, gifted or
     // discounted): whatever bills it stand by that order follow, before the answer is written.
     void orderRepriced(qint64 orderId) { emit repriced(orderId); }
+    // A payment of the order is pending or was taken: what it costs no longer changes (no void,
+    // discount, gift, coupon, code or member), as the service refuses with ORDER_PRICE_LOCKED.
+    static bool priceLocked(const QJsonObject &order);
 
     // Money that went through the till in this run: a payment taken, or a refund handed back,
     // by one of the payment methods. It counts for the open shift, or for the next one to open.

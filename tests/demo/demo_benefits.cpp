@@ -219,7 +219,7 @@ FakeReply DemoBenefits::orderWrite(const RecordedRequest &request, qint64 restau
     QJsonObject *order = orderOf(request, restaurantId, refusal);
     if (!order)
         return refusal;
-    if (order->value("payment_status").toString() != u"unpaid")
+    if (DemoBackoffice::priceLocked(*order))
         return priceLocked();
     if (const std::optional<FakeReply> refused = change(*order))
         return *refused;
@@ -401,6 +401,10 @@ FakeReply DemoBenefits::voidCouponRedemption(
         if (!redeemedCoupons(listed).contains(couponId))
             continue;
         QJsonObject *order = m_backoffice.orderRecord(listed["id"].toInteger());
+        if (DemoBackoffice::priceLocked(*order)) {
+            note = QStringLiteral("order %1 has payments").arg(listed["id"].toInteger());
+            return priceLocked();
+        }
         // A correction line takes the coupon's discount back.
         QJsonArray lines = order->value("price_lines").toArray();
         qint64 taken = 0;

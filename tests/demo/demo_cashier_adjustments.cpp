@@ -109,9 +109,9 @@ FakeReply DemoCashier::adjustItems(const RecordedRequest &request, qint64 restau
             return demoRefusal(404, "ORDER_NOT_FOUND", "No such order.");
         }
         const QString display = order->value("display_number_text").toString();
-        const QString payment = order->value("payment_status").toString();
-        if (payment != u"unpaid") {
-            note = QStringLiteral("order %1 is %2").arg(display, payment);
+        if (DemoBackoffice::priceLocked(*order)) {
+            note = QStringLiteral("order %1 has payments (%2)")
+                       .arg(display, order->value("payment_status").toString());
             return demoRefusal(409, "ORDER_PRICE_LOCKED",
                 "This order already has payments; refund instead.");
         }

@@ -32,6 +32,16 @@ QString nowText()
     return QDateTime::currentDateTimeUtc().toString(Qt::ISODate);
 }
 
+// A payment of the order is pending or taken: its price stays as it is.
+std::optional<FakeReply> priceLockRefusal(const QJsonObject &order, QString &note)
+{
+    if (!DemoBackoffice::priceLocked(order))
+        return std::nullopt;
+    note = QStringLiteral("order %1 has payments")
+               .arg(order.value("display_number_text").toString());
+    return demoRefusal(409, "ORDER_PRICE_LOCKED", "This order has payments; its price is locked.");
+}
+
 // The demo menu in English, by the ids an order line names.
 struct MenuIndex {
     struct Dish {
@@ -376,6 +386,8 @@ FakeReply DemoCashier::redeemCoupon(
             note = QStringLiteral("no order %1").arg(orderId);
             return demoRefusal(404, "ORDER_NOT_FOUND", "No such order.");
         }
+        if (const std::optional<FakeReply> locked = priceLockRefusal(*order, note))
+            return *locked;
         if (couponId != DemoBenefits::fiveOffCouponId) {
             note = QStringLiteral("coupon %1 cannot be used").arg(couponId);
             return demoRefusal(
@@ -444,6 +456,8 @@ FakeReply DemoCashier::giftItem(const RecordedRequest &request, qint64 restauran
             note = QStringLiteral("no item %1").arg(itemId);
             return demoRefusal(404, "ORDER_ITEM_NOT_FOUND", "No such order item.");
         }
+        if (const std::optional<FakeReply> locked = priceLockRefusal(*order, note))
+            return *locked;
         for (const QJsonValue &line : order->value("price_lines").toArray()) {
             if (line["line_type"].toString() == u"gift"
                 && line["order_item_id"].toInteger() == itemId) {
@@ -487,6 +501,8 @@ FakeReply DemoCashier::discount(const RecordedRequest &request, qint64 restauran
             note = QStringLiteral("no such order");
             return demoRefusal(404, "ORDER_NOT_FOUND", "No such order.");
         }
+        if (const std::optional<FakeReply> locked = priceLockRefusal(*order, note))
+            return *locked;
         const QJsonObject body = request.json();
         const QString type = body.value("discount_type").toString(QStringLiteral("fixed"));
         const qint64 itemId = demoNumberOf(body.value("order_item_id"));

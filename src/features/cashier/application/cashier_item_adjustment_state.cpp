@@ -2,6 +2,7 @@
 
 #include "core/json_readers.h"
 #include "features/cashier/application/cashier_catalog_refresh_state.h"
+#include "features/cashier/application/cashier_order_continuation_state.h"
 #include "features/cashier/data/cashier_json_dates.h"
 #include "features/cashier/data/cashier_loaded_bill_facts.h"
 #include "features/cashier/data/cashier_order_mapper.h"
@@ -213,6 +214,19 @@ QCoro::Task<> CashierItemAdjustmentState::adjustSubmittedLine(
             { .submitError = posT(state.langCode, QStringLiteral("error.network")) }));
         co_return;
     }
+    const QPointer<QObject> alive(&host().lifetime());
+    const quint64 session = host().sessionGeneration();
+    // The adjusted order belongs in the ticket only while that order is still the loaded one.
+    const auto current = [&] { return alive && host().sessionGeneration() == session; };
+    const auto sameOrder = [&] { return host().state().appendOrderId == orderId; };
+    {
+        // What the order costs is fixed once a payment of it is pending or taken: the order is
+        // read again first, and the change goes only while its price is open.
+        QCoro::Task<bool> reading = host().orderContinuation().prepareLoadedPriceChange();
+        const bool open = co_await std::move(reading);
+        if (!open || !current() || !sameOrder())
+            co_return;
+    }
     if (!m_attempt) {
         m_attempt = Attempt { createPosIdempotencyKey(
                                   QStringLiteral("order-item-adjust-%1-%2")
@@ -223,12 +237,7 @@ QCoro::Task<> CashierItemAdjustmentState::adjustSubmittedLine(
         m_attempt->approvalToken = approvalToken;
     }
     const Attempt attempt = *m_attempt;
-    const QPointer<QObject> alive(&host().lifetime());
-    const quint64 session = host().sessionGeneration();
-    // The adjusted order belongs in the ticket only while that order is still the loaded one.
-    const auto current = [&] { return alive && host().sessionGeneration() == session; };
-    const auto sameOrder = [&] { return host().state().appendOrderId == orderId; };
-    host().replaceState(state.copyWith({ .submitting = true, .submitError = QString() }));
+    host().replaceState(host().state().copyWith({ .submitting = true, .submitError = QString() }));
 
     std::exception_ptr failure;
     try {

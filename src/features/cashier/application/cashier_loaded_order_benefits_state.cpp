@@ -5,6 +5,7 @@
 #include "features/cashier/application/cashier_benefits_state.h"
 #include "features/cashier/application/cashier_discount_policy_text.h"
 #include "features/cashier/application/cashier_member_and_bill_state.h"
+#include "features/cashier/application/cashier_order_continuation_state.h"
 #include "shared/data/api/pos_api_exception.h"
 #include "shared/i18n/pos_i18n.h"
 #include "shared/idempotency/pos_idempotency_key.h"
@@ -220,6 +221,20 @@ QCoro::Task<QString> CashierLoadedOrderBenefitsState::approvedThenGuarded(
     co_return change ? token : QString();
 }
 
+QCoro::Task<bool> CashierLoadedOrderBenefitsState::rereadBeforeChange(std::optional<Change> &change)
+{
+    const QPointer<QObject> alive = change->alive;
+    QCoro::Task<bool> preparing = host().orderContinuation().prepareLoadedPriceChange();
+    const bool open = co_await std::move(preparing);
+    if (!alive || !open) {
+        change.reset();
+        co_return false;
+    }
+    // The guard once more, over the order as the service has it now.
+    change = startChange();
+    co_return change.has_value();
+}
+
 QCoro::Task<bool> CashierLoadedOrderBenefitsState::beginApproved(
     std::optional<Change> &change, bool needed, AskManager ask, QString &token)
 {
@@ -231,6 +246,9 @@ QCoro::Task<bool> CashierLoadedOrderBenefitsState::beginApproved(
         if (token.isEmpty())
             co_return false;
     }
+    QCoro::Task<bool> reading = rereadBeforeChange(change);
+    if (!co_await std::move(reading))
+        co_return false;
     begin(*change);
     co_return true;
 }
@@ -369,8 +387,11 @@ QCoro::Task<bool> CashierLoadedOrderBenefitsState::updateLoadedOrderMember(
 
 QCoro::Task<bool> CashierLoadedOrderBenefitsState::setPromotionCode(QString code)
 {
-    const std::optional<Change> change = startChange();
+    std::optional<Change> change = startChange();
     if (!change)
+        co_return false;
+    QCoro::Task<bool> reading = rereadBeforeChange(change);
+    if (!co_await std::move(reading))
         co_return false;
     const QString normalized = normalizedPromotionCode(code);
     host().replaceState(host().state().copyWith({ .submitting = true,
@@ -436,8 +457,11 @@ QCoro::Task<> CashierLoadedOrderBenefitsState::voidCurrentLoadedAdjustment(
 {
     if (adjustmentId < 1)
         co_return;
-    const std::optional<Change> change = startChange();
+    std::optional<Change> change = startChange();
     if (!change)
+        co_return;
+    QCoro::Task<bool> reading = rereadBeforeChange(change);
+    if (!co_await std::move(reading))
         co_return;
     begin(*change);
     std::optional<PosApiException> failure;

@@ -80,9 +80,12 @@ private:
     // none, and the guard said why).
     QCoro::Task<QString> approvedThenGuarded(
         QCoro::Task<std::optional<QString>> asking, std::optional<Change> &change);
-    // Asks the manager (`ask`) when `needed`, then begins the change; false when nobody can be
-    // asked, nobody approved, or the change cannot start any more. `token` gets the manager's
-    // token, and stays empty when none was needed.
+    // Reads the order again before anything is sent: false, with `change` emptied, when a
+    // payment of it is pending or taken (the reason shown) or the read did not tell.
+    QCoro::Task<bool> rereadBeforeChange(std::optional<Change> &change);
+    // Asks the manager (`ask`) when `needed`, reads the order again, then begins the change;
+    // false when nobody can be asked, nobody approved, or the change cannot start any more.
+    // `token` gets the manager's token, and stays empty when none was needed.
     using AskManager = std::function<QCoro::Task<std::optional<QString>>()>;
     QCoro::Task<bool> beginApproved(
         std::optional<Change> &change, bool needed, AskManager ask, QString &token);

@@ -5,9 +5,12 @@
 #include "features/cashier/application/cashier_member_and_bill_state.h"
 #include "features/cashier/data/cashier_continuation_repository.h"
 #include "shared/data/api/pos_api_client.h"
+#include "shared/data/api/pos_api_exception.h"
 #include "shared/i18n/pos_i18n.h"
 
 #include <QPointer>
+
+#include <algorithm>
 
 namespace quorvale {
 
@@ -35,6 +38,102 @@ std::shared_ptr<CashierContinuationRepository> CashierOrderContinuationState::re
     if (!client)
         return nullptr;
     return std::make_shared<ApiCashierContinuationRepository>(client);
+}
+
+QCoro::Task<CashierOrderContinuationState::RereadOutcome>
+CashierOrderContinuationState::rereadLoadedOrder()
+{
+    const std::shared_ptr<CashierContinuationRepository> reads = repository();
+    const CashierState before = host().state();
+    if (!reads || !before.hasLoadedOrder())
+        co_return RereadOutcome { Reread::failed };
+    const QPointer<QObject> alive(&host().lifetime());
+    const quint64 sessionGeneration = host().sessionGeneration();
+    const auto sameSession
+        = [&] { return alive && host().sessionGeneration() == sessionGeneration; };
+    const auto current = [&] {
+        return sameSession() && host().state().appendOrderId == before.appendOrderId
+            && host().state().selectedTableSessionId == before.selectedTableSessionId;
+    };
+    host().raiseLoadGeneration(); // a load still waiting must not overwrite the re-read order
+    host().replaceState(before.copyWith({ .submitting = true, .submitError = QString() }));
+
+    try {
+        QCoro::Task<QJsonObject> reading = reads->getOrder(before.appendOrderId);
+        const QJsonObject order = co_await std::move(reading);
+        if (current()) {
+            if (!sameLoadedOrderScope(order, before))
+                co_return RereadOutcome { Reread::moved };
+            const CashierState &now = host().state();
+            const QList<TicketLine> pending = now.pendingLines();
+            const std::optional<QString> selected = now.selectedLineId;
+            const bool appending = now.appendModeActive;
+            host().memberAndBill().applyLoadedOrderSnapshot(order);
+            const CashierState &written = host().state();
+            CashierStatePatch patch { .lines = written.submittedLines() + pending,
+                .submitting = true,
+                .appendModeActive = appending };
+            const QList<TicketLine> lines = *patch.lines;
+            if (selected && std::any_of(lines.cbegin(), lines.cend(), [&](const TicketLine &line) {
+                    return line.id == *selected;
+                }))
+                patch.selectedLineId = selected;
+            host().replaceState(written.copyWith(patch));
+            co_return RereadOutcome { Reread::applied };
+        }
+    } catch (...) {
+        if (current())
+            co_return RereadOutcome { Reread::failed, std::current_exception() };
+    }
+    // Another order, table session or sign-in took the ticket meanwhile: it is left to them.
+    if (sameSession() && host().state().submitting)
+        host().replaceState(host().state().copyWith({ .submitting = false }));
+    co_return RereadOutcome { Reread::stale };
+}
+
+bool CashierOrderContinuationState::endWithFailure(
+    std::exception_ptr failure, const QString &withoutAnswerKey)
+{
+    const QString langCode = host().state().langCode;
+    QString text = posT(langCode, withoutAnswerKey);
+    try {
+        if (failure)
+            std::rethrow_exception(failure);
+    } catch (const PosApiException &error) {
+        if (error.statusCode() == 401) {
+            host().replaceState(host().state().copyWith({ .submitting = false }));
+            host().handleUnauthorized();
+            return false;
+        }
+        if (error.statusCode() > 0)
+            text = posApiErrorText(langCode, error.code(), error.message());
+    } catch (...) {
+    }
+    host().replaceState(host().state().copyWith({ .submitting = false, .submitError = text }));
+    return false;
+}
+
+bool CashierOrderContinuationState::applied(
+    const RereadOutcome &read, const QString &withoutAnswerKey)
+{
+    switch (read.outcome) {
+    case Reread::applied:
+        return true;
+    case Reread::stale:
+        return false;
+    case Reread::moved:
+        return refuse(QStringLiteral("ticket.append_target_changed"));
+    case Reread::failed:
+        return endWithFailure(read.failure, withoutAnswerKey);
+    }
+    return false;
+}
+
+bool CashierOrderContinuationState::refuse(const QString &key)
+{
+    host().replaceState(host().state().copyWith(
+        { .submitting = false, .submitError = posT(host().state().langCode, key) }));
+    return false;
 }
 
 QCoro::Task<bool> CashierOrderContinuationState::prepareOrderContinuation(
@@ -66,28 +165,18 @@ QCoro::Task<bool> CashierOrderContinuationState::prepareOrderContinuation(
             && host().state().appendOrderId == before.appendOrderId
             && host().state().selectedTableSessionId == before.selectedTableSessionId;
     };
-    const auto refuse = [&](const QString &key) {
-        host().replaceState(host().state().copyWith(
-            { .submitting = false, .submitError = posT(host().state().langCode, key) }));
-        return false;
-    };
-    host().raiseLoadGeneration(); // a load still waiting must not overwrite the re-read order
-    host().replaceState(state.copyWith({ .submitting = true, .submitError = QString() }));
+    const QString offline = QStringLiteral("ticket.new_same_table_online");
 
-    QString failure;
-    try {
-        QCoro::Task<QJsonObject> readOrder = reads->getOrder(before.appendOrderId);
-        const QJsonObject order = co_await std::move(readOrder);
-        if (!current())
-            co_return false;
-        if (!sameLoadedOrderScope(order, before))
-            co_return refuse(QStringLiteral("ticket.append_target_changed"));
-        host().memberAndBill().applyLoadedOrderSnapshot(order);
-        host().replaceState(host().state().copyWith({ .submitting = true }));
-        if (host().state().orderContinuation() != continuation)
-            co_return refuse(QStringLiteral("ticket.append_target_changed"));
+    QCoro::Task<RereadOutcome> reading = rereadLoadedOrder();
+    const RereadOutcome read = co_await std::move(reading);
+    if (!applied(read, offline))
+        co_return false;
+    if (host().state().orderContinuation() != continuation)
+        co_return refuse(QStringLiteral("ticket.append_target_changed"));
 
-        if (continuation == OrderContinuation::newSameTable) {
+    if (continuation == OrderContinuation::newSameTable) {
+        std::exception_ptr failure;
+        try {
             QCoro::Task<QJsonObject> readTables = reads->getTables(restaurantId);
             const QJsonObject tables = co_await std::move(readTables);
             if (!current())
@@ -96,29 +185,37 @@ QCoro::Task<bool> CashierOrderContinuationState::prepareOrderContinuation(
             if (!tablePartyIsOpen(tables, now.loadedTableSessionPartyId, now.selectedTableSessionId,
                     now.selectedTableId))
                 co_return refuse(QStringLiteral("ticket.append_context_unavailable"));
+        } catch (...) {
+            failure = std::current_exception();
         }
-        host().replaceState(host().state().copyWith({ .submitting = false }));
-        // A blocked continuation passes the permission only in the demo phase, and still
-        // leads nowhere.
-        co_return continuation != OrderContinuation::blocked;
-    } catch (const PosApiException &error) {
-        if (!current())
-            co_return false;
-        if (error.statusCode() == 401) {
-            host().replaceState(host().state().copyWith({ .submitting = false }));
-            host().handleUnauthorized();
-            co_return false;
+        if (failure) {
+            if (!current())
+                co_return false;
+            co_return endWithFailure(failure, offline);
         }
-        failure = error.statusCode() > 0
-            ? posApiErrorText(host().state().langCode, error.code(), error.message())
-            : posT(host().state().langCode, QStringLiteral("ticket.new_same_table_online"));
-    } catch (...) {
-        if (!current())
-            co_return false;
-        failure = posT(host().state().langCode, QStringLiteral("ticket.new_same_table_online"));
     }
-    host().replaceState(host().state().copyWith({ .submitting = false, .submitError = failure }));
-    co_return false;
+    host().replaceState(host().state().copyWith({ .submitting = false }));
+    // A blocked continuation passes the permission only in the demo phase, and still
+    // leads nowhere.
+    co_return continuation != OrderContinuation::blocked;
+}
+
+QCoro::Task<bool> CashierOrderContinuationState::prepareLoadedPriceChange()
+{
+    QCoro::Task<RereadOutcome> reading = rereadLoadedOrder();
+    const RereadOutcome read = co_await std::move(reading);
+    // Unread, whether a payment is under way is unknown: the price stays as it is.
+    if (!applied(read, QStringLiteral("error.network")))
+        co_return false;
+    const CashierState &now = host().state();
+    if (now.loadedOrderFinanciallyLocked()) {
+        host().replaceState(now.copyWith({ .submitting = false,
+            .submitError
+            = posApiErrorText(now.langCode, QStringLiteral("ORDER_PRICE_LOCKED"), QString()) }));
+        co_return false;
+    }
+    host().replaceState(now.copyWith({ .submitting = false }));
+    co_return true;
 }
 
 QCoro::Task<bool> CashierOrderContinuationState::startNewOrderOnSameTable()
@@ -149,34 +246,19 @@ QCoro::Task<bool> CashierOrderContinuationState::startNewOrderOnSameTable()
 
 QCoro::Task<> CashierOrderContinuationState::refreshAppendFactsAfterConflict()
 {
-    const CashierState before = host().state();
-    const std::shared_ptr<CashierContinuationRepository> reads = repository();
-    if (!before.appendModeActive || !before.hasLoadedOrder() || !reads)
+    const CashierState &before = host().state();
+    if (!before.appendModeActive || !before.hasLoadedOrder() || !repository())
         co_return;
-    const QPointer<QObject> alive(&host().lifetime());
-    const quint64 sessionGeneration = host().sessionGeneration();
-    try {
-        QCoro::Task<QJsonObject> read = reads->getOrder(before.appendOrderId);
-        const QJsonObject order = co_await std::move(read);
-        if (!alive || host().sessionGeneration() != sessionGeneration
-            || host().state().appendOrderId != before.appendOrderId
-            || !host().state().appendModeActive || !sameLoadedOrderScope(order, before))
-            co_return;
-        const QList<TicketLine> pending = host().state().pendingLines();
-        const std::optional<QString> selected = host().state().selectedLineId;
-        host().memberAndBill().applyLoadedOrderSnapshot(order);
-        const CashierState &applied = host().state();
-        CashierStatePatch patch { .lines = applied.submittedLines() + pending,
-            .submitting = true,
-            .appendModeActive = true };
-        if (selected)
-            patch.selectedLineId = selected;
-        else
-            patch.clearSelectedLineId = true;
-        host().replaceState(applied.copyWith(patch));
-    } catch (...) {
-        // The refused append already says what happened; fresher facts are a bonus.
-    }
+    const bool submitting = before.submitting;
+    const QString error = before.submitError;
+    // The refused append already says what happened; fresher facts are a bonus. The lines not
+    // sent stay, and `submitting` with them until the submission writes its outcome.
+    QCoro::Task<RereadOutcome> reading = rereadLoadedOrder();
+    const RereadOutcome read = co_await std::move(reading);
+    // A read that brought no facts (the order moved, or no answer) leaves the ticket as it was.
+    if (read.outcome == Reread::moved || read.outcome == Reread::failed)
+        host().replaceState(
+            host().state().copyWith({ .submitting = submitting, .submitError = error }));
 }
 
 } // namespace quorvale

@@ -377,12 +377,17 @@ bool CashierState::loadedOrderWaitingKds() const
         && loadedOrderKdsStatus != u"served" && loadedOrderKdsStatus != u"cancelled";
 }
 
-bool CashierState::loadedOrderPriceLocked() const
+bool CashierState::loadedOrderFinanciallyLocked() const
 {
-    if (!isViewingExistingOrder())
+    if (!hasLoadedOrder())
         return false;
     return (!loadedOrderPaymentStatus.isEmpty() && loadedOrderPaymentStatus != u"unpaid")
         || loadedBillPaidMinor >= 1 || loadedBillIsSplit() || loadedOrderAppendLocked;
+}
+
+bool CashierState::loadedOrderPriceLocked() const
+{
+    return isViewingExistingOrder() && loadedOrderFinanciallyLocked();
 }
 
 bool CashierState::canMutateLoadedOrderPrice() const

@@ -154,6 +154,9 @@ struct CashierState {
     bool loadedOrderIsPaid() const;
     bool loadedOrderCanSettle() const;
     bool loadedOrderWaitingKds() const;
+    // A payment of the loaded order pending or taken, a split, a refund: its price is fixed,
+    // whether the ticket views it or appends to it.
+    bool loadedOrderFinanciallyLocked() const;
     bool loadedOrderPriceLocked() const;
     bool canMutateLoadedOrderPrice() const;
     bool canAppendLoadedOrder() const;

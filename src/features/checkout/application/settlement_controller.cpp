@@ -46,6 +46,9 @@ CheckoutPaymentMethod methodNaming(const CheckoutBill &bill)
     return {};
 }
 
+// The service's refusal of a payment larger than what the bill asks now.
+constexpr const char *amountBeyondDueCode = "PAYMENT_AMOUNT_INVALID";
+
 bool showsPaid(const CheckoutBill &bill, qint64 paidBeforeMinor, qint64 amountMinor)
 {
     return bill.paidMinor >= paidBeforeMinor + amountMinor || bill.dueMinor() == 0;
@@ -206,13 +209,18 @@ bool SettlementController::ownsTicketOf(qint64 orderId) const
     return !m_state.existingOrder && !m_disposed;
 }
 
-void SettlementController::publishBill(const CheckoutBill &bill, qint64 orderOwedMinor)
+void SettlementController::publishBill(const CheckoutBill &bill,
+                                       std::optional<qint64> orderOwedMinor)
 {
     if (!m_state.existingOrder || !m_state.order || !m_services.cashier)
         return;
+    // A bill paid in full says the order is paid only once the order's own record agrees.
+    if (bill.dueMinor() == 0 && !orderOwedMinor)
+        return;
     // A paid bill of an order that still owes: the ticket shows what is left to collect.
-    const qint64 total = bill.dueMinor() == 0 && orderOwedMinor > 0
-        ? std::max<qint64>(bill.totalMinor, bill.paidMinor) + orderOwedMinor
+    const qint64 owed = orderOwedMinor.value_or(0);
+    const qint64 total = bill.dueMinor() == 0 && owed > 0
+        ? std::max<qint64>(bill.totalMinor, bill.paidMinor) + owed
         : bill.totalMinor;
     // Another order's bill facts never stand for the order the ticket shows.
     if (m_services.cashier->cashierState().appendOrderId != m_state.order->id)
@@ -256,6 +264,7 @@ QCoro::Task<> SettlementController::prepare(qint64 orderId, CashierBenefitApprov
     }
     const quint64 generation = ++m_generation;
     ++m_pendingWait;
+    m_unconfirmed.reset();
     SettlementState fresh;
     fresh.phase = SettlementPhase::preparing;
     fresh.stepKey = QStringLiteral("settlement.preparing_order");
@@ -327,6 +336,13 @@ QCoro::Task<> SettlementController::runPreparation(qint64 orderId,
     }
     setState(m_state.copyWith(
         {.order = order.value(), .stepKey = QStringLiteral("settlement.creating_bill")}));
+    if (m_state.existingOrder && order.value().paymentStatus.toLower() == u"paid") {
+        // Paid in full already (a payment whose completion read got no answer, say): the
+        // order's own record says so, and nothing is collected again.
+        QCoro::Task<> handover = completePaidOrder(order.value());
+        co_await std::move(handover);
+        co_return;
+    }
 
     QCoro::Task<std::optional<CheckoutBill>> search = findContinuableBill(source, order.value());
     std::optional<CheckoutBill> bill = co_await std::move(search);
@@ -461,7 +477,8 @@ void SettlementController::updateCashReceived(const QString &text)
 QCoro::Task<> SettlementController::pay(std::optional<CheckoutFiscalRecipient> recipient)
 {
     const std::shared_ptr<CheckoutRepository> source = repository();
-    if (!source || !m_state.bill || !m_state.selectedMethod
+    // A payment that paid the bill waits only for the order's record: nothing more is taken.
+    if (!source || !m_state.bill || !m_state.selectedMethod || m_unconfirmed
         || m_state.phase == SettlementPhase::submitting)
         co_return;
     if (m_state.fiscalPolicy && m_state.fiscalPolicy->identityRequired
@@ -524,6 +541,18 @@ QCoro::Task<> SettlementController::pay(std::optional<CheckoutFiscalRecipient> r
             co_return;
         }
         dropPaymentKey();
+        if (failure.code == QLatin1String(amountBeyondDueCode)) {
+            // The bill changed under the dialog (a void or a discount elsewhere): what is due
+            // now is read, shown and asked for next, with the refusal that said why.
+            QCoro::Task<CheckoutResult<CheckoutBill>> reread = source->getBill(posted.billId);
+            const CheckoutResult<CheckoutBill> after = co_await std::move(reread);
+            if (!self || !isCurrent(generation))
+                co_return;
+            if (after.isSuccess()) {
+                publishBill(after.value());
+                readyAgainWith(after.value());
+            }
+        }
         fail(failure, SettlementPhase::ready);
         co_return;
     }
@@ -705,6 +734,14 @@ QCoro::Task<> SettlementController::reconcile()
 {
     if (!repository() || !m_state.bill || m_state.phase == SettlementPhase::submitting)
         co_return;
+    if (m_unconfirmed) {
+        // The money is in: only the order's own record is still to be read.
+        const UnconfirmedCompletion done = *m_unconfirmed;
+        setState(m_state.copyWith({.phase = SettlementPhase::submitting, .clearError = true}));
+        QCoro::Task<> completion = complete(*m_state.bill, done.method, done.answer, done.tender);
+        co_await std::move(completion);
+        co_return;
+    }
     const CheckoutBill &bill = *m_state.bill;
     // The figures of the payment in doubt; without one, only a bill with nothing due settles it.
     std::optional<PostedPayment> posted;
@@ -820,6 +857,32 @@ QCoro::Task<> SettlementController::printPendingPaymentConfirmation()
 
 // ---- Completion -------------------------------------------------------------------------------
 
+QCoro::Task<> SettlementController::completePaidOrder(CheckoutOrder order)
+{
+    QPointer<SettlementController> self(this);
+    CheckoutPaymentMethod paidWith;
+    for (const CheckoutPaymentFact &fact : order.paymentFacts) {
+        if (fact.isTaken())
+            paidWith = checkoutMethodNaming(fact);
+    }
+    const std::shared_ptr<CheckoutCashierOperations> cashier = m_services.cashier;
+    if (cashier) {
+        if (ownsTicketOf(order.id))
+            cashier->clearTicketAfterSettlement(order.label,
+                                                LastOrderPayment{paidWith.displayName, 0,
+                                                                 order.currency});
+        QCoro::Task<> refresh = cashier->refreshTables();
+        co_await std::move(refresh);
+        if (!self)
+            co_return;
+    }
+    setState(m_state.copyWith({.phase = SettlementPhase::succeeded,
+                               .paidWith = paidWith.displayName,
+                               .collectedMinor = order.collectedMinor(),
+                               .owedMinor = 0,
+                               .clearError = true}));
+}
+
 QCoro::Task<> SettlementController::complete(CheckoutBill bill, CheckoutPaymentMethod method,
                                              std::optional<CheckoutPaymentReceipt> answer,
                                              std::optional<CashTenderState> tender)
@@ -828,6 +891,15 @@ QCoro::Task<> SettlementController::complete(CheckoutBill bill, CheckoutPaymentM
     m_billKey.reset();
     m_rememberedOrderId = 0;
     ++m_pendingWait;
+    m_unconfirmed.reset();
+
+    qint64 change = 0;
+    if (method.isCash()) {
+        if (answer && (answer->receivedAmountMinor >= 1 || answer->changeDueMinor >= 1))
+            change = answer->changeDueMinor;
+        else if (tender)
+            change = tender->changeMinor();
+    }
 
     QPointer<SettlementController> self(this);
     const quint64 generation = m_generation;
@@ -842,23 +914,27 @@ QCoro::Task<> SettlementController::complete(CheckoutBill bill, CheckoutPaymentM
         const CheckoutResult<CheckoutOrder> after = co_await std::move(read);
         if (!self || !isCurrent(generation))
             co_return;
-        if (after.isSuccess() && after.value().id == order->id) {
-            order = after.value();
-            owed = order->owedMinor();
-            if (owed > 0)
-                collected = order->collectedMinor();
-            setState(m_state.copyWith({.order = *order}));
+        if (after.isFailure() || after.value().id != order->id) {
+            // The money is taken, but whether the order still owes is unknown: nothing is
+            // called paid and the ticket keeps the order until a read tells.
+            m_unconfirmed = UnconfirmedCompletion{method, answer, tender};
+            setState(m_state.copyWith(
+                {.phase = SettlementPhase::reconciliationRequired,
+                 .bill = bill,
+                 .error = checkoutLocalFailure(CheckoutLocalFailure::orderUnconfirmed),
+                 .changeMinor = change,
+                 .paidWith = method.displayName,
+                 .collectedMinor = collected,
+                 .owedMinor = 0}));
+            co_return;
         }
+        order = after.value();
+        owed = order->owedMinor();
+        if (owed > 0)
+            collected = order->collectedMinor();
+        setState(m_state.copyWith({.order = *order}));
     }
     publishBill(bill, owed);
-
-    qint64 change = 0;
-    if (method.isCash()) {
-        if (answer && (answer->receivedAmountMinor >= 1 || answer->changeDueMinor >= 1))
-            change = answer->changeDueMinor;
-        else if (tender)
-            change = tender->changeMinor();
-    }
 
     const std::shared_ptr<CheckoutCashierOperations> cashier = m_services.cashier;
     if (order && owed == 0 && cashier) {

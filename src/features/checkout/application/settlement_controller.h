@@ -172,6 +172,12 @@ private:
         qint64 paymentId = 0; // once the service named it
     };
     enum class PaymentCheck { completed, pending, notYet };
+    // A payment that paid its bill while the order's own record could not be read after it.
+    struct UnconfirmedCompletion {
+        CheckoutPaymentMethod method;
+        std::optional<CheckoutPaymentReceipt> answer;
+        std::optional<CashTenderState> tender;
+    };
 
     void fail(const CheckoutFailure &failure, SettlementPhase phase = SettlementPhase::failed);
     void failHandingOver401(const CheckoutFailure &failure,
@@ -186,8 +192,9 @@ private:
     bool ownsTicketOf(qint64 orderId) const;
     // Shows the order made of the ticket in the ticket, in place of its draft lines.
     void handBackTicketOrder();
-    // The ticket's copy of the bill; `orderOwedMinor`: what the order asks beyond a paid bill.
-    void publishBill(const CheckoutBill &bill, qint64 orderOwedMinor = 0);
+    // The ticket's copy of the bill; `orderOwedMinor`: what the order asks beyond a paid bill,
+    // as its own record says (none until that record is read: a paid bill is then not shown).
+    void publishBill(const CheckoutBill &bill, std::optional<qint64> orderOwedMinor = std::nullopt);
 
     QCoro::Task<> runPreparation(qint64 orderId, CashierBenefitApprovalCallback approve,
                                  quint64 generation);
@@ -212,6 +219,9 @@ private:
     QCoro::Task<> waitForPendingPayment(CheckoutPaymentMethod method, CheckoutPaymentReceipt receipt,
                                         quint64 wait);
     QCoro::Task<PaymentCheck> runPaymentCheck(CheckoutPaymentMethod method);
+    // An order whose own record says it is paid in full: the ticket lets it go, nothing more
+    // is asked.
+    QCoro::Task<> completePaidOrder(CheckoutOrder order);
     QCoro::Task<> complete(CheckoutBill bill, CheckoutPaymentMethod method,
                            std::optional<CheckoutPaymentReceipt> answer,
                            std::optional<CashTenderState> tender);
@@ -221,6 +231,8 @@ private:
     std::optional<QString> m_paymentKey;
     std::optional<PostedPayment> m_posted;
     std::optional<QString> m_billKey;
+    // Refresh reads the order again for it; completing ends it.
+    std::optional<UnconfirmedCompletion> m_unconfirmed;
     qint64 m_rememberedOrderId = 0;
     // The order made of the ticket here while the ticket still holds its lines as a draft:
     // unless this settlement clears the ticket, the ticket must show the order once the dialog

@@ -301,19 +301,29 @@ QString SplitController::pendingText(qint64 amountMinor) const
              {{QStringLiteral("amount"), formatMoneyMinor(amountMinor, currency())}});
 }
 
-void SplitController::publishLoadedBill()
+void SplitController::publishLoadedBill(std::optional<qint64> orderOwedMinor)
 {
     // The ticket's loaded-bill facts are another order's unless it shows this one.
     if (m_closed || !ticketShowsOrder() || !m_state.bill || !m_services.cashier)
         return;
+    const qint64 paid = m_state.paidMinor();
+    qint64 total = m_state.totalMinor();
+    const bool splitPaid = total > 0 && paid >= total;
+    if (splitPaid && !orderOwedMinor)
+        return;
     const qint64 billId = m_state.usesBillFamily() && m_state.familyRootBillId >= 1
         ? m_state.familyRootBillId
         : m_state.bill->id;
-    const QString splitMode = m_state.usesBillFamily() ? splitCheckoutModeWireText(m_state.mode)
-                                                       : m_state.bill->splitMode;
+    QString splitMode = m_state.usesBillFamily() ? splitCheckoutModeWireText(m_state.mode)
+                                                 : m_state.bill->splitMode;
+    if (splitPaid && *orderOwedMinor > 0) {
+        // What the order asks beyond its paid split is no share of it: Settle collects it, as
+        // after a settlement.
+        total = paid + *orderOwedMinor;
+        splitMode = QStringLiteral("none");
+    }
     try {
-        m_services.cashier->updateLoadedBillFacts(billId, m_state.paidMinor(), splitMode,
-                                                  m_state.totalMinor());
+        m_services.cashier->updateLoadedBillFacts(billId, paid, splitMode, total);
     } catch (...) {
         // The ticket's copy of the facts is a convenience; the bill itself is already right.
     }
@@ -476,7 +486,11 @@ QCoro::Task<> SplitController::runPreparation(CashierBenefitApprovalCallback app
         rebuildEqualShares(state);
         state.phase = SplitPhase::configure;
     });
-    QTimer::singleShot(0, this, [this] { publishLoadedBill(); });
+    // The order was read just now: a split found paid to its end speaks for it with its record.
+    QTimer::singleShot(0, this, [this] {
+        publishLoadedBill(m_state.order ? std::optional<qint64>(m_state.order->owedMinor())
+                                        : std::nullopt);
+    });
 }
 
 QCoro::Task<bool> SplitController::restoreExistingBill(std::shared_ptr<CheckoutRepository> source)

@@ -240,7 +240,10 @@ private:
     void syncSharesPending(SplitState &state) const;
     // What staff read while a share's payment is pending.
     QString pendingText(qint64 amountMinor) const;
-    void publishLoadedBill();
+    // The ticket's copy of the split's bill. A split paid to its end speaks for the order only
+    // with `orderOwedMinor`, what the order's own record still asks; the ticket then shows that
+    // rest to collect.
+    void publishLoadedBill(std::optional<qint64> orderOwedMinor = std::nullopt);
 
     // Whether the ticket may be cleared for this order once the split is paid.
     bool ownsTicket() const;

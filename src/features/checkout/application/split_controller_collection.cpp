@@ -357,11 +357,12 @@ QCoro::Task<> SplitController::runCollection()
         syncSharesFromBillPayers(state);
         syncSharesPending(state);
     });
-    publishLoadedBill();
 
     const int next = firstUnpaidShare(m_state.shares);
     const bool allPaid = payerMode ? (next < 0 || m_state.paidMinor() >= m_state.totalMinor())
                                    : next < 0;
+    if (!allPaid)
+        publishLoadedBill();
     const QString methodName = paidWith.displayName;
     mutate([&](SplitState &state) {
         state.collecting = false;
@@ -373,20 +374,23 @@ QCoro::Task<> SplitController::runCollection()
     });
     if (!allPaid)
         co_return;
-    // Every share is paid; the order is paid only when its own record agrees.
+    // Every share is paid; the order is paid only when its own record agrees. Unread, nothing
+    // is called paid: the ticket keeps the order for the next read to decide.
     if (m_state.order) {
         QCoro::Task<CheckoutResult<CheckoutOrder>> reading = source->getOrder(m_state.order->id);
         const CheckoutResult<CheckoutOrder> order = co_await std::move(reading);
-        if (!current())
+        if (!current() || order.isFailure() || order.value().id != m_state.order->id)
             co_return;
-        if (order.isSuccess() && order.value().id == m_state.order->id
-            && order.value().owedMinor() > 0) {
+        const qint64 owed = order.value().owedMinor();
+        if (owed > 0) {
             record([&order](SplitState &state) {
                 state.orderOwedMinor = order.value().owedMinor();
                 state.orderCollectedMinor = order.value().collectedMinor();
             });
-            co_return;
         }
+        publishLoadedBill(owed);
+        if (owed > 0)
+            co_return;
     }
     // A paid split only hands the ticket back: no party is closed, no print job is sent.
     const std::shared_ptr<CheckoutCashierOperations> cashier = m_services.cashier;

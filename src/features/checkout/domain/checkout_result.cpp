@@ -82,6 +82,8 @@ CheckoutFailure checkoutLocalFailure(CheckoutLocalFailure which, const QString &
         return local("PAYMENT_STATUS_UNKNOWN", "settlement.submit_failed");
     case Which::paymentPending:
         return local("PAYMENT_PENDING", "settlement.payment_pending");
+    case Which::orderUnconfirmed:
+        return local("ORDER_UNCONFIRMED", "settlement.order_unconfirmed");
     case Which::refundReasonRequired:
         return local("REFUND_REASON_REQUIRED", "refund.reason_required");
     case Which::refundAmountInvalid:

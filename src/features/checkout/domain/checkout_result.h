@@ -50,6 +50,7 @@ enum class CheckoutLocalFailure {
     paymentLinkExpired,
     paymentStatusUnknown,
     paymentPending, // a payment of the bill is neither taken nor refused yet
+    orderUnconfirmed, // the bill is paid, but the order's own record could not be read after
     refundReasonRequired,
     refundAmountInvalid,
     refundStatusUnknown,

@@ -97,6 +97,10 @@ QString settlementFailureText(const QString &langCode, const std::optional<Check
         if (failure->code == QLatin1String("CASH_RECEIVED_INSUFFICIENT"))
             args.append({QStringLiteral("amount"),
                          formatMoneyMinor(bill ? bill->dueMinor() : 0, currency)});
+        // What the bill collected: the payment is in, the order is still being read.
+        if (failure->code == QLatin1String("ORDER_UNCONFIRMED"))
+            args.append({QStringLiteral("amount"),
+                         formatMoneyMinor(bill ? bill->paidMinor : 0, currency)});
         // A service that lists no pending payments on its bills held the whole due.
         if (failure->code == QLatin1String("PAYMENT_PENDING")) {
             const qint64 pending = bill ? bill->pendingMinor() : 0;
@@ -301,9 +305,15 @@ QString SettlementDialogState::errorText() const
 
 QString SettlementDialogState::reconciliationNote() const
 {
-    const auto &error = m_controller->state().error;
+    const SettlementState &state = m_controller->state();
+    const auto &error = state.error;
     if (error && error->code == QLatin1String("PAYMENT_PENDING"))
         return {};
+    // The payment is in: the cash to hand back is, too, whatever the order's record says.
+    if (error && error->code == QLatin1String("ORDER_UNCONFIRMED"))
+        return state.changeMinor > 0
+            ? text("settlement.change") + QLatin1Char(' ') + money(state.changeMinor)
+            : QString();
     return text("settlement.submit_failed");
 }
 

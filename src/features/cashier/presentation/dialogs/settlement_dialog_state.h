@@ -70,7 +70,8 @@ class SettlementDialogState : public PosDialogSession
     Q_PROPERTY(bool recipientHighlighted READ recipientHighlighted NOTIFY viewChanged)
     Q_PROPERTY(QString errorText READ errorText NOTIFY viewChanged)
     // The grey line under the reconciliation view's text; empty for a payment still pending,
-    // which has not failed.
+    // which has not failed, and for a payment taken while the order is still being read (the
+    // change to hand back, when there is some).
     Q_PROPERTY(QString reconciliationNote READ reconciliationNote NOTIFY viewChanged)
     Q_PROPERTY(QString cancelText READ cancelText NOTIFY viewChanged)
     Q_PROPERTY(QString confirmText READ confirmText NOTIFY viewChanged)
