@@ -502,6 +502,7 @@ private slots:
     void demoPartyBillPaidWhileAnOrderGrewLeavesTheRestOwed();
     void demoWaitingRoundIsChargedOnceAccepted_data();
     void demoWaitingRoundIsChargedOnceAccepted();
+    void demoUnreadBillIsNotBilledAgain();
 };
 
 // ---- The cash tender ---------------------------------------------------------------------------
@@ -2184,6 +2185,44 @@ void TestSettlement::demoWaitingRoundIsChargedOnceAccepted()
     }
     QCOMPARE(paymentStatusOf(till, orderId), QString("paid"));
     QCOMPARE(keptFor(till, {orderId}), accepted());
+}
+
+// C05's bill B-8790 collected 10.00 of 18.00 in a split by amount. When Settle cannot read that
+// bill it must not bill C05 again for what B-8790 collected: no second bill is made, and once the
+// bill reads again Settle takes the 8.00 left on it.
+void TestSettlement::demoUnreadBillIsNotBilledAgain()
+{
+    DemoTill till;
+    auto *checkout = till.restaurant->findChild<DemoCheckout *>();
+    QVERIFY(checkout);
+    const qint64 orderId = DemoCheckout::partlyPaidOrderId;
+    const auto billsOfOrder = [&] {
+        QList<DemoCheckout::Bill> found;
+        for (const DemoCheckout::Bill &bill : checkout->bills()) {
+            if (bill.status != "voided" && bill.orderIds.contains(orderId))
+                found.append(bill);
+        }
+        return found;
+    };
+    QCOMPARE(billsOfOrder().size(), 1);
+    QCOMPARE(billsOfOrder().first().orderIds, QList<qint64>{orderId});
+
+    await(till.cashier->memberAndBill().loadOrderIntoTicket(orderId, QString()));
+    const QString billRead =
+        QStringLiteral("/v2/pos/settlement-bills/%1").arg(DemoCheckout::partlyPaidBillId);
+    till.device.cloud.refuseNext("GET", billRead,
+                                 FakeReply::error(503, "SERVICE_UNAVAILABLE", "Try again."));
+    std::unique_ptr<SettlementDialogState> dialog = till.openSettle();
+    await(dialog->prepare());
+    QCOMPARE(dialog->view(), QString("error"));
+    QCOMPARE(billsOfOrder().size(), 1);
+    dialog.reset();
+
+    till.settleInCash(orderId);
+    QCOMPARE(billsOfOrder().size(), 1);
+    QCOMPARE(paymentStatusOf(till, orderId), QString("paid"));
+    // The split's first payer paid before the run: the bill's record holds what it collected.
+    QCOMPARE(billsOfOrder().first().paidMinor, till.orderTotal(orderId));
 }
 
 QTEST_MAIN(TestSettlement)

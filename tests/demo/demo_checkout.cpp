@@ -270,8 +270,11 @@ void DemoCheckout::adoptSeededBills()
                 const qint64 id = fact.value("id").toInteger();
                 if (id <= 0)
                     continue;
+                // A bill the checkout seeded itself already names its orders.
                 if (Bill *known = bill(id)) {
-                    known->orderIds.append(order.value("id").toInteger());
+                    const qint64 orderId = order.value("id").toInteger();
+                    if (!known->orderIds.contains(orderId))
+                        known->orderIds.append(orderId);
                     continue;
                 }
                 Bill adopted;
@@ -776,6 +779,7 @@ FakeReply DemoCheckout::createBill(const RecordedRequest &request, QString &note
     const qint64 partyId = json::intValue(body.value("table_session_party_id")).value_or(0);
     // An order whose money an open bill collects already is billed there alone.
     QList<qint64> orderIds;
+    bool leftOut = false;
     if (partyId > 0) {
         for (const QJsonObject &order : m_backoffice.orders(restaurantId)) {
             const qint64 id = order.value("id").toInteger();
@@ -786,12 +790,18 @@ FakeReply DemoCheckout::createBill(const RecordedRequest &request, QString &note
     } else {
         for (const QJsonValue &id : body.value("order_ids").toArray()) {
             const qint64 orderId = json::intValue(id).value_or(0);
-            if (payableOrder(orderId, restaurantId) && !billedElsewhere(orderId)
-                && !orderIds.contains(orderId))
+            if (!payableOrder(orderId, restaurantId) || orderIds.contains(orderId))
+                continue;
+            if (billedElsewhere(orderId))
+                leftOut = true;
+            else
                 orderIds.append(orderId);
         }
     }
-    if (orderIds.isEmpty()) {
+    if (orderIds.isEmpty() && leftOut) {
+        note = QStringLiteral("the order is on an open bill");
+        reply = refused(422, "BILL_ORDERS_INVALID", "The order is on an open bill already.");
+    } else if (orderIds.isEmpty()) {
         note = QStringLiteral("nothing to bill");
         reply = refused(422, "BILL_ORDERS_INVALID", "No open order to bill.");
     } else {
