@@ -1,7 +1,9 @@
 // Renders every view of the settlement dialog against the demo restaurant into PNG files, to
 // look at them: bench_settlement_dialog_screens [folder] [languages] [scene names]. The demo's
 // payments are real requests on 127.0.0.1: the table order C01 of 23.50 is settled in cash, by
-// card and by the QR method; with the member's order D01 on the ticket, D01 and C01 are opened.
+// card and by the QR method; with the member's order D01 on the ticket, D01 and C01 are opened;
+// a new order of D01's party is opened while D01's QR code waits, and A11 with its guests' rounds
+// waiting for the restaurant.
 
 #include "checkout/checkout_dialog_probe.h"
 #include "checkout/checkout_fixture.h"
@@ -63,6 +65,26 @@ void loadMembersOrder(PosQmlHarness &harness, FakeCloud &)
 {
     CashierController &cashier = harness.scope().read(cashierControllerProvider);
     await(cashier.memberAndBill().loadOrderIntoTicket(DemoCashier::unpaidOrderId, QString()));
+}
+
+// D01's QR code shows when the guests' lemon tea goes on a new order of the same party at H2:
+// the tea's Settle leaves D01 out.
+void teaBesideAPendingCode(PosQmlHarness &harness, FakeCloud &)
+{
+    const std::shared_ptr<PosApiClient> client = harness.scope().read(posApiClientProvider);
+    const QJsonObject bill = await(client->createSettlementBill({DemoCashier::unpaidOrderId}));
+    PosApiClient::PaymentRequest code;
+    code.settlementBillId = bill.value("id").toInteger();
+    code.paymentMethodId = DemoBackoffice::qrMethodId;
+    code.amountMinor = bill.value("total_minor").toInteger();
+    await(client->createPayment(code));
+    PosApiClient::OrderRequest tea;
+    tea.orderType = QStringLiteral("dine_in");
+    tea.items = QJsonArray{QJsonObject{{"menu_item_id", 3001}, {"quantity", 1}}};
+    tea.tableId = DemoCashier::busyTableId;
+    tea.tableSessionId = 9201;
+    tea.tableSessionPartyId = DemoCashier::unpaidPartyId;
+    await(client->createOrder(tea));
 }
 
 } // namespace
@@ -131,6 +153,11 @@ int main(int argc, char **argv)
          [](PosQmlHarness &h) { waitForView(h, "methods"); }, true, DemoCashier::unpaidOrderId},
         {"member-other-order", loadMembersOrder,
          [](PosQmlHarness &h) { waitForView(h, "methods"); }},
+        {"party-order-left-out", teaBesideAPendingCode,
+         [](PosQmlHarness &h) { waitForView(h, "methods"); }, true,
+         DemoCashier::firstCreatedOrderId},
+        {"waiting-rounds", {}, [](PosQmlHarness &h) { waitForView(h, "methods"); }, true,
+         DemoBackoffice::orderWithAdditionId},
         {"done", {},
          [&](PosQmlHarness &h) {
              payCash(h);

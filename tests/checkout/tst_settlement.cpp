@@ -20,6 +20,7 @@
 #include "features/cashier/application/cashier_member_and_bill_state.h"
 #include "features/cashier/data/cashier_order_mapper.h"
 #include "features/cashier/application/cashier_order_context_state.h"
+#include "features/cashier/application/cashier_order_continuation_state.h"
 #include "features/cashier/application/cashier_order_submission_state.h"
 #include "features/cashier/presentation/dialogs/settlement_dialog_state.h"
 #include "features/cashier/presentation/dialogs/split_dialog_state.h"
@@ -28,6 +29,7 @@
 #include "shared/data/api/pos_api_client.h"
 #include "shared/data/api/pos_api_exception.h"
 #include "shared/i18n/pos_i18n.h"
+#include "features/orders/data/orders_repository.h"
 #include "features/shifts/application/shift_controller.h"
 #include "shared/local_queue/pos_local_database.h"
 #include "shared/local_queue/pos_local_queue_providers.h"
@@ -542,6 +544,15 @@ private slots:
     void demoSplitEndingWithMoneyOwedLeavesItToSettle_data();
     void demoSplitEndingWithMoneyOwedLeavesItToSettle();
     void demoBillThatShrankIsAskedForAnew();
+
+    // A table's orders, each paid once.
+    void demoPartyBillLeavesOutAnOrderBilledOnItsOwn_data();
+    void demoPartyBillLeavesOutAnOrderBilledOnItsOwn();
+    void demoPartyBillPaidWhileAnOrderGrewLeavesTheRestOwed_data();
+    void demoPartyBillPaidWhileAnOrderGrewLeavesTheRestOwed();
+    void demoWaitingRoundIsChargedOnceAccepted_data();
+    void demoWaitingRoundIsChargedOnceAccepted();
+    void demoUnreadBillIsNotBilledAgain();
 };
 
 // ---- The cash tender ---------------------------------------------------------------------------
@@ -2307,6 +2318,341 @@ void TestSettlement::demoBillThatShrankIsAskedForAnew()
                  .value("payment_status").toString(),
              QString("paid"));
     QVERIFY(cashier.state().lines.isEmpty());
+// ---- A table's orders, each paid once ----------------------------------------------------------
+
+namespace {
+
+// A plain dish added to an order by another terminal, straight to the service.
+void addDishElsewhere(DemoTill &till, qint64 orderId)
+{
+    const std::shared_ptr<PosApiClient> client = till.scope().read(posApiClientProvider);
+    QVERIFY(client);
+    for (const MenuItem &item : till.ticket().items) {
+        if (item.soldOut || item.hasConfiguration())
+            continue;
+        const QJsonObject line{{"menu_id", item.menuId},
+                               {"category_id", item.menuCategoryId},
+                               {"menu_item_id", item.menuItemId},
+                               {"quantity", 1}};
+        await(client->addOrderItems(orderId, QJsonArray{line},
+                                    QStringLiteral("elsewhere-%1").arg(orderId)));
+        return;
+    }
+    QFAIL("the demo menu has no plain dish");
+}
+
+// What the guests paid for these orders and kept, each payment once however many it paid.
+qint64 keptFor(const DemoTill &till, const QList<qint64> &orderIds)
+{
+    QHash<qint64, qint64> kept;
+    for (const qint64 orderId : orderIds) {
+        for (const DemoCheckout::SettlementPayment &payment :
+             till.restaurant->findChild<DemoCheckout *>()->paymentsOf(orderId)) {
+            if (payment.status == "succeeded")
+                kept.insert(payment.id, payment.amountMinor - payment.refundedMinor);
+        }
+    }
+    qint64 sum = 0;
+    for (const qint64 amount : std::as_const(kept))
+        sum += amount;
+    return sum;
+}
+
+QString paymentStatusOf(const DemoTill &till, qint64 orderId)
+{
+    return till.restaurant->findChild<DemoBackoffice *>()->order(orderId)
+        .value("payment_status").toString();
+}
+
+void chooseMethod(SettlementController &controller, qint64 methodId)
+{
+    for (const CheckoutPaymentMethod &method : controller.state().methods) {
+        if (method.id == methodId)
+            controller.selectMethod(method);
+    }
+}
+
+// Settle on the ticket's order by QR: the code shows, and the guest has not paid it yet.
+std::unique_ptr<SettlementDialogState> showQrCode(DemoTill &till)
+{
+    std::unique_ptr<SettlementDialogState> dialog = till.openSettle();
+    await(dialog->prepare());
+    chooseMethod(dialog->controller(), DemoBackoffice::qrMethodId);
+    await(dialog->controller().pay(std::nullopt));
+    return dialog;
+}
+
+// Collects the current share of a split in cash.
+void collectShareInCash(SplitController &split)
+{
+    const QList<CheckoutPaymentMethod> &methods = split.state().paymentMethods;
+    for (qsizetype i = 0; i < methods.size(); ++i) {
+        if (methods[i].isCash())
+            split.selectMethod(int(i));
+    }
+    await(split.collectCurrent());
+    QCOMPARE(split.state().phase, SplitPhase::paymentComplete);
+}
+
+} // namespace
+
+// H2's D01 has money on its own bill: one of two equal shares paid in cash, or a QR code still
+// pending. It takes no more dishes, so the guests' dessert goes on a new order of the same party.
+// The dessert's Settle asks for the dessert alone and says that D01 is settled on its own; D01's
+// own bill then takes the rest of D01, and each order is paid once.
+void TestSettlement::demoPartyBillLeavesOutAnOrderBilledOnItsOwn_data()
+{
+    QTest::addColumn<bool>("shareFirst");
+    QTest::newRow("one of two equal shares paid in cash") << true;
+    QTest::newRow("a QR payment pending") << false;
+}
+
+void TestSettlement::demoPartyBillLeavesOutAnOrderBilledOnItsOwn()
+{
+    QFETCH(bool, shareFirst);
+    DemoTill till;
+    auto *checkout = till.restaurant->findChild<DemoCheckout *>();
+    auto *dining = till.restaurant->findChild<DemoCashier *>();
+    QVERIFY(checkout && dining);
+    checkout->setQrGuestDelayMs(-1);
+    CashierController &cashier = *till.cashier;
+    const qint64 main = DemoCashier::unpaidOrderId;
+    await(cashier.memberAndBill().loadOrderIntoTicket(main, QString()));
+    const SplitServices splitting = till.scope().read(splitServicesProvider);
+    if (shareFirst) {
+        auto split = std::make_shared<SplitController>(splitting, main);
+        await(split->prepare());
+        await(split->submitPayers());
+        QCOMPARE(split->state().shares.size(), 2);
+        collectShareInCash(*split);
+        split->close();
+    } else {
+        QCOMPARE(showQrCode(till)->view(), QString("pending"));
+    }
+
+    // D01 takes no more dishes: the dessert is a new order of the same guests.
+    await(cashier.memberAndBill().loadOrderIntoTicket(main, QString()));
+    QVERIFY(await(cashier.orderContinuation().startNewOrderOnSameTable()));
+    till.addDish();
+    await(cashier.orderSubmission().submitOrder({}));
+    QCOMPARE(dining->createdOrderIds().size(), 1);
+    const qint64 dessert = dining->createdOrderIds().first();
+
+    SettlementDialogState dessertSettle(till.scope().hold(settlementControllerProvider),
+                                        till.scope().read(checkoutCashierOperationsProvider),
+                                        dessert);
+    await(dessertSettle.prepare());
+    QCOMPARE(dessertSettle.view(), QString("methods"));
+    QCOMPARE(dessertSettle.controller().state().bill->totalMinor, till.orderTotal(dessert));
+    QCOMPARE(dessertSettle.leftOutText(),
+             posT("en", "settlement.party_orders_left_out", {{"orders", "D01"}}));
+    selectCash(dessertSettle.controller());
+    dessertSettle.controller().updateCashReceived("50");
+    await(dessertSettle.controller().pay(std::nullopt));
+    QCOMPARE(dessertSettle.view(), QString("done"));
+
+    // D01's own bill takes the rest of D01.
+    if (shareFirst) {
+        auto split = std::make_shared<SplitController>(splitting, main);
+        await(split->prepare());
+        QCOMPARE(split->state().phase, SplitPhase::collecting);
+        QCOMPARE(split->state().currentShareIndex, 1);
+        collectShareInCash(*split);
+        QVERIFY(split->state().allPaidAfterLast);
+    } else {
+        QCOMPARE(checkout->confirmPendingPayments(), 1);
+    }
+    QCOMPARE(paymentStatusOf(till, main), QString("paid"));
+    QCOMPARE(paymentStatusOf(till, dessert), QString("paid"));
+    QCOMPARE(keptFor(till, {main, dessert}), till.orderTotal(main) + till.orderTotal(dessert));
+}
+
+// Table 14's C03 and C04 share one bill, whose QR code shows; before the guest pays it, another
+// terminal adds a dish to the order being settled. The paid bill covers what the orders cost when
+// it was made: the grown order still owes the dish and the terminal says so, and the next Settle
+// collects that rest once.
+void TestSettlement::demoPartyBillPaidWhileAnOrderGrewLeavesTheRestOwed_data()
+{
+    QTest::addColumn<qint64>("orderId");
+    QTest::addColumn<bool>("dialogOpen");
+    QTest::newRow("C03, the dialog closed before the guest pays")
+        << qint64(DemoCheckout::partyOrderId) << false;
+    QTest::newRow("C04, the dialog open when the guest pays")
+        << qint64(DemoCheckout::secondPartyOrderId) << true;
+}
+
+void TestSettlement::demoPartyBillPaidWhileAnOrderGrewLeavesTheRestOwed()
+{
+    QFETCH(qint64, orderId);
+    QFETCH(bool, dialogOpen);
+    DemoTill till;
+    auto *checkout = till.restaurant->findChild<DemoCheckout *>();
+    QVERIFY(checkout);
+    checkout->setQrGuestDelayMs(-1);
+    const QList<qint64> party{DemoCheckout::partyOrderId, DemoCheckout::secondPartyOrderId};
+    const auto partyTotal = [&till, &party] {
+        return till.orderTotal(party.first()) + till.orderTotal(party.last());
+    };
+    await(till.cashier->memberAndBill().loadOrderIntoTicket(orderId, QString()));
+    std::unique_ptr<SettlementDialogState> dialog = showQrCode(till);
+    QCOMPARE(dialog->view(), QString("pending"));
+    QCOMPARE(dialog->controller().state().bill->totalMinor, partyTotal());
+    if (!dialogOpen) {
+        dialog->close();
+        dialog.reset();
+    }
+    const qint64 billed = till.orderTotal(orderId);
+    addDishElsewhere(till, orderId);
+    const qint64 rest = till.orderTotal(orderId) - billed;
+    QVERIFY(rest > 0);
+    QCOMPARE(checkout->confirmPendingPayments(), 1);
+
+    // The party's bill is paid; the order that grew is not.
+    QCOMPARE(paymentStatusOf(till, orderId), QString("partially_paid"));
+    if (dialogOpen) {
+        await(dialog->controller().checkPendingPayment());
+        QTRY_COMPARE(dialog->view(), QString("done"));
+        QCOMPARE(dialog->controller().state().owedMinor, rest);
+        QCOMPARE(dialog->doneTitle(), checkoutOrderOwedText("en", billed, rest, "EUR"));
+        QCOMPARE(till.ticket().appendOrderId, orderId);
+        QCOMPARE(till.ticket().dueMinor(), rest);
+        dialog->close();
+        dialog.reset();
+    } else {
+        await(till.cashier->memberAndBill().loadOrderIntoTicket(orderId, QString()));
+    }
+    QVERIFY(till.ticket().canSettleFromTicket());
+
+    till.settleInCash(orderId);
+    QCOMPARE(checkout->bills().last().totalMinor, rest);
+    for (const qint64 id : party)
+        QCOMPARE(paymentStatusOf(till, id), QString("paid"));
+    QCOMPARE(keptFor(till, party), partyTotal());
+}
+
+// A11 carries two rounds its guests ordered from the table's code, still waiting for the
+// restaurant. Settle asks what the ticket shows, the accepted dishes, and says what the waiting
+// rounds add; a round accepted after the payment is owed and collected by the next Settle, a
+// round rejected was never charged. The guests pay what the order's accepted dishes cost.
+void TestSettlement::demoWaitingRoundIsChargedOnceAccepted_data()
+{
+    QTest::addColumn<QString>("batchNo");
+    QTest::addColumn<bool>("accept");
+    QTest::addColumn<bool>("qrPending");
+    QTest::newRow("the first round rejected after a cash payment") << "B2" << false << false;
+    QTest::newRow("the first round accepted after a cash payment") << "B2" << true << false;
+    QTest::newRow("the first round accepted while a QR payment is pending")
+        << "B2" << true << true;
+}
+
+void TestSettlement::demoWaitingRoundIsChargedOnceAccepted()
+{
+    QFETCH(QString, batchNo);
+    QFETCH(bool, accept);
+    QFETCH(bool, qrPending);
+    DemoTill till;
+    auto *checkout = till.restaurant->findChild<DemoCheckout *>();
+    auto *backoffice = till.restaurant->findChild<DemoBackoffice *>();
+    QVERIFY(checkout && backoffice);
+    checkout->setQrGuestDelayMs(-1);
+    const qint64 orderId = DemoBackoffice::orderWithAdditionId;
+    // What the rounds still waiting add to the order, by its own record.
+    const auto waiting = [&] {
+        qint64 amount = 0;
+        for (const QJsonValue &item : backoffice->order(orderId).value("items").toArray()) {
+            if (item["status"].toString() == "pending_acceptance")
+                amount += item["total_minor"].toInteger();
+        }
+        return amount;
+    };
+    const auto accepted = [&] { return till.orderTotal(orderId) - waiting(); };
+    QVERIFY(waiting() > 0);
+
+    await(till.cashier->memberAndBill().loadOrderIntoTicket(orderId, QString()));
+    QCOMPARE(till.ticket().dueMinor(), accepted());
+    std::unique_ptr<SettlementDialogState> dialog = till.openSettle();
+    await(dialog->prepare());
+    QCOMPARE(dialog->view(), QString("methods"));
+    QCOMPARE(dialog->controller().state().bill->totalMinor, accepted());
+    QCOMPARE(dialog->leftOutText(),
+             posT("en", "settlement.waiting_additions_left_out",
+                  {{"amount", formatMoneyMinor(waiting(), "EUR")}}));
+    if (qrPending) {
+        chooseMethod(dialog->controller(), DemoBackoffice::qrMethodId);
+        await(dialog->controller().pay(std::nullopt));
+        QCOMPARE(dialog->view(), QString("pending"));
+    } else {
+        selectCash(dialog->controller());
+        dialog->controller().updateCashReceived("50");
+        await(dialog->controller().pay(std::nullopt));
+        QCOMPARE(dialog->view(), QString("done"));
+        dialog.reset();
+    }
+
+    const std::shared_ptr<OrdersRepository> orders = till.scope().read(ordersRepositoryProvider);
+    QVERIFY(orders);
+    const qint64 paidFor = accepted();
+    if (accept)
+        await(orders->acceptItemBatch(orderId, batchNo));
+    else
+        await(orders->rejectItemBatch(orderId, batchNo, QStringLiteral("Sold out")));
+    if (qrPending) {
+        // The guest pays the code: what the accepted round adds is still owed, and said so.
+        QCOMPARE(checkout->confirmPendingPayments(), 1);
+        await(dialog->controller().checkPendingPayment());
+        QTRY_COMPARE(dialog->view(), QString("done"));
+        QCOMPARE(dialog->doneTitle(),
+                 checkoutOrderOwedText("en", paidFor, accepted() - paidFor, "EUR"));
+        dialog.reset();
+    }
+    if (accept) {
+        // The accepted round is owed, and the next Settle takes it once.
+        QCOMPARE(paymentStatusOf(till, orderId), QString("partially_paid"));
+        await(till.cashier->memberAndBill().loadOrderIntoTicket(orderId, QString()));
+        QVERIFY(till.ticket().canSettleFromTicket());
+        till.settleInCash(orderId);
+        QCOMPARE(checkout->bills().last().totalMinor, accepted() - paidFor);
+    }
+    QCOMPARE(paymentStatusOf(till, orderId), QString("paid"));
+    QCOMPARE(keptFor(till, {orderId}), accepted());
+}
+
+// C05's bill B-8790 collected 10.00 of 18.00 in a split by amount. When Settle cannot read that
+// bill it must not bill C05 again for what B-8790 collected: no second bill is made, and once the
+// bill reads again Settle takes the 8.00 left on it.
+void TestSettlement::demoUnreadBillIsNotBilledAgain()
+{
+    DemoTill till;
+    auto *checkout = till.restaurant->findChild<DemoCheckout *>();
+    QVERIFY(checkout);
+    const qint64 orderId = DemoCheckout::partlyPaidOrderId;
+    const auto billsOfOrder = [&] {
+        QList<DemoCheckout::Bill> found;
+        for (const DemoCheckout::Bill &bill : checkout->bills()) {
+            if (bill.status != "voided" && bill.orderIds.contains(orderId))
+                found.append(bill);
+        }
+        return found;
+    };
+    QCOMPARE(billsOfOrder().size(), 1);
+    QCOMPARE(billsOfOrder().first().orderIds, QList<qint64>{orderId});
+
+    await(till.cashier->memberAndBill().loadOrderIntoTicket(orderId, QString()));
+    const QString billRead =
+        QStringLiteral("/v2/pos/settlement-bills/%1").arg(DemoCheckout::partlyPaidBillId);
+    till.device.cloud.refuseNext("GET", billRead,
+                                 FakeReply::error(503, "SERVICE_UNAVAILABLE", "Try again."));
+    std::unique_ptr<SettlementDialogState> dialog = till.openSettle();
+    await(dialog->prepare());
+    QCOMPARE(dialog->view(), QString("error"));
+    QCOMPARE(billsOfOrder().size(), 1);
+    dialog.reset();
+
+    till.settleInCash(orderId);
+    QCOMPARE(billsOfOrder().size(), 1);
+    QCOMPARE(paymentStatusOf(till, orderId), QString("paid"));
+    // The split's first payer paid before the run: the bill's record holds what it collected.
+    QCOMPARE(billsOfOrder().first().paidMinor, till.orderTotal(orderId));
 }
 
 QTEST_MAIN(TestSettlement)

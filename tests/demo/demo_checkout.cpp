@@ -270,8 +270,11 @@ void DemoCheckout::adoptSeededBills()
                 const qint64 id = fact.value("id").toInteger();
                 if (id <= 0)
                     continue;
+                // A bill the checkout seeded itself already names its orders.
                 if (Bill *known = bill(id)) {
-                    known->orderIds.append(order.value("id").toInteger());
+                    const qint64 orderId = order.value("id").toInteger();
+                    if (!known->orderIds.contains(orderId))
+                        known->orderIds.append(orderId);
                     continue;
                 }
                 Bill adopted;
@@ -314,6 +317,10 @@ QJsonObject DemoCheckout::state() const
                           {"split_mode", bill.splitMode},
                           {"payers", payers},
                           {"parent_bill_id", bill.parentBillId}};
+        QJsonObject shares;
+        for (auto share = bill.shares.begin(); share != bill.shares.end(); ++share)
+            shares.insert(QString::number(share.key()), share.value());
+        saved.insert("shares", shares);
         if (bill.items) {
             QJsonArray items;
             for (const BillItem &item : *bill.items)
@@ -382,6 +389,9 @@ void DemoCheckout::restore(const QJsonObject &state)
                                 payer["amount_minor"].toInteger(),
                                 payer["payment_id"].toInteger()});
         bill.parentBillId = saved.value("parent_bill_id").toInteger();
+        const QJsonObject shares = saved.value("shares").toObject();
+        for (auto share = shares.begin(); share != shares.end(); ++share)
+            bill.shares.insert(share.key().toLongLong(), share.value().toInteger());
         if (saved.value("items").isArray()) {
             QList<BillItem> items;
             for (const QJsonValue &item : saved.value("items").toArray())
@@ -537,19 +547,13 @@ bool DemoCheckout::orderStillOwes(qint64 orderId) const
                 && bill.paidMinor < bill.totalMinor;
         }))
         return true;
-    // Nothing open, but the order may cost more than its bills asked (items added to a bill
-    // that had collected money already).
+    // Nothing open, but the order may cost more than its bills collected for it (items added to
+    // a bill that had collected money already, its own or its party's).
     const QJsonObject *order = m_backoffice.orderRecord(orderId);
-    qint64 billed = 0;
-    for (const Bill &bill : m_bills) {
-        if (bill.status == u"voided" || !bill.orderIds.contains(orderId))
-            continue;
-        // A bill of the whole party answers for the party.
-        if (bill.orderIds.size() != 1)
-            return false;
-        billed += bill.totalMinor;
-    }
-    return order && billed > 0 && billed < order->value("total_minor").toInteger();
+    const bool billed = std::any_of(m_bills.begin(), m_bills.end(), [orderId](const Bill &bill) {
+        return bill.status != u"voided" && bill.orderIds.contains(orderId);
+    });
+    return order && billed && collectedFor(orderId) < billableOf(*order);
 }
 
 void DemoCheckout::syncOrder(qint64 orderId)
@@ -580,7 +584,11 @@ void DemoCheckout::syncOrder(qint64 orderId)
     qint64 refunded = 0;
     bool paidBefore = false;
     for (const SettlementPayment &payment : paymentsOf(orderId)) {
-        facts.append(paymentFact(payment));
+        QJsonObject fact = paymentFact(payment);
+        // A payment of several orders' bill: the part of it that went to this one.
+        if (ordersOf(payment).size() > 1)
+            fact.insert("allocated_amount_minor", allocatedTo(payment, orderId));
+        facts.append(fact);
         if (payment.status != QLatin1String("succeeded"))
             continue;
         paid += payment.amountMinor;
@@ -599,13 +607,15 @@ void DemoCheckout::syncOrder(qint64 orderId)
 
 QList<QJsonObject> DemoCheckout::orderBillItems(const QJsonObject &order) const
 {
-    // Each live dish with its set's parts and its own discounts or gifts.
+    // Each live dish with its set's parts and its own discounts or gifts; a guests' round that
+    // waits for the restaurant is billed once accepted.
     QList<QJsonObject> items;
     QHash<qint64, qsizetype> index;
     for (const QJsonValue &value : order.value("items").toArray()) {
         const QJsonObject item = value.toObject();
         const QString status = item.value("status").toString();
-        if (status == u"cancelled" || status == u"rejected" || status == u"voided")
+        if (status == u"cancelled" || status == u"rejected" || status == u"voided"
+            || status == u"pending_acceptance")
             continue;
         const qint64 parent = item.value("parent_order_item_id").toInteger();
         if (parent > 0) {
@@ -636,7 +646,7 @@ QList<QJsonObject> DemoCheckout::orderBillItems(const QJsonObject &order) const
     qint64 sum = 0;
     for (const QJsonObject &item : std::as_const(items))
         sum += item.value("amount_minor").toInteger();
-    const qint64 rest = order.value("total_minor").toInteger() - sum;
+    const qint64 rest = billableOf(order) - sum;
     if (rest != 0 && sum > 0) {
         qint64 given = 0;
         for (qsizetype i = 0; i < items.size(); ++i) {
@@ -656,16 +666,10 @@ qint64 DemoCheckout::owedOnBilling(const QList<qint64> &orderIds, qint64 exceptB
     qint64 owed = 0;
     for (const qint64 orderId : orderIds) {
         const QJsonObject *order = m_backoffice.orderRecord(orderId);
-        if (!order)
-            continue;
-        // What other bills of this order alone already collected is not due again.
-        qint64 collected = 0;
-        for (const Bill &other : m_bills) {
-            if (other.id != exceptBillId && other.orderIds == QList<qint64>{orderId}
-                && other.status != u"voided")
-                collected += other.paidMinor;
+        // What other bills already collected for the order is not due again.
+        if (order) {
+            owed += std::max<qint64>(0, billableOf(*order) - collectedFor(orderId, exceptBillId));
         }
-        owed += std::max<qint64>(0, order->value("total_minor").toInteger() - collected);
     }
     return owed;
 }
@@ -691,8 +695,11 @@ void DemoCheckout::followOrder(qint64 orderId)
             collected = collected || payer.paymentTransactionId > 0;
         if (collected)
             continue;
-        const qint64 owed = owedOnBilling(bill.orderIds, bill.id);
-        if (owed == bill.totalMinor && children.isEmpty() && !bill.items && bill.payers.isEmpty())
+        Bill owed = bill;
+        billOrders(owed, bill.orderIds);
+        const bool sameShares = bill.orderIds.size() <= 1 || owed.shares == bill.shares;
+        if (owed.totalMinor == bill.totalMinor && sameShares && children.isEmpty() && !bill.items
+            && bill.payers.isEmpty())
             continue;
         for (const qsizetype j : std::as_const(children)) {
             m_bills[j].status = QStringLiteral("voided");
@@ -702,15 +709,23 @@ void DemoCheckout::followOrder(qint64 orderId)
         followed.items.reset();
         followed.payers.clear();
         followed.splitMode = QStringLiteral("none");
-        followed.totalMinor = owed;
+        followed.totalMinor = owed.totalMinor;
+        followed.shares = owed.shares;
         emit m_restaurant.logLine(QStringLiteral("bill %1 follows its order: %2")
                                       .arg(followed.billNo)
-                                      .arg(owed));
+                                      .arg(owed.totalMinor));
         for (const qint64 id : std::as_const(followed.orderIds)) {
             if (!touched.contains(id))
                 touched.append(id);
         }
     }
+    // A billed order that now costs more than its bills collected (a round accepted after it
+    // was paid) owes again.
+    const bool billed = std::any_of(m_bills.begin(), m_bills.end(), [orderId](const Bill &bill) {
+        return bill.orderIds.contains(orderId);
+    });
+    if (billed && !touched.contains(orderId))
+        touched.append(orderId);
     for (const qint64 id : std::as_const(touched))
         syncOrder(id);
 }
@@ -762,22 +777,31 @@ FakeReply DemoCheckout::createBill(const RecordedRequest &request, QString &note
     const qint64 restaurantId = m_restaurant.caller(request).terminal->restaurantId;
     const QJsonObject body = request.json();
     const qint64 partyId = json::intValue(body.value("table_session_party_id")).value_or(0);
+    // An order whose money an open bill collects already is billed there alone.
     QList<qint64> orderIds;
+    bool leftOut = false;
     if (partyId > 0) {
         for (const QJsonObject &order : m_backoffice.orders(restaurantId)) {
             const qint64 id = order.value("id").toInteger();
             if (order.value("table_session_party_id").toInteger() == partyId
-                && payableOrder(id, restaurantId))
+                && payableOrder(id, restaurantId) && !billedElsewhere(id))
                 orderIds.append(id);
         }
     } else {
         for (const QJsonValue &id : body.value("order_ids").toArray()) {
             const qint64 orderId = json::intValue(id).value_or(0);
-            if (payableOrder(orderId, restaurantId) && !orderIds.contains(orderId))
+            if (!payableOrder(orderId, restaurantId) || orderIds.contains(orderId))
+                continue;
+            if (billedElsewhere(orderId))
+                leftOut = true;
+            else
                 orderIds.append(orderId);
         }
     }
-    if (orderIds.isEmpty()) {
+    if (orderIds.isEmpty() && leftOut) {
+        note = QStringLiteral("the order is on an open bill");
+        reply = refused(422, "BILL_ORDERS_INVALID", "The order is on an open bill already.");
+    } else if (orderIds.isEmpty()) {
         note = QStringLiteral("nothing to bill");
         reply = refused(422, "BILL_ORDERS_INVALID", "No open order to bill.");
     } else {
@@ -786,9 +810,8 @@ FakeReply DemoCheckout::createBill(const RecordedRequest &request, QString &note
         created.billNo = QStringLiteral("B-%1").arg(created.id);
         created.restaurantId = restaurantId;
         created.partyId = partyId;
-        created.orderIds = orderIds;
         created.status = QStringLiteral("open");
-        created.totalMinor = owedOnBilling(orderIds, 0);
+        billOrders(created, orderIds);
         m_bills.append(created);
         for (const qint64 orderId : std::as_const(orderIds))
             syncOrder(orderId);

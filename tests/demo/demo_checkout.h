@@ -95,6 +95,9 @@ public:
         qint64 parentBillId = 0;
         // A bill of a split family carries its own items; others carry their orders'.
         std::optional<QList<BillItem>> items;
+        // What each order of a bill of several orders was billed on it, when it was made or
+        // last followed its orders.
+        QHash<qint64, qint64> shares;
     };
     // One payment: taken for a bill in this run, or taken before it for a paid order.
     struct SettlementPayment {
@@ -155,6 +158,10 @@ public:
     // room hands these over.
     FakeReply completeAndCloseParty(const RecordedRequest &request, QString &note);
 
+    // What the order has collected, over every bill it is on and the payments taken before the
+    // run: on a bill of several orders, its own share of what that bill collected.
+    qint64 collectedFor(qint64 orderId, qint64 exceptBillId = 0) const;
+
 private:
     // An order of the checkout's own seed: what it holds and how it is seated.
     struct SeedOrder {
@@ -185,9 +192,23 @@ private:
     // lines, so that they add up to what the order costs.
     QList<QJsonObject> orderBillItems(const QJsonObject &order) const;
     bool orderStillOwes(qint64 orderId) const;
-    // What a bill of `orderIds` asks: each order's total less what the other bills of that order
-    // alone collected.
+    // What a bill of `orderIds` asks: each order's total less what its other bills collected
+    // for it.
     qint64 owedOnBilling(const QList<qint64> &orderIds, qint64 exceptBillId) const;
+    // Bills `orderIds`: the total and, on a bill of several orders, each order's share.
+    void billOrders(Bill &bill, const QList<qint64> &orderIds) const;
+    // What `orderId` was billed on `bill`.
+    qint64 shareOf(const Bill &bill, qint64 orderId) const;
+    // What `orderId` had collected on `bill` once the bill had collected `paidMinor`: in
+    // proportion to its share, and its share exactly once the bill is paid.
+    qint64 collectedOn(const Bill &bill, qint64 orderId, qint64 paidMinor) const;
+    // The part of a payment that went to `orderId`, for the order's facts.
+    qint64 allocatedTo(const SettlementPayment &payment, qint64 orderId) const;
+    // The order's money is being collected on an open bill already: a new bill leaves it out.
+    bool billedElsewhere(qint64 orderId) const;
+    // What an order is billed for: its total less the guests' rounds that wait for the
+    // restaurant, which are billed once accepted.
+    static qint64 billableOf(const QJsonObject &order);
     // The order's price changed: a bill of it that collected nothing yet follows, as one bill
     // (a split of it is undone, to be done again over what the order costs now).
     void followOrder(qint64 orderId);

@@ -235,6 +235,15 @@ FakeReply DemoCheckout::mergeBills(const RecordedRequest &request, QString &note
     } else if (!valid || sources.isEmpty() || target->paidMinor > 0 || pendingOn(*target) > 0) {
         reply = splitRefused(409, "BILL_MERGE_INVALID", "Only unpaid open bills can be merged.");
     } else {
+        // Each order keeps what it was billed on the bills merged.
+        QHash<qint64, qint64> shares;
+        const auto keep = [this, &shares](const Bill &bill) {
+            for (const qint64 orderId : bill.orderIds)
+                shares[orderId] += shareOf(bill, orderId);
+        };
+        keep(*target);
+        for (const Bill *source : std::as_const(sources))
+            keep(*source);
         for (Bill *source : std::as_const(sources)) {
             target->totalMinor += source->totalMinor;
             for (const qint64 orderId : std::as_const(source->orderIds)) {
@@ -244,14 +253,11 @@ FakeReply DemoCheckout::mergeBills(const RecordedRequest &request, QString &note
             source->status = QStringLiteral("voided");
             source->totalMinor = 0;
         }
+        target->shares = shares;
         // Back to one bill: it carries its orders' items again.
         if (target->items) {
             target->items.reset();
-            target->totalMinor = 0;
-            for (const qint64 orderId : std::as_const(target->orderIds)) {
-                if (const QJsonObject *order = m_backoffice.orderRecord(orderId))
-                    target->totalMinor += order->value("total_minor").toInteger();
-            }
+            billOrders(*target, target->orderIds);
         }
         target->splitMode = QStringLiteral("none");
         target->payers.clear();

@@ -54,6 +54,27 @@ bool showsPaid(const CheckoutBill &bill, qint64 paidBeforeMinor, qint64 amountMi
     return bill.paidMinor >= paidBeforeMinor + amountMinor || bill.dueMinor() == 0;
 }
 
+// The other open orders of the order's table party that `bill` does not take in. Nothing when
+// the order sits at no party or the table's orders cannot be read: the bill stands as it is.
+QCoro::Task<QStringList> partyOrdersLeftOut(std::shared_ptr<CheckoutRepository> source,
+                                            CheckoutOrder order, qint64 billId)
+{
+    QStringList labels;
+    if (order.tableSessionPartyId < 1 || order.tableSessionId < 1)
+        co_return labels;
+    QCoro::Task<CheckoutResult<QList<CheckoutOrder>>> listing =
+        source->listSessionOrders(order.tableSessionId);
+    const CheckoutResult<QList<CheckoutOrder>> orders = co_await std::move(listing);
+    if (orders.isFailure())
+        co_return labels;
+    for (const CheckoutOrder &other : orders.value()) {
+        if (other.id != order.id && other.tableSessionPartyId == order.tableSessionPartyId
+            && other.isPayable() && !other.activeBillIds.contains(billId))
+            labels.append(other.label);
+    }
+    co_return labels;
+}
+
 } // namespace
 
 SettlementState SettlementState::copyWith(const SettlementStateChanges &changes) const
@@ -89,6 +110,8 @@ SettlementState SettlementState::copyWith(const SettlementStateChanges &changes)
         copy.pendingReceipt = changes.pendingReceipt;
     if (changes.fiscalPolicy)
         copy.fiscalPolicy = changes.fiscalPolicy;
+    if (changes.ordersLeftOut)
+        copy.ordersLeftOut = *changes.ordersLeftOut;
     if (changes.clearError)
         copy.error.reset();
     if (changes.clearCashTender)
@@ -383,6 +406,10 @@ QCoro::Task<> SettlementController::runPreparation(qint64 orderId,
     m_billKey.reset();
     setState(m_state.copyWith(
         {.bill = *bill, .stepKey = QStringLiteral("settlement.loading_methods")}));
+    QCoro::Task<QStringList> leftOutRead = partyOrdersLeftOut(source, order.value(), bill->id);
+    const QStringList leftOut = co_await std::move(leftOutRead);
+    if (!self || !isCurrent(generation))
+        co_return;
 
     QCoro::Task<CheckoutResult<QList<CheckoutPaymentMethod>>> listing = source->listPaymentMethods();
     const CheckoutResult<QList<CheckoutPaymentMethod>> methods = co_await std::move(listing);
@@ -410,6 +437,7 @@ QCoro::Task<> SettlementController::runPreparation(qint64 orderId,
     SettlementState ready = m_state.copyWith({.phase = SettlementPhase::ready,
                                               .methods = methods.value(),
                                               .fiscalPolicy = policy.value(),
+                                              .ordersLeftOut = leftOut,
                                               .clearError = true});
     setState(ready);
     if (bill->pendingMinor() > 0) {

@@ -53,6 +53,7 @@ struct SettlementStateChanges {
     std::optional<CashTenderState> submittedCashTender = std::nullopt;
     std::optional<CheckoutPaymentReceipt> pendingReceipt = std::nullopt;
     std::optional<CheckoutFiscalPolicy> fiscalPolicy = std::nullopt;
+    std::optional<QStringList> ordersLeftOut = std::nullopt;
     bool clearError = false;
     bool clearCashTender = false;
     bool clearSubmittedCashTender = false;
@@ -80,6 +81,9 @@ struct SettlementState {
     // The answer of a pending online payment; a copy never empties it.
     std::optional<CheckoutPaymentReceipt> pendingReceipt = std::nullopt;
     std::optional<CheckoutFiscalPolicy> fiscalPolicy = std::nullopt;
+    // The labels of the other open orders of the order's table party that the bill leaves out
+    // (billed on their own, or not yet): the amount asked is not the party's whole bill.
+    QStringList ordersLeftOut = {};
 
     SettlementState copyWith(const SettlementStateChanges &changes) const;
     // A preparation, an open payment request, a pending online payment or a payment whose

@@ -108,6 +108,15 @@ QCoro::Task<CheckoutResult<CheckoutBill>> ApiCheckoutRepository::getBill(qint64 
                                  });
 }
 
+QCoro::Task<CheckoutResult<QList<CheckoutOrder>>>
+ApiCheckoutRepository::listSessionOrders(qint64 tableSessionId)
+{
+    const QString currency = m_sessionCurrency;
+    return runCall<QList<CheckoutOrder>>(
+        shared_from_this(), m_client->listOrders(1, 50, {}, {}, tableSessionId),
+        [currency](const QJsonObject &json) { return mapCheckoutOrders(json, currency); });
+}
+
 QCoro::Task<CheckoutResult<CheckoutBill>>
 ApiCheckoutRepository::createBill(QString idempotencyKey, qint64 orderId,
                                   std::optional<qint64> tableSessionPartyId)

@@ -144,6 +144,7 @@ CheckoutPaymentFact mapPaymentFact(const QJsonObject &json)
     fact.refundedAmountMinor = intOf(json, "refunded_amount_minor");
     fact.reservedRefundAmountMinor = intOf(json, "reserved_refund_amount_minor");
     fact.payerId = intOf(json, "settlement_bill_payer_id");
+    fact.allocatedAmountMinor = json::intValue(member(json, "allocated_amount_minor"));
     return fact;
 }
 
@@ -210,13 +211,27 @@ CheckoutOrder mapCheckoutOrder(const QJsonObject &json, const QString &fallbackC
     order.paymentStatus = textOf(json, "payment_status");
     order.status = textOf(json, "status").toLower();
     order.tableSessionPartyId = intOf(json, "table_session_party_id");
+    order.tableSessionId = intOf(json, "table_session_id");
     order.orderType = textOf(json, "order_type").toLower();
     order.checkoutMode = textOf(json, "checkout_mode").toLower();
     for (const QJsonObject &fact : objectEntries(json, "payment_facts"))
         order.paymentFacts.append(mapPaymentFact(fact));
     readBillIds(json, order);
     order.totalMinor = intOf(json, "total_minor");
+    // Items are read only for what waits for the restaurant: an order without them is whole.
+    for (const QJsonObject &item : json::objectList(member(json, "items"))) {
+        if (textOf(item, "status").toLower() == QLatin1String("pending_acceptance"))
+            order.waitingMinor += intOf(item, "total_minor");
+    }
     return order;
+}
+
+QList<CheckoutOrder> mapCheckoutOrders(const QJsonObject &json, const QString &fallbackCurrency)
+{
+    QList<CheckoutOrder> orders;
+    for (const QJsonObject &order : objectEntries(json, "items"))
+        orders.append(mapCheckoutOrder(order, fallbackCurrency));
+    return orders;
 }
 
 CheckoutBill mapCheckoutBill(const QJsonObject &json, const QString &fallbackCurrency)

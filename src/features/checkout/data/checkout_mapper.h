@@ -26,6 +26,8 @@ qint64 checkoutQuantityMilli(const QJsonValue &value);
 
 // `fallbackCurrency` is the session's currency, for records whose own is blank.
 CheckoutOrder mapCheckoutOrder(const QJsonObject &json, const QString &fallbackCurrency);
+// The orders of a list answer's "items".
+QList<CheckoutOrder> mapCheckoutOrders(const QJsonObject &json, const QString &fallbackCurrency);
 CheckoutBill mapCheckoutBill(const QJsonObject &json, const QString &fallbackCurrency);
 QList<CheckoutPaymentMethod> mapCheckoutPaymentMethods(const QJsonObject &json);
 CheckoutPaymentReceipt mapCheckoutPaymentReceipt(const QJsonObject &json);

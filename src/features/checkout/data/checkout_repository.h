@@ -22,6 +22,9 @@ public:
 
     virtual QCoro::Task<CheckoutResult<CheckoutOrder>> getOrder(qint64 orderId) = 0;
     virtual QCoro::Task<CheckoutResult<CheckoutBill>> getBill(qint64 billId) = 0;
+    // The orders of a table session, as the service's first page lists them.
+    virtual QCoro::Task<CheckoutResult<QList<CheckoutOrder>>>
+    listSessionOrders(qint64 tableSessionId) = 0;
     // The whole table party's bill when `tableSessionPartyId` is above 0, else the order's.
     virtual QCoro::Task<CheckoutResult<CheckoutBill>>
     createBill(QString idempotencyKey, qint64 orderId, std::optional<qint64> tableSessionPartyId) = 0;
@@ -62,6 +65,8 @@ public:
 
     QCoro::Task<CheckoutResult<CheckoutOrder>> getOrder(qint64 orderId) override;
     QCoro::Task<CheckoutResult<CheckoutBill>> getBill(qint64 billId) override;
+    QCoro::Task<CheckoutResult<QList<CheckoutOrder>>>
+    listSessionOrders(qint64 tableSessionId) override;
     QCoro::Task<CheckoutResult<CheckoutBill>>
     createBill(QString idempotencyKey, qint64 orderId,
                std::optional<qint64> tableSessionPartyId) override;

@@ -54,7 +54,7 @@ qint64 CheckoutOrder::collectedMinor() const
     qint64 collected = 0;
     for (const CheckoutPaymentFact &fact : paymentFacts) {
         if (fact.isTaken())
-            collected += std::max<qint64>(0, fact.amountMinor);
+            collected += std::max<qint64>(0, fact.allocatedAmountMinor.value_or(fact.amountMinor));
     }
     return collected;
 }
@@ -63,7 +63,7 @@ qint64 CheckoutOrder::owedMinor() const
 {
     if (!isPayable() || totalMinor <= 0)
         return 0;
-    return std::max<qint64>(0, totalMinor - collectedMinor());
+    return std::max<qint64>(0, totalMinor - std::max<qint64>(0, waitingMinor) - collectedMinor());
 }
 
 bool CheckoutOrder::supportsAutomaticTableClear() const

@@ -23,6 +23,9 @@ struct CheckoutPaymentFact {
     qint64 reservedRefundAmountMinor = 0;
     // The bill payer it was taken for; 0 for none.
     qint64 payerId = 0;
+    // Of a payment for a bill of several orders (a table party's), the part that went to the
+    // order it is listed on; none when the service names no part: all of it.
+    std::optional<qint64> allocatedAmountMinor = std::nullopt;
 
     qint64 refundableMinor() const;
     // The money was taken.
@@ -41,19 +44,24 @@ struct CheckoutOrder {
     QString paymentStatus; // case kept
     QString status;        // lower case
     qint64 tableSessionPartyId = 0;
+    qint64 tableSessionId = 0;
     QString orderType;    // lower case
     QString checkoutMode; // lower case
     QList<CheckoutPaymentFact> paymentFacts;
     QList<qint64> activeBillIds; // open or locked bills
     QList<qint64> billIds;       // bills that are not voided
     qint64 totalMinor = 0;       // what the order costs now; 0 when the service does not say
+    // What the guests' additions still waiting for the restaurant add to the total: they are
+    // charged once accepted.
+    qint64 waitingMinor = 0;
 
     bool isPayable() const;
     bool supportsAutomaticTableClear() const;
-    // What the confirmed payments of the order add up to.
+    // What the confirmed payments of the order add up to: of a payment that paid several
+    // orders, only this order's part.
     qint64 collectedMinor() const;
-    // What the order still asks by its own record: 0 once it is paid or closed, or when it
-    // gives no total.
+    // What the order still asks by its own record, its waiting additions left out: 0 once it is
+    // paid or closed, or when it gives no total.
     qint64 owedMinor() const;
 
     bool operator==(const CheckoutOrder &) const = default;

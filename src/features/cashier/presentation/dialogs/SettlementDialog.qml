@@ -83,6 +83,27 @@ PosStyledDialog {
                 color: PosTheme.primaryDeep
             }
 
+            Rectangle {
+                objectName: "settlement-left-out"
+                Layout.fillWidth: true
+                visible: dialog.settle.leftOutText !== ""
+                implicitHeight: leftOutLine.implicitHeight + 20
+                radius: 8
+                color: CheckoutPalette.partialFill
+                border.color: CheckoutPalette.partialBorder
+                Text {
+                    id: leftOutLine
+                    anchors { left: parent.left; right: parent.right; verticalCenter: parent.verticalCenter; margins: 12 }
+                    text: dialog.settle.leftOutText
+                    color: CheckoutPalette.partialInk
+                    font.pixelSize: 14
+                    font.weight: 700
+                    wrapMode: Text.Wrap
+                    horizontalAlignment: Text.AlignLeft
+                    textFormat: Text.PlainText
+                }
+            }
+
             SettlementBenefitsSummary {
                 Layout.fillWidth: true
                 visible: dialog.settle.benefitChips.length > 0

@@ -232,6 +232,24 @@ QString SettlementDialogState::dueText() const
     return money(dueMinor());
 }
 
+QString SettlementDialogState::leftOutText() const
+{
+    const SettlementState &state = m_controller->state();
+    if (view() != QLatin1String("methods"))
+        return {};
+    QStringList lines;
+    if (!state.ordersLeftOut.isEmpty()) {
+        lines.append(posT(m_langCode, QStringLiteral("settlement.party_orders_left_out"),
+                          {{QStringLiteral("orders"),
+                            state.ordersLeftOut.join(QStringLiteral(", "))}}));
+    }
+    if (state.order && state.order->waitingMinor > 0) {
+        lines.append(posT(m_langCode, QStringLiteral("settlement.waiting_additions_left_out"),
+                          {{QStringLiteral("amount"), money(state.order->waitingMinor)}}));
+    }
+    return lines.join(QLatin1Char('\n'));
+}
+
 QVariantList SettlementDialogState::methods() const
 {
     const SettlementState &state = m_controller->state();

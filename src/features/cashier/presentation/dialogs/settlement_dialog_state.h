@@ -59,6 +59,9 @@ class SettlementDialogState : public PosDialogSession
     Q_PROPERTY(QString subtitle READ subtitle NOTIFY viewChanged)
     Q_PROPERTY(QString progressText READ progressText NOTIFY viewChanged)
     Q_PROPERTY(QString dueText READ dueText NOTIFY viewChanged)
+    // Under the due amount: what it leaves out (other orders of the table's party, additions
+    // still waiting for the restaurant), one line each.
+    Q_PROPERTY(QString leftOutText READ leftOutText NOTIFY viewChanged)
     // {id, name, icon, selected} per payment method.
     Q_PROPERTY(QVariantList methods READ methods NOTIFY viewChanged)
     Q_PROPERTY(bool cashSelected READ cashSelected NOTIFY viewChanged)
@@ -113,6 +116,7 @@ public:
     QString subtitle() const;
     QString progressText() const;
     QString dueText() const;
+    QString leftOutText() const;
     QVariantList methods() const;
     bool cashSelected() const;
     CashTenderPanelState *cashPanel() { return &m_cashPanel; }
