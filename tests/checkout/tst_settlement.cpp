@@ -1,6 +1,7 @@
 // The cash tender and the settlement controller: against the loopback cloud with a scripted
 // bill and a recording cashier, and once end to end against the demo restaurant.
 #include "checkout/checkout_fixture.h"
+#include "checkout/demo_till.h"
 #include "support/settled.h"
 
 #include "auth/session_test_fixture.h"
@@ -278,137 +279,6 @@ FakeReply pendingQr(const QString &expiresAt = {})
         action.insert("expires_at", expiresAt);
     return FakeReply::json({{"status", "pending"}, {"client_action", action}}, 201);
 }
-
-// A device signed in at the demo restaurant as a cashier, with its own print queue and catalog
-// folder and an open shift.
-struct DemoTill {
-    QTemporaryDir settingsDir;
-    SessionDevice device;
-    std::unique_ptr<DemoRestaurant> restaurant;
-    CashierController *cashier = nullptr;
-
-    // Signed in as `staffNo`; `beforeSignIn` sets up the restaurant first (a narrower role, say).
-    explicit DemoTill(const char *staffNo = DemoRestaurant::cashierStaffNo,
-                      const char *pin = DemoRestaurant::cashierPin,
-                      const std::function<void(DemoRestaurant &)> &beforeSignIn = {})
-    {
-        prepareSessionTests(settingsDir);
-        const QString queueFolder = settingsDir.path();
-        device.overrides = [queueFolder](Scope &scope) {
-            scope.override(posLocalDatabaseProvider, [queueFolder](Scope &) {
-                return std::make_unique<POSLocalDatabase>(openPOSLocalDatabase(queueFolder));
-            });
-        };
-        restaurant = std::make_unique<DemoRestaurant>(device.cloud, 9);
-        if (beforeSignIn)
-            beforeSignIn(*restaurant);
-        keepCatalogCacheIn(device, settingsDir.filePath("catalogs"));
-        cashier = &signInAtDemo(device, staffNo, pin);
-        await(cashier->setLanguage(QStringLiteral("en")));
-        ShiftController &shift = scope().read(shiftControllerProvider);
-        QTRY_VERIFY(!shift.state().loading);
-        QVERIFY(await(shift.openShift(20000, {})));
-    }
-
-    Scope &scope() { return *device.scope; }
-    const CashierState &ticket() const { return cashier->state(); }
-
-    // A dish that needs no choices (the first one, or the one after `skipped` others), added to
-    // the ticket.
-    void addDish(int skipped = 0)
-    {
-        for (const MenuItem &item : ticket().items) {
-            if (!item.soldOut && !item.hasConfiguration() && skipped-- == 0) {
-                cashier->addItemWithConfiguration(item, {});
-                return;
-            }
-        }
-        QFAIL("the demo menu has too few plain dishes");
-    }
-
-    int kitchenTickets() const
-    {
-        int count = 0;
-        for (const DemoRestaurant::PrintJob &job : restaurant->printJobs())
-            count += job.jobType == "kitchen_ticket" ? 1 : 0;
-        return count;
-    }
-
-    // The settlement dialog as Settle opens it for the ticket: the loaded order when the ticket
-    // shows one to settle, else 0, which sends the ticket first.
-    std::unique_ptr<SettlementDialogState> openSettle()
-    {
-        const qint64 existing =
-            ticket().shouldSettleExistingOrder() ? ticket().appendOrderId : 0;
-        return std::make_unique<SettlementDialogState>(
-            scope().hold(settlementControllerProvider),
-            scope().read(checkoutCashierOperationsProvider), existing);
-    }
-
-    // Settle on the ticket's draft sends it as an order: gives the dialog, open at its methods,
-    // and sets `orderId` to the one order the demo made of the draft (0 when it went otherwise).
-    std::unique_ptr<SettlementDialogState> sendDraftBySettle(qint64 &orderId)
-    {
-        std::unique_ptr<SettlementDialogState> dialog = openSettle();
-        await(dialog->prepare());
-        const QList<qint64> made = restaurant->findChild<DemoCashier *>()->createdOrderIds();
-        orderId = dialog->view() == QLatin1String("methods") && made.size() == 1 ? made.first() : 0;
-        return dialog;
-    }
-
-    // A takeaway draft with the first plain dish.
-    void takeawayDraft()
-    {
-        cashier->orderContext().setOrderType(QStringLiteral("takeaway"));
-        QTRY_COMPARE(ticket().catalogStatus, CatalogStatus::ready);
-        addDish();
-        QVERIFY(ticket().canQuickSettleDraft());
-    }
-
-    // Settles whatever Settle opens for the ticket in cash, to the last cent.
-    void settleInCash(qint64 orderId)
-    {
-        std::unique_ptr<SettlementDialogState> dialog = openSettle();
-        await(dialog->prepare());
-        QCOMPARE(dialog->view(), QString("methods"));
-        QCOMPARE(dialog->controller().state().order->id, orderId);
-        for (const CheckoutPaymentMethod &method : dialog->controller().state().methods) {
-            if (method.isCash())
-                dialog->controller().selectMethod(method);
-        }
-        dialog->controller().updateCashReceived("100");
-        await(dialog->controller().pay(std::nullopt));
-        QCOMPARE(dialog->view(), QString("done"));
-        QCOMPARE(dialog->controller().state().bill->dueMinor(), qint64(0));
-    }
-
-    // What the order costs by the service's own record.
-    qint64 orderTotal(qint64 orderId) const
-    {
-        return restaurant->findChild<DemoBackoffice *>()->order(orderId).value("total_minor")
-            .toInteger();
-    }
-
-    // The line of the ticket on the dish with this name.
-    TicketLine line(const QString &name) const
-    {
-        for (const TicketLine &line : ticket().lines) {
-            if (line.name == name)
-                return line;
-        }
-        return {};
-    }
-
-    // What the guest paid for the order, over every payment taken.
-    qint64 paidFor(qint64 orderId) const
-    {
-        qint64 paid = 0;
-        for (const DemoCheckout::SettlementPayment &payment :
-             restaurant->findChild<DemoCheckout *>()->paymentsOf(orderId))
-            paid += payment.status == "succeeded" ? payment.amountMinor : 0;
-        return paid;
-    }
-};
 
 void selectCash(SettlementController &controller)
 {
