@@ -1885,12 +1885,18 @@ void TestMoneyModel::fixedSequences_data()
                                   << replay.section(QLatin1Char(' '), 1);
         return;
     }
+    // Sent as an addition, not read back, then sent again as an order of its own.
+    QTest::newRow("additions whose read failed, seed 322")
+        << quint64(322)
+        << QString("draft:13996140531667251810 settle:12876747076421129820 "
+                   "load:14110133972815830267 close:7902596566039437439 "
+                   "settle:10480863231112229230 close:14709663379103688901 "
+                   "cash:17321228059498022770 tap:5132613815239337879 fault:4713035514771479661 "
+                   "submit:6010839726679717229 submit:28127360244282450");
 }
 
 void TestMoneyModel::fixedSequences()
 {
-    if (!QTest::currentDataTag())
-        QSKIP("no fixed sequence yet");
     QFETCH(quint64, seed);
     QFETCH(QString, steps);
     const Outcome outcome = runSequence(seed, parseSequence(steps), 0);
