@@ -1893,6 +1893,12 @@ void TestMoneyModel::fixedSequences_data()
                    "settle:10480863231112229230 close:14709663379103688901 "
                    "cash:17321228059498022770 tap:5132613815239337879 fault:4713035514771479661 "
                    "submit:6010839726679717229 submit:28127360244282450");
+    // Paid in full at one till, then shown at the other with its price still due.
+    QTest::newRow("a paid order's due, seed 319")
+        << quint64(319)
+        << QString("split:1841877251383992337 settle:21525625802234927 "
+                   "close:14800659522434727369 pay:79119894291198878 close:7946164569081065003 "
+                   "load:9270693379436516714");
 }
 
 void TestMoneyModel::fixedSequences()
