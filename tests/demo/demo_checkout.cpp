@@ -1053,6 +1053,22 @@ int DemoCheckout::failPendingPayments()
     return failed;
 }
 
+int DemoCheckout::expirePendingQrPayments()
+{
+    int expired = 0;
+    for (SettlementPayment &pending : m_payments) {
+        if (pending.status != QLatin1String("pending")
+            || pending.methodId != DemoBackoffice::qrMethodId)
+            continue;
+        pending.status = QStringLiteral("expired");
+        for (const qint64 orderId : ordersOf(pending))
+            syncOrder(orderId);
+        ++expired;
+    }
+    m_restaurant.persist();
+    return expired;
+}
+
 bool DemoCheckout::shiftOpen(const RecordedRequest &request) const
 {
     const DemoRestaurant::Caller who = m_restaurant.caller(request);

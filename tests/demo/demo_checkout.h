@@ -146,6 +146,9 @@ public:
     // The guests and the providers give up on every payment still pending (a QR link left to
     // run out, a card declined at last): nothing is credited. Gives how many.
     int failPendingPayments();
+    // The QR codes still unpaid run out at once, as they would once their time is up: each
+    // such payment expires and nothing is credited. Gives how many.
+    int expirePendingQrPayments();
     // While on, each refund is recorded but its answer never reaches the terminal, also when
     // its key is sent again.
     void setDropRefundAnswers(bool drop) { m_dropRefundAnswers = drop; }

@@ -331,6 +331,14 @@ void FakeCloud::refuseNext(const QByteArray &method, const QString &pattern, Fak
     m_refusing.append(Refusing{method, pattern, std::move(reply), count});
 }
 
+void FakeCloud::stopRefusing(const QByteArray &method, const QString &pattern)
+{
+    for (Refusing &refusing : m_refusing) {
+        if (refusing.method == method && refusing.pattern == pattern)
+            refusing.count = 0;
+    }
+}
+
 void FakeCloud::hold(const QByteArray &method, const QString &pattern)
 {
     if (!held(method, pattern))

@@ -103,6 +103,8 @@ public:
     // progress, 503): the request is recorded, nothing is done.
     void refuseNext(const QByteArray &method, const QString &pattern, FakeReply reply,
                     int count = 1);
+    // Lets matching requests through again, whatever refusals were still due.
+    void stopRefusing(const QByteArray &method, const QString &pattern);
 
     QList<RecordedRequest> requests() const { return m_requests; }
     QList<RecordedRequest> requests(const QByteArray &method, const QString &pattern) const;

@@ -480,6 +480,9 @@ QCoro::Task<> CashierOrderSubmissionState::submitOrder(CashierBenefitApprovalCal
     const quint64 session = host().sessionGeneration();
     const auto current = [&] { return alive && host().sessionGeneration() == session; };
 
+    QList<QString> sending;
+    for (const TicketLine &line : host().state().pendingLines())
+        sending.append(line.id);
     QCoro::Task<std::optional<QJsonObject>> submit = createOrderForSettlement(approve);
     const std::optional<QJsonObject> answer = co_await std::move(submit);
     if (!answer || !current())
@@ -493,8 +496,21 @@ QCoro::Task<> CashierOrderSubmissionState::submitOrder(CashierBenefitApprovalCal
         co_await std::move(load);
         if (!current())
             co_return;
-        host().replaceState(
-            host().state().copyWith({ .lastOrderNo = label, .submitError = QString() }));
+        // The order took the additions even when it could not be read back: they stay on the
+        // ticket as sent, never to go a second time, and the failed read keeps its message.
+        QList<TicketLine> lines = host().state().lines;
+        bool unread = false;
+        for (TicketLine &line : lines) {
+            if (!line.submitted && sending.contains(line.id)) {
+                line.submitted = true;
+                unread = true;
+            }
+        }
+        if (unread)
+            host().replaceState(host().state().copyWith({ .lines = lines, .lastOrderNo = label }));
+        else
+            host().replaceState(
+                host().state().copyWith({ .lastOrderNo = label, .submitError = QString() }));
     } else {
         host().memberAndBill().clearTicketAfterSettlement(posDisplayOrderLabel(*answer));
     }

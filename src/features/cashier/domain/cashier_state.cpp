@@ -267,6 +267,9 @@ qint64 CashierState::dueMinor() const
 {
     if (hasLoadedBill())
         return std::max<qint64>(0, subSaturating(loadedBillTotalMinor, loadedBillPaidMinor));
+    // An order the service calls paid owes nothing, whatever its lines cost.
+    if (isViewingExistingOrder() && loadedOrderIsPaid() && !hasPendingLines())
+        return 0;
     qint64 due = subSaturating(billableMinor(), billAdjustmentMinor);
     due = subSaturating(due, validPreviewDiscount(*this));
     if (taxPriceMode == u"exclusive")

@@ -53,6 +53,8 @@ QCoro::Task<std::optional<ShiftState>> rereadShiftThrough(QPointer<Scope> scope)
     co_return co_await std::move(reading);
 }
 
+} // namespace
+
 SettlementServices settlementServices(Scope &scope)
 {
     QPointer<Scope> guarded(&scope);
@@ -72,8 +74,6 @@ SettlementServices settlementServices(Scope &scope)
     };
     return services;
 }
-
-} // namespace
 
 const AutoDisposeProvider<SettlementController> settlementControllerProvider{
     {"settlementControllerProvider"},

@@ -249,6 +249,9 @@ private:
     bool m_disposed = false;
 };
 
+// What a settlement of the scope works with: its repository, cashier, shift, client and printers.
+SettlementServices settlementServices(Scope &scope);
+
 // One settlement per dialog: the dialog holds it and disposes it when it closes.
 extern const AutoDisposeProvider<SettlementController> settlementControllerProvider;
 
