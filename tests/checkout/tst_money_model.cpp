@@ -4,7 +4,7 @@
 // a failure prints its seed and a shortened sequence that pastes as a row of fixedSequences_data.
 //
 // Run more: MONEY_MODEL_SEEDS=N MONEY_MODEL_STEPS=M MONEY_MODEL_FIRST_SEED=S ./tst_money_model
-// randomSequences
+// randomSequences, with QTEST_FUNCTION_TIMEOUT (ms) raised past Qt Test's five minutes.
 #include "checkout/demo_till.h"
 #include "support/patience.h"
 
