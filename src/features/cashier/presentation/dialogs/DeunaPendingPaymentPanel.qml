@@ -8,11 +8,10 @@ import Quorvale.Pos
 ColumnLayout {
     id: panel
 
-    property string qrPayload
-    property string amountText
-    property string validUntil
-    // Title, instruction, "Valid until", "Print QR", "Check payment".
-    property var texts: []
+    // The payment as its dialog's state gives it: qrPayload, amount, validUntil, and the texts
+    // title, instruction, print and check.
+    property var facts: ({})
+    readonly property string qrPayload: facts.qrPayload ?? ""
     property color accentColor: PosTheme.primary
     signal printRequested()
     signal checkRequested()
@@ -29,7 +28,7 @@ ColumnLayout {
     Text {
         Layout.fillWidth: true
         visible: panel.qrPayload !== ""
-        text: panel.texts[0] ?? ""
+        text: panel.facts.title ?? ""
         color: panel.accentColor
         font.pixelSize: 18
         font.weight: 800
@@ -41,7 +40,7 @@ ColumnLayout {
         objectName: "pending-payment-amount"
         Layout.fillWidth: true
         visible: panel.qrPayload !== ""
-        text: panel.amountText
+        text: panel.facts.amount ?? ""
         color: PosKit.valueInk
         font.pixelSize: 30
         font.weight: 900
@@ -62,7 +61,7 @@ ColumnLayout {
     Text {
         Layout.fillWidth: true
         visible: panel.qrPayload !== ""
-        text: panel.texts[1] ?? ""
+        text: panel.facts.instruction ?? ""
         color: PosTheme.ink
         font.pixelSize: 14
         wrapMode: Text.Wrap
@@ -72,8 +71,8 @@ ColumnLayout {
     Text {
         objectName: "pending-payment-valid-until"
         Layout.fillWidth: true
-        visible: panel.qrPayload !== "" && panel.validUntil !== ""
-        text: panel.validUntil
+        visible: panel.qrPayload !== "" && text !== ""
+        text: panel.facts.validUntil ?? ""
         color: PosKit.secondaryInk
         font.pixelSize: 12
         wrapMode: Text.Wrap
@@ -88,7 +87,7 @@ ColumnLayout {
             objectName: "pending-payment-print"
             variant: "outlined"
             iconName: "print"
-            text: panel.texts[3] ?? ""
+            text: panel.facts.print ?? ""
             onClicked: panel.printRequested()
         }
         PosDialogButton {
@@ -96,7 +95,7 @@ ColumnLayout {
             variant: "filled"
             accent: panel.accentColor
             iconName: "refresh"
-            text: panel.texts[4] ?? ""
+            text: panel.facts.check ?? ""
             onClicked: panel.checkRequested()
         }
     }
