@@ -492,6 +492,7 @@ private slots:
     void demoHandBackKeepsTheRightToAdd();
     void demoPaymentInDoubtIsNotTakenAgain_data();
     void demoPaymentInDoubtIsNotTakenAgain();
+    void demoTableBoardFollowsASplit();
 };
 
 // ---- The cash tender ---------------------------------------------------------------------------
@@ -1875,6 +1876,56 @@ void TestSettlement::demoPaymentInDoubtIsNotTakenAgain()
     QCOMPARE(till.paidFor(orderId), qint64(1280));
     QCOMPARE(backoffice->order(orderId).value("payment_status").toString(), QString("paid"));
     QCOMPARE(checkout->bills().last().paidMinor, qint64(1280));
+}
+
+// D01 of table H2 split from the order list in two and paid share by share: after each share the
+// table board reads the tables again and shows what the table owes as the service has it.
+void TestSettlement::demoTableBoardFollowsASplit()
+{
+    DemoTill till;
+    auto *dining = till.restaurant->findChild<DemoCashier *>();
+    QVERIFY(dining);
+    const qint64 tableId = DemoCashier::busyTableId;
+    const auto boardDue = [&till, tableId]() -> qint64 {
+        for (const DiningTable &table : till.ticket().tables) {
+            if (table.tableId == tableId)
+                return table.billingSummary ? table.billingSummary->dueMinor : -1;
+        }
+        return -2;
+    };
+    const auto serviceDue = [dining, tableId]() -> qint64 {
+        const QJsonObject tables = dining->tables(DemoRestaurant::harbourRestaurantId);
+        for (const QJsonValue &table : tables.value("items").toArray()) {
+            if (table["id"].toInteger() == tableId)
+                return table["billing_summary"]["due_minor"].toInteger();
+        }
+        return -3;
+    };
+    QTRY_COMPARE(boardDue(), serviceDue());
+    const qint64 before = boardDue();
+
+    auto split = std::make_shared<SplitController>(till.scope().read(splitServicesProvider),
+                                                   DemoCashier::unpaidOrderId);
+    await(split->prepare());
+    await(split->submitPayers());
+    QCOMPARE(split->state().phase, SplitPhase::collecting);
+    const auto payInCash = [&split] {
+        const QList<CheckoutPaymentMethod> &methods = split->state().paymentMethods;
+        for (qsizetype i = 0; i < methods.size(); ++i) {
+            if (methods[i].isCash())
+                split->selectMethod(int(i));
+        }
+        await(split->collectCurrent());
+        QCOMPARE(split->state().phase, SplitPhase::paymentComplete);
+    };
+    payInCash();
+    QTRY_COMPARE(boardDue(), serviceDue());
+    QCOMPARE(boardDue(), before - split->state().shares[0].amountMinor);
+    QVERIFY(!split->acknowledgeCurrentPayment());
+    payInCash();
+    QVERIFY(split->state().allPaidAfterLast);
+    QTRY_COMPARE(boardDue(), serviceDue());
+    QVERIFY(boardDue() < before - split->state().shares[0].amountMinor);
 }
 
 QTEST_MAIN(TestSettlement)
