@@ -13,6 +13,8 @@ ColumnLayout {
     property var facts: ({})
     readonly property string qrPayload: facts.qrPayload ?? ""
     property color accentColor: PosTheme.primary
+    // The code's side; a dialog with more above and below it gives a smaller one on a short screen.
+    property int qrSize: 260
     signal printRequested()
     signal checkRequested()
 
@@ -51,8 +53,8 @@ ColumnLayout {
         objectName: "pending-payment-qr"
         Layout.alignment: Qt.AlignHCenter
         visible: panel.qrPayload !== ""
-        implicitWidth: 260
-        implicitHeight: 260
+        implicitWidth: panel.qrSize
+        implicitHeight: panel.qrSize
         payload: panel.qrPayload
         border: 10
         Accessible.role: Accessible.Graphic

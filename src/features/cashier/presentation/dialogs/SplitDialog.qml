@@ -274,6 +274,8 @@ PosStyledDialog {
                 visible: collectingView.waiting
                 facts: dialog.split.pendingPanel
                 accentColor: PosTheme.primary
+                // Under the share chips and above Pause, "Check payment" stays in view.
+                qrSize: dialog.height >= 640 ? 260 : 170
                 onPrintRequested: dialog.split.printQr()
                 onCheckRequested: dialog.split.checkPayment()
             }
