@@ -23,6 +23,7 @@
 #include "features/cashier/presentation/dialogs/settlement_dialog_state.h"
 #include "features/cashier/presentation/dialogs/split_dialog_state.h"
 #include "features/cashier/presentation/submit_order_bar_state.h"
+#include "features/cashier/presentation/ticket_panel_state.h"
 #include "quorvale_core/money_format.h"
 #include "shared/data/api/pos_api_client.h"
 #include "shared/data/api/pos_api_exception.h"
@@ -478,6 +479,7 @@ private slots:
     // End to end.
     void demoOrderSettledInCashDespiteALostAnswer();
     void demoLoadedOrderPaidInCashLeavesAPaidLine();
+    void demoPartlyPaidOrderLoadedAsksWhatItOwes();
     void demoDraftLeftUnpaidIsContinuedByTheNextSettle_data();
     void demoDraftLeftUnpaidIsContinuedByTheNextSettle();
     void demoDraftSplitAndClosedIsSettledOnce_data();
@@ -1336,6 +1338,54 @@ void TestSettlement::demoLoadedOrderPaidInCashLeavesAPaidLine()
     till.addDish();
     QCOMPARE(cashier.state().lines.size(), 1);
     QCOMPARE(submitOrderBarFacts(cashier.state()).value("submittedText").toString(), QString());
+}
+
+// D01 (43.60) with its QR code left to the guest while another terminal adds a dish (14.80); the
+// guest then pays the code. Loaded into the ticket again, the order asks what its record says it
+// still owes, not its whole total, and Settle collects exactly that.
+void TestSettlement::demoPartlyPaidOrderLoadedAsksWhatItOwes()
+{
+    DemoTill till;
+    CashierController &cashier = *till.cashier;
+    auto *checkout = till.restaurant->findChild<DemoCheckout *>();
+    const qint64 orderId = DemoCashier::unpaidOrderId;
+    await(cashier.memberAndBill().loadOrderIntoTicket(orderId, QString()));
+    checkout->setQrGuestDelayMs(-1);
+    {
+        std::unique_ptr<SettlementDialogState> dialog = till.openSettle();
+        await(dialog->prepare());
+        QCOMPARE(dialog->view(), QString("methods"));
+        for (const CheckoutPaymentMethod &method : dialog->controller().state().methods) {
+            if (method.id == DemoBackoffice::qrMethodId)
+                dialog->controller().selectMethod(method);
+        }
+        await(dialog->controller().pay(std::nullopt));
+        QCOMPARE(dialog->view(), QString("pending"));
+        dialog->close();
+    }
+    const QJsonObject pasta{{"menu_id", 1}, {"category_id", 10}, {"menu_item_id", 2004},
+                            {"quantity", 1}};
+    await(till.scope().read(posApiClientProvider)->addOrderItems(orderId, {pasta}));
+    QCOMPARE(checkout->confirmPendingPayments(), 1);
+
+    await(cashier.memberAndBill().loadOrderIntoTicket(orderId, QString()));
+    QCOMPARE(till.restaurant->findChild<DemoBackoffice *>()->order(orderId)
+                 .value("payment_status").toString(),
+             QString("partially_paid"));
+    const qint64 paid = till.paidFor(orderId);
+    const qint64 owed = till.orderTotal(orderId) - paid;
+    QVERIFY(paid > 0 && owed > 0);
+    QCOMPARE(cashier.state().dueMinor(), owed);
+    const QVariantMap totals = ticketTotalsFacts(cashier.state());
+    QCOMPARE(totals.value("dueText").toString(), formatMoneyMinor(owed, "EUR"));
+    QVERIFY(totals.value("progressShown").toBool());
+    QCOMPARE(totals.value("progressText").toString(),
+             posT("en", "ticket.loaded_bill_progress",
+                  {{"paid", formatMoneyMinor(paid, "EUR")}, {"due", formatMoneyMinor(owed, "EUR")}}));
+    QVERIFY(cashier.state().shouldSettleExistingOrder());
+
+    till.settleInCash(orderId);
+    QCOMPARE(till.paidFor(orderId), till.orderTotal(orderId));
 }
 
 // A takeaway draft sent by "Submit and settle" and left unpaid: once the dialog is gone the
