@@ -200,6 +200,16 @@ int main(int argc, char **argv)
          [](ShotWindow &, CashierController &cashier) {
              loadOrder(cashier, QStringLiteral("served"), QStringLiteral("paid"), false);
          }},
+        {"part-paid-order",
+         [](ShotWindow &, CashierController &cashier) {
+             // Its first bill paid, a dish added after: no bill open for what it still owes.
+             loadOrder(cashier, QStringLiteral("served"), QStringLiteral("partially_paid"), false);
+             const qint64 total = cashier.state().loadedBillTotalMinor;
+             cashier.replaceState(cashier.state().copyWith({.loadedBillId = 0,
+                                                            .loadedBillTotalMinor = 0,
+                                                            .loadedOrderTotalMinor = total,
+                                                            .loadedOrderCollectedMinor = total / 2}));
+         }},
         {"workspace-tables",
          [](ShotWindow &, CashierController &cashier) {
              fillTicket(cashier);

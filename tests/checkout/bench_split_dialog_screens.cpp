@@ -102,7 +102,8 @@ void script(FakeCloud &cloud)
     cloud.on("GET", "/v2/pos/fiscal-policy", jsonReply(R"({"invoice_available": false})"));
     cloud.on("GET", "/v2/pos/payment-methods",
              jsonReply(R"({"items": [{"id": 1, "method_code": "cash", "display_name": "Cash"},
-                 {"id": 2, "method_code": "card_terminal", "display_name": "Card"}]})"));
+                 {"id": 2, "method_code": "card_terminal", "display_name": "Card"},
+                 {"id": 4, "method_code": "qr_pay", "display_name": "QR pay"}]})"));
 }
 
 struct Scene {
@@ -198,6 +199,24 @@ int main(int argc, char **argv)
              // The card's provider holds the first share's payment.
              cloud.on("POST", "/v2/pos/payment-transactions",
                       FakeReply::json({{"status", "pending"}, {"id", 700}}, 201));
+         }},
+        {"share-qr",
+         [&](PosQmlHarness &h) {
+             configure(h, "equal");
+             h.click("split-start");
+             waitForView(h, "collecting");
+             settleFrames(h, 100);
+             h.click("payment-method-4");
+             settleFrames(h, 100);
+             h.click("split-confirm-payment");
+             waitForView(h, "pending");
+         },
+         [](FakeCloud &cloud) {
+             // The first share's payment waits for the guest to pay its code.
+             cloud.on("POST", "/v2/pos/payment-transactions",
+                      jsonReply(R"({"status": "pending", "id": 700, "amount_minor": 2620,
+                          "client_action": {"type": "qr", "qr_payload": "QVPAY:700:2620:EUR",
+                                            "expires_at": "2099-03-01T12:15:00+01:00"}})", 201));
          }},
         {"done", [](PosQmlHarness &h) { waitForView(h, "done"); },
          [](FakeCloud &cloud) {

@@ -112,7 +112,7 @@ private slots:
     void demoRefundWithLostAnswersIsFinished();
 
     // The dialog.
-    void onePaymentIsPreselectedButTheAmountStaysEmpty();
+    void onePaymentIsPreselectedWithItsRefundableAmount();
     void tappingAPaymentFillsItsRefundableAmount();
     void manualRefundConfirmedThenCompleteLater();
     void nothingToRefundShowsOnlyClose_data();
@@ -465,21 +465,28 @@ struct DialogRig {
 
 } // namespace
 
-void TestRefund::onePaymentIsPreselectedButTheAmountStaysEmpty()
+// The order's one refundable payment (1000, 300 of it refunded) is chosen and its refundable
+// amount filled in, so that Confirm refunds it whole.
+void TestRefund::onePaymentIsPreselectedWithItsRefundableAmount()
 {
     DialogRig rig;
     QVERIFY(rig.harness.isReady());
     rig.service.cloud.on("GET", orderPath, FakeReply::json(orderWith(300, false)));
+    rig.service.cloud.on("POST", refundsPath,
+                         jsonReply(R"({"id": 76, "refund_no": "RF-76", "status": "succeeded",
+                                       "amount_minor": 700})"));
     auto pending = rig.open();
     QTRY_COMPARE(rig.view(), QString("form"));
     QCOMPARE(rig.state()->subtitle(), QString("Order A-7"));
     QVERIFY(rig.harness.item("refund-confirm")->isEnabled());
-    QVERIFY(rig.state()->amountField()->text().isEmpty());
+    QCOMPARE(rig.state()->amountField()->text(), QString("7.00"));
     rig.state()->reasonField()->setText("wrong item");
     QVERIFY(rig.clickSettled("refund-confirm"));
-    QTRY_COMPARE(rig.text("refund-error"),
-                 QString("Refund amount must be positive and not exceed the refundable amount."));
-    QVERIFY(rig.service.cloud.requests("POST", refundsPath).isEmpty());
+    QTRY_COMPARE(rig.view(), QString("done"));
+    const QList<RecordedRequest> posts = rig.service.cloud.requests("POST", refundsPath);
+    QCOMPARE(posts.size(), 1);
+    QCOMPARE(posts.first().json().value("amount_minor").toInteger(), 700);
+    QCOMPARE(posts.first().json().value("payment_transaction_id").toInteger(), 90);
     QVERIFY(!pending->done());
     POS_VERIFY_NO_WARNINGS();
 }

@@ -26,6 +26,7 @@
 #include "features/cashier/presentation/dialogs/settlement_dialog_state.h"
 #include "features/cashier/presentation/dialogs/split_dialog_state.h"
 #include "features/cashier/presentation/submit_order_bar_state.h"
+#include "features/cashier/presentation/ticket_panel_state.h"
 #include "quorvale_core/money_format.h"
 #include "shared/data/api/pos_api_client.h"
 #include "shared/data/api/pos_api_exception.h"
@@ -368,6 +369,7 @@ private slots:
     // End to end.
     void demoOrderSettledInCashDespiteALostAnswer();
     void demoLoadedOrderPaidInCashLeavesAPaidLine();
+    void demoPartlyPaidOrderLoadedAsksWhatItOwes();
     void demoDraftLeftUnpaidIsContinuedByTheNextSettle_data();
     void demoDraftLeftUnpaidIsContinuedByTheNextSettle();
     void demoDraftSplitAndClosedIsSettledOnce_data();
@@ -399,6 +401,7 @@ private slots:
     void demoWaitingRoundIsChargedOnceAccepted_data();
     void demoWaitingRoundIsChargedOnceAccepted();
     void demoUnreadBillIsNotBilledAgain();
+    void demoTableBoardFollowsASplit();
 };
 
 // ---- The cash tender ---------------------------------------------------------------------------
@@ -1242,6 +1245,54 @@ void TestSettlement::demoLoadedOrderPaidInCashLeavesAPaidLine()
     till.addDish();
     QCOMPARE(cashier.state().lines.size(), 1);
     QCOMPARE(submitOrderBarFacts(cashier.state()).value("submittedText").toString(), QString());
+}
+
+// D01 (43.60) with its QR code left to the guest while another terminal adds a dish (14.80); the
+// guest then pays the code. Loaded into the ticket again, the order asks what its record says it
+// still owes, not its whole total, and Settle collects exactly that.
+void TestSettlement::demoPartlyPaidOrderLoadedAsksWhatItOwes()
+{
+    DemoTill till;
+    CashierController &cashier = *till.cashier;
+    auto *checkout = till.restaurant->findChild<DemoCheckout *>();
+    const qint64 orderId = DemoCashier::unpaidOrderId;
+    await(cashier.memberAndBill().loadOrderIntoTicket(orderId, QString()));
+    checkout->setQrGuestDelayMs(-1);
+    {
+        std::unique_ptr<SettlementDialogState> dialog = till.openSettle();
+        await(dialog->prepare());
+        QCOMPARE(dialog->view(), QString("methods"));
+        for (const CheckoutPaymentMethod &method : dialog->controller().state().methods) {
+            if (method.id == DemoBackoffice::qrMethodId)
+                dialog->controller().selectMethod(method);
+        }
+        await(dialog->controller().pay(std::nullopt));
+        QCOMPARE(dialog->view(), QString("pending"));
+        dialog->close();
+    }
+    const QJsonObject pasta{{"menu_id", 1}, {"category_id", 10}, {"menu_item_id", 2004},
+                            {"quantity", 1}};
+    await(till.scope().read(posApiClientProvider)->addOrderItems(orderId, {pasta}));
+    QCOMPARE(checkout->confirmPendingPayments(), 1);
+
+    await(cashier.memberAndBill().loadOrderIntoTicket(orderId, QString()));
+    QCOMPARE(till.restaurant->findChild<DemoBackoffice *>()->order(orderId)
+                 .value("payment_status").toString(),
+             QString("partially_paid"));
+    const qint64 paid = till.paidFor(orderId);
+    const qint64 owed = till.orderTotal(orderId) - paid;
+    QVERIFY(paid > 0 && owed > 0);
+    QCOMPARE(cashier.state().dueMinor(), owed);
+    const QVariantMap totals = ticketTotalsFacts(cashier.state());
+    QCOMPARE(totals.value("dueText").toString(), formatMoneyMinor(owed, "EUR"));
+    QVERIFY(totals.value("progressShown").toBool());
+    QCOMPARE(totals.value("progressText").toString(),
+             posT("en", "ticket.loaded_bill_progress",
+                  {{"paid", formatMoneyMinor(paid, "EUR")}, {"due", formatMoneyMinor(owed, "EUR")}}));
+    QVERIFY(cashier.state().shouldSettleExistingOrder());
+
+    till.settleInCash(orderId);
+    QCOMPARE(till.paidFor(orderId), till.orderTotal(orderId));
 }
 
 // A takeaway draft sent by "Submit and settle" and left unpaid: once the dialog is gone the
@@ -2499,6 +2550,54 @@ void TestSettlement::demoUnreadBillIsNotBilledAgain()
     QCOMPARE(paymentStatusOf(till, orderId), QString("paid"));
     // The split's first payer paid before the run: the bill's record holds what it collected.
     QCOMPARE(billsOfOrder().first().paidMinor, till.orderTotal(orderId));
+// D01 of table H2 split from the order list in two and paid share by share: after each share the
+// table board reads the tables again and shows what the table owes as the service has it.
+void TestSettlement::demoTableBoardFollowsASplit()
+{
+    DemoTill till;
+    auto *dining = till.restaurant->findChild<DemoCashier *>();
+    QVERIFY(dining);
+    const qint64 tableId = DemoCashier::busyTableId;
+    const auto boardDue = [&till, tableId]() -> qint64 {
+        for (const DiningTable &table : till.ticket().tables) {
+            if (table.tableId == tableId)
+                return table.billingSummary ? table.billingSummary->dueMinor : -1;
+        }
+        return -2;
+    };
+    const auto serviceDue = [dining, tableId]() -> qint64 {
+        const QJsonObject tables = dining->tables(DemoRestaurant::harbourRestaurantId);
+        for (const QJsonValue &table : tables.value("items").toArray()) {
+            if (table["id"].toInteger() == tableId)
+                return table["billing_summary"]["due_minor"].toInteger();
+        }
+        return -3;
+    };
+    QTRY_COMPARE(boardDue(), serviceDue());
+    const qint64 before = boardDue();
+
+    auto split = std::make_shared<SplitController>(till.scope().read(splitServicesProvider),
+                                                   DemoCashier::unpaidOrderId);
+    await(split->prepare());
+    await(split->submitPayers());
+    QCOMPARE(split->state().phase, SplitPhase::collecting);
+    const auto payInCash = [&split] {
+        const QList<CheckoutPaymentMethod> &methods = split->state().paymentMethods;
+        for (qsizetype i = 0; i < methods.size(); ++i) {
+            if (methods[i].isCash())
+                split->selectMethod(int(i));
+        }
+        await(split->collectCurrent());
+        QCOMPARE(split->state().phase, SplitPhase::paymentComplete);
+    };
+    payInCash();
+    QTRY_COMPARE(boardDue(), serviceDue());
+    QCOMPARE(boardDue(), before - split->state().shares[0].amountMinor);
+    QVERIFY(!split->acknowledgeCurrentPayment());
+    payInCash();
+    QVERIFY(split->state().allPaidAfterLast);
+    QTRY_COMPARE(boardDue(), serviceDue());
+    QVERIFY(boardDue() < before - split->state().shares[0].amountMinor);
 }
 
 QTEST_MAIN(TestSettlement)

@@ -7,6 +7,7 @@
 #include "demo/demo_checkout.h"
 #include "demo/demo_restaurant.h"
 #include "checkout/checkout_dialog_probe.h"
+#include "features/cashier/application/cashier_controller.h"
 #include "features/cashier/presentation/dialogs/split_dialog_state.h"
 #include "features/checkout/application/checkout_cashier_operations.h"
 #include "features/checkout/application/split_controller.h"
@@ -232,24 +233,15 @@ struct SplitRig {
     }
 };
 
-// The dialog over a real QML engine, on the rig's cloud.
-struct DialogRig {
-    SplitRig split;
+// The split dialog over a real QML engine whose split services `Rig` gives; the engine goes
+// before the rig's services.
+template <class Rig> struct SplitDialogHarness : Rig {
     PosQmlHarness harness;
 
-    explicit DialogRig(const QSize &size = QSize(1280, 800)) : harness(size)
+    explicit SplitDialogHarness(const QSize &size = QSize(1280, 800)) : harness(size)
     {
         harness.scope().override(splitServicesProvider, [this](Scope &) {
-            auto services = std::make_unique<SplitServices>();
-            const std::shared_ptr<CheckoutRepository> repository = split.service.repository;
-            services->repository = [repository] { return repository; };
-            services->cashier = split.cashier;
-            services->shift = [] {
-                ShiftState shift;
-                shift.shift = QJsonObject{{"id", 1}};
-                return shift;
-            };
-            return services;
+            return std::make_unique<SplitServices>(this->splitServices());
         });
     }
 
@@ -268,7 +260,29 @@ struct DialogRig {
     QString view() const { return state() ? state()->view() : QString(); }
     bool shown(const QString &name) const { return shownItem(harness, name); }
     bool click(const QString &name) { return clickSettled(harness, name); }
+    QString text(const QString &name) const { return itemText(harness, name); }
 };
+
+// The rig's cloud.
+struct OnTheRigCloud {
+    SplitRig split;
+
+    SplitServices splitServices() const
+    {
+        SplitServices services;
+        const std::shared_ptr<CheckoutRepository> repository = split.service.repository;
+        services.repository = [repository] { return repository; };
+        services.cashier = split.cashier;
+        services.shift = [] {
+            ShiftState shift;
+            shift.shift = QJsonObject{{"id", 1}};
+            return shift;
+        };
+        return services;
+    }
+};
+
+using DialogRig = SplitDialogHarness<OnTheRigCloud>;
 
 // Bill 55 of order 41 as the service keeps it: payers replaced on request, payments credited
 // and allocated to their payer. A payment can be lost on its way back (`lose`: the service took
@@ -423,6 +437,7 @@ struct DemoSplitRig {
             shift.shift = QJsonObject{{"id", 1}};
             return shift;
         };
+        services.client = [signedIn = client] { return signedIn; };
     }
 
     // The order's bill split into `guests` equal payers, collecting the first.
@@ -451,6 +466,38 @@ struct DemoSplitRig {
         for (const DemoCheckout::SettlementPayment &payment : checkout->paymentsOf(orderId))
             paid += payment.status == "succeeded" ? payment.amountMinor : 0;
         return paid;
+    }
+};
+
+// The demo restaurant.
+struct AtTheDemo {
+    DemoSplitRig demo;
+
+    SplitServices splitServices() const { return demo.services; }
+};
+
+// The dialog at the demo restaurant, in English.
+struct DemoDialogRig : SplitDialogHarness<AtTheDemo> {
+    DemoDialogRig()
+    {
+        await(harness.scope().read(cashierControllerProvider).setLanguage(QStringLiteral("en")));
+    }
+
+    // Picks the method of this id for the current share and confirms it; the demo's invoice
+    // question, asked before the split's first payment, is answered with Final Consumer.
+    bool payWith(qint64 methodId, bool firstPayment)
+    {
+        if (!click(QStringLiteral("payment-method-%1").arg(methodId)))
+            return false;
+        if (!QTest::qWaitFor([this] { return harness.item("split-confirm-payment")->isEnabled(); }))
+            return false;
+        if (!click("split-confirm-payment"))
+            return false;
+        if (!firstPayment)
+            return true;
+        if (!QTest::qWaitFor([this] { return harness.isOpen("fiscal-recipient-dialog"); }))
+            return false;
+        return click("fiscal-recipient-confirm");
     }
 };
 
@@ -1868,6 +1915,82 @@ private slots:
         QCOMPARE(state.errorText, posT("en", "settlement.payment_pending",
                                        {{"amount", formatMoneyMinor(945, "EUR")}}));
         QCOMPARE(state.phase, SplitPhase::collecting);
+    }
+
+    // Takeaway C02 (18.90) in two equal shares, P1 by QR pay: the share shows its code in the
+    // pending payment panel and the payment confirmation is printed, as a settlement does. A check
+    // before the guest paid changes nothing; once the code is paid the check marks the share
+    // paid, and a code that ended unpaid lets the share be paid another way. The share's money is
+    // taken once.
+    void demoQrShareShowsItsCode_data()
+    {
+        QTest::addColumn<bool>("guestPays");
+        QTest::newRow("the guest pays the code") << true;
+        QTest::newRow("the code ends unpaid") << false;
+    }
+
+    void demoQrShareShowsItsCode()
+    {
+        QFETCH(bool, guestPays);
+        DemoDialogRig rig;
+        QVERIFY(rig.harness.isReady());
+        const qint64 orderId = DemoCheckout::takeawayOrderId;
+        rig.demo.checkout->setQrGuestDelayMs(-1);
+        rig.open(orderId);
+        QTRY_COMPARE(rig.view(), QString("configure"));
+        QVERIFY(rig.click("split-start"));
+        QTRY_COMPARE(rig.view(), QString("collecting"));
+        QVERIFY(rig.payWith(DemoBackoffice::qrMethodId, true));
+        QTRY_COMPARE(rig.view(), QString("pending"));
+
+        const QList<DemoCheckout::SettlementPayment> sent = rig.demo.checkout->paymentsOf(orderId);
+        QCOMPARE(sent.size(), 1);
+        QCOMPARE(sent[0].status, QString("pending"));
+        QTRY_VERIFY(rig.shown("pending-payment-qr"));
+        QCOMPARE(rig.text("pending-payment-amount"), formatMoneyMinor(sent[0].amountMinor, "EUR"));
+        QVERIFY(rig.text("pending-payment-valid-until").startsWith("Valid until "));
+        for (const char *hidden : {"split-confirm-payment", "split-methods", "split-share-due"})
+            QVERIFY2(!rig.shown(hidden), hidden);
+        QVERIFY(rig.shown("split-pause"));
+        // The payment confirmation prints by itself, and again on "Print QR".
+        const QString print =
+            QStringLiteral("/v2/pos/orders/%1/payment-confirmation-print").arg(orderId);
+        QTRY_COMPARE(rig.demo.cloud.requests("POST", print).size(), 1);
+        QVERIFY(rig.click("pending-payment-print"));
+        QTRY_COMPARE(rig.demo.cloud.requests("POST", print).size(), 2);
+
+        // Checked before the guest paid: one read of the bill, the code stays, nothing is sent.
+        const QString bill = QStringLiteral("/v2/pos/settlement-bills/%1").arg(sent[0].billId);
+        const auto checked = [&rig, &bill](qsizetype reads) {
+            return rig.demo.cloud.requests("GET", bill).size() > reads
+                && !rig.state()->collecting();
+        };
+        qsizetype reads = rig.demo.cloud.requests("GET", bill).size();
+        QVERIFY(rig.click("pending-payment-check"));
+        QTRY_VERIFY(checked(reads));
+        QCOMPARE(rig.view(), QString("pending"));
+        QCOMPARE(rig.demo.checkout->paymentsOf(orderId).size(), 1);
+
+        if (guestPays)
+            QCOMPARE(rig.demo.checkout->confirmPendingPayments(), 1);
+        else
+            QCOMPARE(rig.demo.checkout->failPendingPayments(), 1);
+        QVERIFY(rig.click("pending-payment-check"));
+        if (guestPays) {
+            QTRY_COMPARE(rig.view(), QString("paymentComplete"));
+            QCOMPARE(rig.text("split-paid-with"),
+                     posT("en", "settlement.paid_with", {{"method", "QR pay"}}));
+        } else {
+            QTRY_COMPARE(rig.view(), QString("collecting"));
+            QCOMPARE(rig.text("split-collect-error"), posT("en", "settlement.submit_failed"));
+            QVERIFY(rig.payWith(DemoBackoffice::cashMethodId, false));
+            QTRY_COMPARE(rig.view(), QString("paymentComplete"));
+        }
+        QVERIFY(rig.state()->controller().state().shares[0].paid);
+        QCOMPARE(rig.demo.paidFor(orderId), sent[0].amountMinor);
+        QVERIFY(rig.click("split-acknowledge-payment"));
+        QTRY_COMPARE(rig.view(), QString("collecting"));
+        POS_VERIFY_NO_WARNINGS();
     }
 
     void demoTakesThreeEqualPayers()

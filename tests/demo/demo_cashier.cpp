@@ -402,6 +402,69 @@ qint64 DemoCashier::tableOfSession(qint64 sessionId) const
     return 0;
 }
 
+DemoSeatedOrders describeSeatedOrders(
+    QJsonObject &table, const QList<QJsonObject> &records, const QString &quietState, bool kitchen)
+{
+    DemoSeatedOrders seated;
+    QJsonArray summaries;
+    qint64 total = 0;
+    qint64 paid = 0;
+    qint64 awaiting = 0;
+    QString oldestAwaiting;
+    bool partlyPaid = false;
+    bool allPaid = true;
+    bool unpaidFirst = false;
+    bool kitchenPending = false;
+    for (const QJsonObject &order : records) {
+        if (!isOpenStatus(order.value("status").toString()))
+            continue;
+        ++seated.openOrders;
+        seated.openBills += openBillsOf(order);
+        QJsonObject summary;
+        for (const char *key : { "id", "display_number_text", "order_no", "status",
+                 "payment_status", "total_minor", "currency", "submitted_at", "acceptance_mode",
+                 "kds_status", "effective_kds_pending", "kds_required" }) {
+            if (order.contains(QLatin1String(key)))
+                summary.insert(QLatin1String(key), order.value(QLatin1String(key)));
+        }
+        summaries.append(summary);
+        total += order.value("total_minor").toInteger();
+        paid += isPaid(order) ? order.value("total_minor").toInteger() : paidOf(order);
+        allPaid = allPaid && isPaid(order);
+        partlyPaid
+            = partlyPaid || order.value("payment_status").toString() == u"partially_paid";
+        unpaidFirst = unpaidFirst || awaitsPayment(order);
+        kitchenPending = kitchenPending || order.value("effective_kds_pending").toBool();
+        if (awaitsAcceptance(order)) {
+            ++awaiting;
+            if (oldestAwaiting.isEmpty())
+                oldestAwaiting = order.value("submitted_at").toString();
+        }
+    }
+    QString state = quietState;
+    if (awaiting > 0)
+        state = QStringLiteral("waiting_acceptance");
+    else if (unpaidFirst)
+        state = QStringLiteral("waiting_payment");
+    else if (partlyPaid)
+        state = QStringLiteral("partially_paid");
+    else if (seated.openOrders > 0 && allPaid)
+        state = kitchen && kitchenPending ? QStringLiteral("awaiting_output")
+                                          : QStringLiteral("ready_to_close");
+    table.insert("operational_state", state);
+    if (awaiting > 0) {
+        table.insert("pending_acceptance_count", awaiting);
+        table.insert("oldest_pending_at", oldestAwaiting);
+    }
+    if (seated.openOrders > 0) {
+        table.insert("active_order_summaries", summaries);
+        table.insert("billing_summary",
+            QJsonObject { { "total_minor", total }, { "paid_minor", paid },
+                { "due_minor", total - paid }, { "currency", "EUR" } });
+    }
+    return seated;
+}
+
 QJsonObject DemoCashier::tables(qint64 restaurantId) const
 {
     QJsonArray items;
@@ -440,55 +503,7 @@ QJsonObject DemoCashier::tables(qint64 restaurantId) const
                 { "status", "open" }, { "opened_at", session->openedAt.toString(Qt::ISODate) },
                 { "parties", parties } });
 
-        QJsonArray summaries;
-        qint64 total = 0;
-        qint64 paid = 0;
-        qint64 awaiting = 0;
-        QString oldestAwaiting;
-        bool partlyPaid = false;
-        bool allPaid = true;
-        bool unpaidFirst = false;
-        for (const QJsonObject &order : orders) {
-            QJsonObject summary;
-            for (const char *key : { "id", "display_number_text", "order_no", "status",
-                     "payment_status", "total_minor", "currency", "submitted_at", "acceptance_mode",
-                     "kds_status", "effective_kds_pending" }) {
-                if (order.contains(QLatin1String(key)))
-                    summary.insert(QLatin1String(key), order.value(QLatin1String(key)));
-            }
-            summaries.append(summary);
-            total += order.value("total_minor").toInteger();
-            paid += isPaid(order) ? order.value("total_minor").toInteger() : paidOf(order);
-            allPaid = allPaid && isPaid(order);
-            partlyPaid
-                = partlyPaid || order.value("payment_status").toString() == u"partially_paid";
-            unpaidFirst = unpaidFirst || awaitsPayment(order);
-            if (awaitsAcceptance(order)) {
-                ++awaiting;
-                if (oldestAwaiting.isEmpty())
-                    oldestAwaiting = order.value("submitted_at").toString();
-            }
-        }
-        QString state = QStringLiteral("in_service");
-        if (awaiting > 0)
-            state = QStringLiteral("waiting_acceptance");
-        else if (unpaidFirst)
-            state = QStringLiteral("waiting_payment");
-        else if (partlyPaid)
-            state = QStringLiteral("partially_paid");
-        else if (!orders.isEmpty() && allPaid)
-            state = QStringLiteral("ready_to_close");
-        table.insert("operational_state", state);
-        if (awaiting > 0) {
-            table.insert("pending_acceptance_count", awaiting);
-            table.insert("oldest_pending_at", oldestAwaiting);
-        }
-        if (!orders.isEmpty()) {
-            table.insert("active_order_summaries", summaries);
-            table.insert("billing_summary",
-                QJsonObject { { "total_minor", total }, { "paid_minor", paid },
-                    { "due_minor", total - paid }, { "currency", "EUR" } });
-        }
+        describeSeatedOrders(table, orders);
         items.append(table);
     }
     return { { "items", items } };

@@ -27,6 +27,17 @@ struct RecordedRequest;
 qint64 demoNumberOf(const QJsonValue &value);
 qint64 demoPathId(const RecordedRequest &request, int segment);
 
+// What the open orders of a seated table make of it, as their records stand: the order
+// summaries, the billing summary (what they cost, what was paid, what is still due) and the
+// operational state, written into `table`. `quietState` is the state of a table whose orders ask
+// nothing of the staff; with `kitchen`, a table paid while its kitchen works is awaiting output.
+struct DemoSeatedOrders {
+    qint64 openOrders = 0;
+    qint64 openBills = 0;
+};
+DemoSeatedOrders describeSeatedOrders(QJsonObject &table, const QList<QJsonObject> &records,
+    const QString &quietState = QStringLiteral("in_service"), bool kitchen = false);
+
 // The dining room of the demo restaurant as the cashier sees it: the tables with their sessions
 // and dining parties, the open orders seated at them (kept in the back office's order list,
 // which serves and lists every order), and the table actions: moving a session to another

@@ -1,6 +1,7 @@
 #include "demo/demo_tables.h"
 
 #include "demo/demo_backoffice.h"
+#include "demo/demo_cashier.h"
 #include "demo/demo_restaurant.h"
 
 #include <QDateTime>
@@ -83,38 +84,29 @@ QJsonObject table(qint64 id, const char *name, const char *occupancy, const char
     return made;
 }
 
+// A seated table of the area: its session and party, and what its orders' records say of what
+// it costs and what is paid. `state` is how the table stands while its orders ask nothing.
 QJsonObject seated(qint64 id, const char *name, const char *state, int minutesAgo,
-                   const QDateTime &seatedAt)
+                   const QDateTime &seatedAt, const DemoBackoffice &backoffice)
 {
     QJsonObject made = table(id, name, "occupied", state);
-    QJsonArray summaries;
-    qint64 total = 0;
-    qint64 paid = 0;
+    QList<QJsonObject> records;
     qint64 sessionId = 0;
     for (const Seed &seed : seeds) {
         if (seed.tableId != id)
             continue;
         sessionId = seed.sessionId;
-        const QJsonObject order = orderOf(seed, seatedAt);
-        QJsonObject summary;
-        for (const char *key : {"id", "display_number_text", "order_no", "status",
-                                "payment_status", "total_minor", "currency", "submitted_at",
-                                "kds_status", "effective_kds_pending", "kds_required"})
-            summary.insert(QLatin1String(key), order.value(QLatin1String(key)));
-        summaries.append(summary);
-        total += seed.totalMinor;
-        paid += QLatin1String(seed.payment) == u"paid" ? seed.totalMinor : 0;
+        records.append(backoffice.order(seed.orderId));
     }
+    const DemoSeatedOrders open =
+        describeSeatedOrders(made, records, QLatin1String(state), true);
     made.insert("current_session",
                 QJsonObject{{"id", sessionId}, {"guest_count", 3}, {"status", "open"},
                             {"opened_at", before(seatedAt, minutesAgo)},
                             {"parties", QJsonArray{QJsonObject{
                                             {"id", sessionId + 100}, {"status", "open"},
-                                            {"open_order_count", summaries.size()},
-                                            {"open_bill_count", 1}}}}});
-    made.insert("active_order_summaries", summaries);
-    made.insert("billing_summary", QJsonObject{{"total_minor", total}, {"paid_minor", paid},
-                                               {"due_minor", total - paid}, {"currency", "EUR"}});
+                                            {"open_order_count", open.openOrders},
+                                            {"open_bill_count", open.openBills}}}}});
     return made;
 }
 
@@ -146,10 +138,10 @@ QJsonObject DemoTables::extend(qint64 restaurantId, QJsonObject tables,
         return tables;
     const QDateTime at = seatedAt(backoffice);
     QJsonArray items = tables.value("items").toArray();
-    items.append(seated(oneOrderTableId, "G1", "in_service", 26, at));
-    items.append(seated(twoOrdersTableId, "G2", "in_service", 52, at));
-    items.append(seated(awaitingPaymentTableId, "G3", "waiting_payment", 97, at));
-    items.append(seated(kitchenTableId, "G4", "awaiting_output", 20, at));
+    items.append(seated(oneOrderTableId, "G1", "in_service", 26, at, backoffice));
+    items.append(seated(twoOrdersTableId, "G2", "in_service", 52, at, backoffice));
+    items.append(seated(awaitingPaymentTableId, "G3", "waiting_payment", 97, at, backoffice));
+    items.append(seated(kitchenTableId, "G4", "awaiting_output", 20, at, backoffice));
     items.append(table(needsClearingTableId, "G5", "cleaning", nullptr));
     tables.insert("items", items);
     return tables;

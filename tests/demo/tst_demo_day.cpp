@@ -113,6 +113,7 @@ private slots:
     void anyOpenOrderIsBilledPaidAndRefunded();
     void theDayGoesOnAfterARestart();
     void aTableKeepsTheTimeItWasSeated();
+    void aThirdAreaTableAnswersFromItsOrder();
 
 private:
     // The demo over the test's data folder: a new day, or the day the folder holds.
@@ -386,6 +387,49 @@ void TestDemoDay::aTableKeepsTheTimeItWasSeated()
                     + first.toString(Qt::ISODate)));
         }
         QCOMPARE(seated, seatedTables.size());
+    });
+}
+
+// The third area's table G1 answers from its order's record as the other areas do: what the
+// order costs after an addition, what was paid of it, and what is still due.
+void TestDemoDay::aThirdAreaTableAnswersFromItsOrder()
+{
+    refusalsFail([&] {
+        openShift();
+        // Table G1 as the tables answer has it now.
+        const auto table = [this]() -> QJsonValue {
+            const QJsonObject tables =
+                await(client().listTables(DemoRestaurant::harbourRestaurantId));
+            for (const QJsonValue &each : tables.value("items").toArray()) {
+                if (each["id"].toInteger() == DemoTables::oneOrderTableId)
+                    return each;
+            }
+            return {};
+        };
+        const qint64 orderId = table()["active_order_summaries"][0]["id"].toInteger();
+        QVERIFY(orderId > 0);
+        await(client().addOrderItems(orderId, QJsonArray{americano}));
+        const qint64 total = backoffice().order(orderId).value("total_minor").toInteger();
+        QVERIFY(total > 0);
+        QCOMPARE(table()["billing_summary"]["total_minor"].toInteger(), total);
+        QCOMPARE(table()["billing_summary"]["due_minor"].toInteger(), total);
+        QCOMPARE(table()["active_order_summaries"][0]["total_minor"].toInteger(), total);
+
+        const qint64 billId =
+            await(client().createSettlementBill({orderId})).value("id").toInteger();
+        cashPayment(client(), billId, 1000);
+        QCOMPARE(table()["billing_summary"]["paid_minor"].toInteger(), 1000);
+        QCOMPARE(table()["billing_summary"]["due_minor"].toInteger(), total - 1000);
+        QCOMPARE(table()["operational_state"].toString(), QStringLiteral("partially_paid"));
+
+        cashPayment(client(), billId, total - 1000);
+        QCOMPARE(backoffice().order(orderId).value("payment_status").toString(),
+                 QStringLiteral("paid"));
+        QCOMPARE(table()["billing_summary"]["due_minor"].toInteger(), qint64(0));
+        QCOMPARE(table()["active_order_summaries"][0]["payment_status"].toString(),
+                 QStringLiteral("paid"));
+        // Paid while its kitchen still works on it.
+        QCOMPARE(table()["operational_state"].toString(), QStringLiteral("awaiting_output"));
     });
 }
 

@@ -63,6 +63,22 @@ int main(int argc, char **argv)
         h.click(row);
         (void)QTest::qWaitFor([&] { return !page.state().detailLoading; }, 5000);
     };
+    // Opens the shift and C01's bill, and pays these amounts of it in cash: the payments' ids.
+    const auto payC01 = [](PosQmlHarness &h, const QList<qint64> &amounts) {
+        PosApiClient &client = *h.scope().read(posApiClientProvider);
+        await(client.openShift(20000, {}));
+        const QJsonObject bill = await(client.createSettlementBill({ DemoCheckout::tableOrderId }));
+        QList<qint64> ids;
+        for (const qint64 amount : amounts) {
+            PosApiClient::PaymentRequest payment;
+            payment.settlementBillId = bill.value("id").toInteger();
+            payment.paymentMethodId = DemoBackoffice::cashMethodId;
+            payment.amountMinor = amount;
+            payment.receivedAmountMinor = amount;
+            ids.append(await(client.createPayment(payment)).value("id").toInteger());
+        }
+        return ids;
+    };
     const QList<Scene> scenes {
         { "list", [](PosQmlHarness &, OrdersPageState &) {} },
         { "pickup-search",
@@ -127,6 +143,26 @@ int main(int argc, char **argv)
                 await(page.loadOrders(true));
                 select(h, page, "C01", DemoCheckout::tableOrderId);
             } },
+        { "part-paid",
+            // C01 with half its bill paid in cash: due the rest.
+            [&](PosQmlHarness &h, OrdersPageState &page) {
+                payC01(h, { 1175 });
+                await(page.loadOrders(true));
+                select(h, page, "C01", DemoCheckout::tableOrderId);
+            } },
+        { "part-refunded",
+            // C01 paid in two halves, one of them given back.
+            [&](PosQmlHarness &h, OrdersPageState &page) {
+                PosApiClient &client = *h.scope().read(posApiClientProvider);
+                const QList<qint64> paid = payC01(h, { 1175, 1175 });
+                const QJsonObject refund = await(client.createRefund(paid.first(), 1175, "cold soup"));
+                await(client.completeManualRefund(refund.value("id").toInteger()));
+                await(page.loadOrders(true));
+                select(h, page, "C01", DemoCheckout::tableOrderId);
+            } },
+        { "discount",
+            // D01: its lines cost more than the order, a regular guest's discount.
+            [&](PosQmlHarness &h, OrdersPageState &page) { select(h, page, "D01", 7001); } },
         { "open-bills",
             // The header scrolls the button out of a narrow window: opened as its tap does.
             [](PosQmlHarness &h, OrdersPageState &page) {

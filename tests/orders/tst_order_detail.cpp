@@ -352,6 +352,75 @@ private slots:
         QCOMPARE(page->amountText(), formatMoneyMinor(payment.amountMinor, "EUR"));
     }
 
+    // At the demo restaurant the foot of the panel is the order's own record. C01 (23.50) with
+    // half its bill paid is due the rest and says what was paid; paid in full with one payment
+    // given back, it is paid the whole and says what was refunded. D01's lines cost more than the
+    // order: its discount shows.
+    void demoAmountsAreTheOrdersRecord()
+    {
+        OrdersPageRig rig;
+        DemoRestaurant restaurant(rig.cloud, quint16(9));
+        const std::shared_ptr<PosApiClient> client = demoCashierClient(rig.cloud.baseUrl());
+        rig.scope().override(posApiClientProvider, [client](Scope &) {
+            return std::make_unique<std::shared_ptr<PosApiClient>>(client);
+        });
+        auto *checkout = restaurant.findChild<DemoCheckout *>();
+        auto *backoffice = restaurant.findChild<DemoBackoffice *>();
+        const qint64 orderId = DemoCheckout::tableOrderId;
+        await(client->openShift(20000, {}));
+        const QJsonObject bill = await(client->createSettlementBill({ orderId }));
+        const qint64 total = backoffice->order(orderId).value("total_minor").toInteger();
+        const auto pay = [&](qint64 amount) {
+            PosApiClient::PaymentRequest payment;
+            payment.settlementBillId = bill.value("id").toInteger();
+            payment.paymentMethodId = DemoBackoffice::cashMethodId;
+            payment.amountMinor = amount;
+            payment.receivedAmountMinor = amount;
+            return await(client->createPayment(payment)).value("id").toInteger();
+        };
+        const auto taken = [&] {
+            qint64 paid = 0;
+            for (const DemoCheckout::SettlementPayment &payment : checkout->paymentsOf(orderId))
+                paid += payment.status == "succeeded" ? payment.amountMinor : 0;
+            return paid;
+        };
+        auto page = rig.open();
+        QTRY_VERIFY(!page->state().loading);
+        const auto show = [&](qint64 id) {
+            await(page->loadOrders(true));
+            page->selectOrder(id);
+            await(page->loadDetail(id));
+            QVERIFY(page->state().selectedDetail());
+        };
+        const auto money = [](qint64 minor) { return formatMoneyMinor(minor, "EUR"); };
+
+        const qint64 first = pay(total / 2);
+        show(orderId);
+        QCOMPARE(page->state().selectedOrder()->paymentStatus, QString("partially_paid"));
+        QCOMPARE(page->amountLabel(), QString("Due"));
+        QCOMPARE(page->amountText(), money(total - taken()));
+        QCOMPARE(page->amountNote(), "Paid " + money(taken()));
+        QCOMPARE(page->discountText(), QString());
+
+        pay(total - taken());
+        const QJsonObject refund = await(client->createRefund(first, total / 2, "cold soup"));
+        await(client->completeManualRefund(refund.value("id").toInteger()));
+        show(orderId);
+        QCOMPARE(page->state().selectedOrder()->paymentStatus, QString("partially_refunded"));
+        QCOMPARE(page->amountLabel(), QString("Paid"));
+        QCOMPARE(page->amountText(), money(taken()));
+        QCOMPARE(page->amountNote(), "Refunded " + money(total / 2));
+
+        const QJsonObject discounted = backoffice->order(DemoCashier::unpaidOrderId);
+        show(DemoCashier::unpaidOrderId);
+        QCOMPARE(page->amountLabel(), QString("Due"));
+        QCOMPARE(page->amountText(), money(discounted.value("total_minor").toInteger()));
+        QCOMPARE(page->amountNote(), QString());
+        const qint64 discount = discounted.value("price_lines")[0]["amount_minor"].toInteger();
+        QCOMPARE(page->discountText(), money(discount));
+        QCOMPARE(page->discountLabel(), posT("en", "ticket.discount"));
+    }
+
     // The pickup card and its button come from the selected order's own detail only: while the
     // next order's detail loads, the takeaway's old one completes nothing.
     void oldDetailNeverCompletesAnotherOrder()

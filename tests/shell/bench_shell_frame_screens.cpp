@@ -6,8 +6,9 @@
 // dialog; the tables beside the empty ticket; a table's paid order in the ticket and the sign-in
 // screen after a lock, both with the printer warning; a paid order in the order list beside the
 // printer's alert; the demo's pickup order in the order list; a ticket of one dish, of a dish
-// with a short name; the empty ticket after an order and after a payment) in several languages
-// and sizes into PNG files, to look at them:
+// with a short name, of a dine-in dish with its options; a table's split order in the ticket,
+// another table's order taking additions; the empty ticket after an order and after a payment)
+// in several languages and sizes into PNG files, to look at them:
 //   bench_shell_frame_screens [folder] [languages, comma separated] [scene names, comma separated]
 
 #include "auth_screens/auth_app_harness.h"
@@ -201,8 +202,9 @@ void showOrder(AuthAppHarness &h, Scope &scope, const QString &label, qint64 ord
     settle(300);
 }
 
-// A takeaway of the dish `menuItemId` (the menu's first when none has it), the shelf put aside.
-void takeawayOfOne(Scope &scope, qint64 menuItemId)
+// A ticket of the dish `menuItemId` (the menu's first when none has it), the shelf put aside: a
+// takeaway, or a dine-in draft; with the first choice of each of its option groups, or none.
+void ticketOfOne(Scope &scope, qint64 menuItemId, bool takeaway, bool options = false)
 {
     settle(3000);
     scope.read(posRealtimeControllerProvider).snoozeAllNotices();
@@ -210,11 +212,18 @@ void takeawayOfOne(Scope &scope, qint64 menuItemId)
     (void)QTest::qWaitFor([&] { return cashier.state().catalogStatus == CatalogStatus::ready; },
                           5000);
     const QList<MenuItem> &menu = cashier.state().items;
-    const auto dish = std::find_if(menu.cbegin(), menu.cend(), [&](const MenuItem &item) {
+    const auto found = std::find_if(menu.cbegin(), menu.cend(), [&](const MenuItem &item) {
         return item.menuItemId == menuItemId;
     });
-    cashier.orderContext().setOrderType(QStringLiteral("takeaway"));
-    cashier.addItemWithConfiguration(dish != menu.cend() ? *dish : menu.value(0), {});
+    const MenuItem dish = found != menu.cend() ? *found : menu.value(0);
+    ItemConfiguration chosen;
+    for (const SpecGroup &group : dish.specGroups) {
+        if (options && !group.options.isEmpty())
+            chosen.options.append(TicketLineOption::fromSpecOption(group.options.first(), group.id));
+    }
+    if (takeaway)
+        cashier.orderContext().setOrderType(QStringLiteral("takeaway"));
+    cashier.addItemWithConfiguration(dish, chosen);
 }
 
 } // namespace
@@ -380,10 +389,28 @@ int main(int argc, char **argv)
          true},
         // A takeaway of one dish, the shelf put aside: the ticket's totals under its line.
         {"one-dish", false,
-         [](AuthAppHarness &, Scope &scope) { takeawayOfOne(scope, 0); }},
+         [](AuthAppHarness &, Scope &scope) { ticketOfOne(scope, 0, true); }},
         // The same with a short name, which reads whole: the demo's lemon tea.
         {"one-tea", false,
-         [](AuthAppHarness &, Scope &scope) { takeawayOfOne(scope, 3001); }},
+         [](AuthAppHarness &, Scope &scope) { ticketOfOne(scope, 3001, true); }},
+        // A dine-in draft of tomato beef noodles, regular: a line with its options.
+        {"one-dish-options", false,
+         [](AuthAppHarness &, Scope &scope) { ticketOfOne(scope, 1001, false, true); }},
+        // Table H3's order D02, split and partly paid, loaded from the board.
+        {"table-order", false,
+         [](AuthAppHarness &, Scope &scope) {
+             settle(3000);
+             scope.read(posRealtimeControllerProvider).snoozeAllNotices();
+             (void)showTableOrder(scope, QStringLiteral("H3"));
+         }},
+        // Table G1's order G01 loaded from the board, then Add items.
+        {"table-append", false,
+         [](AuthAppHarness &, Scope &scope) {
+             settle(3000);
+             scope.read(posRealtimeControllerProvider).snoozeAllNotices();
+             if (showTableOrder(scope, QStringLiteral("G1")))
+                 scope.read(cashierControllerProvider).memberAndBill().enterAppendMode();
+         }},
         // The empty ticket after order D09 was sent to the kitchen, the shelf put aside.
         {"after-order", false,
          [](AuthAppHarness &, Scope &scope) {

@@ -128,8 +128,9 @@ struct ShellScreen {
         return popup && popup->property("visible").toBool()
             ? popup->property("background").value<QQuickItem *>() : nullptr;
     }
-    // How many rows of the ticket's line list show whole, and how many it has, once the panel
-    // is scrolled (where it scrolls) to bring the list's foot into view.
+    // How many rows of the ticket's line list can each be brought whole into view, and how many
+    // it has: the panel scrolled (where it scrolls) to bring the list's foot into view, then the
+    // list (where it scrolls) to the row.
     std::pair<int, int> ticketRowsInView() const
     {
         QQuickItem *list = app->item("ticket-panel-lines");
@@ -145,15 +146,20 @@ struct ShellScreen {
                                                       std::max(0.0, room)));
             view = sceneRect(list).intersected(sceneRect(panel)).intersected(window);
         }
-        const auto *rows = list->property("contentItem").value<QQuickItem *>();
+        const int count = list->property("count").toInt();
         int whole = 0;
-        for (QQuickItem *row : rows->childItems()) {
-            if (row->isVisible() && row->height() > 0
-                && row->objectName().startsWith(QLatin1String("ticket-"))
-                && view.contains(sceneRect(row)))
+        for (int index = 0; index < count; ++index) {
+            constexpr int contain = 4; // ListView.Contain
+            QMetaObject::invokeMethod(list, "positionViewAtIndex", Q_ARG(int, index),
+                                      Q_ARG(int, contain));
+            QQuickItem *row = nullptr;
+            QMetaObject::invokeMethod(list, "itemAtIndex", Q_RETURN_ARG(QQuickItem *, row),
+                                      Q_ARG(int, index));
+            if (row && row->isVisible() && row->height() > 0 && view.contains(sceneRect(row)))
                 ++whole;
         }
-        return {whole, list->property("count").toInt()};
+        QMetaObject::invokeMethod(list, "positionViewAtBeginning");
+        return {whole, count};
     }
 };
 
@@ -753,58 +759,84 @@ private slots:
     {
         QTest::addColumn<QSize>("size");
         QTest::addColumn<QString>("lang");
-        // A dine-in draft of that many dishes without a table (the bar under it at its
-        // tallest); none: the paid order of table T1.
+        // "draft": a dine-in draft of `dishes` dishes without a table (the bar under it at its
+        // tallest); "options": one of tomato beef noodles with its first options; "T1": the
+        // paid order of table T1; "H3": the split, partly paid order of table H3; "G1+": the
+        // order of table G1 taking additions.
+        QTest::addColumn<QString>("ticket");
         QTest::addColumn<int>("dishes");
-        QTest::newRow("paid order, 800x600") << QSize(800, 600) << "en" << 0;
-        QTest::newRow("paid order, right to left, 800x600") << QSize(800, 600) << "ar" << 0;
-        QTest::newRow("draft, right to left, 800x600") << QSize(800, 600) << "ar" << 2;
-        QTest::newRow("one dish, 800x600") << QSize(800, 600) << "en" << 1;
-        QTest::newRow("one dish, right to left, 800x600") << QSize(800, 600) << "ar" << 1;
-        QTest::newRow("paid order, 1280x800") << QSize(1280, 800) << "en" << 0;
-        QTest::newRow("draft, 1280x800") << QSize(1280, 800) << "en" << 2;
+        QTest::newRow("paid order, 800x600") << QSize(800, 600) << "en" << "T1" << 0;
+        QTest::newRow("paid order, right to left, 800x600") << QSize(800, 600) << "ar" << "T1" << 0;
+        QTest::newRow("draft, right to left, 800x600") << QSize(800, 600) << "ar" << "draft" << 2;
+        QTest::newRow("one dish, 800x600") << QSize(800, 600) << "en" << "draft" << 1;
+        QTest::newRow("one dish, right to left, 800x600") << QSize(800, 600) << "ar" << "draft" << 1;
+        QTest::newRow("dish with options, 800x600") << QSize(800, 600) << "en" << "options" << 1;
+        QTest::newRow("dish with options, right to left, 800x600")
+            << QSize(800, 600) << "ar" << "options" << 1;
+        QTest::newRow("split order, right to left, 800x600") << QSize(800, 600) << "ar" << "H3" << 0;
+        QTest::newRow("adding to an order, right to left, 800x600")
+            << QSize(800, 600) << "ar" << "G1+" << 0;
+        QTest::newRow("paid order, 1280x800") << QSize(1280, 800) << "en" << "T1" << 0;
+        QTest::newRow("draft, 1280x800") << QSize(1280, 800) << "en" << "draft" << 2;
     }
 
     // A short window leaves the ticket's lines room: each one can be brought whole into view,
-    // the Due row is never cut at rest, the header's action reads whole, and the commands and
-    // the submit button under the lines stay inside the panel. A tall window shows it all
-    // without scrolling.
+    // the ticket's head (its context) and the Due row show whole at rest, the header's action
+    // reads whole, and the commands and the submit button under the lines stay inside the panel.
+    // A tall window shows it all without scrolling.
     void ticketLinesInView()
     {
         QFETCH(QSize, size);
         QFETCH(QString, lang);
+        QFETCH(QString, ticket);
         QFETCH(int, dishes);
-        const bool draft = dishes > 0;
+        const bool draft = ticket == QLatin1String("draft") || ticket == QLatin1String("options");
         ShellScreen screen(size);
         QVERIFY(screen.signIn());
         auto &cashier = screen.scope().read(cashierControllerProvider);
         await(cashier.setLanguage(lang));
         if (draft) {
             QTRY_VERIFY(cashier.state().catalogStatus == CatalogStatus::ready);
-            // A short name first, which has all the room it needs.
             const QList<MenuItem> &menu = cashier.state().items;
-            const auto tea = std::find_if(menu.cbegin(), menu.cend(), [](const MenuItem &item) {
-                return item.name == QLatin1String("Lemon tea");
-            });
-            QVERIFY(tea != menu.cend());
-            cashier.addItemWithConfiguration(*tea, {});
-            for (int dish = 1; dish < dishes; ++dish)
-                cashier.addItemWithConfiguration(menu.value(dish), {});
+            const auto named = [&menu](const char *name) {
+                return std::find_if(menu.cbegin(), menu.cend(), [name](const MenuItem &item) {
+                    return item.name == QLatin1String(name);
+                });
+            };
+            if (ticket == QLatin1String("options")) {
+                const auto noodles = named("Tomato beef noodles");
+                QVERIFY(noodles != menu.cend() && !noodles->specGroups.isEmpty());
+                ItemConfiguration options;
+                for (const SpecGroup &group : noodles->specGroups)
+                    options.options.append(
+                        TicketLineOption::fromSpecOption(group.options.first(), group.id));
+                cashier.addItemWithConfiguration(*noodles, options);
+            } else {
+                // A short name first, which has all the room it needs.
+                const auto tea = named("Lemon tea");
+                QVERIFY(tea != menu.cend());
+                cashier.addItemWithConfiguration(*tea, {});
+                for (int dish = 1; dish < dishes; ++dish)
+                    cashier.addItemWithConfiguration(menu.value(dish), {});
+            }
             QTRY_VERIFY(screen.app->shows("ticket-table-required-banner"));
         } else {
-            QVERIFY(showPaidTableOrder(screen.scope()));
+            QVERIFY(showTableOrder(screen.scope(), ticket.left(2)));
             QTRY_VERIFY(screen.app->shows("ticket-header-add-items"));
+            if (ticket.endsWith(u'+')) {
+                cashier.memberAndBill().enterAppendMode();
+                QTRY_VERIFY(screen.app->shows("ticket-header-exit-append"));
+            }
         }
         QQuickItem *commands = screen.app->item("ticket-action-bar");
         QTRY_VERIFY(screen.app->isSettled(commands));
 
-        // At rest the Due row shows whole beside one line, and is never cut where more lines
-        // take the room.
-        QQuickItem *due = screen.app->item("ticket-total-due");
-        if (dishes == 1)
-            QTRY_COMPARE(shownPart(due), sceneRect(due));
-        else
-            QVERIFY(shownPart(due).isEmpty() || shownPart(due) == sceneRect(due));
+        // At rest the head and the Due row show whole.
+        for (const char *name : {"ticket-context-header", "ticket-total-due"}) {
+            QQuickItem *shown = screen.app->item(QLatin1String(name));
+            QVERIFY2(shown && shown->isVisible(), name);
+            QTRY_COMPARE(shownPart(shown), sceneRect(shown));
+        }
 
         const auto [whole, count] = screen.ticketRowsInView();
         QVERIFY(count >= 1);
@@ -815,7 +847,7 @@ private slots:
         QVERIFY(!names.isEmpty());
         for (QQuickItem *name : names)
             QVERIFY2(!cutWithRoomToSpare(name), qPrintable(name->property("text").toString()));
-        if (!draft)
+        if (!draft && !ticket.endsWith(u'+'))
             QVERIFY(!cutText(screen.app->item("ticket-header-add-items")));
         const QRectF panel = sceneRect(screen.app->item("ticket-panel"));
         QVERIFY(panel.contains(sceneRect(commands)));

@@ -135,7 +135,9 @@ void CashierItemAdjustmentState::applyAdjustedOrder(
         .loadedBillId = context.billId,
         .loadedBillSplitMode = context.billSplitMode,
         .loadedBillTotalMinor = context.billTotalMinor,
-        .loadedBillPaidMinor = context.billPaidMinor };
+        .loadedBillPaidMinor = context.billPaidMinor,
+        .loadedOrderTotalMinor = context.orderTotalMinor,
+        .loadedOrderCollectedMinor = context.collectedMinor };
     if (lines.isEmpty())
         patch.clearSelectedLineId = true;
     else

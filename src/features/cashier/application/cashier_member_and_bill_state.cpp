@@ -198,6 +198,8 @@ void CashierMemberAndBillState::applyLoadedOrderSnapshot(
     patch.loadedBillSplitMode = context.billSplitMode;
     patch.loadedBillTotalMinor = context.billTotalMinor;
     patch.loadedBillPaidMinor = context.billPaidMinor;
+    patch.loadedOrderTotalMinor = context.orderTotalMinor;
+    patch.loadedOrderCollectedMinor = context.collectedMinor;
     patch.memberId = context.membershipId;
     patch.memberNo = context.memberNo;
     patch.memberName = context.memberName;

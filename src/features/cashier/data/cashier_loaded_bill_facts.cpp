@@ -4,6 +4,7 @@
 #include "core/json_strict_readers.h"
 #include "features/cashier/data/cashier_mapping_error.h"
 #include "features/cashier/domain/cashier_arithmetic.h"
+#include "features/checkout/data/order_money_record.h"
 
 #include <algorithm>
 
@@ -85,6 +86,10 @@ LoadedOrderContext loadedOrderContextFromOrder(
 {
     LoadedOrderContext context;
     context.benefitFacts = loadedOrderBenefitFactsFromOrder(orderJson);
+    if (const std::optional<OrderMoneyRecord> money = orderMoneyRecord(orderJson)) {
+        context.orderTotalMinor = money->totalMinor;
+        context.collectedMinor = money->collectedMinor;
+    }
     return cashierMapping([&] {
         const json::Path root;
         const StrictObject order(orderJson, root);

@@ -26,6 +26,9 @@ struct LoadedOrderContext {
     QString billSplitMode; // lower case
     qint64 billTotalMinor = 0;
     qint64 billPaidMinor = 0; // 0 to the total
+    // The order's own record: what it costs and what its payments took.
+    qint64 orderTotalMinor = 0;
+    qint64 collectedMinor = 0;
     qint64 membershipId = 0;
     QString memberNo;
     QString memberName;

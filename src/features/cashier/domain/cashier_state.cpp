@@ -85,6 +85,8 @@ CashierState CashierState::copyWith(const CashierStatePatch &p) const
     take(s.loadedBillSplitMode, p.loadedBillSplitMode);
     take(s.loadedBillTotalMinor, p.loadedBillTotalMinor);
     take(s.loadedBillPaidMinor, p.loadedBillPaidMinor);
+    take(s.loadedOrderTotalMinor, p.loadedOrderTotalMinor);
+    take(s.loadedOrderCollectedMinor, p.loadedOrderCollectedMinor);
     take(s.memberId, p.memberId);
     take(s.memberNo, p.memberNo);
     take(s.memberName, p.memberName);
@@ -132,6 +134,8 @@ CashierState CashierState::copyWith(const CashierStatePatch &p) const
         s.loadedBillSplitMode.clear();
         s.loadedBillTotalMinor = 0;
         s.loadedBillPaidMinor = 0;
+        s.loadedOrderTotalMinor = 0;
+        s.loadedOrderCollectedMinor = 0;
         s.loadedOrderAdjustmentIds.clear();
         s.selectingTableForNewTicket = false;
         s.pendingMenuItemIntent.reset();
@@ -270,6 +274,9 @@ qint64 CashierState::dueMinor() const
     // An order the service calls paid owes nothing, whatever its lines cost.
     if (isViewingExistingOrder() && loadedOrderIsPaid() && !hasPendingLines())
         return 0;
+    // Part paid and no bill open for the rest yet: what the order's record says it still owes.
+    if (loadedOrderPartlyPaid() && !hasPendingLines())
+        return subSaturating(loadedOrderTotalMinor, loadedOrderCollectedMinor);
     qint64 due = subSaturating(billableMinor(), billAdjustmentMinor);
     due = subSaturating(due, validPreviewDiscount(*this));
     if (taxPriceMode == u"exclusive")
@@ -365,6 +372,12 @@ bool CashierState::loadedOrderIsPaid() const
 {
     return loadedOrderPaymentStatus == u"paid" || loadedOrderPaymentStatus == u"partially_refunded"
         || loadedOrderPaymentStatus == u"refunded";
+}
+
+bool CashierState::loadedOrderPartlyPaid() const
+{
+    return isViewingExistingOrder() && !hasLoadedBill() && !loadedOrderIsPaid()
+        && loadedOrderCollectedMinor > 0 && loadedOrderCollectedMinor < loadedOrderTotalMinor;
 }
 
 bool CashierState::loadedOrderCanSettle() const

@@ -88,6 +88,9 @@ struct CashierState {
     QString loadedBillSplitMode;
     qint64 loadedBillTotalMinor = 0;
     qint64 loadedBillPaidMinor = 0;
+    // What the loaded order's own record says it costs and what its payments took.
+    qint64 loadedOrderTotalMinor = 0;
+    qint64 loadedOrderCollectedMinor = 0;
     qint64 memberId = 0;
     QString memberNo;
     QString memberName;
@@ -152,6 +155,8 @@ struct CashierState {
     bool loadedBillPartiallyPaid() const;
     bool shouldPromptSplitSettlement() const;
     bool loadedOrderIsPaid() const;
+    // Viewed with no bill open for the rest, its record says part was paid and part is owed.
+    bool loadedOrderPartlyPaid() const;
     bool loadedOrderCanSettle() const;
     bool loadedOrderWaitingKds() const;
     // A payment of the loaded order pending or taken, a split, a refund: its price is fixed,
@@ -223,6 +228,8 @@ struct CashierStatePatch {
     std::optional<QString> loadedBillSplitMode {};
     std::optional<qint64> loadedBillTotalMinor {};
     std::optional<qint64> loadedBillPaidMinor {};
+    std::optional<qint64> loadedOrderTotalMinor {};
+    std::optional<qint64> loadedOrderCollectedMinor {};
     std::optional<qint64> memberId {};
     std::optional<QString> memberNo {};
     std::optional<QString> memberName {};

@@ -33,21 +33,17 @@ CashierPanel {
             subtitle: view.ticketLabel
         }
 
-        // Between the header and the commands: the context, the lines and the totals. Where the
-        // window is too short for them with a few lines in view, they scroll together; the
-        // commands and the submit button stay at the foot.
+        // Between the header and the commands: the context, the lines and the figures of the
+        // totals. Where the window is too short for them with a few lines in view, they scroll
+        // together; what is due, the commands and the submit button stay at the foot.
         Flickable {
             id: scroller
             objectName: "ticket-panel-scroller"
             readonly property bool scrolls: contentHeight > height
-            // At rest it shows the lines (or the empty ticket's hint) together with the totals
-            // where its height allows, the context scrolling away first; where it does not, it
-            // shows its top.
-            readonly property real restY: {
-                const end = contentHeight - height
-                return end > 0 && end <= lineArea.y ? end : 0
-            }
-            onRestYChanged: contentY = restY
+            // At rest it shows its top, the ticket's context, with what is due under it: a
+            // change of what it holds brings it back there.
+            onContentHeightChanged: contentY = 0
+            onHeightChanged: contentY = 0
             Layout.fillWidth: true
             Layout.fillHeight: true
             contentWidth: width
@@ -198,10 +194,21 @@ CashierPanel {
                 }
 
                 TicketTotalsBlock {
+                    objectName: "ticket-totals"
                     Layout.fillWidth: true
                     facts: view.totals
+                    dueShown: false
                 }
             }
+        }
+
+        TicketTotalsBlock {
+            objectName: "ticket-totals-due"
+            Layout.fillWidth: true
+            facts: view.totals
+            figuresShown: false
+            // Apart from the figures only while they scroll away from it.
+            topLine: scroller.scrolls
         }
 
         TicketActionBar {

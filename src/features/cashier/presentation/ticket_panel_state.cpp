@@ -213,12 +213,15 @@ QVariantMap ticketTotalsFacts(const CashierState &state)
     facts.insert(QStringLiteral("taxText"), money(state.taxMinor));
     facts.insert(QStringLiteral("dueLabel"), cashierText(lang, "ticket.due"));
     facts.insert(QStringLiteral("dueText"), money(state.dueMinor()));
-    facts.insert(QStringLiteral("progressShown"), state.loadedBillPartiallyPaid());
+    // Of the bill being paid, or of a partly paid order that has none open for the rest.
+    const bool orderPartlyPaid = state.loadedOrderPartlyPaid();
+    const qint64 total = orderPartlyPaid ? state.loadedOrderTotalMinor : state.loadedBillTotalMinor;
+    const qint64 paid = orderPartlyPaid ? state.loadedOrderCollectedMinor : state.loadedBillPaidMinor;
+    facts.insert(QStringLiteral("progressShown"), state.loadedBillPartiallyPaid() || orderPartlyPaid);
     facts.insert(QStringLiteral("progressText"),
         cashierText(lang, "ticket.loaded_bill_progress",
-            { { QStringLiteral("paid"), money(state.loadedBillPaidMinor) },
-                { QStringLiteral("due"),
-                    money(qMax<qint64>(0, state.loadedBillTotalMinor - state.loadedBillPaidMinor)) } }));
+            { { QStringLiteral("paid"), money(paid) },
+                { QStringLiteral("due"), money(qMax<qint64>(0, total - paid)) } }));
     return facts;
 }
 

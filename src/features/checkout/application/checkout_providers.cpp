@@ -98,6 +98,9 @@ const Provider<SplitServices> splitServicesProvider{
         services->sessionCurrency = [guarded] {
             return guarded ? guarded->read(posSessionStateProvider).currency : QString();
         };
+        services->client = [guarded]() -> std::shared_ptr<PosApiClient> {
+            return guarded ? guarded->read(posApiClientProvider) : nullptr;
+        };
         return services;
     }};
 

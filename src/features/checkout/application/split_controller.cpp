@@ -225,6 +225,7 @@ bool SplitController::ticketShowsOrder() const
 void SplitController::replaceShares(SplitState &state, QList<SplitPayerShare> shares)
 {
     m_sharePayments.clear();
+    state.pendingReceipt.reset();
     state.shares = std::move(shares);
     ++state.sharesGeneration;
 }

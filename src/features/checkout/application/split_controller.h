@@ -21,6 +21,7 @@ namespace quorvale {
 
 class CheckoutCashierOperations;
 class CheckoutRepository;
+class PosApiClient;
 
 enum class SplitPhase { preparing, configure, collecting, paymentComplete, done, error };
 
@@ -102,6 +103,9 @@ struct SplitState {
     std::optional<CheckoutPaymentMethod> selectedMethod = std::nullopt;
     std::optional<CashTenderState> cashTender = std::nullopt;
     bool collecting = false; // a payment is in flight
+    // The current share's payment waits for the guest to pay the code it carries: the code shows
+    // until the share's bill says how the payment ended.
+    std::optional<CheckoutPaymentReceipt> pendingReceipt = std::nullopt;
     qint64 lastChangeMinor = 0;
     int nextShareIndex = -1;
     bool allPaidAfterLast = false;
@@ -135,6 +139,8 @@ struct SplitServices {
     std::function<QCoro::Task<std::optional<ShiftState>>()> rereadShift = {};
     // The signed-in terminal's currency.
     std::function<QString()> sessionCurrency = {};
+    // The signed-in terminal's REST client, for the payment confirmation print.
+    std::function<std::shared_ptr<PosApiClient>()> client = {};
 };
 
 // What every split dialog of the scope works with.
@@ -200,6 +206,11 @@ public:
     // The invoice question answered (none: final consumer).
     void setFiscalRecipient(std::optional<CheckoutFiscalRecipient> recipient);
     QCoro::Task<> collectCurrent();
+    // The share's payment waits for the guest's code: one read of its bill, which completes the
+    // share once it shows the payment; another way of paying is offered once it ended unpaid.
+    QCoro::Task<> checkPendingPayment();
+    // Asks the service to print the order's payment confirmation (with its code) again.
+    void printPendingPaymentConfirmation();
     // True when everything is paid and the dialog closes.
     bool acknowledgeCurrentPayment();
     // The key kept for a share's payment while its outcome is in doubt.
@@ -247,7 +258,9 @@ private:
 
     // Whether the ticket may be cleared for this order once the split is paid.
     bool ownsTicket() const;
-    QCoro::Task<> runCollection();
+    // Pays the current share, or with `checkOnly` only reads whether its pending payment ended.
+    QCoro::Task<> collect(bool checkOnly);
+    QCoro::Task<> runCollection(bool checkOnly);
     QCoro::Task<> runPreparation(CashierBenefitApprovalCallback approve);
     QCoro::Task<bool> restoreExistingBill(std::shared_ptr<CheckoutRepository> source);
     bool restorePayersFromBill(SplitState &state);

@@ -2,8 +2,10 @@
 
 #include "features/checkout/application/checkout_cashier_operations.h"
 #include "features/checkout/application/split_controller_internal.h"
+#include "core/pos_async.h"
 #include "features/checkout/data/checkout_repository.h"
 #include "quorvale_core/money_format.h"
+#include "shared/data/api/pos_api_client.h"
 #include "shared/idempotency/pos_idempotency_key.h"
 
 #include <QPointer>
@@ -15,6 +17,23 @@
 namespace quorvale {
 
 using splitsteps::firstUnpaidShare;
+
+namespace {
+
+// Writes nobody waits for: their outcome changes nothing on screen.
+QCoro::Task<> refreshTablesLater(std::shared_ptr<CheckoutCashierOperations> cashier)
+{
+    QCoro::Task<> refresh = cashier->refreshTables();
+    co_await std::move(refresh);
+}
+
+QCoro::Task<> printConfirmationLater(std::shared_ptr<PosApiClient> client, qint64 orderId)
+{
+    QCoro::Task<QJsonObject> print = client->printPaymentConfirmation(orderId);
+    co_await std::move(print);
+}
+
+} // namespace
 
 std::optional<QString> SplitController::paymentKey(int shareIndex) const
 {
@@ -36,7 +55,8 @@ bool SplitController::ownsTicket() const
 
 void SplitController::selectMethod(int index)
 {
-    if (m_state.collecting || index < 0 || index >= m_state.paymentMethods.size())
+    if (m_state.collecting || m_state.pendingReceipt || index < 0
+        || index >= m_state.paymentMethods.size())
         return;
     const CheckoutPaymentMethod method = m_state.paymentMethods[index];
     const SplitPayerShare *share = m_state.currentShare();
@@ -67,7 +87,8 @@ void SplitController::updateCashReceived(const QString &text)
 bool SplitController::readyToCollect()
 {
     const SplitPayerShare *share = m_state.currentShare();
-    if (m_state.collecting || !share || !repository() || !m_state.selectedMethod)
+    if (m_state.collecting || m_state.pendingReceipt || !share || !repository()
+        || !m_state.selectedMethod)
         return false;
     const qint64 billId = share->billId > 0 ? share->billId : (m_state.bill ? m_state.bill->id : 0);
     if (billId <= 0)
@@ -103,9 +124,35 @@ QCoro::Task<> SplitController::collectCurrent()
 {
     if (!readyToCollect())
         co_return;
+    QCoro::Task<> collection = collect(false);
+    co_await std::move(collection);
+}
+
+QCoro::Task<> SplitController::checkPendingPayment()
+{
+    if (!m_state.pendingReceipt || m_state.collecting || !m_state.currentShare() || !repository()
+        || !m_sharePayments.contains(m_state.currentShareIndex))
+        co_return;
+    QCoro::Task<> collection = collect(true);
+    co_await std::move(collection);
+}
+
+void SplitController::printPendingPaymentConfirmation()
+{
+    const std::shared_ptr<PosApiClient> client =
+        m_services.client ? m_services.client() : nullptr;
+    if (!client || !m_state.order || !m_state.pendingReceipt
+        || m_state.pendingReceipt->qrPayload.isEmpty())
+        return;
+    // The answer and any failure change nothing: the guest can still scan the screen.
+    posSpawn(printConfirmationLater(client, m_state.order->id));
+}
+
+QCoro::Task<> SplitController::collect(bool checkOnly)
+{
     QPointer<SplitController> self(this);
     try {
-        QCoro::Task<> collection = runCollection();
+        QCoro::Task<> collection = runCollection(checkOnly);
         co_await std::move(collection);
     } catch (...) {
         // A step that failed unexpectedly never leaves the payment guard set.
@@ -119,7 +166,7 @@ QCoro::Task<> SplitController::collectCurrent()
     }
 }
 
-QCoro::Task<> SplitController::runCollection()
+QCoro::Task<> SplitController::runCollection(bool checkOnly)
 {
     QPointer<SplitController> self(this);
     const std::shared_ptr<CheckoutRepository> source = repository();
@@ -127,7 +174,9 @@ QCoro::Task<> SplitController::runCollection()
     const SplitPayerShare share = m_state.shares[index];
     const bool payerMode = !m_state.usesBillFamily();
     const qint64 billId = share.billId > 0 ? share.billId : m_state.bill->id;
-    const CheckoutPaymentMethod method = *m_state.selectedMethod;
+    // A check asks after the payment sent; it never sends another.
+    const CheckoutPaymentMethod method =
+        checkOnly ? m_sharePayments.value(index).method : *m_state.selectedMethod;
     const std::optional<CashTenderState> tender = m_state.cashTender;
     const std::optional<CheckoutFiscalRecipient> recipient = m_state.fiscalRecipient;
     // What the share's bill showed before this payment: an outcome in doubt counts as made only
@@ -198,7 +247,8 @@ QCoro::Task<> SplitController::runCollection()
         if (!current())
             co_return;
         if (reread.isFailure()) {
-            stop(failureText(reread.failure()));
+            // A check that could not read the bill is "not yet": the code stays.
+            stop(checkOnly ? QString() : failureText(reread.failure()));
             co_return;
         }
         const CheckoutBill bill = reread.value();
@@ -218,6 +268,11 @@ QCoro::Task<> SplitController::runCollection()
                 }
             }
         } else if (bill.pendingMinor(payerOfShare) > 0) {
+            if (checkOnly) {
+                // Not paid yet: the code stays for the guest.
+                mutate([](SplitState &state) { state.collecting = false; });
+                co_return;
+            }
             stopPending(bill);
             co_return;
         } else if (doubt) {
@@ -226,6 +281,18 @@ QCoro::Task<> SplitController::runCollection()
             const bool sameRequest = doubt->method.id == method.id;
             if (doubt->seenPending && bill.paymentEndedUnpaid(doubt->paymentId)) {
                 m_sharePayments.remove(index);
+                if (checkOnly) {
+                    // The code ran out (or the guest's payment failed): nothing was taken, and
+                    // the share can be paid another way.
+                    const QString text =
+                        failureText(checkoutLocalFailure(CheckoutLocalFailure::paymentLinkExpired));
+                    mutate([&text](SplitState &state) {
+                        state.collecting = false;
+                        state.pendingReceipt.reset();
+                        state.errorText = text;
+                    });
+                    co_return;
+                }
             } else if (!sameRequest && doubt->seenPending) {
                 stopPending(bill);
                 co_return;
@@ -233,6 +300,11 @@ QCoro::Task<> SplitController::runCollection()
                 m_sharePayments.remove(index);
             }
         }
+    }
+
+    if (checkOnly && !made) {
+        mutate([](SplitState &state) { state.collecting = false; });
+        co_return;
     }
 
     std::optional<CheckoutPaymentReceipt> answer;
@@ -267,6 +339,17 @@ QCoro::Task<> SplitController::runCollection()
                 // Not taken yet, not refused: the bill tells, and the key stays until it does.
                 m_sharePayments[index].seenPending = true;
                 m_sharePayments[index].paymentId = payment.value().id;
+                if (!payment.value().qrPayload.isEmpty()) {
+                    // The guest pays the code on a phone: it shows, and is printed, until the
+                    // bill says how the payment ended.
+                    const CheckoutPaymentReceipt receipt = payment.value();
+                    mutate([&receipt](SplitState &state) {
+                        state.collecting = false;
+                        state.pendingReceipt = receipt;
+                    });
+                    printPendingPaymentConfirmation();
+                    co_return;
+                }
                 doubt = checkoutLocalFailure(CheckoutLocalFailure::paymentStatusUnknown);
             } else {
                 m_sharePayments.remove(index);
@@ -324,7 +407,13 @@ QCoro::Task<> SplitController::runCollection()
     }
     // The marks, the bill and the family's paid amount are the payment's record: they are kept
     // even when the dialog closed meanwhile, so that a paid split still hands the ticket back.
-    record([index](SplitState &state) { state.shares[index].paid = true; });
+    record([index](SplitState &state) {
+        state.shares[index].paid = true;
+        state.pendingReceipt.reset();
+    });
+    // The table board shows what the table still owes.
+    if (m_services.cashier)
+        posSpawn(refreshTablesLater(m_services.cashier));
 
     QCoro::Task<CheckoutResult<CheckoutBill>> reading = source->getBill(billId);
     const CheckoutResult<CheckoutBill> after = co_await std::move(reading);
@@ -412,6 +501,7 @@ bool SplitController::acknowledgeCurrentPayment()
     mutate([](SplitState &state) {
         state.currentShareIndex = state.nextShareIndex;
         state.nextShareIndex = -1;
+        state.pendingReceipt.reset();
         state.allPaidAfterLast = false;
         state.selectedMethod.reset();
         state.cashTender.reset();

@@ -292,6 +292,7 @@ OrderDetailData OrderDetailData::fromMap(const QJsonObject &order)
         }
         detail.refundedMinor = refunded;
     }
+    detail.money = orderMoneyRecord(order);
     return detail;
 }
 

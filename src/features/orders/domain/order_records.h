@@ -1,5 +1,7 @@
 #pragma once
 
+#include "features/checkout/data/order_money_record.h"
+
 #include <QByteArray>
 #include <QDateTime>
 #include <QJsonObject>
@@ -126,6 +128,8 @@ struct OrderDetailData {
     // What the order's payments gave back ("payment_facts"); none when the detail lists no
     // payment.
     std::optional<qint64> refundedMinor;
+    // What the record says the order costs, took and still owes; none when it cannot tell.
+    std::optional<OrderMoneyRecord> money;
 
     static OrderDetailData fromMap(const QJsonObject &order);
 

@@ -204,6 +204,30 @@ Item {
             }
         }
 
+        // Where the lines cost more than the order, what was taken off.
+        RowLayout {
+            Layout.fillWidth: true
+            visible: panel.orders.discountText !== ""
+            spacing: 8
+
+            Text {
+                text: panel.orders.discountLabel
+                color: PosKit.secondaryInk
+                font.pixelSize: 14
+                textFormat: Text.PlainText
+            }
+            Item {
+                Layout.fillWidth: true
+            }
+            Text {
+                objectName: "orders-detail-discount"
+                text: panel.orders.discountText
+                color: PosKit.secondaryInk
+                font.pixelSize: 14
+                textFormat: Text.PlainText
+            }
+        }
+
         RowLayout {
             Layout.fillWidth: true
             spacing: 8
@@ -226,6 +250,18 @@ Item {
                 font.weight: Font.Bold
                 textFormat: Text.PlainText
             }
+        }
+
+        Text {
+            objectName: "orders-detail-amount-note"
+            Layout.fillWidth: true
+            visible: text !== ""
+            text: panel.orders.amountNote
+            color: PosKit.secondaryInk
+            font.pixelSize: 13
+            horizontalAlignment: Text.AlignRight
+            wrapMode: Text.Wrap
+            textFormat: Text.PlainText
         }
 
         Row {

@@ -163,6 +163,11 @@ class OrdersPageState : public QObject, public QQmlParserStatus
     Q_PROPERTY(QVariantList sections READ sections NOTIFY sectionsChanged)
     Q_PROPERTY(QString amountLabel READ amountLabel NOTIFY changed)
     Q_PROPERTY(QString amountText READ amountText NOTIFY changed)
+    // Under the amount: what was paid of an order that still owes, what was refunded; or empty.
+    Q_PROPERTY(QString amountNote READ amountNote NOTIFY changed)
+    // Where the lines cost more than the order: the difference ("-€2.00"), else empty.
+    Q_PROPERTY(QString discountText READ discountText NOTIFY changed)
+    Q_PROPERTY(QString discountLabel READ discountLabel NOTIFY textsChanged)
     // {stage, title, text, buttonLabel, busy, canConfirm}; the stage is "ready", "waiting", or
     // empty when the order has no pickup stage.
     Q_PROPERTY(QVariantMap pickupCard READ pickupCard NOTIFY pickupCardChanged)
@@ -233,6 +238,9 @@ public:
     QVariantList sections() const { return m_view.sections; }
     QString amountLabel() const;
     QString amountText() const;
+    QString amountNote() const;
+    QString discountText() const;
+    QString discountLabel() const;
     QVariantMap pickupCard() const { return m_view.pickupCard; }
     QVariantList actions() const { return m_view.actions; }
 

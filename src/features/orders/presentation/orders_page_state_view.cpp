@@ -1,5 +1,6 @@
 #include "features/orders/presentation/orders_page_state.h"
 
+#include "features/orders/presentation/order_detail_view.h"
 #include "features/orders/presentation/order_labels.h"
 #include "quorvale_core/money_format.h"
 #include "shared/i18n/pos_i18n.h"
@@ -14,6 +15,13 @@ namespace {
 bool isRefunded(const OrderSummary &order)
 {
     return order.paymentStatus == QLatin1String("refunded");
+}
+
+// The record of a partly paid order says what it still owes: that is what staff must collect.
+bool stillOwes(const OrderDetailData *detail)
+{
+    return detail && detail->money && detail->money->owedMinor > 0
+        && detail->money->collectedMinor > 0;
 }
 
 } // namespace
@@ -146,6 +154,8 @@ QString OrdersPageState::amountLabel() const
         return QString();
     if (isRefunded(*order))
         return posT(m_langCode, QStringLiteral("refund.order_refunded_total"));
+    if (stillOwes(m_state.selectedDetail()))
+        return text(OrdersText::due);
     return order->canRefund() ? text(OrdersText::paid) : text(OrdersText::due);
 }
 
@@ -155,11 +165,57 @@ QString OrdersPageState::amountText() const
     if (!order)
         return QString();
     qint64 amount = order->totalMinor;
+    const OrderDetailData *own = m_state.selectedDetail();
     // Until the detail lists the payments, a fully refunded order gave back its total.
-    if (const OrderDetailData *own = m_state.selectedDetail();
-        isRefunded(*order) && own && own->refundedMinor)
-        amount = *own->refundedMinor;
+    if (isRefunded(*order)) {
+        if (own && own->refundedMinor)
+            amount = *own->refundedMinor;
+    } else if (own && own->money) {
+        // What the record says is still owed, or what was taken of an order that owes nothing.
+        const bool due = stillOwes(own) || !order->canRefund();
+        if (due && own->money->owedMinor > 0)
+            amount = own->money->owedMinor;
+        else if (!due && own->money->collectedMinor > 0)
+            amount = own->money->collectedMinor;
+    }
     return formatMoneyMinor(amount, order->currency);
+}
+
+QString OrdersPageState::amountNote() const
+{
+    const std::optional<OrderSummary> order = m_state.selectedOrder();
+    const OrderDetailData *own = m_state.selectedDetail();
+    if (!order || isRefunded(*order) || !own || !own->money)
+        return QString();
+    QStringList parts;
+    if (stillOwes(own) && own->money->collectedMinor > 0)
+        parts.append(text(OrdersText::paid) + QLatin1Char(' ')
+            + formatMoneyMinor(own->money->collectedMinor, order->currency));
+    if (own->money->refundedMinor > 0)
+        parts.append(text(OrdersText::refunded) + QLatin1Char(' ')
+            + formatMoneyMinor(own->money->refundedMinor, order->currency));
+    return parts.join(QStringLiteral(" · "));
+}
+
+QString OrdersPageState::discountText() const
+{
+    const std::optional<OrderSummary> order = m_state.selectedOrder();
+    const OrderDetailData *own = m_state.selectedDetail();
+    if (!order || !own || !own->money || own->money->totalMinor <= 0)
+        return QString();
+    qint64 lines = 0;
+    for (const OrderLine &line : own->lines) {
+        if (!isGoneLineStatus(line.status))
+            lines += line.totalMinor;
+    }
+    const qint64 discount = lines - own->money->totalMinor;
+    return discount > 0 ? QStringLiteral("-") + formatMoneyMinor(discount, order->currency)
+                        : QString();
+}
+
+QString OrdersPageState::discountLabel() const
+{
+    return posT(m_langCode, QStringLiteral("ticket.discount"));
 }
 
 QVariantMap OrdersPageState::buildPickupCard() const

@@ -41,6 +41,7 @@ constexpr Translations texts[] = {
     { OrdersText::orderNote, "Order note", "Nota del pedido", "整单备注" },
     { OrdersText::paid, "Paid", "Cobrado", "已收" },
     { OrdersText::due, "Due", "Pendiente", "待收" },
+    { OrdersText::refunded, "Refunded", "Devuelto", "已退款" },
     { OrdersText::readyForPickup, "Ready for pickup", "Listo para recoger", "餐品可交付" },
     { OrdersText::readyForPickupHint,
         "Hand over the food, then confirm pickup to complete the order.",

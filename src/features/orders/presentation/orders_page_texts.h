@@ -26,6 +26,7 @@ enum class OrdersText {
     orderNote,
     paid,
     due,
+    refunded,
     readyForPickup,
     readyForPickupHint,
     confirmPickupAndComplete,

@@ -8,12 +8,13 @@ import Quorvale.Pos
 ColumnLayout {
     id: panel
 
-    property string qrPayload
-    property string amountText
-    property string validUntil
-    // Title, instruction, "Valid until", "Print QR", "Check payment".
-    property var texts: []
+    // The payment as its dialog's state gives it: qrPayload, amount, validUntil, and the texts
+    // title, instruction, print and check.
+    property var facts: ({})
+    readonly property string qrPayload: facts.qrPayload ?? ""
     property color accentColor: PosTheme.primary
+    // The code's side; a dialog with more above and below it gives a smaller one on a short screen.
+    property int qrSize: 260
     signal printRequested()
     signal checkRequested()
 
@@ -29,7 +30,7 @@ ColumnLayout {
     Text {
         Layout.fillWidth: true
         visible: panel.qrPayload !== ""
-        text: panel.texts[0] ?? ""
+        text: panel.facts.title ?? ""
         color: panel.accentColor
         font.pixelSize: 18
         font.weight: 800
@@ -41,7 +42,7 @@ ColumnLayout {
         objectName: "pending-payment-amount"
         Layout.fillWidth: true
         visible: panel.qrPayload !== ""
-        text: panel.amountText
+        text: panel.facts.amount ?? ""
         color: PosKit.valueInk
         font.pixelSize: 30
         font.weight: 900
@@ -52,8 +53,8 @@ ColumnLayout {
         objectName: "pending-payment-qr"
         Layout.alignment: Qt.AlignHCenter
         visible: panel.qrPayload !== ""
-        implicitWidth: 260
-        implicitHeight: 260
+        implicitWidth: panel.qrSize
+        implicitHeight: panel.qrSize
         payload: panel.qrPayload
         border: 10
         Accessible.role: Accessible.Graphic
@@ -62,7 +63,7 @@ ColumnLayout {
     Text {
         Layout.fillWidth: true
         visible: panel.qrPayload !== ""
-        text: panel.texts[1] ?? ""
+        text: panel.facts.instruction ?? ""
         color: PosTheme.ink
         font.pixelSize: 14
         wrapMode: Text.Wrap
@@ -72,8 +73,8 @@ ColumnLayout {
     Text {
         objectName: "pending-payment-valid-until"
         Layout.fillWidth: true
-        visible: panel.qrPayload !== "" && panel.validUntil !== ""
-        text: panel.validUntil
+        visible: panel.qrPayload !== "" && text !== ""
+        text: panel.facts.validUntil ?? ""
         color: PosKit.secondaryInk
         font.pixelSize: 12
         wrapMode: Text.Wrap
@@ -88,7 +89,7 @@ ColumnLayout {
             objectName: "pending-payment-print"
             variant: "outlined"
             iconName: "print"
-            text: panel.texts[3] ?? ""
+            text: panel.facts.print ?? ""
             onClicked: panel.printRequested()
         }
         PosDialogButton {
@@ -96,7 +97,7 @@ ColumnLayout {
             variant: "filled"
             accent: panel.accentColor
             iconName: "refresh"
-            text: panel.texts[4] ?? ""
+            text: panel.facts.check ?? ""
             onClicked: panel.checkRequested()
         }
     }

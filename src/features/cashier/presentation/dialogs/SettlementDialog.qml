@@ -59,10 +59,7 @@ PosStyledDialog {
         DeunaPendingPaymentPanel {
             Layout.fillWidth: true
             visible: dialog.view === "pending"
-            qrPayload: dialog.settle.qrPayload
-            amountText: dialog.settle.pendingAmount
-            validUntil: dialog.settle.pendingValidUntil
-            texts: dialog.settle.pendingTexts
+            facts: dialog.settle.pendingPanel
             accentColor: PosTheme.primary
             onPrintRequested: dialog.settle.printQr()
             onCheckRequested: dialog.settle.checkPayment()

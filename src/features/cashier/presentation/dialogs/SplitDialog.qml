@@ -150,11 +150,13 @@ PosStyledDialog {
             }
         }
 
-        // Collecting the current share.
+        // Collecting the current share; while its payment waits for the guest, the code to pay.
         ColumnLayout {
+            id: collectingView
+            readonly property bool waiting: dialog.view === "pending"
             objectName: "split-collecting"
             Layout.fillWidth: true
-            visible: dialog.view === "collecting"
+            visible: dialog.view === "collecting" || waiting
             spacing: 12
 
             Flow {
@@ -162,7 +164,7 @@ PosStyledDialog {
                 Layout.fillWidth: true
                 spacing: 8
                 Repeater {
-                    model: dialog.view === "collecting" ? dialog.split.shareChips : []
+                    model: collectingView.visible ? dialog.split.shareChips : []
                     Rectangle {
                         id: chip
                         required property var modelData
@@ -213,6 +215,7 @@ PosStyledDialog {
             DialogPreviewAmountCard {
                 objectName: "split-share-due"
                 Layout.fillWidth: true
+                visible: !collectingView.waiting
                 label: dialog.split.shareDueLabel
                 amountText: dialog.split.shareDueAmount
                 color: PosTheme.primaryDeep
@@ -220,7 +223,7 @@ PosStyledDialog {
 
             FiscalRecipientCard {
                 Layout.fillWidth: true
-                visible: dialog.split.showsInvoice
+                visible: dialog.split.showsInvoice && !collectingView.waiting
                 line: dialog.split.invoiceLine
                 highlighted: dialog.split.invoiceHighlighted
                 enabled: !dialog.split.collecting
@@ -230,6 +233,7 @@ PosStyledDialog {
             Flow {
                 objectName: "split-methods"
                 Layout.fillWidth: true
+                visible: !collectingView.waiting
                 spacing: 8
                 Repeater {
                     model: dialog.split.methods
@@ -263,6 +267,17 @@ PosStyledDialog {
                 wrapMode: Text.Wrap
                 horizontalAlignment: Text.AlignLeft
                 textFormat: Text.PlainText
+            }
+
+            DeunaPendingPaymentPanel {
+                Layout.fillWidth: true
+                visible: collectingView.waiting
+                facts: dialog.split.pendingPanel
+                accentColor: PosTheme.primary
+                // Under the share chips and above Pause, "Check payment" stays in view.
+                qrSize: dialog.height >= 640 ? 260 : 170
+                onPrintRequested: dialog.split.printQr()
+                onCheckRequested: dialog.split.checkPayment()
             }
         }
 
@@ -421,7 +436,7 @@ PosStyledDialog {
         },
         PosDialogButton {
             objectName: "split-pause"
-            visible: dialog.view === "collecting"
+            visible: dialog.view === "collecting" || dialog.view === "pending"
             enabled: !dialog.split.collecting
             variant: "text"
             text: PosI18n.t("split.pause")

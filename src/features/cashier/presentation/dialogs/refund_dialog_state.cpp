@@ -229,9 +229,17 @@ QCoro::Task<> RefundDialogState::load()
     if (m_started)
         co_return;
     m_started = true;
-    // The controller lives as long as this state; it drops answers once it is gone.
-    QCoro::Task<> loading = m_controller->load(m_orderId);
+    QPointer<RefundDialogState> self(this);
+    const std::shared_ptr<RefundController> controller = m_controller;
+    QCoro::Task<> loading = controller->load(m_orderId);
     co_await std::move(loading);
+    if (!self)
+        co_return;
+    // The order's only refundable payment is chosen already: its whole refundable amount is the
+    // amount asked, as the field says, until staff type another.
+    const std::optional<CheckoutPaymentFact> &selected = controller->state().selected;
+    if (selected && m_amount.text().isEmpty())
+        m_amount.setText(minorToMajorString(selected->refundableMinor(), currency()));
 }
 
 void RefundDialogState::start()

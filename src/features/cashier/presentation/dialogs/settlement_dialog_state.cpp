@@ -3,6 +3,7 @@
 
 #include "core/pos_async.h"
 #include "features/cashier/presentation/dialogs/checkout_dialog_opening.h"
+#include "features/cashier/presentation/dialogs/pending_payment_panel.h"
 #include "features/checkout/application/checkout_cashier_operations.h"
 #include "features/shifts/presentation/shift_reconciliation_dialog.h"
 #include "quorvale_core/currency_metadata.h"
@@ -391,41 +392,9 @@ QString SettlementDialogState::acknowledgeText() const
                                                  : text("common.done");
 }
 
-QString SettlementDialogState::qrPayload() const
+QVariantMap SettlementDialogState::pendingPanel() const
 {
-    const auto &receipt = m_controller->state().pendingReceipt;
-    return receipt ? receipt->qrPayload : QString();
-}
-
-QString SettlementDialogState::pendingAmount() const
-{
-    const auto &receipt = m_controller->state().pendingReceipt;
-    return receipt ? money(receipt->amountMinor) : QString();
-}
-
-QString SettlementDialogState::pendingValidUntil() const
-{
-    const auto &receipt = m_controller->state().pendingReceipt;
-    if (!receipt || receipt->expiresAt.isEmpty())
-        return {};
-    // The service's own words for its expiry, unformatted.
-    return pendingTexts().at(2) + QLatin1Char(' ') + receipt->expiresAt;
-}
-
-QStringList SettlementDialogState::pendingTexts() const
-{
-    const auto adhoc = [this](const char *en, const char *es, const char *zh) {
-        return posAdhocTextForLang(m_langCode, QString::fromUtf8(en), QString::fromUtf8(es),
-                                   QString::fromUtf8(zh));
-    };
-    return {adhoc("Awaiting Deuna! payment", "Cobro pendiente con Deuna!", "等待 Deuna! 付款"),
-            adhoc("Ask the customer to scan. Do not close the table until payment is confirmed.",
-                  "El cliente debe escanear el código. No cierre la mesa hasta que el pago "
-                  "aparezca confirmado.",
-                  "请顾客扫码付款。系统确认到账前请勿清台。"),
-            adhoc("Valid until", "Válido hasta", "有效期至"),
-            adhoc("Print QR", "Imprimir QR", "打印二维码"),
-            adhoc("Check payment", "Comprobar pago", "检查付款")};
+    return pendingPaymentPanelFacts(m_langCode, m_controller->state().pendingReceipt, currency());
 }
 
 void SettlementDialogState::run(QCoro::Task<> task)

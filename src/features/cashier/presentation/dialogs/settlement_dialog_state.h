@@ -84,11 +84,8 @@ class SettlementDialogState : public PosDialogSession
     Q_PROPERTY(QString doneTitle READ doneTitle NOTIFY viewChanged)
     Q_PROPERTY(QString changeText READ changeText NOTIFY viewChanged)
     Q_PROPERTY(QString acknowledgeText READ acknowledgeText NOTIFY viewChanged)
-    // The pending online payment.
-    Q_PROPERTY(QString qrPayload READ qrPayload NOTIFY viewChanged)
-    Q_PROPERTY(QString pendingAmount READ pendingAmount NOTIFY viewChanged)
-    Q_PROPERTY(QString pendingValidUntil READ pendingValidUntil NOTIFY viewChanged)
-    Q_PROPERTY(QStringList pendingTexts READ pendingTexts NOTIFY viewChanged)
+    // The pending online payment, as the pending payment panel shows it.
+    Q_PROPERTY(QVariantMap pendingPanel READ pendingPanel NOTIFY viewChanged)
 public:
     using RecipientPicker = std::function<QCoro::Task<FiscalRecipientSelection>(
         std::optional<CheckoutFiscalRecipient> current, QString langCode,
@@ -134,11 +131,7 @@ public:
     QString doneTitle() const;
     QString changeText() const;
     QString acknowledgeText() const;
-    QString qrPayload() const;
-    QString pendingAmount() const;
-    QString pendingValidUntil() const;
-    // Title, instruction, "Valid until", "Print QR", "Check payment".
-    QStringList pendingTexts() const;
+    QVariantMap pendingPanel() const;
 
     // Prepares the settlement; only the first call counts.
     Q_INVOKABLE void start();

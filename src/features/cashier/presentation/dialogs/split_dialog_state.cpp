@@ -137,6 +137,8 @@ QString SplitDialogState::view() const
         // Nothing left to collect reads as done.
         if (!m_controller->state().currentShare())
             return QStringLiteral("done");
+        if (m_controller->state().pendingReceipt)
+            return QStringLiteral("pending");
         return QStringLiteral("collecting");
     case SplitPhase::paymentComplete:
         return QStringLiteral("paymentComplete");

@@ -28,7 +28,8 @@ class SplitDialogState : public PosDialogSession
     QML_ELEMENT
     QML_UNCREATABLE("opened through showRealSplitDialog")
     Q_PROPERTY(QString langCode READ langCode WRITE setLangCode NOTIFY viewChanged)
-    // "preparing", "configure", "collecting", "paymentComplete", "done" or "error".
+    // "preparing", "configure", "collecting", "pending" (the share's payment waits for the guest
+    // to pay its code), "paymentComplete", "done" or "error".
     Q_PROPERTY(QString view READ view NOTIFY viewChanged)
     Q_PROPERTY(QString subtitle READ subtitle NOTIFY viewChanged)
     Q_PROPERTY(QString progressText READ progressText NOTIFY viewChanged)
@@ -78,6 +79,8 @@ class SplitDialogState : public PosDialogSession
     Q_PROPERTY(bool canReturnToEdit READ canReturnToEdit NOTIFY viewChanged)
     Q_PROPERTY(QString confirmText READ confirmText NOTIFY viewChanged)
     Q_PROPERTY(bool canConfirm READ canConfirm NOTIFY viewChanged)
+    // The share's payment waiting for the guest, as the pending payment panel shows it.
+    Q_PROPERTY(QVariantMap pendingPanel READ pendingPanel NOTIFY viewChanged)
     // Payment complete.
     Q_PROPERTY(QString paidWithText READ paidWithText NOTIFY viewChanged)
     Q_PROPERTY(bool allPaid READ allPaid NOTIFY viewChanged)
@@ -140,6 +143,7 @@ public:
     bool canReturnToEdit() const;
     QString confirmText() const;
     bool canConfirm() const;
+    QVariantMap pendingPanel() const;
     QString paidWithText() const;
     bool allPaid() const;
     QString allPaidText() const;
@@ -164,6 +168,8 @@ public:
     Q_INVOKABLE void startCollection();
     Q_INVOKABLE void chooseMethod(int index);
     Q_INVOKABLE void confirmShare();
+    Q_INVOKABLE void printQr();
+    Q_INVOKABLE void checkPayment();
     Q_INVOKABLE void editInvoice();
     Q_INVOKABLE void acknowledge();
     Q_INVOKABLE void returnToEdit();

@@ -1,5 +1,6 @@
 #include "features/cashier/presentation/dialogs/split_dialog_state.h"
 
+#include "features/cashier/presentation/dialogs/pending_payment_panel.h"
 #include "features/cashier/presentation/dialogs/settlement_dialog_state.h"
 #include "quorvale_core/money_format.h"
 #include "shared/i18n/pos_i18n.h"
@@ -126,6 +127,11 @@ bool SplitDialogState::canConfirm() const
     return !state.selectedMethod->isCash() || (state.cashTender && state.cashTender->covers());
 }
 
+QVariantMap SplitDialogState::pendingPanel() const
+{
+    return pendingPaymentPanelFacts(m_langCode, m_controller->state().pendingReceipt, currency());
+}
+
 QString SplitDialogState::paidWithText() const
 {
     return posT(m_langCode, QStringLiteral("settlement.paid_with"),
@@ -233,6 +239,18 @@ void SplitDialogState::chooseMethod(int index)
 void SplitDialogState::confirmShare()
 {
     run(collect());
+}
+
+void SplitDialogState::printQr()
+{
+    if (view() == QLatin1String("pending"))
+        m_controller->printPendingPaymentConfirmation();
+}
+
+void SplitDialogState::checkPayment()
+{
+    if (view() == QLatin1String("pending"))
+        run(m_controller->checkPendingPayment());
 }
 
 void SplitDialogState::editInvoice()

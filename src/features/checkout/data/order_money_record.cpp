@@ -1,0 +1,50 @@
+#include "features/checkout/data/order_money_record.h"
+
+#include "features/checkout/data/checkout_mapper.h"
+
+#include <QJsonArray>
+
+#include <algorithm>
+
+namespace quorvale {
+
+namespace {
+
+qint64 billsPaidMinor(const QJsonObject &order)
+{
+    qint64 paid = 0;
+    for (const QJsonValue &value : order.value(QLatin1String("bill_facts")).toArray()) {
+        if (!value.isObject())
+            continue;
+        const CheckoutBill bill = mapCheckoutBill(value.toObject(), QString());
+        if (bill.status != QLatin1String("voided") && bill.totalMinor > 0)
+            paid += std::clamp<qint64>(bill.paidMinor, 0, bill.totalMinor);
+    }
+    return paid;
+}
+
+} // namespace
+
+std::optional<OrderMoneyRecord> orderMoneyRecord(const QJsonObject &order)
+{
+    CheckoutOrder checkout;
+    qint64 billsPaid = 0;
+    try {
+        checkout = mapCheckoutOrder(order, QString());
+        billsPaid = billsPaidMinor(order);
+    } catch (const CheckoutResponseInvalid &) {
+        return std::nullopt;
+    }
+    OrderMoneyRecord record;
+    record.totalMinor = std::max<qint64>(0, checkout.totalMinor);
+    record.collectedMinor = std::max(checkout.collectedMinor(), billsPaid);
+    for (const CheckoutPaymentFact &fact : std::as_const(checkout.paymentFacts))
+        record.refundedMinor += std::max<qint64>(0, fact.refundedAmountMinor);
+    static const QStringList settled = { QStringLiteral("paid"),
+        QStringLiteral("partially_refunded"), QStringLiteral("refunded") };
+    if (!settled.contains(checkout.paymentStatus.toLower()))
+        record.owedMinor = std::max<qint64>(0, record.totalMinor - record.collectedMinor);
+    return record;
+}
+
+} // namespace quorvale
