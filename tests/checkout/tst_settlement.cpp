@@ -2215,6 +2215,8 @@ void TestSettlement::demoBillThatShrankIsAskedForAnew()
                  .value("payment_status").toString(),
              QString("paid"));
     QVERIFY(cashier.state().lines.isEmpty());
+}
+
 // ---- A table's orders, each paid once ----------------------------------------------------------
 
 namespace {
@@ -2550,6 +2552,8 @@ void TestSettlement::demoUnreadBillIsNotBilledAgain()
     QCOMPARE(paymentStatusOf(till, orderId), QString("paid"));
     // The split's first payer paid before the run: the bill's record holds what it collected.
     QCOMPARE(billsOfOrder().first().paidMinor, till.orderTotal(orderId));
+}
+
 // D01 of table H2 split from the order list in two and paid share by share: after each share the
 // table board reads the tables again and shows what the table owes as the service has it.
 void TestSettlement::demoTableBoardFollowsASplit()
