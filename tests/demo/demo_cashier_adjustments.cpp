@@ -167,6 +167,22 @@ FakeReply DemoCashier::adjustItems(const RecordedRequest &request, qint64 restau
                     items[i] = component;
                 }
             }
+            // A discount or gift of the voided item goes with it.
+            QJsonArray lines;
+            QList<qint64> gone;
+            for (const QJsonValue &line : order->value("price_lines").toArray()) {
+                if (line["order_item_id"].toInteger() == itemId)
+                    gone.append(line["metadata"]["order_adjustment_id"].toInteger());
+                else
+                    lines.append(line);
+            }
+            order->insert("price_lines", lines);
+            QJsonArray adjustments;
+            for (const QJsonValue &adjustment : order->value("adjustments").toArray()) {
+                if (!gone.contains(adjustment["id"].toInteger()))
+                    adjustments.append(adjustment);
+            }
+            order->insert("adjustments", adjustments);
         } else {
             item.insert("quantity", quantity - delta);
             item.insert("total_minor", unitTotal * (quantity - delta));
