@@ -2159,8 +2159,11 @@ void TestSettlement::demoSplitEndingWithMoneyOwedLeavesItToSettle()
         split->close();
         split = std::make_shared<SplitController>(till.scope().read(splitServicesProvider),
                                                   orderId);
+        // A background read of the order that went out while its answers were lost still
+        // waits for its time-out: only what opening the split starts counts here.
+        const int running = posSpawnedTasksInFlight();
         await(split->prepare());
-        QVERIFY(settled());
+        QVERIFY(settled(running));
     } else {
         QCOMPARE(state.orderOwedMinor, owed);
     }
