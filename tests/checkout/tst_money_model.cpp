@@ -426,8 +426,9 @@ qint64 MoneyDay::cost(const QList<qint64> &group) const
     qint64 sum = 0;
     for (const qint64 id : group) {
         const QJsonObject record = order(id);
+        // A guests' round still waiting for the restaurant is charged once it is accepted.
         if (!closes(record.value("status").toString()))
-            sum += record.value("total_minor").toInteger();
+            sum += DemoCheckout::billableOf(record);
     }
     return sum;
 }
@@ -1621,6 +1622,25 @@ void settleFromTerminal(MoneyDay &day, qint64 orderId, Rng &rng)
     (void)day.settle();
 }
 
+// The restaurant decides every round of the table order that the guests still wait on.
+void decideWaitingRounds(MoneyDay &day, Rng &rng)
+{
+    const qint64 orderId = DemoBackoffice::orderWithAdditionId;
+    if (!day.touched.contains(orderId))
+        return;
+    const std::shared_ptr<OrdersRepository> orders =
+        day.tills[0].scope().read(ordersRepositoryProvider);
+    for (const QJsonValue &batch : day.order(orderId).value("item_batches").toArray()) {
+        if (batch["status"].toString() != u"submitted")
+            continue;
+        const QString batchNo = batch["batch_no"].toString();
+        if (rng.chance(50))
+            await(orders->acceptItemBatch(orderId, batchNo));
+        else
+            await(orders->rejectItemBatch(orderId, batchNo, QStringLiteral("Sold out")));
+    }
+}
+
 // Every lost or held thing let through, every pending payment ended, every dialog finished; then
 // each order the sequence worked on is settled from the terminal. After that every order owes
 // nothing and has collected exactly what it costs, unless part went back as a refund.
@@ -1684,6 +1704,7 @@ std::optional<Broken> finishDay(MoneyDay &day, quint64 seed)
         }
     }
     std::sort(played.begin(), played.end());
+    decideWaitingRounds(day, rng);
     for (int round = 0; round < 3; ++round) {
         for (const qint64 id : std::as_const(played)) {
             const QJsonObject record = day.order(id);
@@ -1899,6 +1920,40 @@ void TestMoneyModel::fixedSequences_data()
         << QString("split:1841877251383992337 settle:21525625802234927 "
                    "close:14800659522434727369 pay:79119894291198878 close:7946164569081065003 "
                    "load:9270693379436516714");
+    // Loaded with the guests' rounds still waiting: the ticket and the bill leave them out alike.
+    QTest::newRow("a waiting round's due, seed 1")
+        << quint64(1)
+        << QString("load:17080745811590869470");
+    // The split's bill unread: a second bill of the order is refused, not made in full again.
+    QTest::newRow("an unread bill billed again, seed 1087")
+        << quint64(1087)
+        << QString("load:12125700358044120850 fault:2914117550420836879 "
+                   "settle:5082129363283540690 close:10491870534108158021");
+    // Settle while the party's split bill is open makes no second bill of the same orders.
+    QTest::newRow("a party billed twice, seed 2036")
+        << quint64(2036)
+        << QString("lock:7470574585356640512 refund:5997304605053841172 draft:4428070630123728543 "
+                   "submit:8233063120570801167 split:9858373091741004453 "
+                   "fault:12381705131198702010 close:7980203731413838217 "
+                   "draft:3967465335980476743 submit:16800311686289883216 "
+                   "load:16855680060868187665 settle:11112522612957465687 "
+                   "close:5623814974520856044 load:16158089254320785140");
+    // A split after Settle bills the party once: no share is taken on a second bill.
+    QTest::newRow("a party held beyond cost, seed 1221")
+        << quint64(1221)
+        << QString("draft:12284970114414279035 submit:586068612546686575 load:7963335414569495754 "
+                   "settle:14594848500650725577 cancel:5883607918282437698 "
+                   "fault:8204382409456644092 split:16314366660504779412 "
+                   "share:14464605575344689608");
+    // A round rejected after the order was paid: it was never charged.
+    QTest::newRow("a rejected round kept, seed 1303")
+        << quint64(1303)
+        << QString("round:10038063434119976416 settle:12552062712105728473 "
+                   "pay:5267148967744473467 close:11084457545489305749 round:11217148739417372888");
+    // The noodles voided with their discount: the order costs the set alone.
+    QTest::newRow("a voided dish's discount, seed 1281")
+        << quint64(1281)
+        << QString("load:17281432952586158551 void:10954502640373566216 load:10287442055795437001");
 }
 
 void TestMoneyModel::fixedSequences()
@@ -1912,17 +1967,10 @@ void TestMoneyModel::fixedSequences()
 
 void TestMoneyModel::randomSequences()
 {
-    // The suite's own seeds; the ones left out lead, on this tree, to the table order whose
-    // guests' rounds still wait, which the ticket and the service price apart.
-    QList<quint64> seeds{2,  3,  4,  6,  7,  8,  9,  10, 11, 12, 13, 14,
-                         18, 19, 20, 21, 22, 23, 24, 25, 26, 29, 30, 31};
-    if (qEnvironmentVariableIsSet("MONEY_MODEL_SEEDS")
-        || qEnvironmentVariableIsSet("MONEY_MODEL_FIRST_SEED")) {
-        const quint64 first = quint64(envNumber("MONEY_MODEL_FIRST_SEED", 1));
-        seeds.clear();
-        for (qint64 i = 0; i < envNumber("MONEY_MODEL_SEEDS", 24); ++i)
-            seeds.append(first + quint64(i));
-    }
+    QList<quint64> seeds;
+    const quint64 first = quint64(envNumber("MONEY_MODEL_FIRST_SEED", 1));
+    for (qint64 i = 0; i < envNumber("MONEY_MODEL_SEEDS", 24); ++i)
+        seeds.append(first + quint64(i));
     const int length = int(envNumber("MONEY_MODEL_STEPS", 20));
     QStringList failures;
     for (const quint64 seed : std::as_const(seeds)) {

@@ -165,6 +165,10 @@ public:
     // run: on a bill of several orders, its own share of what that bill collected.
     qint64 collectedFor(qint64 orderId, qint64 exceptBillId = 0) const;
 
+    // What an order is billed for: its total less the guests' rounds that wait for the
+    // restaurant, which are billed once accepted.
+    static qint64 billableOf(const QJsonObject &order);
+
 private:
     // An order of the checkout's own seed: what it holds and how it is seated.
     struct SeedOrder {
@@ -209,9 +213,6 @@ private:
     qint64 allocatedTo(const SettlementPayment &payment, qint64 orderId) const;
     // The order's money is being collected on an open bill already: a new bill leaves it out.
     bool billedElsewhere(qint64 orderId) const;
-    // What an order is billed for: its total less the guests' rounds that wait for the
-    // restaurant, which are billed once accepted.
-    static qint64 billableOf(const QJsonObject &order);
     // The order's price changed: a bill of it that collected nothing yet follows, as one bill
     // (a split of it is undone, to be done again over what the order costs now).
     void followOrder(qint64 orderId);
