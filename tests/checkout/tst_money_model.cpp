@@ -1954,6 +1954,12 @@ void TestMoneyModel::fixedSequences_data()
     QTest::newRow("a voided dish's discount, seed 1281")
         << quint64(1281)
         << QString("load:17281432952586158551 void:10954502640373566216 load:10287442055795437001");
+    // A discount, or a dish added, while the guests' rounds wait: the rounds stay on the order.
+    QTest::newRow("a waiting round after a discount, seed 3001")
+        << quint64(3001) << QString("load:17712503022470118320 benefit:759479441290186292");
+    QTest::newRow("a waiting round after an addition, seed 3052")
+        << quint64(3052)
+        << QString("load:9742679325115413781 tap:9434505183495413066 submit:1266325825887934988");
 }
 
 void TestMoneyModel::fixedSequences()

@@ -192,8 +192,9 @@ FakeReply DemoCashier::adjustItems(const RecordedRequest &request, qint64 restau
         // The order's total follows its live items and price lines.
         qint64 total = 0;
         for (const QJsonValue &value : items) {
-            if (value["parent_order_item_id"].toInteger() == 0
-                && value["status"].toString() == u"active")
+            // Every item still on the order counts, as the order was first priced.
+            const QString status = value["status"].toString();
+            if (status != u"voided" && status != u"rejected" && status != u"cancelled")
                 total += value["total_minor"].toInteger();
         }
         for (const QJsonValue &line : order->value("price_lines").toArray())

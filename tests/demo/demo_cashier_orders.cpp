@@ -133,11 +133,14 @@ void recountOrder(QJsonObject &order)
     qint64 count = 0;
     for (const QJsonValue &value : order.value("items").toArray()) {
         const QJsonObject item = value.toObject();
-        if (item.value("parent_order_item_id").toInteger() != 0
-            || item.value("status").toString() != u"active")
+        // Every item that is still on the order counts, a round waiting for the restaurant and
+        // a priced part of a set included, as the order was first priced.
+        const QString status = item.value("status").toString();
+        if (status == u"voided" || status == u"rejected" || status == u"cancelled")
             continue;
         total += item.value("total_minor").toInteger();
-        count += item.value("quantity").toInteger();
+        if (item.value("parent_order_item_id").toInteger() == 0)
+            count += item.value("quantity").toInteger();
     }
     for (const QJsonValue &line : order.value("price_lines").toArray())
         total += line.toObject().value("amount_minor").toInteger();
