@@ -618,6 +618,17 @@ void TestCashierDomain::dueAmount_data()
     QTest::newRow("loaded bill, partly paid") << loaded << qint64(3800);
     loaded.loadedBillPaidMinor = 6000;
     QTest::newRow("loaded bill, overpaid") << loaded << qint64(0);
+    // The bill kept its amount once it collected; a round accepted since is owed beside it.
+    CashierState grown = loaded;
+    grown.lines.first().submitted = true;
+    grown.loadedBillTotalMinor = 1990;
+    grown.loadedBillPaidMinor = 197;
+    grown.loadedOrderTotalMinor = 2770;
+    grown.loadedOrderCollectedMinor = 197;
+    QTest::newRow("loaded bill, the order grew since") << grown << qint64(2573);
+    grown.loadedOrderTotalMinor = 1200; // one order of a party's bill
+    grown.loadedOrderCollectedMinor = 0;
+    QTest::newRow("loaded party bill, one order") << grown << qint64(1793);
     loaded.appendModeActive = true;
     QTest::newRow("appending counts the lines") << loaded << qint64(99999);
 

@@ -1646,6 +1646,9 @@ void decideWaitingRounds(MoneyDay &day, Rng &rng)
 // nothing and has collected exactly what it costs, unless part went back as a refund.
 std::optional<Broken> finishDay(MoneyDay &day, quint64 seed)
 {
+    // The tickets were read before the day's end moves money and decides rounds; nothing here
+    // reads them again, so their Due is judged only through what Settle then collects.
+    day.freshRead = false;
     for (const auto &[method, pattern] : std::as_const(day.faults)) {
         day.cloud().stopDroppingAnswers(method, pattern);
         day.cloud().stopRefusing(method, pattern);
@@ -1960,6 +1963,20 @@ void TestMoneyModel::fixedSequences_data()
     QTest::newRow("a waiting round after an addition, seed 3052")
         << quint64(3052)
         << QString("load:9742679325115413781 tap:9434505183495413066 submit:1266325825887934988");
+    // A code's ten percent while the guests' rounds wait: taken off what the order charges now.
+    QTest::newRow("a rate beside a waiting round, seed 11087")
+        << quint64(11087) << QString("load:15630261654631431653 benefit:12580089829119919428");
+    // A set with a priced part gifted once its round was accepted: the whole line is free.
+    QTest::newRow("a set gifted whole, seed 4029")
+        << quint64(4029)
+        << QString("round:18009188416706404032 load:4049823660175738377 "
+                   "benefit:11498628044018317641");
+    // A split's bill had collected when a round was accepted: the ticket owes both.
+    QTest::newRow("a round accepted beside an open bill, seed 9018")
+        << quint64(9018)
+        << QString("refund:3480168607956970378 split:5481086338746905727 "
+                   "share:3104065713855803698 close:5025725366716912530 "
+                   "round:11654766830282490977 load:3437755803057951983");
 }
 
 void TestMoneyModel::fixedSequences()

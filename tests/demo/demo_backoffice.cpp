@@ -522,18 +522,23 @@ QJsonObject DemoBackoffice::addOrder(const OrderSeed &seed)
 
 void DemoBackoffice::recount(QJsonObject &record)
 {
+    // Every item still on the order counts, a round waiting for the restaurant and a priced part
+    // of a set included, then every price line (discounts are negative, corrections positive).
+    // A closed order keeps what it was priced at.
     qint64 total = 0;
     qint64 count = 0;
-    const QJsonArray items = record.value("items").toArray();
-    for (const QJsonValue &value : items) {
+    const bool closed = closesTheOrder(record.value("status").toString());
+    for (const QJsonValue &value : record.value("items").toArray()) {
         const QJsonObject item = value.toObject();
-        if (!itemCounts(item) && !closesTheOrder(record.value("status").toString()))
+        if (!itemCounts(item) && !closed)
             continue;
         total += item.value("total_minor").toInteger();
         if (item.value("parent_order_item_id").toInteger() == 0)
             count += item.value("quantity").toInteger();
     }
-    record.insert("total_minor", total);
+    for (const QJsonValue &line : record.value("price_lines").toArray())
+        total += line.toObject().value("amount_minor").toInteger();
+    record.insert("total_minor", std::max<qint64>(0, total));
     record.insert("item_count", count);
     qint64 pending = 0;
     for (const QJsonValue &batch : record.value("item_batches").toArray()) {
@@ -541,6 +546,17 @@ void DemoBackoffice::recount(QJsonObject &record)
             ++pending;
     }
     record.insert("pending_item_batch_count", pending);
+}
+
+qint64 DemoBackoffice::chargedItemsOf(const QJsonObject &record)
+{
+    qint64 sum = 0;
+    for (const QJsonValue &value : record.value("items").toArray()) {
+        const QJsonObject item = value.toObject();
+        if (itemCounts(item) && item.value("status").toString() != u"pending_acceptance")
+            sum += item.value("total_minor").toInteger();
+    }
+    return sum;
 }
 
 std::optional<QJsonObject> DemoBackoffice::openShift(qint64 restaurantId) const

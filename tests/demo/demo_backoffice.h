@@ -73,6 +73,12 @@ public:
     // A payment of the order is pending or was taken: what it costs no longer changes (no void,
     // discount, gift, coupon, code or member), as the service refuses with ORDER_PRICE_LOCKED.
     static bool priceLocked(const QJsonObject &order);
+    // The order's total and item count from what is still on it and its price lines; every
+    // change of an order's items or price lines ends with it.
+    static void recount(QJsonObject &record);
+    // What the order's items charge now: a round still waiting for the restaurant is not
+    // charged until it is accepted. The base of a rate taken off the order.
+    static qint64 chargedItemsOf(const QJsonObject &record);
 
     // Money that went through the till in this run: a payment taken, or a refund handed back,
     // by one of the payment methods. It counts for the open shift, or for the next one to open.
@@ -151,7 +157,6 @@ private:
     static QJsonObject summaryOf(const QJsonObject &record);
     // Queues the order's receipt on its restaurant's printer and tells the terminal.
     void queueReceipt(const Order &order);
-    static void recount(QJsonObject &record);
 
     DemoRestaurant &m_restaurant;
     QHash<qint64, Place> m_places;

@@ -112,26 +112,6 @@ QJsonObject memberJson(qint64 membershipId)
     return {};
 }
 
-qint64 itemsSubtotal(const QJsonObject &order)
-{
-    qint64 subtotal = 0;
-    for (const QJsonValue &item : order["items"].toArray()) {
-        if (item["parent_order_item_id"].toInteger() == 0 && item["status"].toString() != u"voided")
-            subtotal += item["total_minor"].toInteger();
-    }
-    return subtotal;
-}
-
-// The total follows the items and every price line (discounts are negative, corrections
-// positive).
-void refreshTotal(QJsonObject &order)
-{
-    qint64 total = itemsSubtotal(order);
-    for (const QJsonValue &line : order["price_lines"].toArray())
-        total += line["amount_minor"].toInteger();
-    order.insert("total_minor", total);
-}
-
 // The coupons still taking money off the order, in order of their first line.
 QList<qint64> redeemedCoupons(const QJsonObject &order)
 {
@@ -166,7 +146,7 @@ bool codeLines(const QJsonObject &order, const QString &code, QJsonArray &lines)
         return true;
     if (code != QLatin1String(DemoBenefits::welcomeCode))
         return false;
-    const qint64 off = (itemsSubtotal(order) * 10 + 50) / 100;
+    const qint64 off = (DemoBackoffice::chargedItemsOf(order) * 10 + 50) / 100;
     lines.append(QJsonObject { { "line_type", "promotion" }, { "amount_minor", -off },
         { "label", "Welcome 10% off" },
         { "metadata", QJsonObject { { "promotion_id", 9101 }, { "promotion_type", "code" } } } });
@@ -266,7 +246,7 @@ FakeReply DemoBenefits::orderBenefitPreview(
     note = QStringLiteral("preview of order %1%2")
                .arg(order->value("id").toInteger())
                .arg(couponVoid ? QStringLiteral(", coupon to void") : QString());
-    const qint64 subtotal = itemsSubtotal(*order);
+    const qint64 subtotal = DemoBackoffice::chargedItemsOf(*order);
     return FakeReply::json(
         { { "currency", "EUR" }, { "promotion_code", promotions.isEmpty() ? QString() : code },
             { "subtotal_minor", subtotal }, { "discount_minor", discount },
@@ -347,7 +327,7 @@ FakeReply DemoBenefits::updatePromotionCode(
                 { "reason", "promotion code" },
                 { "metadata", QJsonObject { { "promotion_code", code } } } });
             order.insert("adjustments", adjustments);
-            refreshTotal(order);
+            DemoBackoffice::recount(order);
             note = QStringLiteral("order %1 code \"%2\"")
                        .arg(order.value("id").toInteger())
                        .arg(code);
@@ -385,7 +365,7 @@ FakeReply DemoBenefits::voidAdjustment(
                     lines.append(line);
             }
             order.insert("price_lines", lines);
-            refreshTotal(order);
+            DemoBackoffice::recount(order);
             note = QStringLiteral("adjustment %1 voided").arg(adjustmentId);
             return std::nullopt;
         });
@@ -418,7 +398,7 @@ FakeReply DemoBenefits::voidCouponRedemption(
         lines.append(QJsonObject { { "line_type", "member_coupon" }, { "amount_minor", taken },
             { "label", "Coupon voided" }, { "metadata", metadata } });
         order->insert("price_lines", lines);
-        refreshTotal(*order);
+        DemoBackoffice::recount(*order);
         m_backoffice.orderRepriced(listed["id"].toInteger());
         note = QStringLiteral("coupon %1 voided on order %2")
                    .arg(couponId)

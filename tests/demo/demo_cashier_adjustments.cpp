@@ -189,17 +189,7 @@ FakeReply DemoCashier::adjustItems(const RecordedRequest &request, qint64 restau
         }
         items[index] = item;
         order->insert("items", items);
-        // The order's total follows its live items and price lines.
-        qint64 total = 0;
-        for (const QJsonValue &value : items) {
-            // Every item still on the order counts, as the order was first priced.
-            const QString status = value["status"].toString();
-            if (status != u"voided" && status != u"rejected" && status != u"cancelled")
-                total += value["total_minor"].toInteger();
-        }
-        for (const QJsonValue &line : order->value("price_lines").toArray())
-            total += line["amount_minor"].toInteger();
-        order->insert("total_minor", std::max<qint64>(0, total));
+        DemoBackoffice::recount(*order);
         m_backoffice.orderRepriced(order->value("id").toInteger());
 
         const QString reasonText = change.value("reason_text").toString();

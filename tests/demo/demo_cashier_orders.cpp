@@ -4,6 +4,7 @@
 #include "demo/demo_benefits.h"
 #include "demo/demo_cashier.h"
 #include "demo/demo_catalog.h"
+#include "demo/demo_checkout.h"
 #include "demo/demo_kitchen.h"
 #include "demo/demo_realtime.h"
 #include "demo/demo_restaurant.h"
@@ -126,26 +127,21 @@ bool isOpenOrder(const QJsonObject &order)
         && status != u"voided";
 }
 
-// The order's total from its live top-level items and its price lines.
-void recountOrder(QJsonObject &order)
+// What a dish charges as its line shows it: its own price and the priced parts of its set or
+// its extras that are charged now.
+qint64 chargedLineOf(const QJsonObject &order, qint64 itemId)
 {
-    qint64 total = 0;
-    qint64 count = 0;
+    qint64 sum = 0;
     for (const QJsonValue &value : order.value("items").toArray()) {
         const QJsonObject item = value.toObject();
-        // Every item that is still on the order counts, a round waiting for the restaurant and
-        // a priced part of a set included, as the order was first priced.
-        const QString status = item.value("status").toString();
-        if (status == u"voided" || status == u"rejected" || status == u"cancelled")
+        if (item.value("id").toInteger() != itemId
+            && item.value("parent_order_item_id").toInteger() != itemId)
             continue;
-        total += item.value("total_minor").toInteger();
-        if (item.value("parent_order_item_id").toInteger() == 0)
-            count += item.value("quantity").toInteger();
+        const QString status = item.value("status").toString(QStringLiteral("active"));
+        if (status == u"active")
+            sum += item.value("total_minor").toInteger();
     }
-    for (const QJsonValue &line : order.value("price_lines").toArray())
-        total += line.toObject().value("amount_minor").toInteger();
-    order.insert("total_minor", std::max<qint64>(0, total));
-    order.insert("item_count", count);
+    return sum;
 }
 
 void append(QJsonObject &order, const char *key, const QJsonObject &entry)
@@ -323,7 +319,7 @@ FakeReply DemoCashier::createOrder(
         } else {
             order.insert("pickup_code", order.value("display_number_text"));
         }
-        recountOrder(order);
+        DemoBackoffice::recount(order);
         m_backoffice.addOrder(restaurantId, order);
         m_createdOrderIds.append(m_nextOrderId++);
         const QString display = order.value("display_number_text").toString();
@@ -368,7 +364,7 @@ FakeReply DemoCashier::addItems(const RecordedRequest &request, qint64 restauran
         for (const QJsonValue &item : *items)
             all.append(item);
         order->insert("items", all);
-        recountOrder(*order);
+        DemoBackoffice::recount(*order);
         m_backoffice.orderRepriced(order->value("id").toInteger());
         realtime().queueKitchenOrder(restaurantId, *order, *items);
         note = QStringLiteral("%1 items added to order %2, kitchen ticket queued")
@@ -401,7 +397,7 @@ FakeReply DemoCashier::redeemCoupon(
                 { "metadata",
                     QJsonObject {
                         { "member_coupon_id", couponId }, { "coupon_code", "FIVE" } } } });
-        recountOrder(*order);
+        DemoBackoffice::recount(*order);
         m_backoffice.orderRepriced(order->value("id").toInteger());
         note = QStringLiteral("coupon %1 on order %2").arg(couponId).arg(orderId);
         return FakeReply::json({ { "member_coupon_id", couponId }, { "order_id", orderId } });
@@ -469,7 +465,7 @@ FakeReply DemoCashier::giftItem(const RecordedRequest &request, qint64 restauran
                     409, "ORDER_ITEM_ALREADY_GIFTED", "This item is a gift already.");
             }
         }
-        const qint64 amount = item.value("total_minor").toInteger();
+        const qint64 amount = chargedLineOf(*order, itemId);
         const QJsonObject target { { "approval_type", "gift_override" },
             { "target_type", "order_item" }, { "target_id", itemId } };
         if (std::optional<FakeReply> refusal = approvalRefusal(
@@ -485,7 +481,7 @@ FakeReply DemoCashier::giftItem(const RecordedRequest &request, qint64 restauran
             { { "line_type", "gift" }, { "amount_minor", -amount }, { "order_item_id", itemId },
                 { "label", body.value("reason") },
                 { "metadata", QJsonObject { { "order_adjustment_id", adjustmentId } } } });
-        recountOrder(*order);
+        DemoBackoffice::recount(*order);
         m_backoffice.orderRepriced(order->value("id").toInteger());
         note = QStringLiteral("item %1 of order %2 gifted (%3)%4")
                    .arg(itemId)
@@ -510,10 +506,12 @@ FakeReply DemoCashier::discount(const RecordedRequest &request, qint64 restauran
         const QString type = body.value("discount_type").toString(QStringLiteral("fixed"));
         const qint64 itemId = demoNumberOf(body.value("order_item_id"));
         const qint64 rate = demoNumberOf(body.value("rate_basis_points"));
-        qint64 base = order->value("total_minor").toInteger();
+        // A rate is taken off what the order charges now; a round still waiting for the
+        // restaurant is not charged yet.
+        qint64 base = DemoCheckout::billableOf(*order);
         for (const QJsonValue &value : order->value("items").toArray()) {
             if (itemId > 0 && value["id"].toInteger() == itemId)
-                base = value["total_minor"].toInteger();
+                base = chargedLineOf(*order, itemId);
         }
         const bool percentage = type == u"percentage";
         const qint64 amount
@@ -544,7 +542,7 @@ FakeReply DemoCashier::discount(const RecordedRequest &request, qint64 restauran
             { { "id", adjustmentId }, { "adjustment_type", kind }, { "amount_minor", -amount },
                 { "reason", body.value("reason") } });
         append(*order, "price_lines", line);
-        recountOrder(*order);
+        DemoBackoffice::recount(*order);
         m_backoffice.orderRepriced(order->value("id").toInteger());
         note = QStringLiteral("%1 of %2 on order %3")
                    .arg(kind)

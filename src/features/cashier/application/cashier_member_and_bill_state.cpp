@@ -301,7 +301,10 @@ void CashierMemberAndBillState::updateLoadedBillFacts(
         .loadedBillId = billId,
         .loadedBillSplitMode = splitMode.toLower(),
         .loadedBillTotalMinor = total,
-        .loadedBillPaidMinor = paid }));
+        .loadedBillPaidMinor = paid,
+        // The bill's facts now say what is owed; the order's record read earlier no longer does.
+        .loadedOrderTotalMinor = 0,
+        .loadedOrderCollectedMinor = 0 }));
 }
 
 void CashierMemberAndBillState::clearTicketAfterSettlement(

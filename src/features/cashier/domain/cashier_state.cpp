@@ -269,8 +269,14 @@ qint64 CashierState::discountMinor() const
 
 qint64 CashierState::dueMinor() const
 {
-    if (hasLoadedBill())
-        return std::max<qint64>(0, subSaturating(loadedBillTotalMinor, loadedBillPaidMinor));
+    if (hasLoadedBill()) {
+        const qint64 billDue = std::max<qint64>(0, subSaturating(loadedBillTotalMinor, loadedBillPaidMinor));
+        // A bill that collected money keeps its amount; what the order came to cost since (a
+        // guests' round accepted) is owed beside it, as the order's own record says.
+        if (hasPendingLines() || loadedOrderIsPaid())
+            return billDue;
+        return std::max(billDue, subSaturating(loadedOrderTotalMinor, loadedOrderCollectedMinor));
+    }
     // An order the service calls paid owes nothing, whatever its lines cost.
     if (isViewingExistingOrder() && loadedOrderIsPaid() && !hasPendingLines())
         return 0;

@@ -36,7 +36,9 @@ std::optional<OrderMoneyRecord> orderMoneyRecord(const QJsonObject &order)
         return std::nullopt;
     }
     OrderMoneyRecord record;
-    record.totalMinor = std::max<qint64>(0, checkout.totalMinor);
+    // A guests' round still waiting for the restaurant is not charged until it is accepted.
+    record.waitingMinor = std::clamp<qint64>(checkout.waitingMinor, 0, std::max<qint64>(0, checkout.totalMinor));
+    record.totalMinor = std::max<qint64>(0, checkout.totalMinor) - record.waitingMinor;
     record.collectedMinor = std::max(checkout.collectedMinor(), billsPaid);
     for (const CheckoutPaymentFact &fact : std::as_const(checkout.paymentFacts))
         record.refundedMinor += std::max<qint64>(0, fact.refundedAmountMinor);

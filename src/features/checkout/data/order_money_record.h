@@ -8,7 +8,8 @@ namespace quorvale {
 
 // What an order's own record says of its money, in minor units of its currency.
 struct OrderMoneyRecord {
-    qint64 totalMinor = 0; // what the order costs now
+    qint64 totalMinor = 0; // what the order costs now, leaving out a round still waiting
+    qint64 waitingMinor = 0; // what a guests' round still waiting for the restaurant would add
     // What its confirmed payments took, or what its bills say was paid when that is more (a bill
     // may report a payment the order does not list).
     qint64 collectedMinor = 0;

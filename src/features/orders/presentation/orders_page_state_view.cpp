@@ -208,7 +208,8 @@ QString OrdersPageState::discountText() const
         if (!isGoneLineStatus(line.status))
             lines += line.totalMinor;
     }
-    const qint64 discount = lines - own->money->totalMinor;
+    // The lines include a round still waiting for the restaurant; the record's total does not.
+    const qint64 discount = lines - own->money->totalMinor - own->money->waitingMinor;
     return discount > 0 ? QStringLiteral("-") + formatMoneyMinor(discount, order->currency)
                         : QString();
 }
