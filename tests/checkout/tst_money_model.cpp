@@ -195,6 +195,25 @@ bool closes(const QString &status)
     return status == u"cancelled" || status == u"rejected" || status == u"voided";
 }
 
+// The till's Settle says the payment completed and nothing is owed.
+bool settleSaysDone(const Till &till)
+{
+    if (!till.settle)
+        return false;
+    const SettlementState &state = till.settle->controller().state();
+    return state.phase == SettlementPhase::succeeded && state.owedMinor == 0 && state.bill
+        && state.bill->dueMinor() == 0 && state.order;
+}
+
+// The till's split says every share is paid and the order owes nothing.
+bool splitSaysDone(const Till &till)
+{
+    if (!till.split)
+        return false;
+    const SplitState &state = till.split->controller().state();
+    return state.allPaidAfterLast && state.orderOwedMinor == 0 && state.order;
+}
+
 // ---- The day --------------------------------------------------------------------------------
 
 // A fresh demo day with two terminals signed in and a shift open, and what the model keeps to
@@ -229,6 +248,9 @@ public:
     QString note; // what the step did, for a trace
     std::optional<LastOrderPayment> paymentShownBefore;
     QString lastOrderBefore;
+    // The acting till's Settle or split said so before the step: what it said was judged then.
+    bool settleDoneBefore = false;
+    bool splitDoneBefore = false;
 
     FakeCloud &cloud() { return tills[0].till->device.cloud; }
     // Staff mostly go on at the till they used last; now and then the other one acts.
@@ -240,6 +262,8 @@ public:
         lastTill = &till == &tills[0] ? 0 : 1;
         paymentShownBefore = till.ticket().lastOrderPayment;
         lastOrderBefore = till.ticket().lastOrderNo;
+        settleDoneBefore = settleSaysDone(till);
+        splitDoneBefore = splitSaysDone(till);
     }
     // Every task the step set going has ended, except the waits parked on the clock.
     bool settle();
@@ -573,20 +597,17 @@ std::optional<Broken> checkPaidMeansPaid(MoneyDay &day)
         if (auto broken = owes(ticket.appendOrderId, "the ticket shows the order paid"))
             return broken;
     }
-    if (till->settle) {
-        const SettlementState &state = till->settle->controller().state();
-        if (state.phase == SettlementPhase::succeeded && state.owedMinor == 0 && state.bill
-            && state.bill->dueMinor() == 0 && state.order) {
-            if (auto broken = owes(state.order->id, "Settle said the payment completed"))
-                return broken;
-        }
+    // A dialog still open on "done" said so when it was true; a round accepted since makes the
+    // order owe again, which the next Settle collects.
+    if (settleSaysDone(*till) && !day.settleDoneBefore) {
+        if (auto broken = owes(till->settle->controller().state().order->id,
+                               "Settle said the payment completed"))
+            return broken;
     }
-    if (till->split) {
-        const SplitState &state = till->split->controller().state();
-        if (state.allPaidAfterLast && state.orderOwedMinor == 0 && state.order) {
-            if (auto broken = owes(state.order->id, "the split said every share is paid"))
-                return broken;
-        }
+    if (splitSaysDone(*till) && !day.splitDoneBefore) {
+        if (auto broken = owes(till->split->controller().state().order->id,
+                               "the split said every share is paid"))
+            return broken;
     }
     return std::nullopt;
 }
