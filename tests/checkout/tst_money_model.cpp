@@ -265,6 +265,17 @@ public:
         settleDoneBefore = settleSaysDone(till);
         splitDoneBefore = splitSaysDone(till);
     }
+    // The demo answered a read of the order since `answered` answers.
+    bool readOrderSince(qsizetype answered, qint64 orderId) const
+    {
+        const QString path = QStringLiteral("/v2/pos/orders/%1").arg(orderId);
+        for (qsizetype i = answered; i < answers.size(); ++i) {
+            const Answer &answer = answers.at(i);
+            if (answer.method == "GET" && answer.path == path && answer.status == 200)
+                return true;
+        }
+        return false;
+    }
     // Every task the step set going has ended, except the waits parked on the clock.
     bool settle();
     CashierBenefitApprovalCallback approval(Till &till, Rng &rng);
@@ -642,6 +653,7 @@ std::optional<Broken> checkDueAfterRead(MoneyDay &day)
             return std::nullopt;
     }
     QList<qint64> billed{ticket.appendOrderId};
+    std::optional<qint64> keptBillDue;
     if (ticket.hasLoadedBill()) {
         for (const DemoCheckout::Bill &bill : day.checkout->bills()) {
             if (bill.id != ticket.loadedBillId)
@@ -650,16 +662,31 @@ std::optional<Broken> checkDueAfterRead(MoneyDay &day)
             if (bill.parentBillId > 0 || bill.items || bill.status != u"open")
                 return std::nullopt;
             billed = bill.orderIds;
+            // A party's bill that took money, or has a payment under way, keeps its amount; what
+            // one of its orders came to cost since is owed beside it, and the order's own record
+            // cannot tell the ticket what that order's part of the bill was. The ticket shows
+            // what the bill asks; the day's end sees the rest collected.
+            bool underWay = false;
+            for (const DemoCheckout::SettlementPayment &payment : day.checkout->settlementPayments())
+                underWay = underWay || (payment.billId == bill.id && payment.status == u"pending");
+            if (bill.orderIds.size() > 1 && (bill.paidMinor > 0 || underWay))
+                keptBillDue = std::max<qint64>(0, bill.totalMinor - bill.paidMinor);
         }
         std::sort(billed.begin(), billed.end());
     }
     if (billed != group)
         return std::nullopt;
-    const qint64 owed = std::max<qint64>(0, day.cost(group) - day.paid(group));
+    const qint64 owed =
+        keptBillDue.value_or(std::max<qint64>(0, day.cost(group) - day.paid(group)));
     if (ticket.dueMinor() != owed)
         return Broken{QStringLiteral("due differs from the service"),
-                      QStringLiteral("till %1 shows %2 due for %3")
-                          .arg(till->name, money(ticket.dueMinor()), describeGroup(day, group)),
+                      QStringLiteral("till %1 shows %2 due for %3; its ticket read bill %4 "
+                                     "paid %5/%6, order collected %7/%8, \"%9\"")
+                          .arg(till->name, money(ticket.dueMinor()), describeGroup(day, group))
+                          .arg(ticket.loadedBillId)
+                          .arg(money(ticket.loadedBillPaidMinor), money(ticket.loadedBillTotalMinor),
+                               money(ticket.loadedOrderCollectedMinor),
+                               money(ticket.loadedOrderTotalMinor), ticket.loadedOrderPaymentStatus),
                       groupLabels(day, group)};
     return std::nullopt;
 }
@@ -1058,7 +1085,9 @@ QCoro::Task<bool> actBenefit(MoneyDay &day, Rng &rng)
     const QString reason = QStringLiteral("Regular guest");
     CashierLoadedOrderBenefitsState &benefits = till.cashier().loadedOrderBenefits();
     if (loaded) {
-        day.touched.insert(ticket.appendOrderId);
+        const qint64 orderId = ticket.appendOrderId;
+        const qsizetype answeredBefore = day.answers.size();
+        day.touched.insert(orderId);
         if (kind == u"order discount") {
             const bool rate = rng.chance(30);
             co_await benefits.applyLoadedOrderDiscount(rate ? 0 : amount,
@@ -1074,7 +1103,8 @@ QCoro::Task<bool> actBenefit(MoneyDay &day, Rng &rng)
             co_await benefits.validateAndApplyLoadedOrderPromotionCode(
                 QString::fromLatin1(DemoBenefits::welcomeCode));
         }
-        day.freshRead = true;
+        // A manager who declines stops the change before the order is read.
+        day.freshRead = day.readOrderSince(answeredBefore, orderId);
         co_return true;
     }
     if (kind == u"order discount") {
@@ -1992,6 +2022,12 @@ void TestMoneyModel::fixedSequences_data()
         << quint64(4029)
         << QString("round:18009188416706404032 load:4049823660175738377 "
                    "benefit:11498628044018317641");
+    // An addition whose answers were lost, then another dish: the order gets the first once.
+    QTest::newRow("an addition in doubt, seed 28943")
+        << quint64(28943)
+        << QString("load:5434576039214491794 fault:16733688666729361495 tap:5731277375631912097 "
+                   "submit:7690523295015150350 tap:15162677975570373653 "
+                   "submit:12331181110658179208");
     // A split's bill had collected when a round was accepted: the ticket owes both.
     QTest::newRow("a round accepted beside an open bill, seed 9018")
         << quint64(9018)

@@ -382,6 +382,8 @@ private slots:
     void demoRememberedDraftChargesWhatItShows();
     void demoLostCreateThenAnEditMakesOneOrder_data();
     void demoLostCreateThenAnEditMakesOneOrder();
+    void demoLostAdditionIsAddedOnce_data();
+    void demoLostAdditionIsAddedOnce();
     void demoHandBackKeepsTheRightToAdd();
     void demoPaymentInDoubtIsNotTakenAgain_data();
     void demoPaymentInDoubtIsNotTakenAgain();
@@ -1711,6 +1713,56 @@ void TestSettlement::demoLostCreateThenAnEditMakesOneOrder()
     // The ticket took a dish again once the order was known.
     till.addDish(1);
     QCOMPARE(till.ticket().lines.size(), 1);
+}
+
+void TestSettlement::demoLostAdditionIsAddedOnce_data()
+{
+    demoLostCreateThenAnEditMakesOneOrder_data();
+}
+
+// The same for a dish added to an order: the service took it, but the answers to the send and to
+// its retry were lost. Until an answer tells, the ticket waits to send that addition again as it
+// went; another dish tapped meanwhile is refused with a message, and the order gets the dish once
+// (the kitchen prints it once).
+void TestSettlement::demoLostAdditionIsAddedOnce()
+{
+    QFETCH(std::optional<FakeReply>, resendAnswer);
+    DemoTill till(DemoRestaurant::managerStaffNo, DemoRestaurant::managerPin);
+    CashierController &cashier = *till.cashier;
+    cashier.orderSubmission().attempt().setRetryDelay(std::chrono::milliseconds(5));
+    const qint64 orderId = DemoCashier::unpaidOrderId;
+    await(cashier.memberAndBill().loadOrderIntoTicket(orderId, QString()));
+    const qint64 before = till.orderTotal(orderId);
+    const int kitchenBefore = till.kitchenTickets();
+    cashier.memberAndBill().enterAppendMode();
+    QVERIFY(cashier.state().appendModeActive);
+    till.addDish();
+    const TicketLine added = cashier.state().pendingLines().value(0);
+    QVERIFY(added.unitPriceMinor > 0);
+
+    FakeCloud &cloud = till.device.cloud;
+    const QString additions = QStringLiteral("/v2/pos/orders/%1/items").arg(orderId);
+    cloud.dropAnswers("POST", additions, 100);
+    await(cashier.orderSubmission().submitOrder({}));
+    cloud.stopDroppingAnswers("POST", additions);
+    QCOMPARE(till.orderTotal(orderId), before + added.amountMinor());
+    QVERIFY(!cashier.state().submitError.isEmpty());
+    if (resendAnswer) {
+        cloud.refuseNext("POST", additions, *resendAnswer);
+        await(cashier.orderSubmission().submitOrder({}));
+        QCOMPARE(till.orderTotal(orderId), before + added.amountMinor());
+    }
+
+    const QList<TicketLine> waiting = cashier.state().lines;
+    till.addDish(1);
+    QCOMPARE(cashier.state().lines, waiting);
+    QCOMPARE(cashier.state().submitError, posT("en", "ticket.send_unconfirmed"));
+
+    await(cashier.orderSubmission().submitOrder({}));
+    QVERIFY(cashier.state().pendingLines().isEmpty());
+    QCOMPARE(till.orderTotal(orderId), before + added.amountMinor());
+    QCOMPARE(till.kitchenTickets(), kitchenBefore + 1);
+    QCOMPARE(cashier.state().dueMinor(), till.orderTotal(orderId));
 }
 
 // A cashier whose role may create orders but not add to them: a dish tapped while the order made

@@ -29,6 +29,16 @@ namespace quorvale {
 
 namespace {
 
+// Every line of `sent` is still pending on the ticket, at the quantity it went with.
+bool keepsLines(const QList<TicketLine> &pending, const QList<TicketLine> &sent)
+{
+    return std::all_of(sent.cbegin(), sent.cend(), [&](const TicketLine &line) {
+        return std::any_of(pending.cbegin(), pending.cend(), [&](const TicketLine &now) {
+            return now.id == line.id && now.quantity == line.quantity;
+        });
+    });
+}
+
 // The session record and its client, read so that the controller is rebuilt with each new one.
 CashierSession cashierSessionOf(Scope &scope)
 {
@@ -115,6 +125,11 @@ void CashierController::setState(CashierState state)
         m_orderSubmission->attempt().forgetCreatedOrder();
         m_orderSubmission->attempt().forgetUnconfirmedCreate();
     }
+    // An addition in doubt belongs to the ticket while it still adds those lines to that order.
+    if (const auto &doubt = m_orderSubmission->attempt().unconfirmedAppend(); doubt
+        && !(m_state.appendModeActive && m_state.appendOrderId == doubt->orderId
+            && keepsLines(m_state.pendingLines(), doubt->lines)))
+        m_orderSubmission->attempt().forgetUnconfirmedAppend();
     emit stateChanged();
 }
 

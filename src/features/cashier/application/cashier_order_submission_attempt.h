@@ -2,6 +2,7 @@
 
 #include "features/cashier/domain/ticket_line.h"
 
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QList>
 #include <QString>
@@ -60,12 +61,25 @@ public:
     void keepUnconfirmedCreate(UnconfirmedCreate create) { m_unconfirmed = std::move(create); }
     void forgetUnconfirmedCreate() { m_unconfirmed.reset(); }
 
+    // The same for an addition to an order: until an answer tells whether the order took it,
+    // the lines stay as they went and are sent again under the same key.
+    struct UnconfirmedAppend {
+        qint64 orderId = 0;
+        QJsonObject payload;
+        QJsonArray items;
+        QList<TicketLine> lines; // the pending lines that went out with it
+    };
+    const std::optional<UnconfirmedAppend> &unconfirmedAppend() const { return m_unconfirmedAppend; }
+    void keepUnconfirmedAppend(UnconfirmedAppend append) { m_unconfirmedAppend = std::move(append); }
+    void forgetUnconfirmedAppend() { m_unconfirmedAppend.reset(); }
+
 private:
     std::chrono::milliseconds m_retryDelay { 250 };
     QString m_fingerprint;
     QString m_idempotencyKey;
     CreatedOrder m_createdOrder;
     std::optional<UnconfirmedCreate> m_unconfirmed;
+    std::optional<UnconfirmedAppend> m_unconfirmedAppend;
 };
 
 } // namespace quorvale

@@ -77,6 +77,9 @@ bool isAppendConflict(std::exception_ptr failure)
         static const QStringList codes { QStringLiteral("ORDER_APPEND_NOT_ALLOWED"),
             QStringLiteral("ORDER_APPEND_TARGET_CHANGED"), QStringLiteral("ORDER_PRICE_LOCKED"),
             QStringLiteral("ORDER_NOT_EDITABLE") };
+        // A send turned away unread (its key still in progress) says nothing of the order.
+        if (error.turnedAwayUnread())
+            return false;
         return error.statusCode() == 409 || codes.contains(error.code());
     } catch (...) {
         return false;
@@ -134,12 +137,17 @@ void CashierOrderSubmissionState::disposeOrderSubmission()
     m_attempt.complete();
     m_attempt.forgetCreatedOrder();
     m_attempt.forgetUnconfirmedCreate();
+    m_attempt.forgetUnconfirmedAppend();
 }
 
 std::optional<QString> CashierOrderSubmissionState::draftChangeRefusal(
     DraftChange change, const QString &lineId) const
 {
     const CashierState &state = host().state();
+    if (const std::optional<CashierOrderSubmissionAttempt::UnconfirmedAppend> &doubt
+        = m_attempt.unconfirmedAppend();
+        doubt && state.appendModeActive && state.appendOrderId == doubt->orderId)
+        return posT(state.langCode, QStringLiteral("ticket.send_unconfirmed"));
     if (!state.hasDraftOnlyTicket())
         return std::nullopt;
     if (m_attempt.unconfirmedCreate())
@@ -244,6 +252,9 @@ QCoro::Task<std::optional<QJsonObject>> CashierOrderSubmissionState::createOrder
     std::optional<CashierOrderSubmissionAttempt::UnconfirmedCreate> sending;
     // Whether the order may have been made by a send of this draft under its key.
     bool createOpen = m_attempt.unconfirmedCreate().has_value();
+    // The same for an addition: whether the order may have taken it.
+    std::optional<CashierOrderSubmissionAttempt::UnconfirmedAppend> appending;
+    bool appendOpen = false;
     std::exception_ptr failure;
     try {
         if (partyTicket) {
@@ -274,16 +285,26 @@ QCoro::Task<std::optional<QJsonObject>> CashierOrderSubmissionState::createOrder
 
         if (snapshot.appendModeActive && snapshot.appendOrderId > 0) {
             const qint64 orderId = snapshot.appendOrderId;
-            const QJsonObject payload { { "mode", "append" }, { "order_id", orderId },
-                { "reason", "pos_append" }, { "items", items } };
+            // An addition whose answers were all lost goes again as it went, under its key.
+            std::optional<CashierOrderSubmissionAttempt::UnconfirmedAppend> doubt
+                = m_attempt.unconfirmedAppend();
+            if (doubt && doubt->orderId != orderId)
+                doubt.reset();
+            appendOpen = doubt.has_value();
+            appending = doubt.value_or(CashierOrderSubmissionAttempt::UnconfirmedAppend { orderId,
+                QJsonObject { { "mode", "append" }, { "order_id", orderId },
+                    { "reason", "pos_append" }, { "items", items } },
+                items, snapshot.pendingLines() });
             CashierOrderSubmissionAttempt::Send send
-                = [client, orderId, items](QString key) -> QCoro::Task<QJsonObject> {
-                return client->addOrderItems(orderId, items, key);
+                = [client, orderId, items = appending->items, open = &appendOpen](
+                      QString key) -> QCoro::Task<QJsonObject> {
+                return sentKeepingDoubt(client->addOrderItems(orderId, items, key), open);
             };
-            QCoro::Task<QJsonObject> append = m_attempt.execute(payload, send);
+            QCoro::Task<QJsonObject> append = m_attempt.execute(appending->payload, send);
             const QJsonObject answer = co_await std::move(append);
             if (!current())
                 co_return std::nullopt;
+            m_attempt.forgetUnconfirmedAppend();
             m_attempt.complete();
             host().replaceState(
                 host().state().copyWith({ .submitting = false, .appendModeActive = false }));
@@ -365,6 +386,14 @@ QCoro::Task<std::optional<QJsonObject>> CashierOrderSubmissionState::createOrder
 
     if (!current())
         co_return std::nullopt;
+    if (appending) {
+        // Until an answer tells whether the order took the addition, the ticket waits to send
+        // it again as it went; an answer turned away for the moment tells nothing of it.
+        if (appendOpen)
+            m_attempt.keepUnconfirmedAppend(*appending);
+        else
+            m_attempt.forgetUnconfirmedAppend();
+    }
     const CashierState &now = host().state();
     if (now.appendModeActive && now.appendOrderId > 0 && isAppendConflict(failure)) {
         // The pending lines stay; the order's own lines are read again.
