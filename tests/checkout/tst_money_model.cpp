@@ -195,6 +195,16 @@ bool closes(const QString &status)
     return status == u"cancelled" || status == u"rejected" || status == u"voided";
 }
 
+// The order the till's ticket shows as paid, or 0.
+qint64 ticketShowsPaid(const Till &till)
+{
+    const CashierState &ticket = till.ticket();
+    if (ticket.isViewingExistingOrder() && !ticket.hasPendingLines()
+        && (ticket.loadedOrderIsPaid() || (ticket.hasLoadedBill() && ticket.dueMinor() == 0)))
+        return ticket.appendOrderId;
+    return 0;
+}
+
 // The till's Settle says the payment completed and nothing is owed.
 bool settleSaysDone(const Till &till)
 {
@@ -251,6 +261,7 @@ public:
     // The acting till's Settle or split said so before the step: what it said was judged then.
     bool settleDoneBefore = false;
     bool splitDoneBefore = false;
+    qint64 shownPaidBefore = 0;
 
     FakeCloud &cloud() { return tills[0].till->device.cloud; }
     // Staff mostly go on at the till they used last; now and then the other one acts.
@@ -264,6 +275,7 @@ public:
         lastOrderBefore = till.ticket().lastOrderNo;
         settleDoneBefore = settleSaysDone(till);
         splitDoneBefore = splitSaysDone(till);
+        shownPaidBefore = ticketShowsPaid(till);
     }
     // The demo answered a read of the order since `answered` answers.
     bool readOrderSince(qsizetype answered, qint64 orderId) const
@@ -603,9 +615,11 @@ std::optional<Broken> checkPaidMeansPaid(MoneyDay &day)
         if (auto broken = owes(day.orderIdOfLabel(ticket.lastOrderNo), "the ticket was cleared as paid"))
             return broken;
     }
-    if (ticket.isViewingExistingOrder() && !ticket.hasPendingLines()
-        && (ticket.loadedOrderIsPaid() || (ticket.hasLoadedBill() && ticket.dueMinor() == 0))) {
-        if (auto broken = owes(ticket.appendOrderId, "the ticket shows the order paid"))
+    // Judged when the ticket came to say so, or read the order again: a ticket that showed the
+    // order paid before a round was accepted elsewhere said so when it was true.
+    if (const qint64 shown = ticketShowsPaid(*till);
+        shown > 0 && (shown != day.shownPaidBefore || day.freshRead)) {
+        if (auto broken = owes(shown, "the ticket shows the order paid"))
             return broken;
     }
     // A dialog still open on "done" said so when it was true; a round accepted since makes the
@@ -2022,6 +2036,14 @@ void TestMoneyModel::fixedSequences_data()
         << quint64(4029)
         << QString("round:18009188416706404032 load:4049823660175738377 "
                    "benefit:11498628044018317641");
+    // A draft whose create lost every answer, then a dish tapped: one order, the dish refused
+    // until the create is known. (Chosen, not found: a search over the sub-seeds of these five
+    // actions, so that the model fails when the draft forgets its unconfirmed create.)
+    QTest::newRow("a draft in doubt, seed 778")
+        << quint64(778)
+        << QString("draft:7024741655398005537 fault:464897495181823272 "
+                   "submit:5203352949413907616 tap:7775307933699365073 "
+                   "submit:6305883778920719927");
     // An addition whose answers were lost, then another dish: the order gets the first once.
     QTest::newRow("an addition in doubt, seed 28943")
         << quint64(28943)
