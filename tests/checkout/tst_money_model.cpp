@@ -681,7 +681,9 @@ std::optional<Broken> checkDueAfterRead(MoneyDay &day)
             // cannot tell the ticket what that order's part of the bill was. The ticket shows
             // what the bill asks; the day's end sees the rest collected.
             bool underWay = false;
-            for (const DemoCheckout::SettlementPayment &payment : day.checkout->settlementPayments())
+            const QList<DemoCheckout::SettlementPayment> payments =
+                day.checkout->settlementPayments();
+            for (const DemoCheckout::SettlementPayment &payment : payments)
                 underWay = underWay || (payment.billId == bill.id && payment.status == u"pending");
             if (bill.orderIds.size() > 1 && (bill.paidMinor > 0 || underWay))
                 keptBillDue = std::max<qint64>(0, bill.totalMinor - bill.paidMinor);
@@ -698,9 +700,11 @@ std::optional<Broken> checkDueAfterRead(MoneyDay &day)
                                      "paid %5/%6, order collected %7/%8, \"%9\"")
                           .arg(till->name, money(ticket.dueMinor()), describeGroup(day, group))
                           .arg(ticket.loadedBillId)
-                          .arg(money(ticket.loadedBillPaidMinor), money(ticket.loadedBillTotalMinor),
+                          .arg(money(ticket.loadedBillPaidMinor),
+                               money(ticket.loadedBillTotalMinor),
                                money(ticket.loadedOrderCollectedMinor),
-                               money(ticket.loadedOrderTotalMinor), ticket.loadedOrderPaymentStatus),
+                               money(ticket.loadedOrderTotalMinor),
+                               ticket.loadedOrderPaymentStatus),
                       groupLabels(day, group)};
     return std::nullopt;
 }

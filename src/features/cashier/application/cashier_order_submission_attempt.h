@@ -69,8 +69,14 @@ public:
         QJsonArray items;
         QList<TicketLine> lines; // the pending lines that went out with it
     };
-    const std::optional<UnconfirmedAppend> &unconfirmedAppend() const { return m_unconfirmedAppend; }
-    void keepUnconfirmedAppend(UnconfirmedAppend append) { m_unconfirmedAppend = std::move(append); }
+    const std::optional<UnconfirmedAppend> &unconfirmedAppend() const
+    {
+        return m_unconfirmedAppend;
+    }
+    void keepUnconfirmedAppend(UnconfirmedAppend append)
+    {
+        m_unconfirmedAppend = std::move(append);
+    }
     void forgetUnconfirmedAppend() { m_unconfirmedAppend.reset(); }
 
 private:

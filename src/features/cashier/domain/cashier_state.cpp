@@ -270,7 +270,8 @@ qint64 CashierState::discountMinor() const
 qint64 CashierState::dueMinor() const
 {
     if (hasLoadedBill()) {
-        const qint64 billDue = std::max<qint64>(0, subSaturating(loadedBillTotalMinor, loadedBillPaidMinor));
+        const qint64 billDue
+            = std::max<qint64>(0, subSaturating(loadedBillTotalMinor, loadedBillPaidMinor));
         // A bill that collected money keeps its amount; what the order came to cost since (a
         // guests' round accepted) is owed beside it, as the order's own record says.
         if (hasPendingLines() || loadedOrderIsPaid())

@@ -37,7 +37,8 @@ std::optional<OrderMoneyRecord> orderMoneyRecord(const QJsonObject &order)
     }
     OrderMoneyRecord record;
     // A guests' round still waiting for the restaurant is not charged until it is accepted.
-    record.waitingMinor = std::clamp<qint64>(checkout.waitingMinor, 0, std::max<qint64>(0, checkout.totalMinor));
+    record.waitingMinor
+        = std::clamp<qint64>(checkout.waitingMinor, 0, std::max<qint64>(0, checkout.totalMinor));
     record.totalMinor = std::max<qint64>(0, checkout.totalMinor) - record.waitingMinor;
     record.collectedMinor = std::max(checkout.collectedMinor(), billsPaid);
     for (const CheckoutPaymentFact &fact : std::as_const(checkout.paymentFacts))
