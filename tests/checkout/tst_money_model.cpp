@@ -680,12 +680,8 @@ std::optional<Broken> checkDueAfterRead(MoneyDay &day)
             // one of its orders came to cost since is owed beside it, and the order's own record
             // cannot tell the ticket what that order's part of the bill was. The ticket shows
             // what the bill asks; the day's end sees the rest collected.
-            bool underWay = false;
-            const QList<DemoCheckout::SettlementPayment> payments =
-                day.checkout->settlementPayments();
-            for (const DemoCheckout::SettlementPayment &payment : payments)
-                underWay = underWay || (payment.billId == bill.id && payment.status == u"pending");
-            if (bill.orderIds.size() > 1 && (bill.paidMinor > 0 || underWay))
+            const bool kept = bill.paidMinor > 0 || day.checkout->pendingOn(bill) > 0;
+            if (bill.orderIds.size() > 1 && kept)
                 keptBillDue = std::max<qint64>(0, bill.totalMinor - bill.paidMinor);
         }
         std::sort(billed.begin(), billed.end());

@@ -548,11 +548,14 @@ void DemoBackoffice::recount(QJsonObject &record)
     record.insert("pending_item_batch_count", pending);
 }
 
-qint64 DemoBackoffice::chargedItemsOf(const QJsonObject &record)
+qint64 DemoBackoffice::chargedItemsOf(const QJsonObject &record, qint64 itemId)
 {
     qint64 sum = 0;
     for (const QJsonValue &value : record.value("items").toArray()) {
         const QJsonObject item = value.toObject();
+        if (itemId > 0 && item.value("id").toInteger() != itemId
+            && item.value("parent_order_item_id").toInteger() != itemId)
+            continue;
         if (itemCounts(item) && item.value("status").toString() != u"pending_acceptance")
             sum += item.value("total_minor").toInteger();
     }

@@ -76,9 +76,10 @@ public:
     // The order's total and item count from what is still on it and its price lines; every
     // change of an order's items or price lines ends with it.
     static void recount(QJsonObject &record);
-    // What the order's items charge now: a round still waiting for the restaurant is not
-    // charged until it is accepted. The base of a rate taken off the order.
-    static qint64 chargedItemsOf(const QJsonObject &record);
+    // What the order's items charge now, or with `itemId` what that dish's line charges (the
+    // dish and its priced parts): a round still waiting for the restaurant is not charged until
+    // it is accepted. The base of a rate, a discount or a gift.
+    static qint64 chargedItemsOf(const QJsonObject &record, qint64 itemId = 0);
 
     // Money that went through the till in this run: a payment taken, or a refund handed back,
     // by one of the payment methods. It counts for the open shift, or for the next one to open.

@@ -127,23 +127,6 @@ bool isOpenOrder(const QJsonObject &order)
         && status != u"voided";
 }
 
-// What a dish charges as its line shows it: its own price and the priced parts of its set or
-// its extras that are charged now.
-qint64 chargedLineOf(const QJsonObject &order, qint64 itemId)
-{
-    qint64 sum = 0;
-    for (const QJsonValue &value : order.value("items").toArray()) {
-        const QJsonObject item = value.toObject();
-        if (item.value("id").toInteger() != itemId
-            && item.value("parent_order_item_id").toInteger() != itemId)
-            continue;
-        const QString status = item.value("status").toString(QStringLiteral("active"));
-        if (status == u"active")
-            sum += item.value("total_minor").toInteger();
-    }
-    return sum;
-}
-
 void append(QJsonObject &order, const char *key, const QJsonObject &entry)
 {
     QJsonArray list = order.value(QLatin1String(key)).toArray();
@@ -465,7 +448,7 @@ FakeReply DemoCashier::giftItem(const RecordedRequest &request, qint64 restauran
                     409, "ORDER_ITEM_ALREADY_GIFTED", "This item is a gift already.");
             }
         }
-        const qint64 amount = chargedLineOf(*order, itemId);
+        const qint64 amount = DemoBackoffice::chargedItemsOf(*order, itemId);
         const QJsonObject target { { "approval_type", "gift_override" },
             { "target_type", "order_item" }, { "target_id", itemId } };
         if (std::optional<FakeReply> refusal = approvalRefusal(
@@ -511,7 +494,7 @@ FakeReply DemoCashier::discount(const RecordedRequest &request, qint64 restauran
         qint64 base = DemoCheckout::billableOf(*order);
         for (const QJsonValue &value : order->value("items").toArray()) {
             if (itemId > 0 && value["id"].toInteger() == itemId)
-                base = chargedLineOf(*order, itemId);
+                base = DemoBackoffice::chargedItemsOf(*order, itemId);
         }
         const bool percentage = type == u"percentage";
         const qint64 amount

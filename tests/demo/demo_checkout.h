@@ -168,6 +168,8 @@ public:
     // What an order is billed for: its total less the guests' rounds that wait for the
     // restaurant, which are billed once accepted.
     static qint64 billableOf(const QJsonObject &order);
+    // What payments still pending hold on a bill, or on one of its payers.
+    qint64 pendingOn(const Bill &bill, qint64 payerId = 0) const;
 
 private:
     // An order of the checkout's own seed: what it holds and how it is seated.
@@ -216,8 +218,6 @@ private:
     // The order's price changed: a bill of it that collected nothing yet follows, as one bill
     // (a split of it is undone, to be done again over what the order costs now).
     void followOrder(qint64 orderId);
-    // What payments still pending hold on a bill, or on one of its payers.
-    qint64 pendingOn(const Bill &bill, qint64 payerId = 0) const;
     // Whether an order of the bill is still open: a bill of closed orders takes no money.
     bool takesPayments(const Bill &bill) const;
     // Who ordered an item of a QR table, by item id.

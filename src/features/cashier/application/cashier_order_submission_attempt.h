@@ -2,7 +2,6 @@
 
 #include "features/cashier/domain/ticket_line.h"
 
-#include <QJsonArray>
 #include <QJsonObject>
 #include <QList>
 #include <QString>
@@ -65,8 +64,7 @@ public:
     // the lines stay as they went and are sent again under the same key.
     struct UnconfirmedAppend {
         qint64 orderId = 0;
-        QJsonObject payload;
-        QJsonArray items;
+        QJsonObject payload; // its items among them
         QList<TicketLine> lines; // the pending lines that went out with it
     };
     const std::optional<UnconfirmedAppend> &unconfirmedAppend() const

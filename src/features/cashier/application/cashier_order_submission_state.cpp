@@ -294,9 +294,10 @@ QCoro::Task<std::optional<QJsonObject>> CashierOrderSubmissionState::createOrder
             appending = doubt.value_or(CashierOrderSubmissionAttempt::UnconfirmedAppend { orderId,
                 QJsonObject { { "mode", "append" }, { "order_id", orderId },
                     { "reason", "pos_append" }, { "items", items } },
-                items, snapshot.pendingLines() });
+                snapshot.pendingLines() });
+            const QJsonArray sent = appending->payload.value(QStringLiteral("items")).toArray();
             CashierOrderSubmissionAttempt::Send send
-                = [client, orderId, items = appending->items, open = &appendOpen](
+                = [client, orderId, items = sent, open = &appendOpen](
                       QString key) -> QCoro::Task<QJsonObject> {
                 return sentKeepingDoubt(client->addOrderItems(orderId, items, key), open);
             };
