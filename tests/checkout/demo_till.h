@@ -12,6 +12,7 @@
 #include "features/auth/application/pos_session_controller.h"
 #include "features/cashier/application/cashier_order_context_state.h"
 #include "features/checkout/application/checkout_cashier_operations.h"
+#include "features/checkout/application/split_controller.h"
 #include "features/cashier/presentation/dialogs/settlement_dialog_state.h"
 #include "features/shifts/application/shift_controller.h"
 #include "shared/local_queue/pos_local_database.h"
@@ -166,8 +167,51 @@ struct DemoTill {
             paid += payment.status == "succeeded" ? payment.amountMinor : 0;
         return paid;
     }
+    // What the guests paid for these orders and kept, each payment once however many it paid.
+    qint64 keptFor(const QList<qint64> &orderIds) const
+    {
+        QHash<qint64, qint64> kept;
+        for (const qint64 orderId : orderIds) {
+            for (const DemoCheckout::SettlementPayment &payment :
+                 restaurant->findChild<DemoCheckout *>()->paymentsOf(orderId)) {
+                if (payment.status == "succeeded")
+                    kept.insert(payment.id, payment.amountMinor - payment.refundedMinor);
+            }
+        }
+        qint64 sum = 0;
+        for (const qint64 amount : std::as_const(kept))
+            sum += amount;
+        return sum;
+    }
+
+    // The order's payment status by the service's own record.
+    QString paymentStatus(qint64 orderId) const
+    {
+        return restaurant->findChild<DemoBackoffice *>()->order(orderId)
+            .value("payment_status").toString();
+    }
+
     // The REST client of the signed-in till, to act on the demo as another terminal would.
     std::shared_ptr<PosApiClient> client() { return scope().read(posApiClientProvider); }
+
+    // Another terminal adds the menu's first plain dish to the order.
+    void addDishElsewhere(qint64 orderId)
+    {
+        const std::shared_ptr<PosApiClient> rest = client();
+        QVERIFY(rest);
+        for (const MenuItem &item : ticket().items) {
+            if (item.soldOut || item.hasConfiguration())
+                continue;
+            const QJsonObject line{{"menu_id", item.menuId},
+                                   {"category_id", item.menuCategoryId},
+                                   {"menu_item_id", item.menuItemId},
+                                   {"quantity", 1}};
+            await(rest->addOrderItems(orderId, QJsonArray{line},
+                                      QStringLiteral("elsewhere-%1").arg(orderId)));
+            return;
+        }
+        QFAIL("the demo menu has no plain dish");
+    }
 
     // Settle on the loaded order, the payment started with `methodId` (a card held by its
     // provider) and left pending, and the dialog closed.
@@ -211,5 +255,17 @@ private:
         QTRY_VERIFY(!scope().read(shiftControllerProvider).state().loading);
     }
 };
+
+// Collects the current share of a split in cash.
+inline void collectShareInCash(SplitController &split)
+{
+    const QList<CheckoutPaymentMethod> &methods = split.state().paymentMethods;
+    for (qsizetype i = 0; i < methods.size(); ++i) {
+        if (methods[i].isCash())
+            split.selectMethod(int(i));
+    }
+    await(split.collectCurrent());
+    QCOMPARE(split.state().phase, SplitPhase::paymentComplete);
+}
 
 } // namespace quorvale::test

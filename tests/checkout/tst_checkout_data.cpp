@@ -616,6 +616,13 @@ void TestCheckoutData::writesSendTheirBodiesAndKeys_data()
                             << R"({"payment_transaction_id": 90, "amount_minor": 700,
            "reason": "wrong item"})"
                             << QString();
+    // Of a payment that paid a table party's bill, the order whose part goes back.
+    QTest::newRow("refund of a party order's part") << repositoryCall([](CheckoutRepository &r) {
+        return r.createRefund(700, "caller-key", 90, "wrong item", 9303);
+    }) << "/v2/pos/payment-refunds"
+                            << R"({"payment_transaction_id": 90, "amount_minor": 700,
+           "reason": "wrong item", "order_id": 9303})"
+                            << QString();
     QTest::newRow("refund completion")
         << repositoryCall([](CheckoutRepository &r) { return r.completeManualRefund("caller-key", 77); })
         << "/v2/pos/payment-refunds/77/complete" << "{}" << QString();

@@ -2279,43 +2279,17 @@ namespace {
 // A plain dish added to an order by another terminal, straight to the service.
 void addDishElsewhere(DemoTill &till, qint64 orderId)
 {
-    const std::shared_ptr<PosApiClient> client = till.scope().read(posApiClientProvider);
-    QVERIFY(client);
-    for (const MenuItem &item : till.ticket().items) {
-        if (item.soldOut || item.hasConfiguration())
-            continue;
-        const QJsonObject line{{"menu_id", item.menuId},
-                               {"category_id", item.menuCategoryId},
-                               {"menu_item_id", item.menuItemId},
-                               {"quantity", 1}};
-        await(client->addOrderItems(orderId, QJsonArray{line},
-                                    QStringLiteral("elsewhere-%1").arg(orderId)));
-        return;
-    }
-    QFAIL("the demo menu has no plain dish");
+    till.addDishElsewhere(orderId);
 }
 
-// What the guests paid for these orders and kept, each payment once however many it paid.
 qint64 keptFor(const DemoTill &till, const QList<qint64> &orderIds)
 {
-    QHash<qint64, qint64> kept;
-    for (const qint64 orderId : orderIds) {
-        for (const DemoCheckout::SettlementPayment &payment :
-             till.restaurant->findChild<DemoCheckout *>()->paymentsOf(orderId)) {
-            if (payment.status == "succeeded")
-                kept.insert(payment.id, payment.amountMinor - payment.refundedMinor);
-        }
-    }
-    qint64 sum = 0;
-    for (const qint64 amount : std::as_const(kept))
-        sum += amount;
-    return sum;
+    return till.keptFor(orderIds);
 }
 
 QString paymentStatusOf(const DemoTill &till, qint64 orderId)
 {
-    return till.restaurant->findChild<DemoBackoffice *>()->order(orderId)
-        .value("payment_status").toString();
+    return till.paymentStatus(orderId);
 }
 
 void chooseMethod(SettlementController &controller, qint64 methodId)
@@ -2334,18 +2308,6 @@ std::unique_ptr<SettlementDialogState> showQrCode(DemoTill &till)
     chooseMethod(dialog->controller(), DemoBackoffice::qrMethodId);
     await(dialog->controller().pay(std::nullopt));
     return dialog;
-}
-
-// Collects the current share of a split in cash.
-void collectShareInCash(SplitController &split)
-{
-    const QList<CheckoutPaymentMethod> &methods = split.state().paymentMethods;
-    for (qsizetype i = 0; i < methods.size(); ++i) {
-        if (methods[i].isCash())
-            split.selectMethod(int(i));
-    }
-    await(split.collectCurrent());
-    QCOMPARE(split.state().phase, SplitPhase::paymentComplete);
 }
 
 } // namespace

@@ -562,6 +562,14 @@ qint64 DemoBackoffice::chargedItemsOf(const QJsonObject &record, qint64 itemId)
     return sum;
 }
 
+bool DemoBackoffice::hasWaitingRound(const QJsonObject &order)
+{
+    const QJsonArray items = order.value("items").toArray();
+    return std::any_of(items.begin(), items.end(), [](const QJsonValue &item) {
+        return item["status"].toString() == QLatin1String("pending_acceptance");
+    });
+}
+
 std::optional<QJsonObject> DemoBackoffice::openShift(qint64 restaurantId) const
 {
     const auto place = m_places.constFind(restaurantId);
@@ -1093,6 +1101,12 @@ FakeReply DemoBackoffice::batchAction(
     QJsonObject &record = order->record;
     const QString batchNo = request.path.section(QLatin1Char('/'), 6, 6);
     const bool accept = request.path.endsWith(QLatin1String("/accept"));
+    // A closed order keeps its price: a round still waiting on it is neither charged nor dropped.
+    if (closesTheOrder(record.value("status").toString())) {
+        note = QStringLiteral("addition %1 of closed order %2")
+                   .arg(batchNo, record.value("display_number_text").toString());
+        return refused(409, "ORDER_STATUS_INVALID", "The order is closed.");
+    }
     QJsonArray batches = record.value("item_batches").toArray();
     bool found = false;
     for (int i = 0; i < batches.size(); ++i) {

@@ -80,6 +80,9 @@ public:
     // dish and its priced parts): a round still waiting for the restaurant is not charged until
     // it is accepted. The base of a rate, a discount or a gift.
     static qint64 chargedItemsOf(const QJsonObject &record, qint64 itemId = 0);
+    // A guests' round of the order still waits for the restaurant: its party cannot be closed,
+    // or the round, accepted later, could never be charged.
+    static bool hasWaitingRound(const QJsonObject &order);
 
     // Money that went through the till in this run: a payment taken, or a refund handed back,
     // by one of the payment methods. It counts for the open shift, or for the next one to open.

@@ -611,6 +611,12 @@ FakeReply DemoCashier::completeAndClose(
                 return FakeReply::json({ { "outcome", "blocked" }, { "party_closed", false },
                     { "block_reason", "waiting_payment" } });
             }
+            if (DemoBackoffice::hasWaitingRound(order)) {
+                m_partyCloses.append(record);
+                note = QStringLiteral("party %1 has a round waiting").arg(partyId);
+                return FakeReply::json({ { "outcome", "blocked" }, { "party_closed", false },
+                    { "block_reason", "item_batch_pending" } });
+            }
             orderIds.append(order.value("id").toInteger());
         }
         for (const qint64 id : orderIds)

@@ -245,6 +245,8 @@ void DemoCheckout::seedOrders()
                 record.insert("display_number", seed.label);
             if (seed.partyId > 0) {
                 record.insert("checkout_mode", "postpaid");
+                // Each party sits in a table session of its own.
+                record.insert("table_session_id", seed.partyId + 100);
                 record.insert("table_session_party_id", seed.partyId);
                 record.insert("table_name", seed.tableName);
             } else {
@@ -356,7 +358,8 @@ QJsonObject DemoCheckout::state() const
                                    {"amount_minor", refund.amountMinor},
                                    {"status", refund.status},
                                    {"manual", refund.manual},
-                                   {"completions", refund.completions}});
+                                   {"completions", refund.completions},
+                                   {"order_id", refund.orderId}});
     }
     return {{"bills", bills},
             {"payments", payments},
@@ -428,7 +431,8 @@ void DemoCheckout::restore(const QJsonObject &state)
         m_refunds.append({saved.value("id").toInteger(), saved.value("payment_id").toInteger(),
                           saved.value("amount_minor").toInteger(),
                           saved.value("status").toString(), saved.value("manual").toBool(),
-                          saved.value("completions").toInt()});
+                          saved.value("completions").toInt(),
+                          saved.value("order_id").toInteger()});
     }
     m_closedParties = demoIdsOf(state.value("closed_parties"));
     m_nextBillId = state.value("next_bill_id").toInteger(m_nextBillId);
@@ -585,14 +589,22 @@ void DemoCheckout::syncOrder(qint64 orderId)
     bool paidBefore = false;
     for (const SettlementPayment &payment : paymentsOf(orderId)) {
         QJsonObject fact = paymentFact(payment);
-        // A payment of several orders' bill: the part of it that went to this one.
-        if (ordersOf(payment).size() > 1)
-            fact.insert("allocated_amount_minor", allocatedTo(payment, orderId));
+        qint64 own = payment.amountMinor;
+        qint64 ownRefunded = payment.refundedMinor;
+        // A payment of several orders' bill: the part of it that went to this one, and what
+        // refunds gave back of that part.
+        if (ordersOf(payment).size() > 1) {
+            own = allocatedTo(payment, orderId);
+            ownRefunded = refundedFor(payment, orderId, false);
+            fact.insert("allocated_amount_minor", own);
+            fact.insert("refunded_amount_minor", ownRefunded);
+            fact.insert("reserved_refund_amount_minor", refundedFor(payment, orderId, true));
+        }
         facts.append(fact);
         if (payment.status != QLatin1String("succeeded"))
             continue;
-        paid += payment.amountMinor;
-        refunded += payment.refundedMinor;
+        paid += own;
+        refunded += ownRefunded;
         paidBefore = paidBefore || payment.billId <= 0;
     }
     record->insert("payment_facts", facts);
@@ -1106,6 +1118,7 @@ FakeReply DemoCheckout::completeAndCloseParty(const RecordedRequest &request, QS
     const qint64 partyId = idInPath(request.path, 4);
     QList<qint64> orderIds;
     bool settled = true;
+    bool roundWaits = false;
     for (const QJsonObject &order : m_backoffice.orders(restaurantId)) {
         if (order.value("table_session_party_id").toInteger() != partyId)
             continue;
@@ -1114,6 +1127,7 @@ FakeReply DemoCheckout::completeAndCloseParty(const RecordedRequest &request, QS
         settled = settled
             && (isSettled(order.value("payment_status").toString())
                 || status == u"cancelled" || status == u"rejected" || status == u"voided");
+        roundWaits = roundWaits || DemoBackoffice::hasWaitingRound(order);
     }
     if (orderIds.isEmpty())
         return refused(404, "TABLE_PARTY_NOT_FOUND", "No such table party.");
@@ -1125,6 +1139,12 @@ FakeReply DemoCheckout::completeAndCloseParty(const RecordedRequest &request, QS
         note = QStringLiteral("party %1 still has bills to pay").arg(partyId);
         return FakeReply::json(
             {{"outcome", "blocked"}, {"party_closed", false}, {"block_reason", "waiting_payment"}});
+    }
+    if (roundWaits) {
+        note = QStringLiteral("party %1 has a round waiting").arg(partyId);
+        return FakeReply::json({{"outcome", "blocked"},
+                                {"party_closed", false},
+                                {"block_reason", "item_batch_pending"}});
     }
     m_closedParties.append(partyId);
     for (const qint64 id : std::as_const(orderIds)) {
@@ -1160,18 +1180,28 @@ FakeReply DemoCheckout::createRefund(const RecordedRequest &request, QString &no
     SettlementPayment *paid =
         payment(json::intValue(body.value("payment_transaction_id")).value_or(0));
     const QList<qint64> orders = paid ? ordersOf(*paid) : QList<qint64>();
+    // Of a payment that paid several orders, the order whose part goes back, when named.
+    const qint64 forOrder =
+        orders.size() > 1 ? json::intValue(body.value("order_id")).value_or(0) : 0;
     if (!paid || paid->status != QLatin1String("succeeded") || orders.isEmpty()
         || m_backoffice.restaurantOf(orders.first()) != restaurantId) {
         reply = refused(404, "NOT_FOUND", "Payment not found.");
     } else if (reason.isEmpty()) {
         reply = refused(422, "REFUND_REASON_REQUIRED", "A refund needs a reason.");
-    } else if (amount < 1 || amount > paid->amountMinor - paid->reservedMinor) {
+    } else if (forOrder > 0 && !orders.contains(forOrder)) {
+        reply = refused(422, "REFUND_ORDER_INVALID", "The payment did not pay this order.");
+    } else if (amount < 1 || amount > paid->amountMinor - paid->reservedMinor
+               || (forOrder > 0
+                   && amount > allocatedTo(*paid, forOrder) - refundedFor(*paid, forOrder, true))) {
+        note = QStringLiteral("refund of %1 beyond what is left of the payment or the order's part")
+                   .arg(amount);
         reply = refused(422, "REFUND_AMOUNT_INVALID", "The amount exceeds what can be refunded.");
     } else {
         Refund refund;
         refund.id = m_nextRefundId++;
         refund.paymentId = paid->id;
         refund.amountMinor = amount;
+        refund.orderId = forOrder;
         refund.manual = refundedByHand(paid->provider);
         // A card refund goes through the provider at once; cash is handed back by staff.
         refund.status = refund.manual ? QStringLiteral("pending") : QStringLiteral("succeeded");

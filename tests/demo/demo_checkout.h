@@ -24,11 +24,12 @@ struct RecordedRequest;
 // open and paid orders among them): any open order of the caller's restaurant can be billed, a
 // bill covering one order or every open order of a table party; cash gives change, the card is
 // paid at once, and the QR method's guest pays a while after the code shows. A bill paid in full
-// marks its orders paid and queues its receipt; a paid party can be closed. Every payment taken,
-// in this run or before it, is listed with its order and can be refunded: the card refund goes
-// through its provider at once, the cash refund needs a manual completion. Payments and refunds
-// count for the cash shift. Writes honour a repeated "Idempotency-Key": the same key gives the
-// first answer again, another body a 422.
+// marks its orders paid and queues its receipt; a paid party can be closed once no round of its
+// guests waits. Every payment taken, in this run or before it, is listed with its order and can
+// be refunded (one of several orders' bill by the part of the order the refund names): the card
+// refund goes through its provider at once, the cash refund needs a manual completion. Payments
+// and refunds count for the cash shift. Writes honour a repeated "Idempotency-Key": the same key
+// gives the first answer again, another body a 422.
 class DemoCheckout : public QObject
 {
     Q_OBJECT
@@ -123,6 +124,9 @@ public:
         QString status;
         bool manual = false;
         int completions = 0;
+        // Of a payment that paid several orders, the order whose part it gives back; 0: the
+        // payment as a whole, which takes from its orders' parts in turn.
+        qint64 orderId = 0;
     };
 
     QList<Bill> bills() const { return m_bills; }
@@ -213,6 +217,9 @@ private:
     qint64 collectedOn(const Bill &bill, qint64 orderId, qint64 paidMinor) const;
     // The part of a payment that went to `orderId`, for the order's facts.
     qint64 allocatedTo(const SettlementPayment &payment, qint64 orderId) const;
+    // What refunds of a payment gave back for `orderId`: those done, or with `asked` every one
+    // asked for (a refund by hand holds its amount until staff complete it).
+    qint64 refundedFor(const SettlementPayment &payment, qint64 orderId, bool asked) const;
     // The order's money is being collected on an open bill already: a new bill leaves it out.
     bool billedElsewhere(qint64 orderId) const;
     // The order's price changed: a bill of it that collected nothing yet follows, as one bill

@@ -116,6 +116,41 @@ qint64 DemoCheckout::allocatedTo(const SettlementPayment &payment, qint64 orderI
         - collectedOn(*billed, orderId, before);
 }
 
+qint64 DemoCheckout::refundedFor(const SettlementPayment &payment, qint64 orderId,
+                                 bool asked) const
+{
+    const QList<qint64> orders = ordersOf(payment);
+    if (!orders.contains(orderId))
+        return 0;
+    if (orders.size() <= 1)
+        return asked ? payment.reservedMinor : payment.refundedMinor;
+    // Every refund asked for so far, per order: a refund of the whole payment takes from each
+    // order's part in turn what is left of it.
+    QHash<qint64, qint64> taken;
+    qint64 counted = 0;
+    for (const Refund &refund : m_refunds) {
+        if (refund.paymentId != payment.id)
+            continue;
+        QHash<qint64, qint64> parts;
+        if (refund.orderId > 0) {
+            parts.insert(refund.orderId, refund.amountMinor);
+        } else {
+            qint64 rest = refund.amountMinor;
+            for (const qint64 id : orders) {
+                const qint64 room = std::max<qint64>(0, allocatedTo(payment, id) - taken.value(id));
+                parts.insert(id, std::min(rest, room));
+                rest -= parts.value(id);
+            }
+            parts[orders.first()] += rest;
+        }
+        for (auto part = parts.cbegin(); part != parts.cend(); ++part)
+            taken[part.key()] += part.value();
+        if (asked || refund.status == QLatin1String("succeeded"))
+            counted += parts.value(orderId);
+    }
+    return counted;
+}
+
 bool DemoCheckout::billedElsewhere(qint64 orderId) const
 {
     return std::any_of(m_bills.begin(), m_bills.end(), [orderId](const Bill &candidate) {

@@ -39,6 +39,15 @@ void RefundController::setState(RefundState state)
     emit stateChanged();
 }
 
+std::optional<qint64> RefundController::refundedOrder(const CheckoutPaymentFact &payment) const
+{
+    // A payment listed with this order's part paid other orders too: the service is told whose
+    // part goes back.
+    if (!payment.allocatedAmountMinor || !m_state.order)
+        return std::nullopt;
+    return m_state.order->id;
+}
+
 std::shared_ptr<CheckoutRepository> RefundController::repository() const
 {
     return m_repository ? m_repository() : nullptr;
@@ -110,7 +119,8 @@ QCoro::Task<> RefundController::submit(qint64 amountMinor, QString reason)
         co_return;
     }
     const CheckoutPaymentFact payment = *m_state.selected;
-    if (amountMinor < 1 || amountMinor > payment.amountMinor - payment.refundedAmountMinor) {
+    // Of a payment that paid several orders, only this order's part is refunded here.
+    if (amountMinor < 1 || amountMinor > payment.ownAmountMinor() - payment.refundedAmountMinor) {
         fail(checkoutLocalFailure(CheckoutLocalFailure::refundAmountInvalid));
         co_return;
     }
@@ -127,7 +137,7 @@ QCoro::Task<> RefundController::submit(qint64 amountMinor, QString reason)
 
     QPointer<RefundController> self(this);
     QCoro::Task<CheckoutResult<CheckoutRefundResult>> request =
-        source->createRefund(amountMinor, key, payment.id, trimmedReason);
+        source->createRefund(amountMinor, key, payment.id, trimmedReason, refundedOrder(payment));
     const CheckoutResult<CheckoutRefundResult> refund = co_await std::move(request);
     if (!self || generation != m_generation)
         co_return;
@@ -157,6 +167,7 @@ QCoro::Task<> RefundController::settleUncertainRefund(CheckoutFailure failure)
     }
     const qint64 paymentId = m_state.selected->id;
     const qint64 orderId = m_state.order->id;
+    const std::optional<qint64> refundedFor = refundedOrder(*m_state.selected);
     const qint64 expectedRefunded = m_refundedBeforeMinor + m_requestedAmountMinor;
     const qint64 expectedReserved = m_reservedBeforeMinor + m_requestedAmountMinor;
     const qint64 amount = m_requestedAmountMinor;
@@ -189,7 +200,7 @@ QCoro::Task<> RefundController::settleUncertainRefund(CheckoutFailure failure)
         // The service holds the refund but has not refunded it (cash waits for staff): the same
         // request under its key gives back the refund it made, once.
         QCoro::Task<CheckoutResult<CheckoutRefundResult>> asking =
-            source->createRefund(amount, *m_refundKey, paymentId, m_requestedReason);
+            source->createRefund(amount, *m_refundKey, paymentId, m_requestedReason, refundedFor);
         const CheckoutResult<CheckoutRefundResult> refund = co_await std::move(asking);
         if (!self || generation != m_generation)
             co_return;

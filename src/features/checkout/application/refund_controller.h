@@ -86,6 +86,8 @@ private:
     void handleFailure(const CheckoutFailure &failure, RefundPhase phase = RefundPhase::failed);
     QCoro::Task<> settleUncertainRefund(CheckoutFailure failure);
     std::shared_ptr<CheckoutRepository> repository() const;
+    // The order whose part of `payment` a refund gives back, when the payment paid several.
+    std::optional<qint64> refundedOrder(const CheckoutPaymentFact &payment) const;
 
     RepositorySource m_repository;
     std::function<void()> m_onUnauthorized;

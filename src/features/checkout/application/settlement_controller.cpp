@@ -54,27 +54,6 @@ bool showsPaid(const CheckoutBill &bill, qint64 paidBeforeMinor, qint64 amountMi
     return bill.paidMinor >= paidBeforeMinor + amountMinor || bill.dueMinor() == 0;
 }
 
-// The other open orders of the order's table party that `bill` does not take in. Nothing when
-// the order sits at no party or the table's orders cannot be read: the bill stands as it is.
-QCoro::Task<QStringList> partyOrdersLeftOut(std::shared_ptr<CheckoutRepository> source,
-                                            CheckoutOrder order, qint64 billId)
-{
-    QStringList labels;
-    if (order.tableSessionPartyId < 1 || order.tableSessionId < 1)
-        co_return labels;
-    QCoro::Task<CheckoutResult<QList<CheckoutOrder>>> listing =
-        source->listSessionOrders(order.tableSessionId);
-    const CheckoutResult<QList<CheckoutOrder>> orders = co_await std::move(listing);
-    if (orders.isFailure())
-        co_return labels;
-    for (const CheckoutOrder &other : orders.value()) {
-        if (other.id != order.id && other.tableSessionPartyId == order.tableSessionPartyId
-            && other.isPayable() && !other.activeBillIds.contains(billId))
-            labels.append(other.label);
-    }
-    co_return labels;
-}
-
 } // namespace
 
 SettlementState SettlementState::copyWith(const SettlementStateChanges &changes) const
@@ -112,6 +91,12 @@ SettlementState SettlementState::copyWith(const SettlementStateChanges &changes)
         copy.fiscalPolicy = changes.fiscalPolicy;
     if (changes.ordersLeftOut)
         copy.ordersLeftOut = *changes.ordersLeftOut;
+    if (changes.waitingMinor)
+        copy.waitingMinor = *changes.waitingMinor;
+    if (changes.ordersStillOwed)
+        copy.ordersStillOwed = *changes.ordersStillOwed;
+    if (changes.partyLeftOpen)
+        copy.partyLeftOpen = *changes.partyLeftOpen;
     if (changes.clearError)
         copy.error.reset();
     if (changes.clearCashTender)
@@ -406,8 +391,11 @@ QCoro::Task<> SettlementController::runPreparation(qint64 orderId,
     m_billKey.reset();
     setState(m_state.copyWith(
         {.bill = *bill, .stepKey = QStringLiteral("settlement.loading_methods")}));
-    QCoro::Task<QStringList> leftOutRead = partyOrdersLeftOut(source, order.value(), bill->id);
-    const QStringList leftOut = co_await std::move(leftOutRead);
+    // Unread, the bill stands as it is: only the order's own waiting rounds are named.
+    QCoro::Task<std::optional<PartyOrdersOfBill>> partyRead =
+        readPartyOrdersOfBill(source, order.value(), bill->id);
+    const PartyOrdersOfBill partyOrders =
+        (co_await std::move(partyRead)).value_or(PartyOrdersOfBill{});
     if (!self || !isCurrent(generation))
         co_return;
 
@@ -437,7 +425,10 @@ QCoro::Task<> SettlementController::runPreparation(qint64 orderId,
     SettlementState ready = m_state.copyWith({.phase = SettlementPhase::ready,
                                               .methods = methods.value(),
                                               .fiscalPolicy = policy.value(),
-                                              .ordersLeftOut = leftOut,
+                                              .ordersLeftOut = partyOrders.leftOut,
+                                              .waitingMinor = std::max<qint64>(
+                                                  0, order.value().waitingMinor)
+                                                  + partyOrders.waitingMinor(),
                                               .clearError = true});
     setState(ready);
     if (bill->pendingMinor() > 0) {
@@ -932,18 +923,28 @@ QCoro::Task<> SettlementController::complete(CheckoutBill bill, CheckoutPaymentM
     QPointer<SettlementController> self(this);
     const quint64 generation = m_generation;
     std::optional<CheckoutOrder> order = m_state.order;
-    // A bill with nothing due settles its order only when the order agrees: items added after
-    // the bill was made are owed all the same.
+    // A bill with nothing due settles its orders only when each of them agrees: items added
+    // after the bill was made are owed all the same, by the order they were added to.
     qint64 owed = bill.dueMinor();
     qint64 collected = bill.paidMinor;
+    QList<OrderStillOwed> othersOwe;
+    qint64 waiting = m_state.waitingMinor;
     const std::shared_ptr<CheckoutRepository> source = repository();
     if (order && owed == 0 && source) {
         QCoro::Task<CheckoutResult<CheckoutOrder>> read = source->getOrder(order->id);
         const CheckoutResult<CheckoutOrder> after = co_await std::move(read);
         if (!self || !isCurrent(generation))
             co_return;
-        if (after.isFailure() || after.value().id != order->id) {
-            // The money is taken, but whether the order still owes is unknown: nothing is
+        std::optional<PartyOrdersOfBill> party;
+        if (after.isSuccess() && after.value().id == order->id) {
+            QCoro::Task<std::optional<PartyOrdersOfBill>> partyRead =
+                readPartyOrdersOfBill(source, after.value(), bill.id);
+            party = co_await std::move(partyRead);
+            if (!self || !isCurrent(generation))
+                co_return;
+        }
+        if (!party) {
+            // The money is taken, but whether the orders still owe is unknown: nothing is
             // called paid and the ticket keeps the order until a read tells.
             m_unconfirmed = UnconfirmedCompletion{method, answer, tender};
             setState(m_state.copyWith(
@@ -960,25 +961,36 @@ QCoro::Task<> SettlementController::complete(CheckoutBill bill, CheckoutPaymentM
         owed = order->owedMinor();
         if (owed > 0)
             collected = order->collectedMinor();
+        othersOwe = party->stillOwed();
+        waiting = std::max<qint64>(0, order->waitingMinor) + party->waitingMinor();
         setState(m_state.copyWith({.order = *order}));
     }
     publishBill(bill, owed);
 
     const std::shared_ptr<CheckoutCashierOperations> cashier = m_services.cashier;
-    if (order && owed == 0 && cashier) {
+    bool partyLeftOpen = false;
+    // While another order of the bill owes, nothing is called paid: the ticket keeps the order
+    // and the party stays open.
+    if (order && owed == 0 && othersOwe.isEmpty() && cashier) {
         const bool clearTicket = ownsTicketOf(order->id);
         if (order->supportsAutomaticTableClear()) {
-            QCoro::Task<bool> closing =
-                cashier->completeAndClosePaidOrderPartyAfterSettlement(order->id);
-            co_await std::move(closing);
-            if (!self)
-                co_return;
+            // A round still waiting would be charged to a closed party: it stays open for it.
+            partyLeftOpen = waiting > 0;
+            if (!partyLeftOpen) {
+                QCoro::Task<bool> closing =
+                    cashier->completeAndClosePaidOrderPartyAfterSettlement(order->id);
+                partyLeftOpen = !co_await std::move(closing);
+                if (!self)
+                    co_return;
+            }
         }
         if (clearTicket) {
             cashier->clearTicketAfterSettlement(
                 order->label, LastOrderPayment{method.displayName, change, bill.currency});
             m_ticketOrderId = 0;
         }
+    }
+    if (order && owed == 0 && cashier) {
         QCoro::Task<> refresh = cashier->refreshTables();
         co_await std::move(refresh);
         if (!self)
@@ -990,6 +1002,9 @@ QCoro::Task<> SettlementController::complete(CheckoutBill bill, CheckoutPaymentM
                                .paidWith = method.displayName,
                                .collectedMinor = collected,
                                .owedMinor = owed,
+                               .waitingMinor = waiting,
+                               .ordersStillOwed = othersOwe,
+                               .partyLeftOpen = partyLeftOpen,
                                .clearError = true}));
 
     const std::shared_ptr<PosApiClient> rest = client();

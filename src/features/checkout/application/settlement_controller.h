@@ -2,6 +2,7 @@
 
 #include "core/scope.h"
 #include "features/cashier/domain/cashier_benefit_approval.h"
+#include "features/checkout/application/party_orders_of_bill.h"
 #include "features/checkout/domain/cash_tender.h"
 #include "features/checkout/domain/checkout_models.h"
 #include "features/checkout/domain/checkout_result.h"
@@ -54,6 +55,9 @@ struct SettlementStateChanges {
     std::optional<CheckoutPaymentReceipt> pendingReceipt = std::nullopt;
     std::optional<CheckoutFiscalPolicy> fiscalPolicy = std::nullopt;
     std::optional<QStringList> ordersLeftOut = std::nullopt;
+    std::optional<qint64> waitingMinor = std::nullopt;
+    std::optional<QList<OrderStillOwed>> ordersStillOwed = std::nullopt;
+    std::optional<bool> partyLeftOpen = std::nullopt;
     bool clearError = false;
     bool clearCashTender = false;
     bool clearSubmittedCashTender = false;
@@ -84,6 +88,15 @@ struct SettlementState {
     // The labels of the other open orders of the order's table party that the bill leaves out
     // (billed on their own, or not yet): the amount asked is not the party's whole bill.
     QStringList ordersLeftOut = {};
+    // What the guests' rounds still waiting for the restaurant add to the orders the bill takes
+    // in: charged once accepted, so not in the amount asked.
+    qint64 waitingMinor = 0;
+    // Once a bill of several orders is paid: the other orders on it that still owe (items added
+    // after it was made). Nothing is called paid while one does.
+    QList<OrderStillOwed> ordersStillOwed = {};
+    // The order's table party stays open after its payment: the service refused to close it, or
+    // a round of one of its orders still waits for the restaurant.
+    bool partyLeftOpen = false;
 
     SettlementState copyWith(const SettlementStateChanges &changes) const;
     // A preparation, an open payment request, a pending online payment or a payment whose

@@ -2,6 +2,7 @@
 
 #include "core/scope.h"
 #include "features/cashier/domain/cashier_benefit_approval.h"
+#include "features/checkout/application/party_orders_of_bill.h"
 #include "features/checkout/domain/cash_tender.h"
 #include "features/checkout/domain/checkout_models.h"
 #include "features/checkout/domain/checkout_result.h"
@@ -113,6 +114,9 @@ struct SplitState {
     // bill was made): the order is not paid and the ticket keeps it.
     qint64 orderOwedMinor = 0;
     qint64 orderCollectedMinor = 0;
+    // Every share paid, but other orders of the bill (a table party's) still owe: nothing is
+    // called paid while one does.
+    QList<OrderStillOwed> ordersStillOwed = {};
     QString lastMethodName = {};
     std::optional<CheckoutFiscalPolicy> fiscalPolicy = std::nullopt;
     std::optional<CheckoutFiscalRecipient> fiscalRecipient = std::nullopt;

@@ -1,6 +1,7 @@
 #include "features/checkout/application/split_controller.h"
 
 #include "features/checkout/application/checkout_cashier_operations.h"
+#include "features/checkout/application/party_orders_of_bill.h"
 #include "features/checkout/application/split_controller_internal.h"
 #include "core/pos_async.h"
 #include "features/checkout/data/checkout_repository.h"
@@ -463,22 +464,33 @@ QCoro::Task<> SplitController::runCollection(bool checkOnly)
     });
     if (!allPaid)
         co_return;
-    // Every share is paid; the order is paid only when its own record agrees. Unread, nothing
-    // is called paid: the ticket keeps the order for the next read to decide.
+    // Every share is paid; the order is paid only when its own record agrees, and the bill's
+    // other orders (a table party's) when theirs do. Unread, nothing is called paid: the ticket
+    // keeps the order for the next read to decide.
     if (m_state.order) {
         QCoro::Task<CheckoutResult<CheckoutOrder>> reading = source->getOrder(m_state.order->id);
         const CheckoutResult<CheckoutOrder> order = co_await std::move(reading);
         if (!current() || order.isFailure() || order.value().id != m_state.order->id)
             co_return;
+        const qint64 billId = m_state.usesBillFamily() && m_state.familyRootBillId >= 1
+            ? m_state.familyRootBillId
+            : (m_state.bill ? m_state.bill->id : 0);
+        QCoro::Task<std::optional<PartyOrdersOfBill>> partyRead =
+            readPartyOrdersOfBill(source, order.value(), billId);
+        const std::optional<PartyOrdersOfBill> party = co_await std::move(partyRead);
+        if (!current() || !party)
+            co_return;
         const qint64 owed = order.value().owedMinor();
-        if (owed > 0) {
-            record([&order](SplitState &state) {
-                state.orderOwedMinor = order.value().owedMinor();
+        const QList<OrderStillOwed> othersOwe = party->stillOwed();
+        record([&](SplitState &state) {
+            if (owed > 0) {
+                state.orderOwedMinor = owed;
                 state.orderCollectedMinor = order.value().collectedMinor();
-            });
-        }
+            }
+            state.ordersStillOwed = othersOwe;
+        });
         publishLoadedBill(owed);
-        if (owed > 0)
+        if (owed > 0 || !othersOwe.isEmpty())
             co_return;
     }
     // A paid split only hands the ticket back: no party is closed, no print job is sent.

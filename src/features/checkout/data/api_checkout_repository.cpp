@@ -228,11 +228,13 @@ QCoro::Task<CheckoutResult<qint64>> ApiCheckoutRepository::printGuestCheck(qint6
 
 QCoro::Task<CheckoutResult<CheckoutRefundResult>>
 ApiCheckoutRepository::createRefund(qint64 amountMinor, QString idempotencyKey,
-                                    qint64 paymentTransactionId, QString reason)
+                                    qint64 paymentTransactionId, QString reason,
+                                    std::optional<qint64> orderId)
 {
     return runCall<CheckoutRefundResult>(
         shared_from_this(),
-        m_client->createRefund(paymentTransactionId, amountMinor, reason, idempotencyKey),
+        m_client->createRefund(paymentTransactionId, amountMinor, reason, idempotencyKey,
+                               orderId),
         writtenRefund, true);
 }
 

@@ -45,9 +45,11 @@ public:
     mergeBills(QString idempotencyKey, QList<qint64> sourceBillIds, qint64 targetBillId) = 0;
     // The number of print jobs queued; 0 when the guest check was queued already.
     virtual QCoro::Task<CheckoutResult<qint64>> printGuestCheck(qint64 billId) = 0;
+    // `orderId`: of a payment that paid several orders' bill, the order whose part is refunded;
+    // none for a payment of one order.
     virtual QCoro::Task<CheckoutResult<CheckoutRefundResult>>
     createRefund(qint64 amountMinor, QString idempotencyKey, qint64 paymentTransactionId,
-                 QString reason) = 0;
+                 QString reason, std::optional<qint64> orderId = std::nullopt) = 0;
     virtual QCoro::Task<CheckoutResult<CheckoutRefundResult>>
     completeManualRefund(QString idempotencyKey, qint64 refundId) = 0;
 };
@@ -89,7 +91,7 @@ public:
     QCoro::Task<CheckoutResult<qint64>> printGuestCheck(qint64 billId) override;
     QCoro::Task<CheckoutResult<CheckoutRefundResult>>
     createRefund(qint64 amountMinor, QString idempotencyKey, qint64 paymentTransactionId,
-                 QString reason) override;
+                 QString reason, std::optional<qint64> orderId = std::nullopt) override;
     QCoro::Task<CheckoutResult<CheckoutRefundResult>>
     completeManualRefund(QString idempotencyKey, qint64 refundId) override;
 

@@ -40,7 +40,14 @@ std::optional<OrderMoneyRecord> orderMoneyRecord(const QJsonObject &order)
     record.waitingMinor
         = std::clamp<qint64>(checkout.waitingMinor, 0, std::max<qint64>(0, checkout.totalMinor));
     record.totalMinor = std::max<qint64>(0, checkout.totalMinor) - record.waitingMinor;
-    record.collectedMinor = std::max(checkout.collectedMinor(), billsPaid);
+    // A payment shared with other orders (a table party's bill) says what of it is the order's;
+    // that bill's paid amount is the party's, not the order's, so the bills are not read then.
+    const bool sharesABill = std::any_of(checkout.paymentFacts.cbegin(),
+                                         checkout.paymentFacts.cend(), [](const auto &fact) {
+                                             return fact.allocatedAmountMinor.has_value();
+                                         });
+    record.collectedMinor = sharesABill ? checkout.collectedMinor()
+                                        : std::max(checkout.collectedMinor(), billsPaid);
     for (const CheckoutPaymentFact &fact : std::as_const(checkout.paymentFacts))
         record.refundedMinor += std::max<qint64>(0, fact.refundedAmountMinor);
     static const QStringList settled = { QStringLiteral("paid"),

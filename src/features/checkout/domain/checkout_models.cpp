@@ -6,13 +6,18 @@
 
 namespace quorvale {
 
+qint64 CheckoutPaymentFact::ownAmountMinor() const
+{
+    // A part is never more than the payment it is part of.
+    const qint64 whole = std::max<qint64>(0, amountMinor);
+    return allocatedAmountMinor ? std::clamp<qint64>(*allocatedAmountMinor, 0, whole) : whole;
+}
+
 qint64 CheckoutPaymentFact::refundableMinor() const
 {
-    if (amountMinor <= 0)
-        return 0;
-    // The subtraction cannot overflow once both sides are clamped to 0..amount.
-    const qint64 reserved = std::clamp<qint64>(reservedRefundAmountMinor, 0, amountMinor);
-    return amountMinor - reserved;
+    const qint64 own = ownAmountMinor();
+    // The subtraction cannot overflow once both sides are clamped to 0..own.
+    return own - std::clamp<qint64>(reservedRefundAmountMinor, 0, own);
 }
 
 bool CheckoutPaymentFact::isTaken() const
@@ -54,7 +59,7 @@ qint64 CheckoutOrder::collectedMinor() const
     qint64 collected = 0;
     for (const CheckoutPaymentFact &fact : paymentFacts) {
         if (fact.isTaken())
-            collected += std::max<qint64>(0, fact.allocatedAmountMinor.value_or(fact.amountMinor));
+            collected += fact.ownAmountMinor();
     }
     return collected;
 }

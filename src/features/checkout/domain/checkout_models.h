@@ -18,8 +18,10 @@ struct CheckoutPaymentFact {
     QString provider;
     QString status; // lower case
     qint64 amountMinor = 0;
+    // What refunds gave back; of a payment listed on an order with its part (below), what they
+    // gave back for that order.
     qint64 refundedAmountMinor = 0;
-    // Refunded, plus what refunds still in progress hold.
+    // Refunded, plus what refunds still in progress hold (for the order, as above).
     qint64 reservedRefundAmountMinor = 0;
     // The bill payer it was taken for; 0 for none.
     qint64 payerId = 0;
@@ -27,6 +29,9 @@ struct CheckoutPaymentFact {
     // order it is listed on; none when the service names no part: all of it.
     std::optional<qint64> allocatedAmountMinor = std::nullopt;
 
+    // What the payment took for the order it is listed on: its part, or all of it.
+    qint64 ownAmountMinor() const;
+    // Of that, what is not yet refunded or held by a refund in progress.
     qint64 refundableMinor() const;
     // The money was taken.
     bool isTaken() const;

@@ -221,9 +221,11 @@ public:
     QCoro::Task<QJsonObject> printGuestCheck(qint64 settlementBillId);
 
     // Refunds.
+    // `orderId`: of a payment that paid several orders' bill, the order whose part is refunded.
     QCoro::Task<QJsonObject> createRefund(qint64 paymentTransactionId, qint64 amountMinor,
                                           QString reason,
-                                          std::optional<QString> idempotencyKey = {});
+                                          std::optional<QString> idempotencyKey = {},
+                                          std::optional<qint64> orderId = std::nullopt);
     QCoro::Task<QJsonObject> completeManualRefund(qint64 refundId,
                                                   std::optional<QString> idempotencyKey = {});
 

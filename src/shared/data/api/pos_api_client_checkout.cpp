@@ -108,12 +108,14 @@ QCoro::Task<QJsonObject> PosApiClient::printGuestCheck(qint64 settlementBillId)
 
 QCoro::Task<QJsonObject> PosApiClient::createRefund(qint64 paymentTransactionId, qint64 amountMinor,
                                                     QString reason,
-                                                    std::optional<QString> idempotencyKey)
+                                                    std::optional<QString> idempotencyKey,
+                                                    std::optional<qint64> orderId)
 {
     const QJsonObject body = PosRequestFields()
                                  .always("payment_transaction_id", paymentTransactionId)
                                  .always("amount_minor", amountMinor)
                                  .always("reason", reason)
+                                 .ifPositive("order_id", orderId)
                                  .body();
     return post(QStringLiteral("/v2/pos/payment-refunds"), body, QStringLiteral("refund-create"),
                 std::move(idempotencyKey));

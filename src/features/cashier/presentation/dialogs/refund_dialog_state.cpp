@@ -133,8 +133,9 @@ QVariantList RefundDialogState::summaryRows() const
     qint64 paid = 0;
     qint64 refunded = 0;
     if (const auto &order = m_controller->state().order) {
+        // Of a payment that paid several orders, this order's part.
         for (const CheckoutPaymentFact &payment : order->paymentFacts) {
-            paid = addClamped(paid, payment.amountMinor);
+            paid = addClamped(paid, payment.ownAmountMinor());
             refunded = addClamped(refunded, payment.refundedAmountMinor);
         }
     }

@@ -77,6 +77,13 @@ QString checkoutOrderOwedText(const QString &langCode, qint64 collectedMinor, qi
                  {QStringLiteral("due"), formatMoneyMinor(owedMinor, currency)}});
 }
 
+QString checkoutOrdersStillOwedText(const QString &langCode,
+                                   const QList<OrderStillOwed> &orders, const QString &currency)
+{
+    return posT(langCode, QStringLiteral("settlement.orders_still_owed"),
+                {{QStringLiteral("orders"), orderStillOwedList(orders, currency)}});
+}
+
 QString checkoutDialogSubtitle(const QString &langCode, const std::optional<CheckoutBill> &bill,
                                const std::optional<CheckoutOrder> &order, const char *preparingKey,
                                const char *billKey, PosI18nArgs amounts)
@@ -244,10 +251,8 @@ QString SettlementDialogState::leftOutText() const
                           {{QStringLiteral("orders"),
                             state.ordersLeftOut.join(QStringLiteral(", "))}}));
     }
-    if (state.order && state.order->waitingMinor > 0) {
-        lines.append(posT(m_langCode, QStringLiteral("settlement.waiting_additions_left_out"),
-                          {{QStringLiteral("amount"), money(state.order->waitingMinor)}}));
-    }
+    if (state.waitingMinor > 0)
+        lines.append(waitingText(state.waitingMinor));
     return lines.join(QLatin1Char('\n'));
 }
 
@@ -373,11 +378,29 @@ bool SettlementDialogState::offersOpenShift() const
 QString SettlementDialogState::doneTitle() const
 {
     const SettlementState &state = m_controller->state();
+    QStringList lines;
     // The money was taken, but the order is not paid: say what is left.
     if (state.owedMinor > 0)
-        return checkoutOrderOwedText(m_langCode, state.collectedMinor, state.owedMinor, currency());
-    return posT(m_langCode, QStringLiteral("settlement.paid_with"),
-                {{QStringLiteral("method"), state.paidWith}});
+        lines.append(
+            checkoutOrderOwedText(m_langCode, state.collectedMinor, state.owedMinor, currency()));
+    // Nor is the bill's table paid while another order on it owes.
+    if (!state.ordersStillOwed.isEmpty())
+        lines.append(checkoutOrdersStillOwedText(m_langCode, state.ordersStillOwed, currency()));
+    if (lines.isEmpty())
+        lines.append(posT(m_langCode, QStringLiteral("settlement.paid_with"),
+                          {{QStringLiteral("method"), state.paidWith}}));
+    if (state.partyLeftOpen) {
+        lines.append(state.waitingMinor > 0
+                         ? waitingText(state.waitingMinor)
+                         : text("ticket.complete_clear_other_blocked"));
+    }
+    return lines.join(QLatin1Char('\n'));
+}
+
+QString SettlementDialogState::waitingText(qint64 amountMinor) const
+{
+    return posT(m_langCode, QStringLiteral("settlement.waiting_additions_left_out"),
+                {{QStringLiteral("amount"), money(amountMinor)}});
 }
 
 QString SettlementDialogState::changeText() const

@@ -38,6 +38,11 @@ QString settlementFailureText(const QString &langCode, const std::optional<Check
 QString checkoutOrderOwedText(const QString &langCode, qint64 collectedMinor, qint64 owedMinor,
                               const QString &currency);
 
+// Under a payment that paid a bill of several orders while others of them still owe: which, and
+// how much each.
+QString checkoutOrdersStillOwedText(const QString &langCode, const QList<OrderStillOwed> &orders,
+                                   const QString &currency);
+
 // The subtitle of a checkout dialog's header: `preparingKey`'s text until a bill is read, then
 // `billKey` with the bill's reference as {bill} and the given amounts.
 QString checkoutDialogSubtitle(const QString &langCode, const std::optional<CheckoutBill> &bill,
@@ -156,6 +161,8 @@ signals:
 private:
     QString text(const char *key) const;
     QString money(qint64 amountMinor) const;
+    // What the rounds still waiting for the restaurant add, as a line of the dialog.
+    QString waitingText(qint64 amountMinor) const;
     qint64 dueMinor() const;
     bool isCash() const;
     void syncCashPanel();

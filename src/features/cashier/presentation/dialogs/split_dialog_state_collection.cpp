@@ -146,11 +146,14 @@ bool SplitDialogState::allPaid() const
 QString SplitDialogState::allPaidText() const
 {
     const SplitState &state = m_controller->state();
+    QStringList lines;
     if (state.orderOwedMinor > 0) {
-        return checkoutOrderOwedText(m_langCode, state.orderCollectedMinor, state.orderOwedMinor,
-                                     currency());
+        lines.append(checkoutOrderOwedText(m_langCode, state.orderCollectedMinor,
+                                           state.orderOwedMinor, currency()));
     }
-    return text("split.done");
+    if (!state.ordersStillOwed.isEmpty())
+        lines.append(checkoutOrdersStillOwedText(m_langCode, state.ordersStillOwed, currency()));
+    return lines.isEmpty() ? text("split.done") : lines.join(QLatin1Char('\n'));
 }
 
 QString SplitDialogState::changeText() const

@@ -1,0 +1,64 @@
+#include "features/checkout/application/party_orders_of_bill.h"
+
+#include "features/checkout/data/checkout_repository.h"
+#include "quorvale_core/money_format.h"
+
+#include <algorithm>
+
+namespace quorvale {
+
+QList<OrderStillOwed> PartyOrdersOfBill::stillOwed() const
+{
+    QList<OrderStillOwed> owed;
+    for (const CheckoutOrder &order : onBill) {
+        if (order.owedMinor() > 0)
+            owed.append({order.label, order.owedMinor()});
+    }
+    return owed;
+}
+
+qint64 PartyOrdersOfBill::waitingMinor() const
+{
+    qint64 waiting = 0;
+    for (const CheckoutOrder &order : onBill)
+        waiting += std::max<qint64>(0, order.waitingMinor);
+    return waiting;
+}
+
+QCoro::Task<std::optional<PartyOrdersOfBill>>
+readPartyOrdersOfBill(std::shared_ptr<CheckoutRepository> source, CheckoutOrder order,
+                      qint64 billId)
+{
+    PartyOrdersOfBill party;
+    if (order.tableSessionPartyId < 1 || order.tableSessionId < 1)
+        co_return party;
+    QCoro::Task<CheckoutResult<QList<CheckoutOrder>>> listing =
+        source->listSessionOrders(order.tableSessionId);
+    const CheckoutResult<QList<CheckoutOrder>> listed = co_await std::move(listing);
+    if (listed.isFailure())
+        co_return std::nullopt;
+    for (const CheckoutOrder &other : listed.value()) {
+        if (other.id == order.id || other.tableSessionPartyId != order.tableSessionPartyId)
+            continue;
+        // A list row may leave out the bills and the waiting rounds: each order is read whole.
+        QCoro::Task<CheckoutResult<CheckoutOrder>> reading = source->getOrder(other.id);
+        const CheckoutResult<CheckoutOrder> whole = co_await std::move(reading);
+        if (whole.isFailure() || whole.value().id != other.id)
+            co_return std::nullopt;
+        if (whole.value().billIds.contains(billId))
+            party.onBill.append(whole.value());
+        else if (whole.value().isPayable())
+            party.leftOut.append(whole.value().label);
+    }
+    co_return party;
+}
+
+QString orderStillOwedList(const QList<OrderStillOwed> &orders, const QString &currency)
+{
+    QStringList parts;
+    for (const OrderStillOwed &order : orders)
+        parts.append(order.label + QLatin1Char(' ') + formatMoneyMinor(order.owedMinor, currency));
+    return parts.join(QStringLiteral(", "));
+}
+
+} // namespace quorvale
