@@ -1425,11 +1425,14 @@ void TestSettlement::demoDraftSplitAndClosedIsSettledOnce()
 
 // A draft sent by Settle whose dialog closed unpaid: the ticket reads the order back in place of
 // the draft. A dish tapped during that read stays, to go to the order as an addition; a read that
-// gets no answer leaves the draft, whose next Settle continues the order made of it.
+// gets no answer leaves the draft, whose next Settle continues the order made of it. A dish tapped
+// on that draft goes to the order with a Settle closed unpaid, and the ticket shows it sent: a
+// Submit then sends nothing again, and the ticket asks what the order costs.
 void TestSettlement::demoHandBackOfASentDraft_data()
 {
     QTest::addColumn<QString>("duringTheRead");
     QTest::newRow("no answer") << "lost";
+    QTest::newRow("no answer, then a dish sent by Settle") << "lost, then a dish";
     QTest::newRow("another dish tapped") << "another dish";
     QTest::newRow("the same dish tapped again") << "same dish";
 }
@@ -1448,20 +1451,41 @@ void TestSettlement::demoHandBackOfASentDraft()
     QVERIFY(orderId > 0);
     const QString orderRead = QStringLiteral("/v2/pos/orders/%1").arg(orderId);
     FakeCloud &cloud = till.device.cloud;
-    if (duringTheRead == "lost")
+    const bool lost = duringTheRead.startsWith("lost");
+    if (lost)
         cloud.dropAnswers("GET", orderRead, 100);
     else
         cloud.hold("GET", orderRead);
     dialog->close();
     dialog.reset();
 
-    if (duringTheRead == "lost") {
+    if (lost) {
         // Staff are told, and the draft stays as it was.
         QTRY_VERIFY(!till.ticket().submitError.isEmpty());
         cloud.stopDroppingAnswers("GET", orderRead);
         QCOMPARE(till.ticket().appendOrderId, qint64(0));
         QCOMPARE(till.ticket().pendingLines().size(), 1);
-    } else {
+    }
+    if (duringTheRead == "lost, then a dish") {
+        till.addDish(1);
+        const QString added = till.ticket().lines.last().name;
+        std::unique_ptr<SettlementDialogState> second = till.openSettle();
+        await(second->prepare());
+        QCOMPARE(second->view(), QString("methods"));
+        QCOMPARE(second->controller().state().order->id, orderId);
+        second->close();
+        second.reset();
+        QTRY_COMPARE(till.ticket().appendOrderId, orderId);
+        QCOMPARE(till.ticket().pendingLines(), QList<TicketLine>());
+        QCOMPARE(till.ticket().dueMinor(), till.orderTotal(orderId));
+        await(till.cashier->orderSubmission().submitOrder({}));
+        QCOMPARE(cloud.requests("POST", orderRead + "/items").size(), qsizetype(1));
+        int inOrder = 0;
+        const QJsonObject order = till.restaurant->findChild<DemoBackoffice *>()->order(orderId);
+        for (const QJsonValue &item : order.value("items").toArray())
+            inOrder += item["name"].toString() == added ? item["quantity"].toInt() : 0;
+        QCOMPARE(inOrder, 1);
+    } else if (!lost) {
         QTRY_COMPARE(cloud.heldCount("GET", orderRead), qsizetype(1));
         till.addDish(duringTheRead == "another dish" ? 1 : 0);
         cloud.releaseAll("GET", orderRead);
@@ -1487,6 +1511,7 @@ void TestSettlement::demoHandBackOfASentDraft()
     QCOMPARE(dining->createdOrderIds(), QList<qint64>{orderId});
     QCOMPARE(till.kitchenTickets(), kitchenBefore + (duringTheRead == "lost" ? 1 : 2));
     QCOMPARE(till.paidFor(orderId), due);
+    QCOMPARE(till.paidFor(orderId), till.orderTotal(orderId));
     QVERIFY(till.ticket().lines.isEmpty());
 }
 
