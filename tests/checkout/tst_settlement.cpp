@@ -2071,7 +2071,10 @@ void TestSettlement::demoPaymentUnderWayFixesThePrice()
             {}, DemoBenefits::fiveOffCouponId, DemoBenefits::regularMemberId, {})));
         direct = [&] { await(client->redeemMemberCoupon(DemoBenefits::fiveOffCouponId, orderId)); };
     }
-    QCOMPARE(cashier.state().submitError, posApiErrorText("en", "ORDER_PRICE_LOCKED", {}));
+    // A payment merely under way is waited for; money taken is refunded, never re-priced.
+    QCOMPARE(cashier.state().submitError,
+             payment == "elsewhere" ? posApiErrorText("en", "ORDER_PRICE_LOCKED", {})
+                                    : posT("en", "ticket.payment_under_way"));
     QVERIFY(!cashier.state().submitting);
     QVERIFY(cloud.requests(method, route).isEmpty());
     // The ticket now knows the price is fixed.
