@@ -394,6 +394,8 @@ private slots:
     void demoSplitEndingWithMoneyOwedLeavesItToSettle_data();
     void demoSplitEndingWithMoneyOwedLeavesItToSettle();
     void demoBillThatShrankIsAskedForAnew();
+    void demoUnsentDishStaysWhenItsOrderIsSettledFromOutside_data();
+    void demoUnsentDishStaysWhenItsOrderIsSettledFromOutside();
 
     // A table's orders, each paid once.
     void demoPartyBillLeavesOutAnOrderBilledOnItsOwn_data();
@@ -2597,6 +2599,81 @@ void TestSettlement::demoWaitingRoundIsChargedOnceAccepted()
     }
     QCOMPARE(paymentStatusOf(till, orderId), QString("paid"));
     QCOMPARE(keptFor(till, {orderId}), accepted());
+}
+
+// D01 in the ticket with a dish added and not sent yet, then settled or split in full from
+// outside the ticket (the Orders tab, a table's order list, a notice's Collect): the payment takes
+// D01 as the demo has it, and the dish stays on the ticket with a word to staff; it goes to
+// neither D01 nor the kitchen unless staff act, and they can take it off.
+void TestSettlement::demoUnsentDishStaysWhenItsOrderIsSettledFromOutside_data()
+{
+    QTest::addColumn<bool>("split");
+    QTest::newRow("Settle") << false;
+    QTest::newRow("Split") << true;
+}
+
+void TestSettlement::demoUnsentDishStaysWhenItsOrderIsSettledFromOutside()
+{
+    QFETCH(bool, split);
+    DemoTill till(DemoRestaurant::managerStaffNo, DemoRestaurant::managerPin);
+    CashierController &cashier = *till.cashier;
+    const qint64 orderId = DemoCashier::unpaidOrderId;
+    await(cashier.memberAndBill().loadOrderIntoTicket(orderId, QString()));
+    cashier.memberAndBill().enterAppendMode();
+    QVERIFY(cashier.state().appendModeActive);
+    till.addDish(1);
+    const TicketLine unsent = cashier.state().pendingLines().value(0);
+    QVERIFY(!unsent.id.isEmpty());
+    const qint64 total = till.orderTotal(orderId);
+    const int kitchenBefore = till.kitchenTickets();
+
+    if (split) {
+        auto controller =
+            std::make_shared<SplitController>(till.scope().read(splitServicesProvider), orderId);
+        SplitDialogState dialog(controller);
+        await(dialog.prepare());
+        await(controller->submitPayers());
+        for (int share = 0; share < 2; ++share) {
+            const QList<CheckoutPaymentMethod> &methods = controller->state().paymentMethods;
+            for (qsizetype i = 0; i < methods.size(); ++i) {
+                if (methods[i].isCash())
+                    controller->selectMethod(int(i));
+            }
+            await(controller->collectCurrent());
+            QCOMPARE(controller->state().phase, SplitPhase::paymentComplete);
+            if (share == 0)
+                QVERIFY(!controller->acknowledgeCurrentPayment());
+        }
+        QVERIFY(controller->state().allPaidAfterLast);
+        dialog.close();
+    } else {
+        SettlementDialogState dialog(till.scope().hold(settlementControllerProvider),
+                                     till.scope().read(checkoutCashierOperationsProvider), orderId);
+        await(dialog.prepare());
+        QCOMPARE(dialog.view(), QString("methods"));
+        selectCash(dialog.controller());
+        dialog.controller().updateCashReceived("100");
+        await(dialog.controller().pay(std::nullopt));
+        QCOMPARE(dialog.view(), QString("done"));
+        dialog.close();
+    }
+    QCOMPARE(till.orderTotal(orderId), total);
+    QCOMPARE(till.paidFor(orderId), total);
+    QCOMPARE(cashier.state().pendingLines(), QList<TicketLine>{unsent});
+    QTRY_COMPARE(cashier.state().submitError, posT("en", "ticket.unsent_items_kept"));
+    QCOMPARE(cashier.state().appendOrderId, orderId);
+    QCOMPARE(cashier.state().pendingLines(), QList<TicketLine>{unsent});
+    QVERIFY(!cashier.state().submitting);
+
+    // The paid order takes nothing more: a Submit sends nothing, and staff take the dish off.
+    await(cashier.orderSubmission().submitOrder({}));
+    QVERIFY(till.device.cloud
+                .requests("POST", QStringLiteral("/v2/pos/orders/%1/items").arg(orderId))
+                .isEmpty());
+    QCOMPARE(till.orderTotal(orderId), total);
+    QCOMPARE(till.kitchenTickets(), kitchenBefore);
+    cashier.memberAndBill().cancelAppendMode();
+    QVERIFY(cashier.state().pendingLines().isEmpty());
 }
 
 // C05's bill B-8790 collected 10.00 of 18.00 in a split by amount. When Settle cannot read that
