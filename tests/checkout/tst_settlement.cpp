@@ -391,6 +391,7 @@ private slots:
     void demoPaymentUnderWayFixesThePrice();
     void demoOrderUnreadAfterPaymentIsNotCalledPaid_data();
     void demoOrderUnreadAfterPaymentIsNotCalledPaid();
+    void demoDraftPaidWhileItsOrderIsUnreadIsFoundPaid();
     void demoSplitEndingWithMoneyOwedLeavesItToSettle_data();
     void demoSplitEndingWithMoneyOwedLeavesItToSettle();
     void demoBillThatShrankIsAskedForAnew();
@@ -2173,6 +2174,47 @@ void TestSettlement::demoOrderUnreadAfterPaymentIsNotCalledPaid()
                  .value("payment_status").toString(),
              QString("paid"));
     QVERIFY(cashier.state().lines.isEmpty());
+}
+
+// A takeaway draft sent by Settle and paid in cash while every read of its new order is lost: the
+// dialog closed, the ticket keeps the draft with its order remembered. The next Settle reads that
+// order, finds it paid and completes as Refresh would: no bill and no payment again.
+void TestSettlement::demoDraftPaidWhileItsOrderIsUnreadIsFoundPaid()
+{
+    DemoTill till;
+    auto *checkout = till.restaurant->findChild<DemoCheckout *>();
+    QVERIFY(checkout);
+    till.takeawayDraft();
+    qint64 orderId = 0;
+    std::unique_ptr<SettlementDialogState> dialog = till.sendDraftBySettle(orderId);
+    QVERIFY(orderId > 0);
+    const QString orderRead = QStringLiteral("/v2/pos/orders/%1").arg(orderId);
+    FakeCloud &cloud = till.device.cloud;
+    cloud.dropAnswers("GET", orderRead, 100);
+    selectCash(dialog->controller());
+    dialog->controller().updateCashReceived("50");
+    await(dialog->controller().pay(std::nullopt));
+    QCOMPARE(dialog->view(), QString("reconciliation"));
+    QCOMPARE(dialog->controller().state().error->code, QString("ORDER_UNCONFIRMED"));
+    dialog->close();
+    dialog.reset();
+    QTRY_VERIFY(!till.ticket().submitError.isEmpty());
+    cloud.stopDroppingAnswers("GET", orderRead);
+    QCOMPARE(till.paidFor(orderId), till.orderTotal(orderId));
+    const qsizetype bills = checkout->bills().size();
+    const qsizetype payments = checkout->paymentsOf(orderId).size();
+
+    std::unique_ptr<SettlementDialogState> next = till.openSettle();
+    await(next->prepare());
+    QCOMPARE(next->view(), QString("done"));
+    QCOMPARE(next->controller().state().order->id, orderId);
+    QCOMPARE(checkout->bills().size(), bills);
+    QCOMPARE(checkout->paymentsOf(orderId).size(), payments);
+    QCOMPARE(till.paidFor(orderId), till.orderTotal(orderId));
+    QVERIFY(till.ticket().lines.isEmpty());
+    QVERIFY(till.ticket().lastOrderPayment.has_value());
+    QCOMPARE(till.restaurant->findChild<DemoCashier *>()->createdOrderIds(),
+             QList<qint64>{orderId});
 }
 
 // D01 split in two: share 1's card payment is held by its provider while another terminal adds a
