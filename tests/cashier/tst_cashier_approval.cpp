@@ -3,11 +3,14 @@
 // scripted loopback cloud and the demo restaurant with its printer.
 #include "cashier/cashier_demo_device.h"
 #include "cashier/cashier_order_rig.h"
+#include "demo/demo_backoffice.h"
 #include "demo/demo_cashier.h"
+#include "demo/demo_checkout.h"
 #include "features/cashier/application/cashier_discount_policy_text.h"
 #include "features/cashier/presentation/manager_approval_dialog_state.h"
 #include "features/cashier/presentation/order_item_adjustment_dialog_state.h"
 #include "features/cashier/presentation/order_item_adjustment_flow.h"
+#include "features/shifts/application/shift_controller.h"
 #include "shared/presentation/pos_qml_harness.h"
 #include "shared/time/pos_time_formatter.h"
 #include "support/escpos_reader.h"
@@ -180,6 +183,8 @@ private slots:
 
     // Against the demo restaurant.
     void demoVoidApprovedByTheManagerPrints();
+    void demoVoidAfterAPaymentStartedIsRefusedFirst_data();
+    void demoVoidAfterAPaymentStartedIsRefusedFirst();
 
 private:
     QTemporaryDir m_home;
@@ -927,6 +932,63 @@ void TestCashierApproval::demoVoidApprovedByTheManagerPrints()
     QTRY_VERIFY_WITH_TIMEOUT(voidTickets() > 0, 15000);
     QVERIFY(settled());
     QCOMPARE(voidTickets(), 1);
+}
+
+// D01 read into the ticket, then a payment of it started at the till (a QR code shown and the
+// dialog closed) or taken at another terminal: the minus sign reads the order first, so the notice
+// comes before the form or any approval, and says what holds the price.
+void TestCashierApproval::demoVoidAfterAPaymentStartedIsRefusedFirst_data()
+{
+    QTest::addColumn<bool>("taken");
+    QTest::newRow("a QR code pending") << false;
+    QTest::newRow("paid in cash at another terminal") << true;
+}
+
+void TestCashierApproval::demoVoidAfterAPaymentStartedIsRefusedFirst()
+{
+    QFETCH(bool, taken);
+    SessionDevice device;
+    DemoRestaurant demo(device.cloud, 9);
+    QTemporaryDir cacheDir;
+    keepCatalogCacheIn(device, cacheDir.path());
+    CashierController &cashier = signInAtDemo(device);
+    QVERIFY(await(device.scope->read(shiftControllerProvider).openShift(20000, {})));
+    await(cashier.memberAndBill().loadOrderIntoTicket(DemoCashier::unpaidOrderId, QString()));
+    await(cashier.setLanguage("en"));
+    const QList<TicketLine> loaded = cashier.state().lines;
+    QVERIFY(!loaded.isEmpty());
+
+    demo.findChild<DemoCheckout *>()->setQrGuestDelayMs(-1);
+    const std::shared_ptr<PosApiClient> client = device.scope->read(posApiClientProvider);
+    const QJsonObject bill = await(client->createSettlementBill({ DemoCashier::unpaidOrderId }));
+    PosApiClient::PaymentRequest payment;
+    payment.settlementBillId = bill.value("id").toInteger();
+    payment.paymentMethodId = taken ? DemoBackoffice::cashMethodId : DemoBackoffice::qrMethodId;
+    payment.amountMinor = bill.value("total_minor").toInteger();
+    if (taken)
+        payment.receivedAmountMinor = payment.amountMinor;
+    QCOMPARE(await(client->createPayment(payment)).value("status").toString(),
+        QString(taken ? "succeeded" : "pending"));
+    // The ticket still shows the order as it read it.
+    QVERIFY(!loadedOrderItemsFinanciallyLocked(cashier.state()));
+
+    PosQmlHarness harness;
+    QVERIFY(harness.isReady());
+    auto tapped = startTask(
+        finished(adjustSubmittedTicketLine(harness.anchor(), &cashier, loaded.first().id)));
+    QTRY_VERIFY(harness.isOpen("order-item-adjustment-blocked"));
+    QVERIFY(!harness.object("order-item-adjustment-dialog"));
+    const QString why
+        = posT("en", taken ? "ticket.adjust_financial_block_body" : "ticket.payment_under_way");
+    QCOMPARE(harness.object("order-item-adjustment-blocked")->property("body").toString(), why);
+    QVERIFY(harness.click("order-item-adjustment-blocked-close"));
+    QTRY_VERIFY(tapped->done());
+    if (!taken)
+        QCOMPARE(cashier.state().submitError, why);
+    QCOMPARE(device.cloud.requests("POST", createApprovalRoute).size(), 0);
+    QCOMPARE(device.cloud.requests("POST", adjustRoute).size(), 0);
+    QCOMPARE(cashier.state().lines.size(), loaded.size());
+    POS_VERIFY_NO_WARNINGS();
 }
 
 QTEST_MAIN(TestCashierApproval)

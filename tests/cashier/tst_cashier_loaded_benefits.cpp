@@ -666,7 +666,8 @@ void TestCashierLoadedBenefits::aPriceChangeReadsTheOrderFirst_data()
     QTest::addColumn<bool>("sent");
     const QString locked = posApiErrorText("en", "ORDER_PRICE_LOCKED", {});
     QTest::newRow("still unpaid") << "open" << QString() << true;
-    QTest::newRow("a payment pending") << "pending" << locked << false;
+    QTest::newRow("a payment pending")
+        << "pending" << posT("en", "ticket.payment_under_way") << false;
     QTest::newRow("paid at another terminal") << "paid" << locked << false;
     QTest::newRow("the read turned away") << "refused" << QStringLiteral("Busy.") << false;
     QTest::newRow("the read without an answer") << "lost" << posT("en", "error.network") << false;

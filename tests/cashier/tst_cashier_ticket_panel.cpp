@@ -294,24 +294,37 @@ private slots:
                                                     << "order-item-adjustment-blocked-close";
     }
 
-    // On the panel, the minus of a submitted line opens the real form or notice; closing it
-    // sends nothing.
+    // On the panel, the minus of a submitted line of a loaded order opens the real form (once the
+    // order, read again, is still unpaid) or notice; closing it sends nothing.
     void submittedLineMinusOpensItsDialog()
     {
         QFETCH(QString, payment);
         QFETCH(QString, dialog);
         QFETCH(QString, close);
-        PosQmlHarness harness;
-        CashierController &cashier = settledCashier(harness);
-        CashierState state = loaded({ line("s1", 1, 500, true) }, false, "accepted", payment);
-        cashier.replaceState(state);
+        SignedInTicket ticket;
+        QVERIFY(ticket.cashier);
+        const QString orderRoute = QStringLiteral("/v2/pos/orders/102");
+        ticket.cloud.on("GET", orderRoute,
+            FakeReply::json({ { "id", 102 }, { "display_number_text", "A-102" },
+                { "status", "accepted" }, { "payment_status", payment },
+                { "order_type", "takeaway" },
+                { "items",
+                    QJsonArray { QJsonObject { { "id", 21 }, { "menu_item_id", 55 },
+                        { "menu_id", 1 }, { "category_id", 2 }, { "name", "Noodles" },
+                        { "quantity", 1 }, { "unit_price_minor", 500 },
+                        { "total_minor", 500 } } } } }));
+        CashierController &cashier = *ticket.cashier;
+        await(cashier.memberAndBill().loadOrderIntoTicket(102, QString()));
+        const CashierState state = cashier.state();
+        QCOMPARE(state.submittedLines().size(), 1);
         TicketPanelState panel;
         panel.setCashier(&cashier);
-        panel.decrement(harness.anchor(), QStringLiteral("s1"));
-        QTRY_VERIFY(harness.isOpen(dialog));
-        QVERIFY(harness.click(close));
-        QTRY_VERIFY(!harness.isOpen(dialog));
+        panel.decrement(ticket.harness.anchor(), state.lines.first().id);
+        QTRY_VERIFY(ticket.harness.isOpen(dialog));
+        QVERIFY(ticket.harness.click(close));
+        QTRY_VERIFY(!ticket.harness.isOpen(dialog));
         QCOMPARE(cashier.state().lines, state.lines);
+        QVERIFY(ticket.cloud.requests("POST", orderRoute + "/item-adjustments").isEmpty());
     }
 
     // The minus works from 2 on; at 99 the plus stays enabled and the controller keeps 99.

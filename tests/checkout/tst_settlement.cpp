@@ -391,9 +391,12 @@ private slots:
     void demoPaymentUnderWayFixesThePrice();
     void demoOrderUnreadAfterPaymentIsNotCalledPaid_data();
     void demoOrderUnreadAfterPaymentIsNotCalledPaid();
+    void demoDraftPaidWhileItsOrderIsUnreadIsFoundPaid();
     void demoSplitEndingWithMoneyOwedLeavesItToSettle_data();
     void demoSplitEndingWithMoneyOwedLeavesItToSettle();
     void demoBillThatShrankIsAskedForAnew();
+    void demoUnsentDishStaysWhenItsOrderIsSettledFromOutside_data();
+    void demoUnsentDishStaysWhenItsOrderIsSettledFromOutside();
 
     // A table's orders, each paid once.
     void demoPartyBillLeavesOutAnOrderBilledOnItsOwn_data();
@@ -1425,11 +1428,14 @@ void TestSettlement::demoDraftSplitAndClosedIsSettledOnce()
 
 // A draft sent by Settle whose dialog closed unpaid: the ticket reads the order back in place of
 // the draft. A dish tapped during that read stays, to go to the order as an addition; a read that
-// gets no answer leaves the draft, whose next Settle continues the order made of it.
+// gets no answer leaves the draft, whose next Settle continues the order made of it. A dish tapped
+// on that draft goes to the order with a Settle closed unpaid, and the ticket shows it sent: a
+// Submit then sends nothing again, and the ticket asks what the order costs.
 void TestSettlement::demoHandBackOfASentDraft_data()
 {
     QTest::addColumn<QString>("duringTheRead");
     QTest::newRow("no answer") << "lost";
+    QTest::newRow("no answer, then a dish sent by Settle") << "lost, then a dish";
     QTest::newRow("another dish tapped") << "another dish";
     QTest::newRow("the same dish tapped again") << "same dish";
 }
@@ -1448,20 +1454,41 @@ void TestSettlement::demoHandBackOfASentDraft()
     QVERIFY(orderId > 0);
     const QString orderRead = QStringLiteral("/v2/pos/orders/%1").arg(orderId);
     FakeCloud &cloud = till.device.cloud;
-    if (duringTheRead == "lost")
+    const bool lost = duringTheRead.startsWith("lost");
+    if (lost)
         cloud.dropAnswers("GET", orderRead, 100);
     else
         cloud.hold("GET", orderRead);
     dialog->close();
     dialog.reset();
 
-    if (duringTheRead == "lost") {
+    if (lost) {
         // Staff are told, and the draft stays as it was.
         QTRY_VERIFY(!till.ticket().submitError.isEmpty());
         cloud.stopDroppingAnswers("GET", orderRead);
         QCOMPARE(till.ticket().appendOrderId, qint64(0));
         QCOMPARE(till.ticket().pendingLines().size(), 1);
-    } else {
+    }
+    if (duringTheRead == "lost, then a dish") {
+        till.addDish(1);
+        const QString added = till.ticket().lines.last().name;
+        std::unique_ptr<SettlementDialogState> second = till.openSettle();
+        await(second->prepare());
+        QCOMPARE(second->view(), QString("methods"));
+        QCOMPARE(second->controller().state().order->id, orderId);
+        second->close();
+        second.reset();
+        QTRY_COMPARE(till.ticket().appendOrderId, orderId);
+        QCOMPARE(till.ticket().pendingLines(), QList<TicketLine>());
+        QCOMPARE(till.ticket().dueMinor(), till.orderTotal(orderId));
+        await(till.cashier->orderSubmission().submitOrder({}));
+        QCOMPARE(cloud.requests("POST", orderRead + "/items").size(), qsizetype(1));
+        int inOrder = 0;
+        const QJsonObject order = till.restaurant->findChild<DemoBackoffice *>()->order(orderId);
+        for (const QJsonValue &item : order.value("items").toArray())
+            inOrder += item["name"].toString() == added ? item["quantity"].toInt() : 0;
+        QCOMPARE(inOrder, 1);
+    } else if (!lost) {
         QTRY_COMPARE(cloud.heldCount("GET", orderRead), qsizetype(1));
         till.addDish(duringTheRead == "another dish" ? 1 : 0);
         cloud.releaseAll("GET", orderRead);
@@ -1487,6 +1514,7 @@ void TestSettlement::demoHandBackOfASentDraft()
     QCOMPARE(dining->createdOrderIds(), QList<qint64>{orderId});
     QCOMPARE(till.kitchenTickets(), kitchenBefore + (duringTheRead == "lost" ? 1 : 2));
     QCOMPARE(till.paidFor(orderId), due);
+    QCOMPARE(till.paidFor(orderId), till.orderTotal(orderId));
     QVERIFY(till.ticket().lines.isEmpty());
 }
 
@@ -2046,7 +2074,10 @@ void TestSettlement::demoPaymentUnderWayFixesThePrice()
             {}, DemoBenefits::fiveOffCouponId, DemoBenefits::regularMemberId, {})));
         direct = [&] { await(client->redeemMemberCoupon(DemoBenefits::fiveOffCouponId, orderId)); };
     }
-    QCOMPARE(cashier.state().submitError, posApiErrorText("en", "ORDER_PRICE_LOCKED", {}));
+    // A payment merely under way is waited for; money taken is refunded, never re-priced.
+    QCOMPARE(cashier.state().submitError,
+             payment == "elsewhere" ? posApiErrorText("en", "ORDER_PRICE_LOCKED", {})
+                                    : posT("en", "ticket.payment_under_way"));
     QVERIFY(!cashier.state().submitting);
     QVERIFY(cloud.requests(method, route).isEmpty());
     // The ticket now knows the price is fixed.
@@ -2143,6 +2174,47 @@ void TestSettlement::demoOrderUnreadAfterPaymentIsNotCalledPaid()
                  .value("payment_status").toString(),
              QString("paid"));
     QVERIFY(cashier.state().lines.isEmpty());
+}
+
+// A takeaway draft sent by Settle and paid in cash while every read of its new order is lost: the
+// dialog closed, the ticket keeps the draft with its order remembered. The next Settle reads that
+// order, finds it paid and completes as Refresh would: no bill and no payment again.
+void TestSettlement::demoDraftPaidWhileItsOrderIsUnreadIsFoundPaid()
+{
+    DemoTill till;
+    auto *checkout = till.restaurant->findChild<DemoCheckout *>();
+    QVERIFY(checkout);
+    till.takeawayDraft();
+    qint64 orderId = 0;
+    std::unique_ptr<SettlementDialogState> dialog = till.sendDraftBySettle(orderId);
+    QVERIFY(orderId > 0);
+    const QString orderRead = QStringLiteral("/v2/pos/orders/%1").arg(orderId);
+    FakeCloud &cloud = till.device.cloud;
+    cloud.dropAnswers("GET", orderRead, 100);
+    selectCash(dialog->controller());
+    dialog->controller().updateCashReceived("50");
+    await(dialog->controller().pay(std::nullopt));
+    QCOMPARE(dialog->view(), QString("reconciliation"));
+    QCOMPARE(dialog->controller().state().error->code, QString("ORDER_UNCONFIRMED"));
+    dialog->close();
+    dialog.reset();
+    QTRY_VERIFY(!till.ticket().submitError.isEmpty());
+    cloud.stopDroppingAnswers("GET", orderRead);
+    QCOMPARE(till.paidFor(orderId), till.orderTotal(orderId));
+    const qsizetype bills = checkout->bills().size();
+    const qsizetype payments = checkout->paymentsOf(orderId).size();
+
+    std::unique_ptr<SettlementDialogState> next = till.openSettle();
+    await(next->prepare());
+    QCOMPARE(next->view(), QString("done"));
+    QCOMPARE(next->controller().state().order->id, orderId);
+    QCOMPARE(checkout->bills().size(), bills);
+    QCOMPARE(checkout->paymentsOf(orderId).size(), payments);
+    QCOMPARE(till.paidFor(orderId), till.orderTotal(orderId));
+    QVERIFY(till.ticket().lines.isEmpty());
+    QVERIFY(till.ticket().lastOrderPayment.has_value());
+    QCOMPARE(till.restaurant->findChild<DemoCashier *>()->createdOrderIds(),
+             QList<qint64>{orderId});
 }
 
 // D01 split in two: share 1's card payment is held by its provider while another terminal adds a
@@ -2531,6 +2603,81 @@ void TestSettlement::demoWaitingRoundIsChargedOnceAccepted()
     }
     QCOMPARE(paymentStatusOf(till, orderId), QString("paid"));
     QCOMPARE(keptFor(till, {orderId}), accepted());
+}
+
+// D01 in the ticket with a dish added and not sent yet, then settled or split in full from
+// outside the ticket (the Orders tab, a table's order list, a notice's Collect): the payment takes
+// D01 as the demo has it, and the dish stays on the ticket with a word to staff; it goes to
+// neither D01 nor the kitchen unless staff act, and they can take it off.
+void TestSettlement::demoUnsentDishStaysWhenItsOrderIsSettledFromOutside_data()
+{
+    QTest::addColumn<bool>("split");
+    QTest::newRow("Settle") << false;
+    QTest::newRow("Split") << true;
+}
+
+void TestSettlement::demoUnsentDishStaysWhenItsOrderIsSettledFromOutside()
+{
+    QFETCH(bool, split);
+    DemoTill till(DemoRestaurant::managerStaffNo, DemoRestaurant::managerPin);
+    CashierController &cashier = *till.cashier;
+    const qint64 orderId = DemoCashier::unpaidOrderId;
+    await(cashier.memberAndBill().loadOrderIntoTicket(orderId, QString()));
+    cashier.memberAndBill().enterAppendMode();
+    QVERIFY(cashier.state().appendModeActive);
+    till.addDish(1);
+    const TicketLine unsent = cashier.state().pendingLines().value(0);
+    QVERIFY(!unsent.id.isEmpty());
+    const qint64 total = till.orderTotal(orderId);
+    const int kitchenBefore = till.kitchenTickets();
+
+    if (split) {
+        auto controller =
+            std::make_shared<SplitController>(till.scope().read(splitServicesProvider), orderId);
+        SplitDialogState dialog(controller);
+        await(dialog.prepare());
+        await(controller->submitPayers());
+        for (int share = 0; share < 2; ++share) {
+            const QList<CheckoutPaymentMethod> &methods = controller->state().paymentMethods;
+            for (qsizetype i = 0; i < methods.size(); ++i) {
+                if (methods[i].isCash())
+                    controller->selectMethod(int(i));
+            }
+            await(controller->collectCurrent());
+            QCOMPARE(controller->state().phase, SplitPhase::paymentComplete);
+            if (share == 0)
+                QVERIFY(!controller->acknowledgeCurrentPayment());
+        }
+        QVERIFY(controller->state().allPaidAfterLast);
+        dialog.close();
+    } else {
+        SettlementDialogState dialog(till.scope().hold(settlementControllerProvider),
+                                     till.scope().read(checkoutCashierOperationsProvider), orderId);
+        await(dialog.prepare());
+        QCOMPARE(dialog.view(), QString("methods"));
+        selectCash(dialog.controller());
+        dialog.controller().updateCashReceived("100");
+        await(dialog.controller().pay(std::nullopt));
+        QCOMPARE(dialog.view(), QString("done"));
+        dialog.close();
+    }
+    QCOMPARE(till.orderTotal(orderId), total);
+    QCOMPARE(till.paidFor(orderId), total);
+    QCOMPARE(cashier.state().pendingLines(), QList<TicketLine>{unsent});
+    QTRY_COMPARE(cashier.state().submitError, posT("en", "ticket.unsent_items_kept"));
+    QCOMPARE(cashier.state().appendOrderId, orderId);
+    QCOMPARE(cashier.state().pendingLines(), QList<TicketLine>{unsent});
+    QVERIFY(!cashier.state().submitting);
+
+    // The paid order takes nothing more: a Submit sends nothing, and staff take the dish off.
+    await(cashier.orderSubmission().submitOrder({}));
+    QVERIFY(till.device.cloud
+                .requests("POST", QStringLiteral("/v2/pos/orders/%1/items").arg(orderId))
+                .isEmpty());
+    QCOMPARE(till.orderTotal(orderId), total);
+    QCOMPARE(till.kitchenTickets(), kitchenBefore);
+    cashier.memberAndBill().cancelAppendMode();
+    QVERIFY(cashier.state().pendingLines().isEmpty());
 }
 
 // C05's bill B-8790 collected 10.00 of 18.00 in a split by amount. When Settle cannot read that

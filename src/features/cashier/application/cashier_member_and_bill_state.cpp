@@ -3,6 +3,7 @@
 #include "core/json_strict_readers.h"
 #include "features/cashier/application/cashier_benefits_state.h"
 #include "features/cashier/application/cashier_catalog_refresh_state.h"
+#include "features/cashier/application/cashier_order_continuation_state.h"
 #include "features/cashier/application/cashier_order_submission_state.h"
 #include "features/cashier/data/cashier_loaded_bill_facts.h"
 #include "features/cashier/data/cashier_mapping_error.h"
@@ -328,6 +329,22 @@ void CashierMemberAndBillState::clearTicketAfterSettlement(
         .clearSelectedLineId = true,
         .clearBillAdjustmentReason = true,
         .clearAppendTarget = true }));
+}
+
+QCoro::Task<> CashierMemberAndBillState::keepUnsentItemsAfterSettlement()
+{
+    const QPointer<QObject> alive(&host().lifetime());
+    const quint64 session = host().sessionGeneration();
+    const qint64 orderId = host().state().appendOrderId;
+    QCoro::Task<CashierOrderContinuationState::RereadOutcome> reading
+        = host().orderContinuation().rereadLoadedOrder();
+    co_await std::move(reading);
+    // A ticket that moved on meanwhile is left to what moved it.
+    if (!alive || host().sessionGeneration() != session || host().state().appendOrderId != orderId)
+        co_return;
+    const CashierState &state = host().state();
+    host().replaceState(state.copyWith({ .submitting = false,
+        .submitError = posT(state.langCode, QStringLiteral("ticket.unsent_items_kept")) }));
 }
 
 void CashierMemberAndBillState::selectMember(qint64 membershipId, const QString &memberNo,

@@ -38,6 +38,9 @@ public:
     // it was paid here.
     void clearTicketAfterSettlement(
         const QString &lastOrderNo, std::optional<LastOrderPayment> payment = std::nullopt);
+    // The loaded order was paid while the ticket holds dishes added to it and not sent: they
+    // stay on the ticket, the order is read again (it takes no more now), and staff are told.
+    QCoro::Task<> keepUnsentItemsAfterSettlement();
     void selectMember(qint64 membershipId, const QString &memberNo, const QString &displayName,
         const QString &tierCode, qint64 pointsBalance, qint64 couponId, const QString &couponName,
         const QString &couponCode);

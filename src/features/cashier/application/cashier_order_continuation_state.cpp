@@ -209,9 +209,12 @@ QCoro::Task<bool> CashierOrderContinuationState::prepareLoadedPriceChange()
         co_return false;
     const CashierState &now = host().state();
     if (now.loadedOrderFinanciallyLocked()) {
-        host().replaceState(now.copyWith({ .submitting = false,
-            .submitError
-            = posApiErrorText(now.langCode, QStringLiteral("ORDER_PRICE_LOCKED"), QString()) }));
+        // A payment merely started may still end without the money: staff wait for it, there
+        // is nothing to refund.
+        const QString why = now.loadedOrderPaymentUnderWay()
+            ? posT(now.langCode, QStringLiteral("ticket.payment_under_way"))
+            : posApiErrorText(now.langCode, QStringLiteral("ORDER_PRICE_LOCKED"), QString());
+        host().replaceState(now.copyWith({ .submitting = false, .submitError = why }));
         co_return false;
     }
     host().replaceState(now.copyWith({ .submitting = false }));

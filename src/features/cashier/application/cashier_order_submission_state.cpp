@@ -498,6 +498,39 @@ QCoro::Task<> CashierOrderSubmissionState::showOrderMadeOfDraft(qint64 orderId)
     co_await std::move(show);
 }
 
+QList<QString> CashierOrderSubmissionState::pendingLineIds() const
+{
+    QList<QString> ids;
+    for (const TicketLine &line : host().state().pendingLines())
+        ids.append(line.id);
+    return ids;
+}
+
+QCoro::Task<bool> CashierOrderSubmissionState::showOrderAfterAdditions(
+    QString label, QList<QString> sent)
+{
+    const QPointer<QObject> alive(&host().lifetime());
+    const quint64 session = host().sessionGeneration();
+    QCoro::Task<> load
+        = host().memberAndBill().loadOrderIntoTicket(host().state().appendOrderId, label);
+    co_await std::move(load);
+    if (!alive || host().sessionGeneration() != session)
+        co_return false;
+    // The order took the additions even when it could not be read back: they stay on the ticket
+    // as sent, never to go a second time.
+    QList<TicketLine> lines = host().state().lines;
+    bool unread = false;
+    for (TicketLine &line : lines) {
+        if (!line.submitted && sent.contains(line.id)) {
+            line.submitted = true;
+            unread = true;
+        }
+    }
+    if (unread)
+        host().replaceState(host().state().copyWith({ .lines = lines }));
+    co_return !unread;
+}
+
 QCoro::Task<> CashierOrderSubmissionState::submitOrder(CashierBenefitApprovalCallback approve)
 {
     if (host().session().state.phase == PosSessionPhase::demo) {
@@ -510,9 +543,7 @@ QCoro::Task<> CashierOrderSubmissionState::submitOrder(CashierBenefitApprovalCal
     const quint64 session = host().sessionGeneration();
     const auto current = [&] { return alive && host().sessionGeneration() == session; };
 
-    QList<QString> sending;
-    for (const TicketLine &line : host().state().pendingLines())
-        sending.append(line.id);
+    const QList<QString> sending = pendingLineIds();
     QCoro::Task<std::optional<QJsonObject>> submit = createOrderForSettlement(approve);
     const std::optional<QJsonObject> answer = co_await std::move(submit);
     if (!answer || !current())
@@ -520,27 +551,16 @@ QCoro::Task<> CashierOrderSubmissionState::submitOrder(CashierBenefitApprovalCal
     // Additions went to the order the ticket shows (a draft sent earlier shows its order by now).
     const CashierState &state = host().state();
     if (state.hasLoadedOrder()) {
-        const qint64 appendOrderId = state.appendOrderId;
         const QString label = posDisplayOrderLabel(*answer, state.appendOrderLabel);
-        QCoro::Task<> load = host().memberAndBill().loadOrderIntoTicket(appendOrderId, label);
-        co_await std::move(load);
+        QCoro::Task<bool> show = showOrderAfterAdditions(label, sending);
+        const bool read = co_await std::move(show);
         if (!current())
             co_return;
-        // The order took the additions even when it could not be read back: they stay on the
-        // ticket as sent, never to go a second time, and the failed read keeps its message.
-        QList<TicketLine> lines = host().state().lines;
-        bool unread = false;
-        for (TicketLine &line : lines) {
-            if (!line.submitted && sending.contains(line.id)) {
-                line.submitted = true;
-                unread = true;
-            }
-        }
-        if (unread)
-            host().replaceState(host().state().copyWith({ .lines = lines, .lastOrderNo = label }));
-        else
-            host().replaceState(
-                host().state().copyWith({ .lastOrderNo = label, .submitError = QString() }));
+        // A failed read keeps its message.
+        CashierStatePatch done { .lastOrderNo = label };
+        if (read)
+            done.submitError = QString();
+        host().replaceState(host().state().copyWith(done));
     } else {
         host().memberAndBill().clearTicketAfterSettlement(posDisplayOrderLabel(*answer));
     }
@@ -554,8 +574,10 @@ CashierOrderSubmissionState::createOrderReferenceForSettlement(
     CashierBenefitApprovalCallback approve)
 {
     const QPointer<QObject> alive(&host().lifetime());
+    const quint64 session = host().sessionGeneration();
     const bool sentBefore = draftWasSent(host().state().pendingLines());
     const qint64 sentOrderId = m_attempt.createdOrder().id;
+    const QList<QString> sending = pendingLineIds();
     QCoro::Task<std::optional<QJsonObject>> submit = createOrderForSettlement(approve);
     const std::optional<QJsonObject> order = co_await std::move(submit);
     if (!alive)
@@ -567,10 +589,18 @@ CashierOrderSubmissionState::createOrderReferenceForSettlement(
             co_return SubmittedOrderReference { sentOrderId };
         co_return std::nullopt;
     }
-    // Additions went to the order the ticket shows; a new order names itself.
-    const CashierState &state = host().state();
-    const qint64 id = state.hasLoadedOrder() ? state.appendOrderId : orderIdOf(*order);
-    if (id > 0)
+    // Additions went to the order the ticket shows, which shows them sent from now on, as after
+    // a Submit; a new order names itself.
+    if (const CashierState &state = host().state(); state.hasLoadedOrder()) {
+        const qint64 id = state.appendOrderId;
+        QCoro::Task<bool> show = showOrderAfterAdditions(
+            posDisplayOrderLabel(*order, state.appendOrderLabel), sending);
+        co_await std::move(show);
+        if (!alive || host().sessionGeneration() != session)
+            co_return std::nullopt;
+        co_return SubmittedOrderReference { id };
+    }
+    if (const qint64 id = orderIdOf(*order); id > 0)
         co_return SubmittedOrderReference { id };
     // The same words in every language.
     host().replaceState(host().state().copyWith(

@@ -74,6 +74,11 @@ private:
     // After the service created the order, a later step failed: the order is shown with the
     // failure's text, or kept for the next submission when it cannot be shown.
     QCoro::Task<> endWithCreatedOrder(QString failure);
+    // The ids of the ticket's lines not sent yet.
+    QList<QString> pendingLineIds() const;
+    // Additions (the lines `sent`) went to the order the ticket shows: it is read back into the
+    // ticket as `label`. True when read; else the lines stay on as sent.
+    QCoro::Task<bool> showOrderAfterAdditions(QString label, QList<QString> sent);
     // The text of a failure of the submission, or none when it signed the staff member out.
     std::optional<QString> failureText(std::exception_ptr failure, bool partyTicket);
 

@@ -408,6 +408,13 @@ bool CashierState::loadedOrderFinanciallyLocked() const
         || loadedBillPaidMinor >= 1 || loadedBillIsSplit() || loadedOrderAppendLocked;
 }
 
+bool CashierState::loadedOrderPaymentUnderWay() const
+{
+    return loadedOrderFinanciallyLocked()
+        && (loadedOrderPaymentStatus.isEmpty() || loadedOrderPaymentStatus == u"unpaid")
+        && loadedBillPaidMinor == 0 && loadedOrderCollectedMinor == 0 && !loadedBillIsSplit();
+}
+
 bool CashierState::loadedOrderPriceLocked() const
 {
     return isViewingExistingOrder() && loadedOrderFinanciallyLocked();

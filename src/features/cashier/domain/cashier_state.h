@@ -162,6 +162,8 @@ struct CashierState {
     // A payment of the loaded order pending or taken, a split, a refund: its price is fixed,
     // whether the ticket views it or appends to it.
     bool loadedOrderFinanciallyLocked() const;
+    // Locked while nothing of it is paid, split or refunded: a payment of it is under way.
+    bool loadedOrderPaymentUnderWay() const;
     bool loadedOrderPriceLocked() const;
     bool canMutateLoadedOrderPrice() const;
     bool canAppendLoadedOrder() const;

@@ -244,11 +244,16 @@ QCoro::Task<std::optional<OrderItemAdjustmentRequest>> showOrderItemAdjustmentDi
     co_return result->value<OrderItemAdjustmentRequest>();
 }
 
-QCoro::Task<> showOrderItemAdjustmentBlockedDialog(QPointer<QQuickItem> context, QString langCode)
+QCoro::Task<> showOrderItemAdjustmentBlockedDialog(
+    QPointer<QQuickItem> context, QString langCode, bool paymentUnderWay)
 {
-    const QVariantMap texts { { "title", posT(langCode, QStringLiteral("ticket.adjust_financial_block_title")) },
-        { "body", posT(langCode, QStringLiteral("ticket.adjust_financial_block_body")) },
-        { "closeLabel", posT(langCode, QStringLiteral("common.close")) } };
+    const QString body = paymentUnderWay ? QStringLiteral("ticket.payment_under_way")
+                                         : QStringLiteral("ticket.adjust_financial_block_body");
+    const QVariantMap texts {
+        { "title", posT(langCode, QStringLiteral("ticket.adjust_financial_block_title")) },
+        { "body", posT(langCode, body) },
+        { "closeLabel", posT(langCode, QStringLiteral("common.close")) }
+    };
     const QUrl url = PosDialogHost::dialogUrl(
         QStringLiteral("features/cashier/presentation/OrderItemAdjustmentBlockedDialog.qml"));
     QCoro::Task<std::optional<QVariant>> dialog

@@ -143,7 +143,8 @@ QCoro::Task<std::optional<OrderItemAdjustmentRequest>> showOrderItemAdjustmentDi
     QPointer<QQuickItem> context, OrderItemAdjustmentDialogInput input);
 
 // The notice shown instead when the loaded order's money facts forbid changing its items.
-QCoro::Task<> showOrderItemAdjustmentBlockedDialog(QPointer<QQuickItem> context, QString langCode);
+QCoro::Task<> showOrderItemAdjustmentBlockedDialog(
+    QPointer<QQuickItem> context, QString langCode, bool paymentUnderWay = false);
 
 } // namespace quorvale
 

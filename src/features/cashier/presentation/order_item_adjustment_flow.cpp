@@ -2,6 +2,7 @@
 
 #include "features/cashier/application/cashier_controller.h"
 #include "features/cashier/application/cashier_item_adjustment_state.h"
+#include "features/cashier/application/cashier_order_continuation_state.h"
 #include "features/cashier/presentation/order_item_adjustment_dialog_state.h"
 #include "shared/i18n/pos_i18n.h"
 
@@ -53,16 +54,42 @@ QCoro::Task<> adjustSubmittedTicketLine(
     if (index < 0)
         co_return;
     const CashierState &state = cashier->state();
-    const TicketLine line = state.lines.at(index);
+    TicketLine line = state.lines.at(index);
     if (!line.submitted || state.submitting)
         co_return;
     const QString langCode = state.langCode;
-    if (loadedOrderItemsFinanciallyLocked(state)) {
-        QCoro::Task<> notice = showOrderItemAdjustmentBlockedDialog(context, langCode);
+    const qint64 orderId = state.appendOrderId;
+    const quint64 generation = cashier->sessionGeneration();
+    // A sign-out or another order meanwhile ends the flow.
+    const auto stillHere = [&] {
+        return cashier && cashier->sessionGeneration() == generation
+            && cashier->state().appendOrderId == orderId;
+    };
+    bool locked = loadedOrderItemsFinanciallyLocked(state);
+    if (!locked) {
+        // A payment started since the ticket read the order fixes its price: the order is read
+        // again, so staff learn it before filling the form or calling a manager.
+        QCoro::Task<bool> reading = cashier->orderContinuation().prepareLoadedPriceChange();
+        const bool open = co_await std::move(reading);
+        if (!stillHere())
+            co_return;
+        locked = loadedOrderItemsFinanciallyLocked(cashier->state());
+        // Unread, the ticket says why.
+        if (!open && !locked)
+            co_return;
+    }
+    if (locked) {
+        QCoro::Task<> notice = showOrderItemAdjustmentBlockedDialog(
+            context, langCode, cashier->state().loadedOrderPaymentUnderWay());
         co_await std::move(notice);
         co_return;
     }
 
+    // The line as the order has it now.
+    const qsizetype now = cashier->lineIndex(lineId);
+    if (now < 0 || !state.lines.at(now).submitted)
+        co_return;
+    line = state.lines.at(now);
     const PosSessionState &session = cashier->session().state;
     OrderItemAdjustmentDialogInput input;
     input.line = line;
@@ -73,16 +100,9 @@ QCoro::Task<> adjustSubmittedTicketLine(
     input.businessDayCutoverTime = session.businessDayCutoverTime;
     input.effectiveDateFormat = session.effectiveDateFormat;
     input.effectiveTimeFormat = session.effectiveTimeFormat;
-    const qint64 orderId = state.appendOrderId;
-    const quint64 generation = cashier->sessionGeneration();
     QCoro::Task<std::optional<OrderItemAdjustmentRequest>> form
         = showOrderItemAdjustmentDialog(context, input);
     const std::optional<OrderItemAdjustmentRequest> request = co_await std::move(form);
-    // A sign-out or another order while the form was open ends the flow.
-    const auto stillHere = [&] {
-        return cashier && cashier->sessionGeneration() == generation
-            && cashier->state().appendOrderId == orderId;
-    };
     if (!request || !stillHere())
         co_return;
 

@@ -29,10 +29,11 @@ OrderItemAdjustmentAction proposedOrderItemAdjustment(const TicketLine &line);
 ManagerApprovalPrompt orderItemAdjustmentApprovalPrompt(qint64 orderId, const TicketLine &line,
     const OrderItemAdjustmentRequest &request, const QString &langCode);
 
-// A submitted line tapped for voiding: the blocked notice when the order's money forbids it;
-// otherwise the adjustment form, the manager's approval unless the signed-in staff member holds
-// the void permission, and the adjustment itself. Cancelling any dialog ends it with nothing
-// sent. The outcome shows in the cashier's state.
+// A submitted line tapped for voiding: the blocked notice when the order's money forbids it, as
+// the order reads now (a failed read ends it with the ticket saying why); otherwise the
+// adjustment form, the manager's approval unless the signed-in staff member holds the void
+// permission, and the adjustment itself. Cancelling any dialog ends it with nothing sent. The
+// outcome shows in the cashier's state.
 QCoro::Task<> adjustSubmittedTicketLine(
     QPointer<QQuickItem> context, QPointer<CashierController> cashier, QString lineId);
 

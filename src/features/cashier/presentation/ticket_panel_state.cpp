@@ -518,8 +518,9 @@ void TicketPanelState::decrement(QQuickItem *context, const QString &lineId)
         cashier()->decrementLine(lineId);
         return;
     case TicketLineDecrement::explainLock:
-        posSpawn(
-            showOrderItemAdjustmentBlockedDialog(context, state.langCode), [](std::exception_ptr) {
+        posSpawn(showOrderItemAdjustmentBlockedDialog(
+                     context, state.langCode, state.loadedOrderPaymentUnderWay()),
+            [](std::exception_ptr) {
                 qCWarning(lcPosCashier, "The lock of a submitted line could not be explained");
             });
         return;

@@ -52,8 +52,17 @@ QCoro::Task<> CashierControllerCheckoutOperations::showOrderMadeOfTicket(qint64 
 void CashierControllerCheckoutOperations::clearTicketAfterSettlement(
     QString orderLabel, LastOrderPayment payment)
 {
-    if (m_controller)
-        m_controller->memberAndBill().clearTicketAfterSettlement(orderLabel, std::move(payment));
+    if (!m_controller)
+        return;
+    CashierMemberAndBillState &ticket = m_controller->memberAndBill();
+    // The order was paid from outside the ticket (the Orders tab, a table's list, a notice)
+    // while dishes added to it wait unsent: the payment did not take them in.
+    const CashierState &state = m_controller->state();
+    if (state.hasLoadedOrder() && state.hasPendingLines()) {
+        posSpawn(ticket.keepUnsentItemsAfterSettlement());
+        return;
+    }
+    ticket.clearTicketAfterSettlement(orderLabel, std::move(payment));
 }
 
 QCoro::Task<bool>

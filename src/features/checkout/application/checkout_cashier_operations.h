@@ -37,7 +37,8 @@ public:
     // order in place of the draft, keeping what was added to the draft meanwhile as additions.
     // A ticket that let the draft go is left alone.
     virtual QCoro::Task<> showOrderMadeOfTicket(qint64 orderId) = 0;
-    // Empties the ticket after its order was paid; the line under it tells how.
+    // Empties the ticket after its order was paid; the line under it tells how. Items added to
+    // the order and not sent yet stay on the ticket, and staff are told.
     virtual void clearTicketAfterSettlement(QString orderLabel, LastOrderPayment payment) = 0;
     // True when the order's table party is closed.
     virtual QCoro::Task<bool> completeAndClosePaidOrderPartyAfterSettlement(qint64 orderId) = 0;

@@ -344,9 +344,10 @@ QCoro::Task<> SettlementController::runPreparation(qint64 orderId,
     }
     setState(m_state.copyWith(
         {.order = order.value(), .stepKey = QStringLiteral("settlement.creating_bill")}));
-    if (m_state.existingOrder && order.value().paymentStatus.toLower() == u"paid") {
-        // Paid in full already (a payment whose completion read got no answer, say): the
-        // order's own record says so, and nothing is collected again.
+    if (order.value().paymentStatus.toLower() == u"paid") {
+        // Paid in full already (a payment whose completion read got no answer, say, also of the
+        // order a draft of the ticket became): the order's own record says so, and nothing is
+        // collected again.
         QCoro::Task<> handover = completePaidOrder(order.value());
         co_await std::move(handover);
         co_return;
