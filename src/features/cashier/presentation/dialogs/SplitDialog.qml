@@ -275,7 +275,7 @@ PosStyledDialog {
                 facts: dialog.split.pendingPanel
                 accentColor: PosTheme.primary
                 // Under the share chips and above Pause, "Check payment" stays in view.
-                qrSize: dialog.height >= 640 ? 260 : 170
+                qrSize: dialog.height >= 640 ? 260 : 150
                 onPrintRequested: dialog.split.printQr()
                 onCheckRequested: dialog.split.checkPayment()
             }
