@@ -230,6 +230,8 @@ private slots:
     void shiftRequiredOffersOpenShift();
     void doneShowsChangeOrNone_data();
     void doneShowsChangeOrNone();
+    void cashPanelInViewOnAShortScreen_data();
+    void cashPanelInViewOnAShortScreen();
     void closingDuringQrWaitStopsTheChecks();
     void reconciliationSaysWhatIsInDoubt_data();
     void reconciliationSaysWhatIsInDoubt();
@@ -700,6 +702,42 @@ void TestSettlementDialog::pendingPanelExpiry()
     receipt.expiresAt = expiresAt;
     QCOMPARE(pendingPaymentPanelFacts("en", receipt, "EUR", time).value("validUntil").toString(),
              validUntil);
+}
+
+// Cash chosen on a short screen brings the keypad and the change whole into view above the
+// dialog's buttons, and the change shows as it is typed, before anything is confirmed.
+void TestSettlementDialog::cashPanelInViewOnAShortScreen_data()
+{
+    QTest::addColumn<QSize>("size");
+    QTest::newRow("800x600") << QSize(800, 600);
+    QTest::newRow("1280x800") << QSize(1280, 800);
+}
+
+void TestSettlementDialog::cashPanelInViewOnAShortScreen()
+{
+    QFETCH(QSize, size);
+    DialogRig rig(size);
+    rig.invoiceAvailable = true;
+    rig.open();
+    QTRY_COMPARE(rig.view(), QString("methods"));
+    QVERIFY(rig.clickSettled("payment-method-1"));
+    QTRY_VERIFY(rig.harness.item("cash-tender-panel")
+                && rig.harness.item("cash-tender-panel")->hasActiveFocus());
+    rig.harness.type("40");
+    QTRY_COMPARE(rig.text("cash-tender-status-amount"), QString("€16.50"));
+    QVERIFY(rig.payments().isEmpty());
+    // Within the dialog's body as it scrolls, which ends above the buttons.
+    const auto inView = [&rig](const char *name) {
+        const QQuickItem *body = rig.harness.item("pos-dialog-body");
+        const QQuickItem *item = rig.harness.item(name);
+        return body && item
+            && body->mapRectToScene(QRectF(0, 0, body->width(), body->height()))
+                   .contains(item->mapRectToScene(QRectF(0, 0, item->width(), item->height())));
+    };
+    QTRY_VERIFY(inView("cash-tender-keypad"));
+    QVERIFY(inView("cash-tender-status"));
+    QVERIFY(inView("cash-tender-display"));
+    POS_VERIFY_NO_WARNINGS();
 }
 
 // A QR payment shows its code and its expiry; a check staff ask for before the guest paid says

@@ -136,9 +136,11 @@ PosStyledDialog {
             }
 
             CashTenderPanel {
+                id: cashPanel
                 Layout.fillWidth: true
                 visible: dialog.view === "methods" && dialog.settle.cashSelected
                 tender: dialog.settle.cashPanel
+                onRevealRequested: dialog.reveal(cashPanel)
             }
 
             Text {

@@ -251,9 +251,11 @@ PosStyledDialog {
             }
 
             CashTenderPanel {
+                id: cashPanel
                 Layout.fillWidth: true
                 visible: dialog.view === "collecting" && dialog.split.cashSelected
                 tender: dialog.split.cashPanel
+                onRevealRequested: dialog.reveal(cashPanel)
             }
 
             Text {
