@@ -147,6 +147,32 @@ void loadSetOrder(CashierController &cashier)
     }
 }
 
+// In add-items mode on the loaded order with three more of its lines, staff add the noodles in
+// their first size with their last topping ("Regular / Greens").
+void addLineToLongOrder(CashierController &cashier)
+{
+    loadOrder(cashier, QStringLiteral("accepted"), QStringLiteral("unpaid"), true);
+    CashierState state = cashier.state();
+    const QList<MenuItem> items = state.items;
+    for (qsizetype i = 3; i < qMin<qsizetype>(6, items.size()); ++i)
+        state.lines.append(submittedLine(items.at(i), 1, 510 + i));
+    cashier.replaceState(state);
+    for (const MenuItem &item : items) {
+        if (item.specGroups.size() < 2 || !item.comboGroups.isEmpty())
+            continue;
+        const SpecGroup &size = item.specGroups.at(0);
+        const SpecGroup &topping = item.specGroups.at(1);
+        if (size.options.isEmpty() || topping.options.isEmpty())
+            continue;
+        ItemConfiguration configuration;
+        configuration.options = {TicketLineOption::fromSpecOption(size.options.constFirst(), size.id),
+                                 TicketLineOption::fromSpecOption(topping.options.constLast(),
+                                                                  topping.id)};
+        cashier.addItemWithConfiguration(item, configuration);
+        return;
+    }
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -188,6 +214,8 @@ int main(int argc, char **argv)
              loadOrder(cashier, QStringLiteral("accepted"), QStringLiteral("unpaid"), false);
          }},
         {"loaded-set", [](ShotWindow &, CashierController &cashier) { loadSetOrder(cashier); }},
+        {"append-new-line",
+         [](ShotWindow &, CashierController &cashier) { addLineToLongOrder(cashier); }},
         {"awaiting-acceptance",
          [](ShotWindow &, CashierController &cashier) {
              loadOrder(cashier, QStringLiteral("submitted"), QStringLiteral("unpaid"), false);

@@ -348,6 +348,69 @@ private slots:
         POS_VERIFY_NO_WARNINGS();
     }
 
+    void addedLineComesIntoView_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<QString>("lang");
+        QTest::newRow("800x600") << QSize(800, 600) << "en";
+        QTest::newRow("800x600, Arabic") << QSize(800, 600) << "ar";
+        QTest::newRow("1280x800, Chinese") << QSize(1280, 800) << "zh-CN";
+    }
+
+    // Adding items to a loaded order of five lines: the dish added stands whole in view at the
+    // foot of the list, its options ("Regular / Greens") whole where the line has room for them.
+    void addedLineComesIntoView()
+    {
+        QFETCH(QSize, size);
+        QFETCH(QString, lang);
+        WorkspaceScreen screen(size, POSRuntimePlatform::linux, lang == "ar");
+        QVERIFY(screen.isReady());
+        CashierController &cashier = screen.cashier();
+        await(cashier.setLanguage(lang));
+        CashierState state = cashier.state();
+        state.lines.clear();
+        for (const char *name : { "Tea", "Rice", "Soup", "Dumplings", "Buns" })
+            state.lines.append(dishLine(QLatin1String(name), 1, 1, true));
+        state.appendOrderId = 102;
+        state.appendOrderLabel = QStringLiteral("A-102");
+        state.appendModeActive = true;
+        state.loadedOrderStatus = QStringLiteral("accepted");
+        state.loadedOrderPaymentStatus = QStringLiteral("unpaid");
+        cashier.replaceState(state);
+        QTRY_VERIFY(screen.harness.item("ticket-line-Buns"));
+
+        MenuItem noodles = dish("i1-1-2", 2, "Noodles");
+        SpecGroup portion;
+        portion.id = 7;
+        portion.options = { SpecOption { 71, QStringLiteral("Regular") } };
+        SpecGroup topping;
+        topping.id = 8;
+        topping.options = { SpecOption { 81, QStringLiteral("Greens"), 120 } };
+        noodles.specGroups = { portion, topping };
+        ItemConfiguration chosen;
+        chosen.options = { TicketLineOption::fromSpecOption(portion.options.first(), portion.id),
+            TicketLineOption::fromSpecOption(topping.options.first(), topping.id) };
+        cashier.addItemWithConfiguration(noodles, chosen);
+        QVERIFY(cashier.state().selectedLineId);
+        const QString row = QStringLiteral("ticket-line-") + *cashier.state().selectedLineId;
+        QTRY_VERIFY(screen.harness.item(row));
+        const auto whole = [&] {
+            const QRectF line = screen.sceneRect(row);
+            return !line.isEmpty() && screen.sceneRect("ticket-panel-lines").contains(line)
+                && screen.sceneRect("ticket-panel-scroller").contains(line)
+                && QRectF(QPointF(0, 0), QSizeF(size)).contains(line);
+        };
+        QTRY_VERIFY2(whole(), qPrintable(row));
+        QQuickItem *spec = nullptr;
+        for (QQuickItem *text : screen.harness.item(row)->findChildren<QQuickItem *>()) {
+            if (text->property("text").toString().endsWith(QStringLiteral("Regular / Greens")))
+                spec = text;
+        }
+        QVERIFY(spec);
+        QVERIFY(!spec->property("truncated").toBool());
+        POS_VERIFY_NO_WARNINGS();
+    }
+
     // The tab stores the cashier's choice first and sets the right pane's mode; the controller
     // changing the mode by itself moves no tab. A new phone layout starts on the ticket again.
     void phoneTabsFollowOnlyTheCashier()

@@ -136,6 +136,13 @@ int main(int argc, char **argv)
              h.click("fiscal-recipient-named");
          }},
         {"pending", {}, [&](PosQmlHarness &h) { payWith(h, DemoBackoffice::qrMethodId, "pending"); }},
+        {"pending-checked", {},
+         // "Check payment" before the guest paid.
+         [&](PosQmlHarness &h) {
+             payWith(h, DemoBackoffice::qrMethodId, "pending");
+             settle(h);
+             h.click("pending-payment-check");
+         }},
         {"reconciliation",
          [](PosQmlHarness &, FakeCloud &cloud) {
              cloud.on("POST", "/v2/pos/payment-transactions", droppedReply());

@@ -1,6 +1,6 @@
 // Renders the views of the split dialog into PNG files, to look at them:
-// bench_split_dialog_screens [folder] [languages]. The service is the loopback fake with a table
-// order of 52.40 whose guests ordered from their phones.
+// bench_split_dialog_screens [folder] [languages] [scene names]. The service is the loopback fake
+// with a table order of 52.40 whose guests ordered from their phones.
 
 #include "checkout/checkout_dialog_probe.h"
 #include "checkout/checkout_fixture.h"
@@ -124,6 +124,7 @@ int main(int argc, char **argv)
     QDir().mkpath(out);
     const QStringList langs = argc > 2 ? QString::fromLocal8Bit(argv[2]).split(',')
                                        : QStringList{"en", "zh-CN", "ar"};
+    const QStringList only = argc > 3 ? QString::fromLocal8Bit(argv[3]).split(',') : QStringList{};
 
     const auto configure = [](PosQmlHarness &h, const QString &mode) {
         waitForView(h, "configure");
@@ -138,6 +139,23 @@ int main(int argc, char **argv)
         settleFrames(h, 100);
         h.click("payment-method-1");
         settleFrames(h, 100);
+    };
+    // The first share's payment waits for the guest to pay its code.
+    const auto pendingCode = [](FakeCloud &cloud) {
+        cloud.on("POST", "/v2/pos/payment-transactions",
+                 jsonReply(R"({"status": "pending", "id": 700, "amount_minor": 2620,
+                     "client_action": {"type": "qr", "qr_payload": "QVPAY:700:2620:EUR",
+                                       "expires_at": "2099-03-01T12:15:00+01:00"}})", 201));
+    };
+    const auto showShareCode = [&](PosQmlHarness &h) {
+        configure(h, "equal");
+        h.click("split-start");
+        waitForView(h, "collecting");
+        settleFrames(h, 100);
+        h.click("payment-method-4");
+        settleFrames(h, 100);
+        h.click("split-confirm-payment");
+        waitForView(h, "pending");
     };
     const QList<Scene> scenes{
         {"equal",
@@ -200,24 +218,16 @@ int main(int argc, char **argv)
              cloud.on("POST", "/v2/pos/payment-transactions",
                       FakeReply::json({{"status", "pending"}, {"id", 700}}, 201));
          }},
-        {"share-qr",
+        {"share-qr", [&](PosQmlHarness &h) { showShareCode(h); }, pendingCode},
+        {"share-qr-checked",
+         // "Check payment" before the guest paid.
          [&](PosQmlHarness &h) {
-             configure(h, "equal");
-             h.click("split-start");
-             waitForView(h, "collecting");
+             showShareCode(h);
              settleFrames(h, 100);
-             h.click("payment-method-4");
-             settleFrames(h, 100);
-             h.click("split-confirm-payment");
-             waitForView(h, "pending");
+             h.click("pending-payment-check");
+             settleFrames(h, 300);
          },
-         [](FakeCloud &cloud) {
-             // The first share's payment waits for the guest to pay its code.
-             cloud.on("POST", "/v2/pos/payment-transactions",
-                      jsonReply(R"({"status": "pending", "id": 700, "amount_minor": 2620,
-                          "client_action": {"type": "qr", "qr_payload": "QVPAY:700:2620:EUR",
-                                            "expires_at": "2099-03-01T12:15:00+01:00"}})", 201));
-         }},
+         pendingCode},
         {"done", [](PosQmlHarness &h) { waitForView(h, "done"); },
          [](FakeCloud &cloud) {
              cloud.on("GET", "/v2/pos/orders/41",
@@ -242,6 +252,8 @@ int main(int argc, char **argv)
 
     const QList<QSize> sizes{QSize(1280, 800), QSize(800, 600)};
     for (const Scene &scene : scenes) {
+        if (!only.isEmpty() && !only.contains(QLatin1String(scene.name)))
+            continue;
         for (const QString &lang : langs) {
             for (const QSize &size : sizes) {
                 FakeCloud cloud;

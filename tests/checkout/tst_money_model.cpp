@@ -7,6 +7,7 @@
 // randomSequences, with QTEST_FUNCTION_TIMEOUT (ms) raised past Qt Test's five minutes.
 #include "checkout/demo_till.h"
 #include "support/patience.h"
+#include "support/stepped_clock.h"
 
 #include "cashier/cashier_order_rig.h"
 #include "core/json_readers.h"
@@ -95,34 +96,9 @@ qint64 envNumber(const char *name, qint64 fallback)
 
 // ---- The settlement's clock -----------------------------------------------------------------
 
-// Time as the settlements see it: it moves only when the model moves it, and the waits between
-// the checks of a pending payment end then. No step waits on the wall clock.
-class ModelClock
-{
-public:
-    ModelClock() { m_moved.setSingleShot(true); }
-    QDateTime now() const { return m_now; }
-    // Waits parked here: background work that is expected to stay.
-    int sleepers() const { return m_sleepers; }
-    QCoro::Task<> sleep(std::chrono::milliseconds duration)
-    {
-        const QDateTime until = m_now.addMSecs(duration.count());
-        ++m_sleepers;
-        while (m_now < until)
-            co_await qCoro(&m_moved, &QTimer::timeout);
-        --m_sleepers;
-    }
-    void advance(std::chrono::milliseconds duration)
-    {
-        m_now = m_now.addMSecs(duration.count());
-        m_moved.start(0);
-    }
-
-private:
-    QDateTime m_now = QDateTime(QDate(2026, 3, 1), QTime(12, 0), Qt::UTC);
-    QTimer m_moved;
-    int m_sleepers = 0;
-};
+// Time as the settlements and splits see it: it moves only when the model moves it, and the
+// waits between the checks of a pending payment end then. No step waits on the wall clock.
+using ModelClock = SteppedClock;
 
 // ---- One terminal of the day ----------------------------------------------------------------
 
@@ -337,6 +313,14 @@ MoneyDay::MoneyDay(quint64 seed)
                 return clock->sleep(duration);
             };
             return std::make_shared<SettlementController>(services);
+        });
+        scope.override(splitServicesProvider, [clock](Scope &scope) {
+            SplitServices services = splitServices(scope);
+            services.clock = [clock] { return clock->now(); };
+            services.sleep = [clock](std::chrono::milliseconds duration) {
+                return clock->sleep(duration);
+            };
+            return std::make_unique<SplitServices>(services);
         });
     };
     const auto narrow = [this](DemoRestaurant &demo) {

@@ -6,6 +6,7 @@
 #include "features/cashier/application/cashier_controller.h"
 #include "features/cashier/presentation/dialogs/cash_tender_panel_state.h"
 #include "features/cashier/presentation/dialogs/fiscal_recipient_dialog_state.h"
+#include "features/cashier/presentation/dialogs/pending_payment_panel.h"
 #include "features/cashier/presentation/dialogs/settlement_dialog_state.h"
 #include "features/checkout/application/checkout_cashier_operations.h"
 #include "features/checkout/application/settlement_controller.h"
@@ -215,6 +216,10 @@ private slots:
     void recipientCardLines_data();
     void recipientCardLines();
 
+    // The pending payment panel.
+    void pendingPanelExpiry_data();
+    void pendingPanelExpiry();
+
     // The dialog.
     void ticketSettledAfterItIsSent();
     void theTicketsMemberOnlyOnItsOwnBill_data();
@@ -225,6 +230,8 @@ private slots:
     void shiftRequiredOffersOpenShift();
     void doneShowsChangeOrNone_data();
     void doneShowsChangeOrNone();
+    void cashPanelInViewOnAShortScreen_data();
+    void cashPanelInViewOnAShortScreen();
     void closingDuringQrWaitStopsTheChecks();
     void reconciliationSaysWhatIsInDoubt_data();
     void reconciliationSaysWhatIsInDoubt();
@@ -662,6 +669,79 @@ void TestSettlementDialog::doneShowsChangeOrNone()
     POS_VERIFY_NO_WARNINGS();
 }
 
+// ---- The pending payment panel -----------------------------------------------------------------
+
+// The code's expiry reads in the restaurant's zone and formats, as the terminal's other times; a
+// text that is no time stays the service's words.
+void TestSettlementDialog::pendingPanelExpiry_data()
+{
+    QTest::addColumn<QString>("expiresAt");
+    QTest::addColumn<PosDateTimePreferences>("time");
+    QTest::addColumn<QString>("validUntil");
+    const PosDateTimePreferences madrid{"Europe/Madrid", "dd_mm_yyyy", "hour_12"};
+    const PosDateTimePreferences shanghai{"Asia/Shanghai", "yyyy_mm_dd", "hour_24"};
+    const PosDateTimePreferences utc{"UTC", "mm_dd_yyyy", "hour_24"};
+    QTest::newRow("an offset, day first on a 12-hour clock")
+        << "2026-03-01T13:00:30+01:00" << madrid << "Valid until 01/03/2026 1:00 PM";
+    QTest::newRow("UTC, in the restaurant's zone")
+        << "2026-12-17T13:03:37Z" << shanghai << "Valid until 2026-12-17 21:03";
+    QTest::newRow("no offset: UTC") << "2026-12-17T13:03:37" << utc << "Valid until 12/17/2026 13:03";
+    QTest::newRow("no expiry: no line") << "" << utc << "";
+    QTest::newRow("no time: the service's words") << "soon" << utc << "Valid until soon";
+}
+
+void TestSettlementDialog::pendingPanelExpiry()
+{
+    QFETCH(QString, expiresAt);
+    QFETCH(PosDateTimePreferences, time);
+    QFETCH(QString, validUntil);
+    CheckoutPaymentReceipt receipt;
+    receipt.status = "pending";
+    receipt.amountMinor = 2350;
+    receipt.qrPayload = "QVPAY:55";
+    receipt.expiresAt = expiresAt;
+    QCOMPARE(pendingPaymentPanelFacts("en", receipt, "EUR", time).value("validUntil").toString(),
+             validUntil);
+}
+
+// Cash chosen on a short screen brings the keypad and the change whole into view above the
+// dialog's buttons, and the change shows as it is typed, before anything is confirmed.
+void TestSettlementDialog::cashPanelInViewOnAShortScreen_data()
+{
+    QTest::addColumn<QSize>("size");
+    QTest::newRow("800x600") << QSize(800, 600);
+    QTest::newRow("1280x800") << QSize(1280, 800);
+}
+
+void TestSettlementDialog::cashPanelInViewOnAShortScreen()
+{
+    QFETCH(QSize, size);
+    DialogRig rig(size);
+    rig.invoiceAvailable = true;
+    rig.open();
+    QTRY_COMPARE(rig.view(), QString("methods"));
+    QVERIFY(rig.clickSettled("payment-method-1"));
+    QTRY_VERIFY(rig.harness.item("cash-tender-panel")
+                && rig.harness.item("cash-tender-panel")->hasActiveFocus());
+    rig.harness.type("40");
+    QTRY_COMPARE(rig.text("cash-tender-status-amount"), QString("€16.50"));
+    QVERIFY(rig.payments().isEmpty());
+    // Within the dialog's body as it scrolls, which ends above the buttons.
+    const auto inView = [&rig](const char *name) {
+        const QQuickItem *body = rig.harness.item("pos-dialog-body");
+        const QQuickItem *item = rig.harness.item(name);
+        return body && item
+            && body->mapRectToScene(QRectF(0, 0, body->width(), body->height()))
+                   .contains(item->mapRectToScene(QRectF(0, 0, item->width(), item->height())));
+    };
+    QTRY_VERIFY(inView("cash-tender-keypad"));
+    QVERIFY(inView("cash-tender-status"));
+    QVERIFY(inView("cash-tender-display"));
+    POS_VERIFY_NO_WARNINGS();
+}
+
+// A QR payment shows its code and its expiry; a check staff ask for before the guest paid says
+// it has not come in; closing the dialog ends the checks.
 void TestSettlementDialog::closingDuringQrWaitStopsTheChecks()
 {
     DialogRig rig;
@@ -678,9 +758,14 @@ void TestSettlementDialog::closingDuringQrWaitStopsTheChecks()
     QTRY_COMPARE(rig.view(), QString("pending"));
     QTRY_VERIFY(rig.shown("pending-payment-qr"));
     QCOMPARE(rig.text("pending-payment-amount"), QString("€23.50"));
-    QCOMPARE(rig.text("pending-payment-valid-until"),
-             QString("Valid until 2099-03-01T12:15:00+01:00"));
+    // In the restaurant's time (this session's: UTC, year first, 24 hours).
+    QCOMPARE(rig.text("pending-payment-valid-until"), QString("Valid until 2099-03-01 11:15"));
     QTRY_VERIFY(rig.service.cloud.requests("GET", billPath).size() >= 3);
+    // Checked by staff before the guest paid: they read that it has not come in.
+    QVERIFY(!rig.shown("pending-payment-notice"));
+    QVERIFY(rig.clickSettled("pending-payment-check"));
+    QTRY_COMPARE(rig.text("pending-payment-notice"), posT("en", "settlement.payment_not_received"));
+    QCOMPARE(rig.view(), QString("pending"));
 
     QVERIFY(rig.clickSettled("pos-dialog-close"));
     QTRY_VERIFY(!rig.harness.object("settlement-dialog"));

@@ -17,8 +17,11 @@
 #include "shared/i18n/pos_i18n.h"
 
 #include "shared/presentation/pos_qml_harness.h"
+#include "support/settled.h"
+#include "support/stepped_clock.h"
 
 #include <QCoro/QCoroSignal>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTest>
 #include <QTimer>
@@ -412,6 +415,9 @@ QList<qint64> amountsOf(const SplitState &state)
 
 // A split at the demo restaurant, the cashier signed in with a shift open.
 struct DemoSplitRig {
+    // The checks of a share's code wait on it: they run when the test moves it. It starts at
+    // the demo's time, which the codes' expiries follow.
+    SteppedClock clock{QDateTime::currentDateTimeUtc()};
     FakeCloud cloud;
     std::unique_ptr<DemoRestaurant> demo;
     DemoCheckout *checkout = nullptr;
@@ -438,6 +444,10 @@ struct DemoSplitRig {
             return shift;
         };
         services.client = [signedIn = client] { return signedIn; };
+        services.clock = [this] { return clock.now(); };
+        services.sleep = [this](std::chrono::milliseconds duration) {
+            return clock.sleep(duration);
+        };
     }
 
     // The order's bill split into `guests` equal payers, collecting the first.
@@ -1948,7 +1958,12 @@ private slots:
         QCOMPARE(sent[0].status, QString("pending"));
         QTRY_VERIFY(rig.shown("pending-payment-qr"));
         QCOMPARE(rig.text("pending-payment-amount"), formatMoneyMinor(sent[0].amountMinor, "EUR"));
-        QVERIFY(rig.text("pending-payment-valid-until").startsWith("Valid until "));
+        // The expiry in the restaurant's time, as other times read (this session: UTC, year
+        // first, 24 hours), not the service's ISO text.
+        QVERIFY2(QRegularExpression("^Valid until \\d{4}-\\d{2}-\\d{2} \\d{2}:\\d{2}$")
+                     .match(rig.text("pending-payment-valid-until"))
+                     .hasMatch(),
+                 qPrintable(rig.text("pending-payment-valid-until")));
         for (const char *hidden : {"split-confirm-payment", "split-methods", "split-share-due"})
             QVERIFY2(!rig.shown(hidden), hidden);
         QVERIFY(rig.shown("split-pause"));
@@ -1966,10 +1981,13 @@ private slots:
                 && !rig.state()->collecting();
         };
         qsizetype reads = rig.demo.cloud.requests("GET", bill).size();
+        QVERIFY(!rig.shown("pending-payment-notice"));
         QVERIFY(rig.click("pending-payment-check"));
         QTRY_VERIFY(checked(reads));
         QCOMPARE(rig.view(), QString("pending"));
         QCOMPARE(rig.demo.checkout->paymentsOf(orderId).size(), 1);
+        QTRY_COMPARE(rig.text("pending-payment-notice"),
+                     posT("en", "settlement.payment_not_received"));
 
         if (guestPays)
             QCOMPARE(rig.demo.checkout->confirmPendingPayments(), 1);
@@ -1991,6 +2009,65 @@ private slots:
         QVERIFY(rig.click("split-acknowledge-payment"));
         QTRY_COMPARE(rig.view(), QString("collecting"));
         POS_VERIFY_NO_WARNINGS();
+    }
+
+    // Takeaway C02 (18.90) in two equal shares, P1 by QR pay: while the code shows, the split
+    // reads the share's bill every 3 s by itself. A guest who pays between two reads has the
+    // share paid at the next, with nothing more sent. A code nobody pays is read until it runs
+    // out, once more then, and no longer: the code stays and its key is kept.
+    void demoQrShareIsCheckedByItself_data()
+    {
+        QTest::addColumn<bool>("guestPays");
+        QTest::newRow("the guest pays") << true;
+        QTest::newRow("nobody pays the code") << false;
+    }
+
+    void demoQrShareIsCheckedByItself()
+    {
+        QFETCH(bool, guestPays);
+        DemoSplitRig rig;
+        rig.checkout->setQrGuestDelayMs(-1);
+        const qint64 orderId = DemoCheckout::takeawayOrderId;
+        const std::shared_ptr<SplitController> split = rig.equalSplit(orderId, 2);
+        const SplitState &state = split->state();
+        DemoSplitRig::choose(*split, DemoBackoffice::qrMethodId);
+        await(split->collectCurrent());
+        QVERIFY(state.pendingReceipt);
+        const QString bill = QStringLiteral("/v2/pos/settlement-bills/%1").arg(state.bill->id);
+        const auto reads = [&rig, &bill] { return rig.cloud.requests("GET", bill).size(); };
+        // Time moves on by `step`: the checks it made due have run once the bill was read
+        // `readsAfter` times in all and nothing is being read.
+        const auto passes = [&](std::chrono::milliseconds step, qsizetype readsAfter) {
+            rig.clock.advance(step);
+            return QTest::qWaitFor([&] { return reads() == readsAfter && !state.collecting; });
+        };
+        const qsizetype before = reads();
+        QVERIFY(passes(std::chrono::seconds(3), before + 1));
+        QVERIFY(passes(std::chrono::seconds(3), before + 2));
+        QVERIFY(state.pendingReceipt);
+        QCOMPARE(state.phase, SplitPhase::collecting);
+
+        if (guestPays) {
+            QCOMPARE(rig.checkout->confirmPendingPayments(), 1);
+            rig.clock.advance(std::chrono::seconds(3));
+            QTRY_COMPARE(state.phase, SplitPhase::paymentComplete);
+            QVERIFY(state.shares[0].paid);
+            QCOMPARE(rig.paidFor(orderId), state.shares[0].amountMinor);
+        } else {
+            // The demo's code runs 15 minutes.
+            QVERIFY(passes(std::chrono::minutes(16), before + 4));
+            QVERIFY(state.pendingReceipt);
+            QVERIFY(split->paymentKey(0));
+            QCOMPARE(rig.paidFor(orderId), qint64(0));
+        }
+        // The wait has ended: time passing reads nothing more.
+        QVERIFY(settled());
+        QCOMPARE(rig.clock.sleepers(), 0);
+        const qsizetype last = reads();
+        rig.clock.advance(std::chrono::minutes(1));
+        QVERIFY(settled());
+        QCOMPARE(reads(), last);
+        QCOMPARE(rig.checkout->paymentsOf(orderId).size(), 1);
     }
 
     void demoTakesThreeEqualPayers()

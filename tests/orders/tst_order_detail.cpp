@@ -237,6 +237,40 @@ private slots:
         QVERIFY(lines.at(2).cancelled);
     }
 
+    // A11 at the demo restaurant: each line stands under the round that brought it. The extra
+    // chili oil (+0.50) that the waiting round B2 adds to a dish of the first round is B2's line,
+    // so the first round's lines charge what the demo charges for them while B2 waits.
+    void demoLinesStandUnderTheirRound()
+    {
+        FakeCloud cloud;
+        QVERIFY(cloud.listen());
+        DemoRestaurant restaurant(cloud, quint16(9));
+        const QJsonObject record = restaurant.findChild<DemoBackoffice *>()->order(
+            DemoBackoffice::orderWithAdditionId);
+        ApiOrdersRepository repository(demoCashierClient(cloud.baseUrl()));
+        auto reading = repository.get(DemoBackoffice::orderWithAdditionId);
+        const OrderDetailData detail = OrderDetailData::fromMap(await(std::move(reading)));
+        const QList<BatchSectionView> sections
+            = orderDetailSections(detail, "EUR", QString(), true, "en");
+        QCOMPARE(describe(sections),
+                 QStringLiteral("Initial order||Beef noodle soup, Jasmine tea; "
+                                "Addition 2|Awaiting confirmation*|Pork dumplings (6), "
+                                "Noodle lunch set, Extra chili oil, Mango pudding; "
+                                "Addition 3|Awaiting confirmation*|Lemon iced tea"));
+        qint64 firstRound = 0;
+        for (const OrderLine &line : detail.lines) {
+            if (line.addBatchNo.isEmpty() && !isGoneLineStatus(line.status))
+                firstRound += line.totalMinor;
+        }
+        QCOMPARE(firstRound, DemoBackoffice::chargedItemsOf(record));
+        const DetailLineView &soup = sections.first().lines.first();
+        QVERIFY(soup.children.isEmpty());
+        QCOMPARE(soup.totalText,
+                 formatMoneyMinor(DemoBackoffice::chargedItemsOf(
+                                      record, DemoBackoffice::orderWithAdditionId * 10 + 1),
+                                  "EUR"));
+    }
+
     // ---- What is offered ------------------------------------------------------------------
 
     void offers_data()

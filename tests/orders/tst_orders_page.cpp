@@ -50,6 +50,57 @@ QList<OrderSummary> searchFixture()
     };
 }
 
+// The orders page on screen over the loopback cloud, in a language.
+struct OrdersOnScreen {
+    FakeCloud cloud;
+    PosQmlHarness harness;
+    std::unique_ptr<QObject> page;
+    OrdersPageState *state = nullptr;
+
+    explicit OrdersOnScreen(const QSize &size, const QString &lang = QStringLiteral("en"))
+        : harness(size)
+    {
+        if (!cloud.listen())
+            qFatal("the fake cloud cannot listen");
+        Scope &scope = harness.scope();
+        const QString base = cloud.baseUrl();
+        scope.override(posApiClientProvider, [base](Scope &) {
+            return std::make_unique<std::shared_ptr<PosApiClient>>(PosApiClient::forBaseUrl(
+                base, QStringLiteral("7"), QStringLiteral("terminal-token"),
+                QStringLiteral("staff-token")));
+        });
+        scope.override(posRealtimePlatformProvider,
+                       [](Scope &) -> std::unique_ptr<POSRealtimePlatform> {
+                           return std::make_unique<RecordingRealtimePlatform>();
+                       });
+        await(scope.read(cashierControllerProvider).setLanguage(lang));
+    }
+
+    // The page, once the answers it loads with are scripted.
+    bool open()
+    {
+        QQmlComponent component(&harness.engine());
+        component.setData("import Quorvale.Pos\nOrdersPage { anchors.fill: parent }",
+                          QUrl(QStringLiteral("qrc:/harness/Orders.qml")));
+        page.reset(component.createWithInitialProperties(
+            { { QStringLiteral("parent"), QVariant::fromValue(harness.anchor()) } }));
+        if (!page)
+            qWarning().noquote() << component.errorString();
+        state = page ? page->property("orders").value<OrdersPageState *>() : nullptr;
+        return state != nullptr;
+    }
+};
+
+// Whether a button's label reads whole: none of its texts is cut short.
+bool labelWhole(const QQuickItem *button)
+{
+    const QList<QQuickItem *> texts = button->findChildren<QQuickItem *>();
+    return std::none_of(texts.cbegin(), texts.cend(), [](const QQuickItem *text) {
+        return text->inherits("QQuickText") && text->isVisible()
+            && text->property("truncated").toBool();
+    });
+}
+
 } // namespace
 
 class TestOrdersPage : public QObject
@@ -468,34 +519,17 @@ private slots:
     // Taps a chip, types a search through the search field and taps a row.
     void chipSearchAndRowOnScreen()
     {
-        FakeCloud cloud;
-        QVERIFY(cloud.listen());
-        PosQmlHarness harness(QSize(1280, 800));
-        QVERIFY(harness.isReady());
-        Scope &scope = harness.scope();
-        const QString base = cloud.baseUrl();
-        scope.override(posApiClientProvider, [base](Scope &) {
-            return std::make_unique<std::shared_ptr<PosApiClient>>(PosApiClient::forBaseUrl(
-                base, QStringLiteral("7"), QStringLiteral("terminal-token"), QStringLiteral("staff-token")));
-        });
-        scope.override(posRealtimePlatformProvider, [](Scope &) -> std::unique_ptr<POSRealtimePlatform> {
-            return std::make_unique<RecordingRealtimePlatform>();
-        });
-        await(scope.read(cashierControllerProvider).setLanguage(QStringLiteral("en")));
+        OrdersOnScreen screen(QSize(1280, 800));
+        QVERIFY(screen.harness.isReady());
+        FakeCloud &cloud = screen.cloud;
+        PosQmlHarness &harness = screen.harness;
         cloud.on("GET", "/v2/pos/orders", listReply({ orderRow(81, "A81", "dine_in", "accepted", "paid"),
             orderRow(82, "A82", "takeaway", "ready", "paid"),
             orderRow(83, "A83", "takeaway", "preparing", "unpaid", { { "pickup_code", "P83" } }),
             orderRow(84, "A84", "delivery", "accepted", "paid") }));
         cloud.on("GET", "/v2/pos/orders/*", FakeReply::json({ { "items", QJsonArray() } }));
-
-        QQmlComponent component(&harness.engine());
-        component.setData("import Quorvale.Pos\nOrdersPage { anchors.fill: parent }",
-                          QUrl(QStringLiteral("qrc:/harness/Orders.qml")));
-        std::unique_ptr<QObject> page(component.createWithInitialProperties(
-            { { QStringLiteral("parent"), QVariant::fromValue(harness.anchor()) } }));
-        QVERIFY2(page, qPrintable(component.errorString()));
-        auto *pageState = page->property("orders").value<OrdersPageState *>();
-        QVERIFY(pageState);
+        QVERIFY(screen.open());
+        OrdersPageState *pageState = screen.state;
         QTRY_VERIFY(harness.shows("orders-row-84"));
         QCOMPARE(harness.item("management-page-title")->property("text").toString(),
                  posT("en", "nav.orders"));
@@ -528,6 +562,44 @@ private slots:
         QTRY_VERIFY(!cloud.requests("GET", "/v2/pos/orders").isEmpty());
         QVERIFY(clickSettled(harness, "pos-dialog-close"));
         QTRY_VERIFY(!harness.object("open-orders-dialog"));
+        POS_VERIFY_NO_WARNINGS();
+    }
+
+    // At 800x600 the detail's actions (a part-paid order: refund, split, settle) keep their
+    // labels whole inside the panel, in every language's length.
+    void actionLabelsWholeOnAShortScreen_data()
+    {
+        QTest::addColumn<QString>("lang");
+        QTest::newRow("English") << "en";
+        QTest::newRow("German") << "de";
+        QTest::newRow("Arabic") << "ar";
+        QTest::newRow("Chinese") << "zh-CN";
+    }
+
+    void actionLabelsWholeOnAShortScreen()
+    {
+        QFETCH(QString, lang);
+        OrdersOnScreen screen(QSize(800, 600), lang);
+        QVERIFY(screen.harness.isReady());
+        screen.cloud.on("GET", "/v2/pos/orders",
+                        listReply({ orderRow(85, "C01", "dine_in", "accepted", "partial") }));
+        screen.cloud.on("GET", "/v2/pos/orders/85",
+                        FakeReply::json({ { "items", QJsonArray { QJsonObject {
+                            { "id", 1 }, { "name", "Soup" }, { "quantity", 1 },
+                            { "total_minor", 1250 } } } } }));
+        QVERIFY(screen.open());
+        QTRY_VERIFY(screen.harness.shows("orders-action-settle"));
+        QTRY_VERIFY(screen.harness.isSettled(screen.harness.item("orders-action-settle")));
+        const QQuickItem *row = screen.harness.item("orders-detail-actions");
+        const QRectF panel = row->mapRectToScene(QRectF(0, 0, row->width(), row->height()));
+        for (const char *kind : { "refund", "split", "settle" }) {
+            const QQuickItem *button = screen.harness.item(QStringLiteral("orders-action-") + kind);
+            QVERIFY2(button && button->isVisible(), kind);
+            QVERIFY2(labelWhole(button), kind);
+            const QRectF shown
+                = button->mapRectToScene(QRectF(0, 0, button->width(), button->height()));
+            QVERIFY2(panel.contains(shown) && QRectF(0, 0, 800, 600).contains(shown), kind);
+        }
         POS_VERIFY_NO_WARNINGS();
     }
 

@@ -15,9 +15,14 @@ AbstractButton {
     focusPolicy: Qt.NoFocus
     hoverEnabled: true
     ToolTip.text: tooltip
-    ToolTip.visible: hovered && tooltip !== ""
-    ToolTip.delay: 500
+    ToolTip.visible: tipWait.shown
     Accessible.name: tooltip
+
+    PosTipDelay {
+        id: tipWait
+        control: button
+        wanted: button.hovered && button.tooltip !== ""
+    }
 
     background: Rectangle {
         radius: width / 2

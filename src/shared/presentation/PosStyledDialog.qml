@@ -22,6 +22,24 @@ PosModalDialog {
 
     maxWidth: 520
 
+    // Scrolls the content the least that brings `item` (inside the content) whole into view,
+    // its top when it is taller than the view.
+    function reveal(item) {
+        if (!dialog.scrollable || !dialog.content || !item || !item.visible)
+            return
+        // A layout places its children when it polishes: from the outside in, so that each
+        // places the next at its final size.
+        const chain = []
+        for (let each = item.parent; each && each !== body; each = each.parent)
+            chain.unshift(each)
+        for (const each of chain)
+            each.ensurePolished()
+        const top = item.mapToItem(body, 0, 0).y + body.y
+        scroller.contentY = PosKit.revealedContentY(scroller.contentY, scroller.height,
+                                                    scroller.contentHeight, top - 8,
+                                                    top + item.height + 8)
+    }
+
     onContentChanged: {
         if (!content)
             return
@@ -45,6 +63,7 @@ PosModalDialog {
 
         Flickable {
             id: scroller
+            objectName: "pos-dialog-body"
             Layout.fillWidth: true
             Layout.fillHeight: true
             Layout.preferredHeight: contentHeight

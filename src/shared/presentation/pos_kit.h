@@ -4,6 +4,8 @@
 #include <QObject>
 #include <QQmlEngine>
 
+#include <algorithm>
+
 namespace quorvale {
 
 // The fixed colours with a meaning and the sizes of the dialog kit, named once. Every other
@@ -77,6 +79,31 @@ public:
     static int fieldMinHeight() { return 48; }
     static int keySideGap() { return 3; }
     static int keyRowGap() { return 6; }
+
+    // Where a view that scrolls its content (`contentY`, the view's height and the content's)
+    // moves to bring the content's span from `top` to `bottom` whole into view with the least
+    // movement: the span's top when it is taller than the view.
+    Q_INVOKABLE static qreal revealedContentY(qreal contentY, qreal viewHeight,
+                                              qreal contentHeight, qreal top, qreal bottom)
+    {
+        qreal y = contentY;
+        if (bottom - top > viewHeight || top < contentY)
+            y = top;
+        else if (bottom > contentY + viewHeight)
+            y = bottom - viewHeight;
+        return std::max<qreal>(0, std::min(y, contentHeight - viewHeight));
+    }
+
+    // How many of `count` views of equal width stand side by side in `width`, `spacing` apart,
+    // when each needs `widest` to read whole: all of them where they fit, else as many as fit,
+    // and at least one.
+    Q_INVOKABLE static int fittingColumns(qreal width, qreal widest, int count, qreal spacing)
+    {
+        int columns = std::max(count, 1);
+        while (columns > 1 && columns * widest + (columns - 1) * spacing > width)
+            --columns;
+        return columns;
+    }
 };
 
 } // namespace quorvale

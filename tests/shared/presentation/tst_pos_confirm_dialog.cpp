@@ -27,6 +27,20 @@ std::shared_ptr<PendingResult<bool>> openConfirm(PosQmlHarness &harness, bool de
                                           destructive));
 }
 
+// Whether a tip (or any popup without a dialog of its own) shows over the window.
+bool tipShown(PosQmlHarness &harness)
+{
+    for (const QQuickItem *layer : harness.window()->contentItem()->childItems()) {
+        if (!layer->inherits("QQuickOverlay"))
+            continue;
+        for (const QQuickItem *box : layer->childItems()) {
+            if (box->inherits("QQuickPopupItem") && box->isVisible())
+                return true;
+        }
+    }
+    return false;
+}
+
 } // namespace
 
 class TestPosConfirmDialog : public QObject
@@ -215,6 +229,43 @@ private slots:
         QTRY_VERIFY(!decisions->property("stacked").toBool());
         QCOMPARE(harness.item("accept")->x() + harness.item("accept")->width(), 720.0);
         QCOMPARE(harness.item("print")->y(), harness.item("accept")->y());
+        POS_VERIFY_NO_WARNINGS();
+    }
+
+    // A hovered control shows its tip once the pointer rested on it; one whose list replaced its
+    // rows while its tip waited opens none: it has left the window and only waits to be deleted.
+    void hoverTipsGoWithTheirControl_data()
+    {
+        QTest::addColumn<QString>("control");
+        QTest::newRow("icon button") << "PosIconButton { iconName: \"close\"; tooltip: \"Close\"";
+        QTest::newRow("module tab") << "TopModuleButton { label: \"Orders\"; iconName: \"receipt\"";
+    }
+
+    void hoverTipsGoWithTheirControl()
+    {
+        QFETCH(QString, control);
+        PosQmlHarness harness(QSize(400, 300),
+                              QStringLiteral("Column { objectName: \"list\"; property var rows: [1]\n"
+                                             " Repeater { model: parent.rows\n"
+                                             " delegate: %1; objectName: \"tipped\" } } }")
+                                  .arg(control));
+        QVERIFY(harness.isReady());
+        QTRY_VERIFY(harness.item("tipped"));
+        QQuickItem *tipped = harness.item("tipped");
+        const QPoint centre =
+            tipped->mapToScene(QPointF(tipped->width() / 2, tipped->height() / 2)).toPoint();
+        QTest::mouseMove(harness.window(), centre);
+        QTRY_VERIFY(tipShown(harness));
+        QTest::mouseMove(harness.window(), QPoint(390, 290));
+        QTRY_VERIFY(!tipShown(harness));
+
+        QTest::mouseMove(harness.window(), centre);
+        QVERIFY(tipped->property("hovered").toBool());
+        harness.item("list")->setProperty("rows", QVariantList{});
+        // The tip's delay runs out before the old row is deleted.
+        QTest::qSleep(700);
+        QCoreApplication::processEvents();
+        QVERIFY(!tipShown(harness));
         POS_VERIFY_NO_WARNINGS();
     }
 };

@@ -1,6 +1,7 @@
 #include "shared/presentation/input/pos_virtual_input_field_state.h"
 #include "shared/presentation/language/pos_language_selector_state.h"
 #include "shared/presentation/pos_decision_action_layout.h"
+#include "shared/presentation/pos_kit.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -262,6 +263,54 @@ private slots:
         QCOMPARE(stacks.rects[1], QRectF(80, 48, 120, 40));
         QCOMPARE(stacks.size.height(), 88.0);
         QCOMPARE(layoutPosEndAlignedRows(200, {}, 8).size, QSizeF(0, 0));
+    }
+
+    // A view 400 high over content 1000 high brings a span into view with the least movement.
+    void revealedContentY_data()
+    {
+        QTest::addColumn<qreal>("contentY");
+        QTest::addColumn<qreal>("top");
+        QTest::addColumn<qreal>("bottom");
+        QTest::addColumn<qreal>("revealed");
+        QTest::newRow("whole in view: stays") << 100.0 << 150.0 << 450.0 << 100.0;
+        QTest::newRow("below: its bottom at the view's") << 0.0 << 300.0 << 550.0 << 150.0;
+        QTest::newRow("above: its top at the view's") << 500.0 << 300.0 << 550.0 << 300.0;
+        QTest::newRow("taller than the view: its top") << 0.0 << 200.0 << 700.0 << 200.0;
+        QTest::newRow("not past the content's end") << 0.0 << 900.0 << 1010.0 << 600.0;
+        QTest::newRow("not before its start") << 300.0 << -8.0 << 100.0 << 0.0;
+    }
+
+    void revealedContentY()
+    {
+        QFETCH(qreal, contentY);
+        QFETCH(qreal, top);
+        QFETCH(qreal, bottom);
+        QFETCH(qreal, revealed);
+        QCOMPARE(PosKit::revealedContentY(contentY, 400, 1000, top, bottom), revealed);
+    }
+
+    // Buttons side by side in equal parts, as many as read whole.
+    void fittingColumns_data()
+    {
+        QTest::addColumn<qreal>("width");
+        QTest::addColumn<qreal>("widest");
+        QTest::addColumn<int>("count");
+        QTest::addColumn<int>("columns");
+        QTest::newRow("all fit") << 400.0 << 108.0 << 3 << 3;
+        QTest::newRow("exactly") << 340.0 << 108.0 << 3 << 3;
+        QTest::newRow("one too wide: two a row") << 320.0 << 110.0 << 3 << 2;
+        QTest::newRow("none beside another") << 200.0 << 150.0 << 3 << 1;
+        QTest::newRow("wider than the row: still one") << 100.0 << 150.0 << 2 << 1;
+        QTest::newRow("no buttons") << 300.0 << 0.0 << 0 << 1;
+    }
+
+    void fittingColumns()
+    {
+        QFETCH(qreal, width);
+        QFETCH(qreal, widest);
+        QFETCH(int, count);
+        QFETCH(int, columns);
+        QCOMPARE(PosKit::fittingColumns(width, widest, count, 8), columns);
     }
 };
 

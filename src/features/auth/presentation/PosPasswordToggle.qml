@@ -15,9 +15,14 @@ AbstractButton {
     hoverEnabled: true
     opacity: enabled ? 1 : 0.4
     ToolTip.text: tooltip
-    ToolTip.visible: hovered && enabled
-    ToolTip.delay: 500
+    ToolTip.visible: tipWait.shown
     Accessible.name: tooltip
+
+    PosTipDelay {
+        id: tipWait
+        control: toggle
+        wanted: toggle.hovered && toggle.enabled
+    }
 
     background: Rectangle {
         radius: width / 2

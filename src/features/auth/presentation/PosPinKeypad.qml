@@ -30,10 +30,15 @@ GridLayout {
             focusPolicy: Qt.NoFocus
             hoverEnabled: true
             ToolTip.text: modelData === "clear" ? PosI18n.t("login.pin_clear") : ""
-            ToolTip.visible: hovered && ToolTip.text !== ""
-            ToolTip.delay: 500
+            ToolTip.visible: tipWait.shown
             Accessible.name: modelData === "clear" ? PosI18n.t("login.pin_clear") : modelData
             onClicked: keypad.keyPressed(modelData)
+
+            PosTipDelay {
+                id: tipWait
+                control: key
+                wanted: key.hovered && key.modelData === "clear"
+            }
 
             background: Rectangle {
                 radius: 10

@@ -138,6 +138,8 @@ Item {
                     horizontalAlignment: Text.AlignLeft
                     textFormat: Text.PlainText
                 }
+                // Options that do not fit beside the quantity take a second line rather than
+                // being cut; only a longer list than two lines hold ends short.
                 Rectangle {
                     visible: row.specText !== ""
                     Layout.fillWidth: true
@@ -154,8 +156,9 @@ Item {
                         color: "#9A6A00"
                         font.pixelSize: 12
                         font.weight: 800
+                        wrapMode: Text.Wrap
                         elide: Text.ElideRight
-                        maximumLineCount: 1
+                        maximumLineCount: 2
                         verticalAlignment: Text.AlignVCenter
                         horizontalAlignment: Text.AlignLeft
                         textFormat: Text.PlainText

@@ -20,8 +20,34 @@ CashierPanel {
         TicketPanelState {
             id: view
             font: PosTheme.bodyFont
+            onSelectedRowChanged: {
+                panel.revealsLine = true
+                Qt.callLater(panel.revealSelectedLine)
+            }
         }
     ]
+
+    // A line was selected (a dish just added, or tapped) and the cashier has not scrolled since:
+    // the line is kept in view while the rows and the panel settle.
+    property bool revealsLine: false
+
+    // Scrolls the list, and the panel around it, the least that shows the selected line whole:
+    // a dish just added stands in view at the foot of a long ticket.
+    function revealSelectedLine() {
+        const row = view.selectedRow
+        if (!revealsLine || row < 0 || !lineList.visible)
+            return
+        // The layout places the list first, at the height it keeps.
+        body.ensurePolished()
+        lineList.positionViewAtIndex(row, ListView.Contain)
+        const line = lineList.itemAtIndex(row)
+        if (!line)
+            return
+        const top = line.mapToItem(body, 0, 0).y
+        scroller.contentY = PosKit.revealedContentY(scroller.contentY, scroller.height,
+                                                    scroller.contentHeight, top,
+                                                    top + line.height)
+    }
 
     ColumnLayout {
         spacing: 0
@@ -41,9 +67,15 @@ CashierPanel {
             objectName: "ticket-panel-scroller"
             readonly property bool scrolls: contentHeight > height
             // At rest it shows its top, the ticket's context, with what is due under it: a
-            // change of what it holds brings it back there.
-            onContentHeightChanged: contentY = 0
-            onHeightChanged: contentY = 0
+            // change of what it holds brings it back there, as far as the selected line stays
+            // in view.
+            function rest() {
+                contentY = 0
+                Qt.callLater(panel.revealSelectedLine)
+            }
+            onContentHeightChanged: rest()
+            onHeightChanged: rest()
+            onMovementStarted: panel.revealsLine = false
             Layout.fillWidth: true
             Layout.fillHeight: true
             contentWidth: width
@@ -173,6 +205,9 @@ CashierPanel {
                         clip: true
                         model: view.lines
                         boundsBehavior: Flickable.StopAtBounds
+                        // Rows settle their heights once made: the selected line stays whole.
+                        onContentHeightChanged: Qt.callLater(panel.revealSelectedLine)
+                        onMovementStarted: panel.revealsLine = false
                         ScrollBar.vertical: ScrollBar {}
                         delegate: TicketLineRow {
                             width: ListView.view.width

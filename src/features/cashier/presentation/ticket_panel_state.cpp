@@ -429,6 +429,18 @@ void TicketPanelState::rebuild()
 {
     m_amountWidth = TicketAmountColumn::measure(cashierState(), m_font);
     m_lines.setRows(ticketListRows(cashierState()));
+    const QString lineId = cashierState().selectedLineId.value_or(QString());
+    int row = -1;
+    const QList<TicketListRow> &rows = m_lines.rows();
+    for (qsizetype i = 0; !lineId.isEmpty() && i < rows.size(); ++i) {
+        if (!rows.at(i).section && rows.at(i).lineId == lineId)
+            row = int(i);
+    }
+    if (row == m_selectedRow && lineId == m_selectedLineId)
+        return;
+    m_selectedRow = row;
+    m_selectedLineId = lineId;
+    emit selectedRowChanged();
 }
 
 QString TicketPanelState::title() const

@@ -121,6 +121,8 @@ class TicketPanelState : public CashierViewState
     Q_PROPERTY(QVariantMap head READ head NOTIFY viewChanged)
     Q_PROPERTY(qreal amountWidth READ amountWidth NOTIFY viewChanged)
     Q_PROPERTY(TicketLineListModel *lines READ lines CONSTANT)
+    // The row of the selected line (the one just added, or tapped); -1 when none shows.
+    Q_PROPERTY(int selectedRow READ selectedRow NOTIFY selectedRowChanged)
     Q_PROPERTY(qreal fewLinesHeight READ fewLinesHeight CONSTANT)
 public:
     // The room the line list keeps in a window too short for the whole panel (a section's header
@@ -142,6 +144,7 @@ public:
     QVariantMap head() const;
     qreal amountWidth() const { return m_amountWidth; }
     TicketLineListModel *lines() { return &m_lines; }
+    int selectedRow() const { return m_selectedRow; }
 
     Q_INVOKABLE void tapOrderType();
     Q_INVOKABLE void setGuestCount(int count);
@@ -158,6 +161,8 @@ public:
 
 signals:
     void compactChanged();
+    // Another line is selected, or the selected line moved to another row.
+    void selectedRowChanged();
 
 private:
     const PosSessionState &session() const;
@@ -167,6 +172,8 @@ private:
     QFont m_font;
     qreal m_amountWidth = TicketAmountColumn::minimum;
     TicketLineListModel m_lines;
+    int m_selectedRow = -1;
+    QString m_selectedLineId;
 };
 
 // Closes the selected table's empty session after the cashier confirms.

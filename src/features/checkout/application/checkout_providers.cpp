@@ -85,24 +85,28 @@ const AutoDisposeProvider<RefundController> refundControllerProvider{
                                                   unauthorizedHandler(scope));
     }};
 
+SplitServices splitServices(Scope &scope)
+{
+    QPointer<Scope> guarded(&scope);
+    SplitServices services;
+    services.repository = repositorySource(scope);
+    services.cashier = scope.read(checkoutCashierOperationsProvider);
+    services.shift = [guarded] {
+        return guarded ? guarded->read(shiftControllerProvider).state() : ShiftState{};
+    };
+    services.rereadShift = [guarded] { return rereadShiftThrough(guarded); };
+    services.sessionCurrency = [guarded] {
+        return guarded ? guarded->read(posSessionStateProvider).currency : QString();
+    };
+    services.client = [guarded]() -> std::shared_ptr<PosApiClient> {
+        return guarded ? guarded->read(posApiClientProvider) : nullptr;
+    };
+    return services;
+}
+
 const Provider<SplitServices> splitServicesProvider{
-    {"splitServicesProvider"}, [](Scope &scope) {
-        QPointer<Scope> guarded(&scope);
-        auto services = std::make_unique<SplitServices>();
-        services->repository = repositorySource(scope);
-        services->cashier = scope.read(checkoutCashierOperationsProvider);
-        services->shift = [guarded] {
-            return guarded ? guarded->read(shiftControllerProvider).state() : ShiftState{};
-        };
-        services->rereadShift = [guarded] { return rereadShiftThrough(guarded); };
-        services->sessionCurrency = [guarded] {
-            return guarded ? guarded->read(posSessionStateProvider).currency : QString();
-        };
-        services->client = [guarded]() -> std::shared_ptr<PosApiClient> {
-            return guarded ? guarded->read(posApiClientProvider) : nullptr;
-        };
-        return services;
-    }};
+    {"splitServicesProvider"},
+    [](Scope &scope) { return std::make_unique<SplitServices>(splitServices(scope)); }};
 
 const Provider<GuestCheckPrintService> guestCheckPrintServiceProvider{
     {"guestCheckPrintServiceProvider"},

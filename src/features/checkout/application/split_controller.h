@@ -9,11 +9,13 @@
 #include "features/checkout/domain/orderer_split_plan.h"
 #include "features/shifts/domain/shift_state.h"
 
+#include <QDateTime>
 #include <QHash>
 #include <QObject>
 
 #include <QCoro/QCoroTask>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -145,7 +147,14 @@ struct SplitServices {
     std::function<QString()> sessionCurrency = {};
     // The signed-in terminal's REST client, for the payment confirmation print.
     std::function<std::shared_ptr<PosApiClient>()> client = {};
+    // The present time; empty: the system clock.
+    std::function<QDateTime()> clock = {};
+    // Waits between the checks of a share's pending payment; empty: a real timer.
+    std::function<QCoro::Task<>(std::chrono::milliseconds)> sleep = {};
 };
+
+// What a split of the scope works with: its repository, cashier, shift, currency and client.
+SplitServices splitServices(Scope &scope);
 
 // What every split dialog of the scope works with.
 extern const Provider<SplitServices> splitServicesProvider;
@@ -166,6 +175,10 @@ public:
     static constexpr int minGuests = 2;
     static constexpr int maxGuests = 12;
     static constexpr int maxShares = 12;
+    // A share's code is checked this often until its bill tells how the payment ended, or the
+    // code runs out (this long after it was shown when the service gives no expiry).
+    static constexpr std::chrono::seconds pendingCheckInterval{3};
+    static constexpr std::chrono::seconds pendingDefaultLifetime{900};
 
     SplitController(SplitServices services, qint64 orderId, QObject *parent = nullptr);
     ~SplitController() override;
@@ -212,6 +225,7 @@ public:
     QCoro::Task<> collectCurrent();
     // The share's payment waits for the guest's code: one read of its bill, which completes the
     // share once it shows the payment; another way of paying is offered once it ended unpaid.
+    // The dialog also checks by itself, every `pendingCheckInterval`, while the code shows.
     QCoro::Task<> checkPendingPayment();
     // Asks the service to print the order's payment confirmation (with its code) again.
     void printPendingPaymentConfirmation();
@@ -264,6 +278,12 @@ private:
     bool ownsTicket() const;
     // Pays the current share, or with `checkOnly` only reads whether its pending payment ended.
     QCoro::Task<> collect(bool checkOnly);
+    QDateTime now() const;
+    QCoro::Task<> pause(std::chrono::milliseconds duration) const;
+    // Checks share `index`'s code until the share is paid, its payment ended, the dialog closed,
+    // another wait began or the code ran out (then once more: a guest who paid in the last
+    // seconds is not asked again). The key is kept whatever the last check says.
+    QCoro::Task<> waitForSharePayment(int index, CheckoutPaymentReceipt receipt, quint64 wait);
     QCoro::Task<> runCollection(bool checkOnly);
     QCoro::Task<> runPreparation(CashierBenefitApprovalCallback approve);
     QCoro::Task<bool> restoreExistingBill(std::shared_ptr<CheckoutRepository> source);
@@ -288,6 +308,8 @@ private:
     };
     // By share position, dropped when the shares are replaced.
     QHash<int, SharePaymentInDoubt> m_sharePayments;
+    // Each wait for a share's code has its number; an older wait ends at its next step.
+    quint64 m_pendingWait = 0;
 };
 
 } // namespace quorvale

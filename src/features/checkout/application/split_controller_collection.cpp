@@ -149,6 +149,53 @@ void SplitController::printPendingPaymentConfirmation()
     posSpawn(printConfirmationLater(client, m_state.order->id));
 }
 
+QDateTime SplitController::now() const
+{
+    return m_services.clock ? m_services.clock() : QDateTime::currentDateTimeUtc();
+}
+
+QCoro::Task<> SplitController::pause(std::chrono::milliseconds duration) const
+{
+    if (!m_services.sleep) {
+        co_await posSleep(duration);
+        co_return;
+    }
+    QCoro::Task<> wait = m_services.sleep(duration);
+    co_await std::move(wait);
+}
+
+QCoro::Task<> SplitController::waitForSharePayment(int index, CheckoutPaymentReceipt receipt,
+                                                   quint64 wait)
+{
+    QPointer<SplitController> self(this);
+    QDateTime deadline = QDateTime::fromString(receipt.expiresAt, Qt::ISODateWithMs);
+    deadline = deadline.isValid() ? deadline.toUTC()
+                                  : now().toUTC().addSecs(pendingDefaultLifetime.count());
+    const quint64 generation = m_state.sharesGeneration;
+    const auto waiting = [this, &self, wait, index, generation] {
+        return self && !m_closed && wait == m_pendingWait && m_state.pendingReceipt
+            && m_state.currentShareIndex == index && m_state.sharesGeneration == generation
+            && m_sharePayments.contains(index);
+    };
+    while (waiting()) {
+        // Once the code ran out, one check more and no wait.
+        const bool last = now() >= deadline;
+        if (!last) {
+            QCoro::Task<> sleeping = pause(pendingCheckInterval);
+            co_await std::move(sleeping);
+            if (!waiting())
+                co_return;
+        }
+        // A check staff started is under way: the next round asks again.
+        if (!m_state.collecting) {
+            QCoro::Task<> checking = collect(true);
+            co_await std::move(checking);
+        }
+        if (last)
+            co_return;
+    }
+}
+
 QCoro::Task<> SplitController::collect(bool checkOnly)
 {
     QPointer<SplitController> self(this);
@@ -349,6 +396,7 @@ QCoro::Task<> SplitController::runCollection(bool checkOnly)
                         state.pendingReceipt = receipt;
                     });
                     printPendingPaymentConfirmation();
+                    posSpawn(waitForSharePayment(index, receipt, ++m_pendingWait));
                     co_return;
                 }
                 doubt = checkoutLocalFailure(CheckoutLocalFailure::paymentStatusUnknown);

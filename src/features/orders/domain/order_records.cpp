@@ -254,17 +254,22 @@ OrderItemBatch OrderItemBatch::fromMap(const QJsonObject &batch)
 OrderDetailData OrderDetailData::fromMap(const QJsonObject &order)
 {
     const QList<QJsonObject> items = objectList(order, "items");
-    QSet<qint64> ids;
+    // Each item's round (item batch), by id.
+    QHash<qint64, QString> batchOf;
     for (const QJsonObject &item : items)
-        ids.insert(numberKey(item, "id"));
+        batchOf.insert(numberKey(item, "id"), trimmedTextKey(item, "add_batch_no"));
 
     // Two levels only: a component of a component is collected under its parent, which is
-    // itself built without children, so it is not shown.
+    // itself built without children, so it is not shown. A part that a later round adds to a
+    // dish of an earlier one (an extra for a dish already served) is a line of its own round:
+    // under the dish it would count in the earlier round, which it does not belong to.
     QHash<qint64, QList<QJsonObject>> childrenOf;
     QList<QJsonObject> topLevel;
     for (const QJsonObject &item : items) {
         const qint64 parent = numberKey(item, "parent_order_item_id");
-        if (parent > 0 && ids.contains(parent))
+        const auto parentBatch = batchOf.constFind(parent);
+        if (parent > 0 && parentBatch != batchOf.constEnd()
+            && *parentBatch == trimmedTextKey(item, "add_batch_no"))
             childrenOf[parent].append(item);
         else
             topLevel.append(item);

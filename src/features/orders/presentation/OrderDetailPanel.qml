@@ -264,14 +264,27 @@ Item {
             textFormat: Text.PlainText
         }
 
-        Row {
+        GridLayout {
             id: actionRow
+            // The widest label: the buttons stand side by side in equal parts while every one
+            // reads whole, else in rows, the last one filling what its row leaves.
+            readonly property real widest: {
+                let widest = 0
+                for (let i = 0; i < buttons.count; ++i) {
+                    const button = buttons.itemAt(i)
+                    if (button)
+                        widest = Math.max(widest, button.implicitWidth)
+                }
+                return widest
+            }
             objectName: "orders-detail-actions"
             Layout.fillWidth: true
             visible: buttons.count > 0
             // Messages at the foot of the window stand beside the buttons, never over them.
             PosKeepClear.enabled: true
-            spacing: 8
+            columns: PosKit.fittingColumns(width, widest, buttons.count, columnSpacing)
+            columnSpacing: 8
+            rowSpacing: 8
 
             Repeater {
                 id: buttons
@@ -279,8 +292,12 @@ Item {
 
                 PosDialogButton {
                     required property var modelData
+                    required property int index
                     objectName: "orders-action-" + modelData.kind
-                    width: (actionRow.width - actionRow.spacing * (buttons.count - 1)) / buttons.count
+                    Layout.fillWidth: true
+                    Layout.preferredWidth: 1
+                    Layout.columnSpan: index === buttons.count - 1
+                                       ? actionRow.columns - index % actionRow.columns : 1
                     leftPadding: 8
                     rightPadding: 8
                     variant: modelData.variant === "filled" ? "filled" : "outlined"

@@ -22,8 +22,14 @@ AbstractButton {
     hoverEnabled: true
     Accessible.name: shell.moduleLabel(shell.shownModule, shell.langCode)
     ToolTip.text: shell.moduleLabel(shell.shownModule, shell.langCode)
-    ToolTip.visible: hovered && !menu.visible
-    ToolTip.delay: 500
+    ToolTip.visible: tipWait.shown
+
+    PosTipDelay {
+        id: tipWait
+        control: button
+        wanted: button.hovered && !menu.visible
+    }
+
     onClicked: menu.open()
 
     background: Rectangle {

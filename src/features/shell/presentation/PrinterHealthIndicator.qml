@@ -29,8 +29,15 @@ AbstractButton {
     hoverEnabled: true
     Accessible.name: view.alertText
     ToolTip.text: view.alertText
-    ToolTip.visible: hovered
-    ToolTip.delay: 300
+    ToolTip.visible: tipWait.shown
+
+    PosTipDelay {
+        id: tipWait
+        control: indicator
+        wanted: indicator.hovered
+        interval: 300
+    }
+
     onClicked: view.openDialog(indicator, indicator.terminalLabel)
 
     background: Rectangle {

@@ -19,8 +19,13 @@ AbstractButton {
     hoverEnabled: true
     Accessible.name: label
     ToolTip.text: label
-    ToolTip.visible: hovered
-    ToolTip.delay: 500
+    ToolTip.visible: tipWait.shown
+
+    PosTipDelay {
+        id: tipWait
+        control: tab
+        wanted: tab.hovered
+    }
 
     background: Rectangle {
         radius: 12

@@ -18,9 +18,14 @@ AbstractButton {
     autoRepeat: spec.label === "back"
     hoverEnabled: true
     ToolTip.text: spec.tooltip || ""
-    ToolTip.visible: hovered && ToolTip.text !== ""
-    ToolTip.delay: 500
+    ToolTip.visible: tipWait.shown
     Accessible.name: spec.tooltip || (spec.text !== "" ? spec.text : spec.label)
+
+    PosTipDelay {
+        id: tipWait
+        control: key
+        wanted: key.hovered && (key.spec.tooltip || "") !== ""
+    }
 
     background: Rectangle {
         radius: 6

@@ -21,10 +21,15 @@ AbstractButton {
     focusPolicy: Qt.NoFocus
     hoverEnabled: true
     ToolTip.text: logic.tooltip
-    ToolTip.visible: hovered && !menu.visible
-    ToolTip.delay: 500
+    ToolTip.visible: tipWait.shown
     Accessible.name: logic.tooltip
     Accessible.description: logic.currentName
+
+    PosTipDelay {
+        id: tipWait
+        control: selector
+        wanted: selector.hovered && !menu.visible
+    }
 
     onClicked: menu.open()
 

@@ -11,6 +11,8 @@ FocusScope {
 
     required property CashTenderPanelState tender
     readonly property bool sideBySide: tender.sideBySide(width)
+    // The panel wants to be seen whole: shown, or an amount typed (the change beside it).
+    signal revealRequested()
 
     objectName: "cash-tender-panel"
     implicitHeight: frame.implicitHeight
@@ -22,9 +24,15 @@ FocusScope {
             return
         panel.forceActiveFocus()
         panel.tender.selectAll()
+        panel.revealRequested()
     }
     Component.onCompleted: Qt.callLater(panel.takeKeys)
     onVisibleChanged: if (visible) Qt.callLater(panel.takeKeys)
+
+    Connections {
+        target: panel.tender
+        function onTextEdited() { panel.revealRequested() }
+    }
 
     Keys.onPressed: (event) => {
         if (panel.tender.handleKey(event.key, event.text))

@@ -8,8 +8,8 @@ import Quorvale.Pos
 ColumnLayout {
     id: panel
 
-    // The payment as its dialog's state gives it: qrPayload, amount, validUntil, and the texts
-    // title, instruction, print and check.
+    // The payment as its dialog's state gives it: qrPayload, amount, validUntil, notice, and the
+    // texts title, instruction, print and check.
     property var facts: ({})
     readonly property string qrPayload: facts.qrPayload ?? ""
     property color accentColor: PosTheme.primary
@@ -60,12 +60,27 @@ ColumnLayout {
         Accessible.role: Accessible.Graphic
         Accessible.name: "qr code"
     }
+    // What the last check found takes the instruction's place: it is the news, and the buttons
+    // below stay where they were on a short screen.
     Text {
         Layout.fillWidth: true
-        visible: panel.qrPayload !== ""
+        visible: panel.qrPayload !== "" && !notice.visible
         text: panel.facts.instruction ?? ""
         color: PosTheme.ink
         font.pixelSize: 14
+        wrapMode: Text.Wrap
+        horizontalAlignment: Text.AlignHCenter
+        textFormat: Text.PlainText
+    }
+    Text {
+        id: notice
+        objectName: "pending-payment-notice"
+        Layout.fillWidth: true
+        visible: panel.qrPayload !== "" && text !== ""
+        text: panel.facts.notice ?? ""
+        color: CheckoutPalette.partialInk
+        font.pixelSize: 14
+        font.weight: 700
         wrapMode: Text.Wrap
         horizontalAlignment: Text.AlignHCenter
         textFormat: Text.PlainText

@@ -61,6 +61,8 @@ PosStyledDialog {
             visible: dialog.view === "pending"
             facts: dialog.settle.pendingPanel
             accentColor: PosTheme.primary
+            // On a short screen a smaller code keeps "Check payment" whole inside the dialog.
+            qrSize: dialog.height >= 640 ? 260 : 210
             onPrintRequested: dialog.settle.printQr()
             onCheckRequested: dialog.settle.checkPayment()
         }
@@ -134,9 +136,11 @@ PosStyledDialog {
             }
 
             CashTenderPanel {
+                id: cashPanel
                 Layout.fillWidth: true
                 visible: dialog.view === "methods" && dialog.settle.cashSelected
                 tender: dialog.settle.cashPanel
+                onRevealRequested: dialog.reveal(cashPanel)
             }
 
             Text {

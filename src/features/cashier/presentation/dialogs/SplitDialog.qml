@@ -251,9 +251,11 @@ PosStyledDialog {
             }
 
             CashTenderPanel {
+                id: cashPanel
                 Layout.fillWidth: true
                 visible: dialog.view === "collecting" && dialog.split.cashSelected
                 tender: dialog.split.cashPanel
+                onRevealRequested: dialog.reveal(cashPanel)
             }
 
             Text {
@@ -275,7 +277,7 @@ PosStyledDialog {
                 facts: dialog.split.pendingPanel
                 accentColor: PosTheme.primary
                 // Under the share chips and above Pause, "Check payment" stays in view.
-                qrSize: dialog.height >= 640 ? 260 : 170
+                qrSize: dialog.height >= 640 ? 260 : 150
                 onPrintRequested: dialog.split.printQr()
                 onCheckRequested: dialog.split.checkPayment()
             }

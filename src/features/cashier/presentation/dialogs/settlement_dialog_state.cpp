@@ -2,8 +2,8 @@
 #include "core/pos_logging.h"
 
 #include "core/pos_async.h"
+#include "features/auth/application/pos_session_controller.h"
 #include "features/cashier/presentation/dialogs/checkout_dialog_opening.h"
-#include "features/cashier/presentation/dialogs/pending_payment_panel.h"
 #include "features/checkout/application/checkout_cashier_operations.h"
 #include "features/shifts/presentation/shift_reconciliation_dialog.h"
 #include "quorvale_core/currency_metadata.h"
@@ -129,9 +129,12 @@ SettlementDialogState::SettlementDialogState(std::shared_ptr<SettlementControlle
 {
     m_langCode = normalizePOSLocale(m_cashier ? m_cashier->cashierState().langCode : QString());
     connect(m_controller.get(), &SettlementController::stateChanged, this, [this] {
+        m_pendingNotes.follow(m_controller->state().pendingReceipt);
         syncCashPanel();
         emit viewChanged();
     });
+    connect(&m_pendingNotes, &PendingPaymentNotes::changed, this,
+            &SettlementDialogState::viewChanged);
     connect(&m_cashPanel, &CashTenderPanelState::textEdited, this,
             [this](const QString &text) { m_controller->updateCashReceived(text); });
     connect(&m_cashPanel, &CashTenderPanelState::submitRequested, this,
@@ -417,7 +420,7 @@ QString SettlementDialogState::acknowledgeText() const
 
 QVariantMap SettlementDialogState::pendingPanel() const
 {
-    return pendingPaymentPanelFacts(m_langCode, m_controller->state().pendingReceipt, currency());
+    return m_pendingNotes.facts(m_langCode, m_controller->state().pendingReceipt, currency());
 }
 
 void SettlementDialogState::run(QCoro::Task<> task)
@@ -527,8 +530,10 @@ void SettlementDialogState::printQr()
 
 void SettlementDialogState::checkPayment()
 {
+    // Still the code after the check: staff read that the payment has not come in.
     if (view() == QLatin1String("pending"))
-        run(m_controller->checkPendingPayment());
+        run(m_pendingNotes.check(m_controller->checkPendingPayment(),
+                                 [this] { return view() == QLatin1String("pending"); }));
 }
 
 void SettlementDialogState::close()
@@ -547,6 +552,8 @@ void showRealSettlementDialog(QPointer<QQuickItem> context, qint64 orderId)
             auto state = std::make_unique<SettlementDialogState>(
                 scope.hold(settlementControllerProvider),
                 scope.read(checkoutCashierOperationsProvider), orderId);
+            state->setTimePreferences(
+                checkoutTimePreferences(scope.read(posSessionStateProvider)));
             state->setOpenShiftDialog([context] {
                 posSpawn(showOpenShiftDialog(context), [](std::exception_ptr) {
                     qCWarning(lcPosCheckout, "The open-shift dialog could not be shown");

@@ -3,6 +3,7 @@
 #include "features/cashier/domain/cashier_benefit_approval.h"
 #include "features/cashier/presentation/dialogs/cash_tender_panel_state.h"
 #include "features/cashier/presentation/dialogs/fiscal_recipient_dialog_state.h"
+#include "features/cashier/presentation/dialogs/pending_payment_panel.h"
 #include "features/checkout/application/settlement_controller.h"
 #include "shared/i18n/pos_translations.h"
 #include "shared/presentation/pos_dialog_host.h"
@@ -106,6 +107,8 @@ public:
     void setRecipientPicker(RecipientPicker picker) { m_pickRecipient = std::move(picker); }
     void setApproval(CashierBenefitApprovalCallback approval) { m_approval = std::move(approval); }
     void setOpenShiftDialog(std::function<void()> open) { m_openShiftDialog = std::move(open); }
+    // How the restaurant shows times: the code's expiry.
+    void setTimePreferences(PosDateTimePreferences time) { m_pendingNotes.setTime(std::move(time)); }
 
     SettlementController &controller() const { return *m_controller; }
     bool recipientConfirmed() const { return m_recipientConfirmed; }
@@ -179,6 +182,7 @@ private:
     std::function<void()> m_openShiftDialog;
     bool m_recipientConfirmed = false;
     std::optional<CheckoutFiscalRecipient> m_recipient;
+    PendingPaymentNotes m_pendingNotes;
     bool m_started = false;
 };
 

@@ -4,6 +4,7 @@
 #include "features/cashier/presentation/dialogs/settlement_dialog_state.h"
 
 #include "core/pos_async.h"
+#include "features/auth/application/pos_session_controller.h"
 #include "features/cashier/presentation/dialogs/checkout_dialog_opening.h"
 #include "quorvale_core/money_format.h"
 #include "shared/i18n/pos_i18n.h"
@@ -72,10 +73,12 @@ SplitDialogState::SplitDialogState(std::shared_ptr<SplitController> controller, 
 {
     m_langCode = m_controller->langCode();
     connect(m_controller.get(), &SplitController::stateChanged, this, [this] {
+        m_pendingNotes.follow(m_controller->state().pendingReceipt);
         syncAmountFields();
         syncCashPanel();
         emit viewChanged();
     });
+    connect(&m_pendingNotes, &PendingPaymentNotes::changed, this, &SplitDialogState::viewChanged);
     connect(&m_cashPanel, &CashTenderPanelState::textEdited, this,
             [this](const QString &text) { m_controller->updateCashReceived(text); });
     connect(&m_cashPanel, &CashTenderPanelState::submitRequested, this,
@@ -419,7 +422,10 @@ void showRealSplitDialog(QPointer<QQuickItem> context, qint64 orderId)
                        [orderId](Scope &scope) {
                            auto controller = std::make_shared<SplitController>(
                                scope.read(splitServicesProvider), orderId);
-                           return std::make_unique<SplitDialogState>(controller);
+                           auto state = std::make_unique<SplitDialogState>(controller);
+                           state->setTimePreferences(
+                               checkoutTimePreferences(scope.read(posSessionStateProvider)));
+                           return state;
                        });
 }
 

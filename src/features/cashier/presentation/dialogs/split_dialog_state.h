@@ -3,6 +3,7 @@
 #include "features/cashier/domain/cashier_benefit_approval.h"
 #include "features/cashier/presentation/dialogs/cash_tender_panel_state.h"
 #include "features/cashier/presentation/dialogs/fiscal_recipient_dialog_state.h"
+#include "features/cashier/presentation/dialogs/pending_payment_panel.h"
 #include "features/checkout/application/split_controller.h"
 #include "shared/presentation/pos_dialog_host.h"
 #include "shared/presentation/pos_text_controller.h"
@@ -100,6 +101,8 @@ public:
 
     void setApproval(CashierBenefitApprovalCallback approval) { m_approval = std::move(approval); }
     void setRecipientPicker(RecipientPicker picker) { m_pickRecipient = std::move(picker); }
+    // How the restaurant shows times: a share's code's expiry.
+    void setTimePreferences(PosDateTimePreferences time) { m_pendingNotes.setTime(std::move(time)); }
     SplitController &controller() const { return *m_controller; }
 
     QString langCode() const { return m_langCode; }
@@ -199,6 +202,7 @@ private:
     CashierBenefitApprovalCallback m_approval;
     RecipientPicker m_pickRecipient;
     CashTenderPanelState m_cashPanel;
+    PendingPaymentNotes m_pendingNotes;
     std::vector<std::unique_ptr<PosTextController>> m_amountFields;
     quint64 m_fieldsGeneration = 0;
     bool m_started = false;

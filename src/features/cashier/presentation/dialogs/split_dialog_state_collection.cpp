@@ -1,6 +1,5 @@
 #include "features/cashier/presentation/dialogs/split_dialog_state.h"
 
-#include "features/cashier/presentation/dialogs/pending_payment_panel.h"
 #include "features/cashier/presentation/dialogs/settlement_dialog_state.h"
 #include "quorvale_core/money_format.h"
 #include "shared/i18n/pos_i18n.h"
@@ -129,7 +128,7 @@ bool SplitDialogState::canConfirm() const
 
 QVariantMap SplitDialogState::pendingPanel() const
 {
-    return pendingPaymentPanelFacts(m_langCode, m_controller->state().pendingReceipt, currency());
+    return m_pendingNotes.facts(m_langCode, m_controller->state().pendingReceipt, currency());
 }
 
 QString SplitDialogState::paidWithText() const
@@ -252,8 +251,10 @@ void SplitDialogState::printQr()
 
 void SplitDialogState::checkPayment()
 {
+    // Still the code after the check: staff read that the payment has not come in.
     if (view() == QLatin1String("pending"))
-        run(m_controller->checkPendingPayment());
+        run(m_pendingNotes.check(m_controller->checkPendingPayment(),
+                                 [this] { return view() == QLatin1String("pending"); }));
 }
 
 void SplitDialogState::editInvoice()
