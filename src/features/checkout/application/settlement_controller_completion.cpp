@@ -1,0 +1,174 @@
+#include "features/checkout/application/settlement_controller.h"
+
+#include "core/pos_async.h"
+#include "features/checkout/application/checkout_cashier_operations.h"
+#include "features/checkout/data/checkout_repository.h"
+#include "shared/data/api/pos_api_client.h"
+
+#include <QPointer>
+
+#include <algorithm>
+#include <utility>
+
+// Completion: the reads after payment, closing the party and the orders still owed.
+
+namespace quorvale {
+
+namespace {
+
+// Writes that nobody waits for: their outcome changes nothing on screen.
+QCoro::Task<> refreshTablesLater(std::shared_ptr<CheckoutCashierOperations> cashier)
+{
+    QCoro::Task<> refresh = cashier->refreshTables();
+    co_await std::move(refresh);
+}
+
+QCoro::Task<> dispatchLater(
+    std::function<QCoro::Task<>(std::shared_ptr<PosApiClient>, qint64)> dispatch,
+    std::shared_ptr<PosApiClient> client, qint64 orderId)
+{
+    QCoro::Task<> run = dispatch(std::move(client), orderId);
+    co_await std::move(run);
+}
+
+} // namespace
+
+QCoro::Task<> SettlementController::completePaidOrder(CheckoutOrder order)
+{
+    QPointer<SettlementController> self(this);
+    CheckoutPaymentMethod paidWith;
+    for (const CheckoutPaymentFact &fact : order.paymentFacts) {
+        if (fact.isTaken())
+            paidWith = checkoutMethodNaming(fact);
+    }
+    const std::shared_ptr<CheckoutCashierOperations> cashier = m_services.cashier;
+    if (cashier) {
+        if (ownsTicketOf(order.id))
+            cashier->clearTicketAfterSettlement(order.label,
+                                                LastOrderPayment{paidWith.displayName, 0,
+                                                                 order.currency});
+        QCoro::Task<> refresh = cashier->refreshTables();
+        co_await std::move(refresh);
+        if (!self)
+            co_return;
+    }
+    setState(m_state.copyWith({.phase = SettlementPhase::succeeded,
+                               .paidWith = paidWith.displayName,
+                               .collectedMinor = order.collectedMinor(),
+                               .owedMinor = 0,
+                               .clearError = true}));
+}
+
+QCoro::Task<> SettlementController::complete(CheckoutBill bill, CheckoutPaymentMethod method,
+                                             std::optional<CheckoutPaymentReceipt> answer,
+                                             std::optional<CashTenderState> tender)
+{
+    dropPaymentKey();
+    m_billKey.reset();
+    m_rememberedOrderId = 0;
+    ++m_pendingWait;
+    m_unconfirmed.reset();
+
+    qint64 change = 0;
+    if (method.isCash()) {
+        if (answer && (answer->receivedAmountMinor >= 1 || answer->changeDueMinor >= 1))
+            change = answer->changeDueMinor;
+        else if (tender)
+            change = tender->changeMinor();
+    }
+
+    QPointer<SettlementController> self(this);
+    const quint64 generation = m_generation;
+    std::optional<CheckoutOrder> order = m_state.order;
+    // A bill with nothing due settles its orders only when each of them agrees: items added
+    // after the bill was made are owed all the same, by the order they were added to.
+    qint64 owed = bill.dueMinor();
+    qint64 collected = bill.paidMinor;
+    QList<OrderStillOwed> othersOwe;
+    qint64 waiting = m_state.waitingMinor;
+    const std::shared_ptr<CheckoutRepository> source = repository();
+    if (order && owed == 0 && source) {
+        QCoro::Task<CheckoutResult<CheckoutOrder>> read = source->getOrder(order->id);
+        const CheckoutResult<CheckoutOrder> after = co_await std::move(read);
+        if (!self || !isCurrent(generation))
+            co_return;
+        std::optional<PartyOrdersOfBill> party;
+        if (after.isSuccess() && after.value().id == order->id) {
+            QCoro::Task<std::optional<PartyOrdersOfBill>> partyRead =
+                readPartyOrdersOfBill(source, after.value(), bill.id);
+            party = co_await std::move(partyRead);
+            if (!self || !isCurrent(generation))
+                co_return;
+        }
+        if (!party) {
+            // The money is taken, but whether the orders still owe is unknown: nothing is
+            // called paid and the ticket keeps the order until a read tells.
+            m_unconfirmed = UnconfirmedCompletion{method, answer, tender};
+            setState(m_state.copyWith(
+                {.phase = SettlementPhase::reconciliationRequired,
+                 .bill = bill,
+                 .error = checkoutLocalFailure(CheckoutLocalFailure::orderUnconfirmed),
+                 .changeMinor = change,
+                 .paidWith = method.displayName,
+                 .collectedMinor = collected,
+                 .owedMinor = 0}));
+            co_return;
+        }
+        order = after.value();
+        owed = order->owedMinor();
+        if (owed > 0)
+            collected = order->collectedMinor();
+        othersOwe = party->stillOwed();
+        waiting = std::max<qint64>(0, order->waitingMinor) + party->waitingMinor();
+        setState(m_state.copyWith({.order = *order}));
+    }
+    publishBill(bill, owed);
+
+    const std::shared_ptr<CheckoutCashierOperations> cashier = m_services.cashier;
+    bool partyLeftOpen = false;
+    // While another order of the bill owes, nothing is called paid: the ticket keeps the order
+    // and the party stays open.
+    if (order && owed == 0 && othersOwe.isEmpty() && cashier) {
+        const bool clearTicket = ownsTicketOf(order->id);
+        if (order->supportsAutomaticTableClear()) {
+            // A round still waiting would be charged to a closed party: it stays open for it.
+            partyLeftOpen = waiting > 0;
+            if (!partyLeftOpen) {
+                QCoro::Task<bool> closing =
+                    cashier->completeAndClosePaidOrderPartyAfterSettlement(order->id);
+                partyLeftOpen = !co_await std::move(closing);
+                if (!self)
+                    co_return;
+            }
+        }
+        if (clearTicket) {
+            cashier->clearTicketAfterSettlement(
+                order->label, LastOrderPayment{method.displayName, change, bill.currency});
+            m_ticketOrderId = 0;
+        }
+    }
+    if (order && owed == 0 && cashier) {
+        QCoro::Task<> refresh = cashier->refreshTables();
+        co_await std::move(refresh);
+        if (!self)
+            co_return;
+    }
+    setState(m_state.copyWith({.phase = SettlementPhase::succeeded,
+                               .bill = bill,
+                               .changeMinor = change,
+                               .paidWith = method.displayName,
+                               .collectedMinor = collected,
+                               .owedMinor = owed,
+                               .waitingMinor = waiting,
+                               .ordersStillOwed = othersOwe,
+                               .partyLeftOpen = partyLeftOpen,
+                               .clearError = true}));
+
+    const std::shared_ptr<PosApiClient> rest = client();
+    if (order && rest && m_services.dispatchOrderJobs)
+        posSpawn(dispatchLater(m_services.dispatchOrderJobs, rest, order->id));
+    if (cashier)
+        posSpawn(refreshTablesLater(cashier));
+}
+
+} // namespace quorvale
