@@ -223,7 +223,8 @@ std::optional<Broken> dueDiffers(MoneyDay &day, const Till &till, qint64 orderId
 std::optional<Broken> checkDueAfterRead(MoneyDay &day)
 {
     Till *till = day.acting;
-    if (!till || !day.freshRead || !till->till)
+    // A read that showed the record as it was before a write says nothing of what it owes now.
+    if (!till || !day.freshRead || !till->till || day.servedStale)
         return std::nullopt;
     const CashierState &ticket = till->ticket();
     if (ticket.submitting || !ticket.submitError.isEmpty())
@@ -302,8 +303,12 @@ std::optional<Broken> checkLinesOnce(MoneyDay &day)
                                .arg(day.tappedUnits)
                                .arg(sent)
                                .arg(tickets.join(QStringLiteral(", ")));
+    const bool expired = std::any_of(std::begin(day.tills), std::end(day.tills),
+                                     [](Till &till) { return !till.signedIn(); });
     if (sent + shown < day.tappedUnits)
-        return Broken{QStringLiteral("a dish staff added vanished"), detail};
+        return Broken{expired ? QStringLiteral("an expired session dropped unsent dishes")
+                              : QStringLiteral("a dish staff added vanished"),
+                      detail};
     if (sent + shown > day.tappedUnits + doubtful)
         return Broken{QStringLiteral("a dish shown unsent is on its order"), detail};
     return std::nullopt;

@@ -300,6 +300,7 @@ public:
     bool staleArmed = false;
     QHash<QString, FakeReply> lastReads; // the last answer of each order's read
     QHash<QString, FakeReply> staleReads; // served once, instead of the order's read
+    bool servedStale = false; // in this step
     void armStaleReads(const RecordedRequest &request, int status);
     // Dishes of the terminals' that staff reduced: taken off, not lost.
     int reducedUnits = 0;
@@ -365,6 +366,7 @@ void MoneyDay::armStaleReads(const RecordedRequest &request, int status)
 
 void MoneyDay::beginStep()
 {
+    servedStale = false;
     for (Till &till : tills) {
         till.paymentShownBefore = till.ticket().lastOrderPayment;
         till.lastOrderBefore = till.ticket().lastOrderNo;
@@ -468,8 +470,10 @@ MoneyDay::MoneyDay(quint64 seed)
         if (route.method != "GET" || route.pattern != u"/v2/pos/orders/*")
             continue;
         route.handler = [this, read = route.handler](const RecordedRequest &request) {
-            if (staleReads.contains(request.path))
+            if (staleReads.contains(request.path)) {
+                servedStale = true;
                 return staleReads.take(request.path);
+            }
             const FakeReply reply = read(request);
             lastReads.insert(request.path, reply);
             return reply;

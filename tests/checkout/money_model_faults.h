@@ -25,44 +25,37 @@ const QList<FaultRoute> faultRoutes{
     {"PUT", "/v2/pos/settlement-bills/*/payers"},
 };
 
-// The next request of a route is lost or turned away: no answer, 503, 429 or a key in progress.
-QCoro::Task<bool> actFault(MoneyDay &day, Rng &rng)
+// The next `count` requests of a route meet a fault: 0 lost, 1 503, 2 429, 3 a key in progress,
+// 4 an expired session (401).
+void injectFault(MoneyDay &day, const FaultRoute &route, int kind, int count)
 {
-    const FaultRoute route = rng.pick(faultRoutes);
     const QByteArray method = route.method;
     const QString pattern = QString::fromLatin1(route.pattern);
     day.faults.append({method, pattern});
     day.acting = nullptr;
-    // One answer, or a few in a row: a retry may meet the same fate.
-    const int count = 1 + rng.below(3);
-    const int kind = rng.below(4);
     day.note = QStringLiteral("%1x %2 %3 %4")
                    .arg(count)
-                   .arg(QStringList{"lost", "503", "429", "409"}.at(kind),
+                   .arg(QStringList{"lost", "503", "429", "409", "401"}.at(kind),
                         QString::fromLatin1(method), pattern);
-    switch (kind) {
-    case 0:
+    if (kind == 0) {
         day.cloud().dropAnswers(method, pattern, count);
-        break;
-    case 1:
-        day.cloud().refuseNext(method, pattern,
-                               FakeReply::error(503, QStringLiteral("SERVICE_UNAVAILABLE"),
-                                                QStringLiteral("Try again later.")),
-                               count);
-        break;
-    case 2:
-        day.cloud().refuseNext(method, pattern,
-                               FakeReply::error(429, QStringLiteral("RATE_LIMITED"),
-                                                QStringLiteral("Too many requests.")),
-                               count);
-        break;
-    default:
-        day.cloud().refuseNext(method, pattern,
-                               FakeReply::error(409, QStringLiteral("IDEMPOTENCY_KEY_IN_PROGRESS"),
-                                                QStringLiteral("The same request is in progress.")),
-                               count);
-        break;
+        return;
     }
+    const int status = QList<int>{0, 503, 429, 409, 401}.at(kind);
+    const QString code = QStringList{"", "SERVICE_UNAVAILABLE", "RATE_LIMITED",
+                                     "IDEMPOTENCY_KEY_IN_PROGRESS", "UNAUTHORIZED"}.at(kind);
+    const QString text = QStringList{"", "Try again later.", "Too many requests.",
+                                     "The same request is in progress.", "Sign in first."}.at(kind);
+    day.cloud().refuseNext(method, pattern, FakeReply::error(status, code, text), count);
+}
+
+// The next request of a route is lost or turned away: no answer, 503, 429 or a key in progress.
+QCoro::Task<bool> actFault(MoneyDay &day, Rng &rng)
+{
+    const FaultRoute route = rng.pick(faultRoutes);
+    // One answer, or a few in a row: a retry may meet the same fate.
+    const int count = 1 + rng.below(3);
+    injectFault(day, route, rng.below(4), count);
     co_return true;
 }
 
@@ -87,25 +80,8 @@ const QList<FaultRoute> moreFaultRoutes = faultRoutes + QList<FaultRoute>{
 QCoro::Task<bool> actTrouble(MoneyDay &day, Rng &rng)
 {
     const FaultRoute route = rng.pick(moreFaultRoutes);
-    const QByteArray method = route.method;
-    const QString pattern = QString::fromLatin1(route.pattern);
-    day.faults.append({method, pattern});
-    day.acting = nullptr;
     const int kind = rng.below(5);
-    const int count = kind == 4 ? 1 : 1 + rng.below(3);
-    day.note = QStringLiteral("%1x %2 %3 %4")
-                   .arg(count)
-                   .arg(QStringList{"lost", "503", "429", "409", "401"}.at(kind),
-                        QString::fromLatin1(method), pattern);
-    if (kind == 0) {
-        day.cloud().dropAnswers(method, pattern, count);
-        co_return true;
-    }
-    const int status = QList<int>{0, 503, 429, 409, 401}.at(kind);
-    const QString code = QStringList{"", "SERVICE_UNAVAILABLE", "RATE_LIMITED",
-                                     "IDEMPOTENCY_KEY_IN_PROGRESS", "UNAUTHORIZED"}.at(kind);
-    day.cloud().refuseNext(method, pattern,
-                           FakeReply::error(status, code, QStringLiteral("Not now.")), count);
+    injectFault(day, route, kind, kind == 4 ? 1 : 1 + rng.below(3));
     co_return true;
 }
 

@@ -281,18 +281,31 @@ QCoro::Task<bool> actUnsplit(MoneyDay &day, Rng &rng)
     co_return true;
 }
 
-// Settle or Split from the Orders tab (or the table's order list) on the very order this till's
-// ticket holds with dishes not yet sent.
+// A dish added to the loaded order and not sent, then Settle or Split from the Orders tab (or
+// the table's order list) on that very order.
 QCoro::Task<bool> actSettleOwn(MoneyDay &day, Rng &rng)
 {
     Till &till = day.pickTill(rng);
     const CashierState &ticket = till.ticket();
-    if (till.dialogOpen() || ticket.submitting || !ticket.isViewingExistingOrder()
-        || !ticket.hasPendingLines())
+    if (till.dialogOpen() || ticket.submitting || !ticket.isViewingExistingOrder())
         co_return false;
     const qint64 orderId = ticket.appendOrderId;
     if (!day.summary(orderId).canSettle())
         co_return false;
+    if (!ticket.hasPendingLines()) {
+        if (ticket.orderContinuation() != OrderContinuation::append
+            || !till.cashier().memberAndBill().mayAddItems())
+            co_return false;
+        day.act(till);
+        const bool prepared = co_await till.cashier().orderContinuation().prepareOrderContinuation(
+            OrderContinuation::append);
+        if (!prepared)
+            co_return true;
+        till.cashier().memberAndBill().enterAppendMode();
+        tapDish(day, till, rng);
+        if (!till.ticket().hasPendingLines() || till.ticket().appendOrderId != orderId)
+            co_return true;
+    }
     day.act(till);
     day.touched.insert(orderId);
     if (rng.chance(30)) {
@@ -533,7 +546,11 @@ QCoro::Task<bool> actElsewhere(MoneyDay &day, Rng &rng)
     }
     Till &till = day.tills[rng.below(2)];
     const std::optional<MenuItem> dish = plainDish(till.ticket(), rng);
-    if (open.isEmpty() || !dish)
+    // Counted as added once the service answers; an answer held back would count it late.
+    const bool late = std::any_of(day.held.begin(), day.held.end(), [](const auto &route) {
+        return route.first == "POST" && route.second == u"/v2/pos/orders/*/items";
+    });
+    if (open.isEmpty() || !dish || late)
         co_return false;
     const qint64 orderId = !paying.isEmpty() && rng.chance(70) ? rng.pick(paying) : rng.pick(open);
     const int before = day.sentUnits();

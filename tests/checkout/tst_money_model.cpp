@@ -20,21 +20,21 @@ struct ActionEntry {
 
 // Money-moving steps are at least a third of those played (the mix prints after a run).
 const QList<ActionEntry> actions{
-    {"load", 8, actLoad},          {"draft", 6, actDraft},        {"tap", 8, actTap},
-    {"untap", 3, actUntap},        {"submit", 6, actSubmit},      {"void", 4, actVoid},
-    {"benefit", 4, actBenefit},    {"settle", 10, actSettle},     {"pay", 16, actPay, true},
-    {"check", 5, actCheck},  {"time", 2, actTime},          {"close", 5, actClose},
-    {"provider", 8, actProvider, true}, {"fault", 4, actFault},  {"split", 5, actSplit},
-    {"share", 14, actShare, true}, {"refund", 6, actRefund, true},
-    {"refund-done", 4, actRefundDone, true},
-    {"cancel", 2, actCancel},      {"round", 4, actRound},        {"lock", 1, actLock},
-    {"cash", 2, actCash},          {"cash-again", 1, actCashAgain},
-    {"guests", 3, actGuests},      {"elsewhere", 3, actElsewhere},
-    {"split-items", 4, actSplitItems}, {"unsplit", 2, actUnsplit},
-    {"settle-own", 3, actSettleOwn}, {"benefit-off", 2, actBenefitOff},
-    {"member", 2, actMember},      {"xreport", 1, actXReport},    {"language", 1, actLanguage},
-    {"trouble", 4, actTrouble},    {"late", 2, actLate},          {"release", 3, actRelease},
-    {"stale", 2, actStale},
+    {"load", 80, actLoad},         {"draft", 30, actDraft},       {"tap", 300, actTap},
+    {"untap", 20, actUntap},       {"submit", 80, actSubmit},     {"void", 60, actVoid},
+    {"benefit", 30, actBenefit},   {"settle", 400, actSettle},    {"pay", 600, actPay, true},
+    {"check", 50, actCheck},       {"time", 20, actTime},         {"close", 20, actClose},
+    {"provider", 800, actProvider, true}, {"fault", 5, actFault}, {"split", 160, actSplit},
+    {"share", 600, actShare, true}, {"refund", 200, actRefund, true},
+    {"refund-done", 60, actRefundDone, true},
+    {"cancel", 20, actCancel},     {"round", 30, actRound},       {"lock", 5, actLock},
+    {"cash", 10, actCash},         {"cash-again", 10, actCashAgain},
+    {"guests", 5, actGuests},      {"elsewhere", 6, actElsewhere},
+    {"split-items", 80, actSplitItems}, {"unsplit", 30, actUnsplit},
+    {"settle-own", 300, actSettleOwn}, {"benefit-off", 50, actBenefitOff},
+    {"member", 40, actMember},     {"xreport", 5, actXReport},    {"language", 3, actLanguage},
+    {"trouble", 5, actTrouble},   {"late", 3, actLate},          {"release", 30, actRelease},
+    {"stale", 3, actStale},
 };
 
 const ActionEntry *actionNamed(const QString &name)
@@ -69,11 +69,15 @@ bool awaitsAcceptance(const QJsonObject &order)
     return status == u"pending" || status == u"submitted";
 }
 
-// Settles what an order still owes from the first till, as staff would from the Orders tab: the
-// Settle dialog in cash, and the split dialog for shares left open.
+// Settles what an order still owes, as staff would from the Orders tab of a till whose ticket
+// holds no unsent dish of it: the Settle dialog in cash, and the split dialog for shares left
+// open.
 void settleFromTerminal(MoneyDay &day, qint64 orderId, Rng &rng)
 {
-    Till &till = day.tills[0];
+    const auto holdsUnsent = [orderId](const Till &till) {
+        return till.ticket().appendOrderId == orderId && till.ticket().hasPendingLines();
+    };
+    Till &till = holdsUnsent(day.tills[0]) ? day.tills[1] : day.tills[0];
     day.act(till);
     openSettleDialog(day, till, rng, orderId);
     till.settle->setApproval({});
@@ -294,6 +298,15 @@ QCoro::Task<> playAction(MoneyDay &day, const ActionEntry &entry, std::shared_pt
     run->finished = true;
 }
 
+// MONEY_MODEL_LOOK_PAST="rule;rule" lets a long run go on past rules already known broken (and
+// mended elsewhere), to see what else it finds. Empty by default.
+bool lookedPast(const std::optional<Broken> &broken)
+{
+    static const QStringList rules = qEnvironmentVariable("MONEY_MODEL_LOOK_PAST")
+                                         .split(QLatin1Char(';'), Qt::SkipEmptyParts);
+    return broken && rules.contains(broken->invariant);
+}
+
 // How often each action did something, over every sequence this run played.
 QHash<QString, int> mix;
 
@@ -365,6 +378,8 @@ Outcome runSequence(quint64 seed, const QList<Step> &replay, int moreSteps)
                                     QStringLiteral("%1 left work running").arg(QLatin1String(entry.name))};
         if (!outcome.broken && acted)
             outcome.broken = checkStep(day);
+        if (lookedPast(outcome.broken))
+            outcome.broken.reset();
         if (tracing && !day.note.isEmpty())
             qInfo().noquote() << QStringLiteral("     ") + day.note;
         day.note.clear();
@@ -396,6 +411,8 @@ Outcome runSequence(quint64 seed, const QList<Step> &replay, int moreSteps)
         acted += *did ? 1 : 0;
     }
     outcome.broken = finishDay(day, seed);
+    if (lookedPast(outcome.broken))
+        outcome.broken.reset();
     if (tracing)
         qInfo().noquote() << QStringLiteral("  the end of the day (%1 ms)").arg(clock.restart());
     if (outcome.broken)
@@ -575,13 +592,20 @@ void TestMoneyModel::randomSequences()
         seeds.append(first + quint64(i));
     const int length = int(envNumber("MONEY_MODEL_STEPS", 20));
     QStringList failures;
+    QSet<QString> shortenedRules;
+    int played = 0;
     for (const quint64 seed : std::as_const(seeds)) {
         const Outcome outcome = runSequence(seed, {}, length);
+        ++played;
         if (!outcome.broken)
             continue;
+        // The first sequence to break a rule is shortened; later ones print as they ran.
         const QList<Step> upTo = outcome.steps.mid(0, outcome.brokenAt + 1);
-        const QList<Step> shortened = shorten(seed, upTo, *outcome.broken);
-        failures.append(report(seed, outcome, shortened));
+        const bool first = !shortenedRules.contains(outcome.broken->invariant);
+        shortenedRules.insert(outcome.broken->invariant);
+        const QList<Step> shortened = first ? shorten(seed, upTo, *outcome.broken) : upTo;
+        failures.append(report(seed, outcome, shortened)
+                        + QStringLiteral("\n    (sequence %1 of this run)").arg(played));
         qWarning().noquote() << failures.last();
     }
     printMix();
