@@ -223,8 +223,9 @@ std::optional<Broken> dueDiffers(MoneyDay &day, const Till &till, qint64 orderId
 std::optional<Broken> checkDueAfterRead(MoneyDay &day)
 {
     Till *till = day.acting;
-    // A read that showed the record as it was before a write says nothing of what it owes now.
-    if (!till || !day.freshRead || !till->till || day.servedStale)
+    // A read that showed the record as it was before a write says nothing of what it owes now,
+    // nor does one made while an answer (a payment's, say) is still on its way.
+    if (!till || !day.freshRead || !till->till || day.servedStale || day.heldAnswers() > 0)
         return std::nullopt;
     const CashierState &ticket = till->ticket();
     if (ticket.submitting || !ticket.submitError.isEmpty())
@@ -295,7 +296,8 @@ std::optional<Broken> checkLinesOnce(MoneyDay &day)
         if (attempt.unconfirmedAppend())
             went += units(attempt.unconfirmedAppend()->lines);
         shown += pending;
-        doubtful += std::min(pending, went);
+        // Lines on their way (an answer not back yet) may be on the order already.
+        doubtful += till.ticket().submitting ? pending : std::min(pending, went);
         tickets.append(QStringLiteral("%1 shows %2 unsent (%3 in doubt)")
                            .arg(till.name).arg(pending).arg(std::min(pending, went)));
     }
@@ -309,7 +311,11 @@ std::optional<Broken> checkLinesOnce(MoneyDay &day)
         return Broken{expired ? QStringLiteral("an expired session dropped unsent dishes")
                               : QStringLiteral("a dish staff added vanished"),
                       detail};
-    if (sent + shown > day.tappedUnits + doubtful)
+    const bool sendHeld = std::any_of(day.held.begin(), day.held.end(), [](const auto &route) {
+        return route.first == "POST"
+            && (route.second == u"/v2/pos/orders" || route.second == u"/v2/pos/orders/*/items");
+    });
+    if (sent + shown > day.tappedUnits + doubtful && !sendHeld)
         return Broken{QStringLiteral("a dish shown unsent is on its order"), detail};
     return std::nullopt;
 }
