@@ -712,8 +712,16 @@ DrawerFigures drawerFigures(const MoneyDay &day)
         if (payment.status == u"succeeded")
             figures.takenMinor += payment.amountMinor;
     }
+    // Cash taken before the day is in the drawer already; what is handed back of it leaves.
+    for (const QJsonObject &record : day.backoffice->orders(DemoRestaurant::harbourRestaurantId)) {
+        for (const auto &payment : day.checkout->paymentsOf(record.value("id").toInteger())) {
+            if (payment.methodId == DemoBackoffice::cashMethodId)
+                cash.insert(payment.id);
+        }
+    }
     for (const DemoCheckout::Refund &refund : day.checkout->refunds()) {
-        if (cash.contains(refund.paymentId) && refund.status == u"succeeded")
+        if (cash.contains(refund.paymentId) && refund.status == u"succeeded"
+            && !day.seededRefunds.contains(refund.id))
             figures.handedBackMinor += refund.amountMinor;
     }
     const QList<QJsonObject> events = day.backoffice->drawerEvents();

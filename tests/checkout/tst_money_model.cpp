@@ -596,7 +596,8 @@ void TestMoneyModel::randomSequences()
     int played = 0;
     for (const quint64 seed : std::as_const(seeds)) {
         const Outcome outcome = runSequence(seed, {}, length);
-        ++played;
+        if (++played % 100 == 0)
+            qInfo().noquote() << QStringLiteral("money model: %1 sequences played").arg(played);
         if (!outcome.broken)
             continue;
         // The first sequence to break a rule is shortened; later ones print as they ran.
