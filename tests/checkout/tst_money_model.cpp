@@ -221,9 +221,12 @@ std::optional<Broken> finishDay(MoneyDay &day, quint64 seed)
         }
     }
     std::sort(played.begin(), played.end());
+    // What the tills said so far was judged when they said it.
+    day.beginStep();
     decideWaitingRounds(day, played, rng);
     for (int round = 0; round < 3; ++round) {
         for (const qint64 id : std::as_const(played)) {
+            day.beginStep();
             const QJsonObject record = day.order(id);
             if (day.owedOf(id) > 0 && !closes(record.value("status").toString())
                 && !awaitsAcceptance(record))
