@@ -121,7 +121,8 @@ QCoro::Task<bool> actLoad(MoneyDay &day, Rng &rng)
     QList<qint64> open;
     for (const qint64 id : day.playedOrders()) {
         const QJsonObject record = day.order(id);
-        if (!closes(record.value("status").toString()) && record.value("status").toString() != u"completed")
+        if (!closes(record.value("status").toString())
+            && record.value("status").toString() != u"completed")
             open.append(id);
     }
     if (open.isEmpty())
@@ -168,7 +169,8 @@ QCoro::Task<bool> actTap(MoneyDay &day, Rng &rng)
 {
     Till &till = day.pickTill(rng);
     const CashierState &ticket = till.ticket();
-    if (till.dialogOpen() || ticket.submitting || (!ticket.hasLoadedOrder() && !ticket.hasPendingLines()))
+    if (till.dialogOpen() || ticket.submitting
+        || (!ticket.hasLoadedOrder() && !ticket.hasPendingLines()))
         co_return false;
     const bool continues = ticket.isViewingExistingOrder() && !ticket.hasPendingLines();
     const OrderContinuation continuation = ticket.orderContinuation();
@@ -180,13 +182,15 @@ QCoro::Task<bool> actTap(MoneyDay &day, Rng &rng)
     day.act(till);
     if (continues) {
         if (continuation == OrderContinuation::append) {
-            const bool prepared = co_await till.cashier().orderContinuation().prepareOrderContinuation(
-                continuation);
+            const bool prepared
+                = co_await till.cashier().orderContinuation().prepareOrderContinuation(
+                    continuation);
             if (!prepared)
                 co_return true;
             till.cashier().memberAndBill().enterAppendMode();
         } else {
-            const bool started = co_await till.cashier().orderContinuation().startNewOrderOnSameTable();
+            const bool started
+                = co_await till.cashier().orderContinuation().startNewOrderOnSameTable();
             if (!started)
                 co_return true;
         }
@@ -244,7 +248,8 @@ QCoro::Task<bool> actVoid(MoneyDay &day, Rng &rng)
     OrderItemAdjustmentRequest request;
     request.action = line.quantity > 1 && rng.chance(60) ? OrderItemAdjustmentAction::reduceQuantity
                                                          : OrderItemAdjustmentAction::voidItem;
-    request.quantityDelta = request.action == OrderItemAdjustmentAction::voidItem ? line.quantity : 1;
+    request.quantityDelta
+        = request.action == OrderItemAdjustmentAction::voidItem ? line.quantity : 1;
     request.reason = OrderItemAdjustmentReason::customerCancel;
     request.reasonText = QStringLiteral("Guest changed their mind");
     const qint64 orderId = ticket.appendOrderId;
@@ -311,9 +316,8 @@ QCoro::Task<bool> actBenefit(MoneyDay &day, Rng &rng)
         if (kind == u"order discount") {
             const bool rate = rng.chance(30);
             co_await benefits.applyLoadedOrderDiscount(rate ? 0 : amount,
-                                                       rate ? QStringLiteral("percentage")
-                                                            : QStringLiteral("fixed"),
-                                                       rate ? 1000 : 0, reason, day.approval(till, rng));
+                rate ? QStringLiteral("percentage") : QStringLiteral("fixed"), rate ? 1000 : 0,
+                reason, day.approval(till, rng));
         } else if (kind == u"line discount") {
             co_await benefits.applyLoadedOrderItemDiscount(amount, reason, day.approval(till, rng));
         } else if (kind == u"gift") {
@@ -337,10 +341,9 @@ QCoro::Task<bool> actBenefit(MoneyDay &day, Rng &rng)
         co_await till.cashier().benefits().validateAndApplyPromotionCode(
             QString::fromLatin1(DemoBenefits::welcomeCode));
     } else {
-        till.cashier().memberAndBill().selectMember(
-            DemoBenefits::regularMemberId, QStringLiteral("M-000501"), QStringLiteral("Lena Fischer"),
-            QStringLiteral("gold"), 320, DemoBenefits::fiveOffCouponId, QStringLiteral("€5.00 off"),
-            QStringLiteral("FIVE"));
+        till.cashier().memberAndBill().selectMember(DemoBenefits::regularMemberId,
+            QStringLiteral("M-000501"), QStringLiteral("Lena Fischer"), QStringLiteral("gold"), 320,
+            DemoBenefits::fiveOffCouponId, QStringLiteral("€5.00 off"), QStringLiteral("FIVE"));
     }
     co_return true;
 }

@@ -295,7 +295,8 @@ public:
     int actionsRunning = 0;
     // Voids that reached the service, and one a manager approved that never went.
     int adjustmentsSent = 0;
-    QString approvedVoidDropped; // actions started and not ended, those waiting for late answers too
+    QString
+        approvedVoidDropped; // actions started and not ended, those waiting for late answers too
     // The next write to an order leaves its next read showing the record as it was before.
     bool staleArmed = false;
     QHash<QString, FakeReply> lastReads; // the last answer of each order's read
@@ -384,7 +385,8 @@ void MoneyDay::noteReduction(const RecordedRequest &request, int status)
     for (const QJsonValue &value : request.json().value("items").toArray()) {
         const QJsonObject change = value.toObject();
         const qint64 itemId = change.value("order_item_id").toVariant().toLongLong();
-        if (change.value("action_type").toString() != u"void_item" && !foreignItems.contains(itemId))
+        if (change.value("action_type").toString() != u"void_item"
+            && !foreignItems.contains(itemId))
             reducedUnits += int(change.value("quantity_delta").toVariant().toLongLong());
     }
 }
@@ -459,8 +461,8 @@ MoneyDay::MoneyDay(quint64 seed)
                      [this](const RecordedRequest &request) {
                          ++requestsSeen;
                          if (request.method == "POST"
-                             && FakeCloud::matches(QStringLiteral("/v2/pos/orders/*/item-adjustments"),
-                                                   request.path))
+                             && FakeCloud::matches(
+                                 QStringLiteral("/v2/pos/orders/*/item-adjustments"), request.path))
                              ++adjustmentsSent;
                      });
     // An order's read answers as it did before a write the service recorded, once, when a

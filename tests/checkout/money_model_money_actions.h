@@ -65,9 +65,8 @@ QCoro::Task<bool> actSettle(MoneyDay &day, Rng &rng)
     bool split = false;
     if (fromTicket) {
         const QList<TicketCommand> commands = ticketCommands(ticket, till.session(), {});
-        const auto settle = std::find_if(commands.begin(), commands.end(), [](const TicketCommand &c) {
-            return c.key == u"ticket-action-settlement";
-        });
+        const auto settle = std::find_if(commands.begin(), commands.end(),
+            [](const TicketCommand &c) { return c.key == u"ticket-action-settlement"; });
         if (settle == commands.end() || !settle->enabled)
             co_return false;
         orderId = ticket.shouldSettleExistingOrder() ? ticket.appendOrderId : 0;
@@ -358,7 +357,8 @@ QCoro::Task<bool> actShare(MoneyDay &day, Rng &rng)
         co_return true;
     till.split->chooseMethod(*index);
     if (methodId == DemoBackoffice::cashMethodId && controller.state().currentShare())
-        controller.updateCashReceived(cashText(controller.state().currentShare()->amountMinor, rng));
+        controller.updateCashReceived(
+            cashText(controller.state().currentShare()->amountMinor, rng));
     paymentWeather(day, rng, methodId);
     co_await till.split->collect();
     clearWeather(day);
@@ -389,7 +389,8 @@ QCoro::Task<bool> actRefund(MoneyDay &day, Rng &rng)
     co_await till.refund->load();
     if (!till.refund)
         co_return true;
-    const QList<CheckoutPaymentFact> payments = till.refund->controller().state().refundablePayments;
+    const QList<CheckoutPaymentFact> payments
+        = till.refund->controller().state().refundablePayments;
     if (payments.isEmpty())
         co_return true;
     const int index = rng.below(int(payments.size()));
@@ -435,12 +436,12 @@ QCoro::Task<bool> actCancel(MoneyDay &day, Rng &rng)
     Till &till = day.pickTill(rng);
     if (till.dialogOpen())
         co_return false;
-    const qint64 orderId = rng.chance(50) ? DemoCashier::payFirstOrderId : rng.pick(day.playedOrders());
+    const qint64 orderId
+        = rng.chance(50) ? DemoCashier::payFirstOrderId : rng.pick(day.playedOrders());
     const QList<OpenOrderAction> offered =
         openOrderActions(QStringLiteral("en"), day.order(orderId), 0, false);
-    const bool offersCancel = std::any_of(offered.begin(), offered.end(), [](const OpenOrderAction &a) {
-        return a.id == u"cancel-unpaid" && a.enabled;
-    });
+    const bool offersCancel = std::any_of(offered.begin(), offered.end(),
+        [](const OpenOrderAction &a) { return a.id == u"cancel-unpaid" && a.enabled; });
     if (!offersCancel)
         co_return false;
     day.act(till);
@@ -449,7 +450,8 @@ QCoro::Task<bool> actCancel(MoneyDay &day, Rng &rng)
     if (!orders)
         co_return true;
     try {
-        co_await orders->cancelPendingPayment(orderId, QStringLiteral("customer_left_without_payment"));
+        co_await orders->cancelPendingPayment(
+            orderId, QStringLiteral("customer_left_without_payment"));
     } catch (...) {
         // Refused: the order stays as it is.
     }
@@ -569,7 +571,8 @@ QCoro::Task<bool> actElsewhere(MoneyDay &day, Rng &rng)
     day.tappedUnits += day.sentUnits() - before;
     day.touched.insert(orderId);
     day.acting = nullptr;
-    day.note = QStringLiteral("another terminal adds %1 to %2").arg(dish->name, label(day, orderId));
+    day.note
+        = QStringLiteral("another terminal adds %1 to %2").arg(dish->name, label(day, orderId));
     co_return true;
 }
 
@@ -615,7 +618,8 @@ QCoro::Task<bool> actCash(MoneyDay &day, Rng &rng)
     till.cash = std::make_unique<CashManagementDialogState>(till.scope());
     till.cashMovement = int(day.movements.size() - 1);
     till.cash->setCashIn(movement.cashIn);
-    till.cash->amountField()->setText(formatCashTenderInput(movement.amountMinor, QStringLiteral("EUR")));
+    till.cash->amountField()->setText(
+        formatCashTenderInput(movement.amountMinor, QStringLiteral("EUR")));
     till.cash->reasonField()->setText(movement.reason);
     co_await submitMovement(day, till, rng);
     co_return true;

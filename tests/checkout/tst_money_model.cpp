@@ -204,7 +204,8 @@ std::optional<Broken> finishDay(MoneyDay &day, quint64 seed)
             till.cash.reset();
         }
         if (!day.settle())
-            return Broken{QStringLiteral("an action hung"), QStringLiteral("finishing the dialogs")};
+            return Broken { QStringLiteral("an action hung"),
+                QStringLiteral("finishing the dialogs") };
     }
     day.clock.advance(std::chrono::hours(2));
     if (!day.settle())
@@ -348,7 +349,8 @@ Outcome runSequence(quint64 seed, const QList<Step> &replay, int moreSteps)
     clock.start();
     MoneyDay day(seed);
     if (tracing)
-        qInfo().noquote() << QStringLiteral("seed %1: a new day in %2 ms").arg(seed).arg(clock.restart());
+        qInfo().noquote()
+            << QStringLiteral("seed %1: a new day in %2 ms").arg(seed).arg(clock.restart());
     const auto runStep = [&](const ActionEntry &entry, quint64 stepSeed) -> std::optional<bool> {
         day.acting = nullptr;
         day.freshRead = false;
@@ -370,15 +372,14 @@ Outcome runSequence(quint64 seed, const QList<Step> &replay, int moreSteps)
         // A step that found nothing to do changed nothing: it is not kept.
         const bool acted = run->finished ? run->acted : true;
         if (!moved || !run->error.isEmpty())
-            outcome.broken = Broken{QStringLiteral("an action hung"),
-                                    QStringLiteral("%1: %2").arg(QLatin1String(entry.name),
-                                                                 moved ? run->error
-                                                                       : QStringLiteral("no progress"))};
+            outcome.broken = Broken { QStringLiteral("an action hung"),
+                QStringLiteral("%1: %2").arg(QLatin1String(entry.name),
+                    moved ? run->error : QStringLiteral("no progress")) };
         if (acted)
             ++mix[QLatin1String(entry.name)];
         if (!outcome.broken && !day.settle())
-            outcome.broken = Broken{QStringLiteral("an action hung"),
-                                    QStringLiteral("%1 left work running").arg(QLatin1String(entry.name))};
+            outcome.broken = Broken { QStringLiteral("an action hung"),
+                QStringLiteral("%1 left work running").arg(QLatin1String(entry.name)) };
         if (!outcome.broken && acted)
             outcome.broken = checkStep(day);
         if (lookedPast(outcome.broken))
@@ -389,7 +390,8 @@ Outcome runSequence(quint64 seed, const QList<Step> &replay, int moreSteps)
         if (tracing)
             qInfo().noquote() << QStringLiteral("  %1 %2%3 (%4 ms) %5")
                                      .arg(outcome.steps.size())
-                                     .arg(QLatin1String(entry.name), acted ? QString() : QStringLiteral(" -"))
+                                     .arg(QLatin1String(entry.name),
+                                         acted ? QString() : QStringLiteral(" -"))
                                      .arg(clock.restart())
                                      .arg(acted ? describeTills(day) : QString());
         if (outcome.broken) {
@@ -453,7 +455,9 @@ QList<Step> shorten(quint64 seed, QList<Step> steps, const Broken &broken)
 QString report(quint64 seed, const Outcome &outcome, const QList<Step> &shortened)
 {
     const QString where = outcome.brokenAt < outcome.steps.size()
-        ? QStringLiteral("step %1 (%2)").arg(outcome.brokenAt + 1).arg(outcome.steps.at(outcome.brokenAt).action)
+        ? QStringLiteral("step %1 (%2)")
+              .arg(outcome.brokenAt + 1)
+              .arg(outcome.steps.at(outcome.brokenAt).action)
         : QStringLiteral("the end of the day");
     return QStringLiteral("money model: seed %1 broke \"%2\" at %3: %4\n"
                           "    QTest::newRow(\"%2, seed %1\") << quint64(%1) << QString(\"%5\");")
