@@ -394,11 +394,12 @@ std::optional<Broken> checkDrawer(MoneyDay &day)
     return std::nullopt;
 }
 
-// A Settle of an order that owes is never refused for want of an open order.
+// A Settle of an order that owes, or that the ticket offered, is never refused for want of an
+// open order.
 std::optional<Broken> checkSettleTakesWhatIsOwed(MoneyDay &day)
 {
     if (const qint64 orderId = std::exchange(day.settleRefused, 0); orderId > 0)
-        return brokenFor(day, "a Settle of an order that owes was refused", orderId);
+        return brokenFor(day, "Settle found no open order to bill", orderId);
     return std::nullopt;
 }
 

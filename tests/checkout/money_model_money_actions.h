@@ -41,15 +41,16 @@ void openSplitDialog(MoneyDay &day, Till &till, Rng &rng, qint64 orderId)
     till.split->setApproval(day.approval(till, rng));
 }
 
-// Settle found nothing to bill of an order that owes: nobody could charge it.
-void noteSettleRefused(MoneyDay &day, Till &till, qint64 orderId)
+// Settle found no open order to bill for an order that owes (nobody could charge it), or for
+// the order the ticket offered it on, a draft's remembered order among them (staff are stuck).
+void noteSettleRefused(MoneyDay &day, Till &till, qint64 target, bool offeredByTicket)
 {
-    if (!till.settle || orderId <= 0 || day.owedOf(orderId) == 0)
+    if (!till.settle || target <= 0 || (!offeredByTicket && day.owedOf(target) == 0))
         return;
     const std::optional<CheckoutFailure> &error = till.settle->controller().state().error;
     if (error && error->code == u"BILL_ORDERS_INVALID"
         && error->message == u"No open order to bill.")
-        day.settleRefused = orderId;
+        day.settleRefused = target;
 }
 
 // Settle under the ticket, as its button opens it (a split partly collected continues in the
@@ -79,6 +80,9 @@ QCoro::Task<bool> actSettle(MoneyDay &day, Rng &rng)
     day.act(till);
     if (orderId > 0)
         day.touched.insert(orderId);
+    // The order Settle is for: the ticket's, or the one its draft became already.
+    const qint64 target =
+        orderId > 0 ? orderId : till.cashier().orderSubmission().attempt().createdOrder().id;
     if (split) {
         openSplitDialog(day, till, rng, orderId);
         co_await till.split->prepare();
@@ -88,7 +92,7 @@ QCoro::Task<bool> actSettle(MoneyDay &day, Rng &rng)
         // Closed meanwhile, when its answers came late.
         if (till.settle && till.settle->controller().state().order)
             day.touched.insert(till.settle->controller().state().order->id);
-        noteSettleRefused(day, till, orderId);
+        noteSettleRefused(day, till, target, fromTicket);
     }
     co_return true;
 }
@@ -313,7 +317,7 @@ QCoro::Task<bool> actSettleOwn(MoneyDay &day, Rng &rng)
     } else {
         openSettleDialog(day, till, rng, orderId);
         co_await till.settle->prepare();
-        noteSettleRefused(day, till, orderId);
+        noteSettleRefused(day, till, orderId, false);
     }
     co_return true;
 }

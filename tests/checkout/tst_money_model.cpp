@@ -82,7 +82,7 @@ void settleFromTerminal(MoneyDay &day, qint64 orderId, Rng &rng)
     openSettleDialog(day, till, rng, orderId);
     till.settle->setApproval({});
     await(till.settle->prepare());
-    noteSettleRefused(day, till, orderId);
+    noteSettleRefused(day, till, orderId, false);
     SettlementController &controller = till.settle->controller();
     if (till.settle->view() == u"methods") {
         if (const std::optional<int> cash = methodIndex(controller.state().methods,
