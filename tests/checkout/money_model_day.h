@@ -293,6 +293,7 @@ public:
     qsizetype requestsSeen = 0;
     qint64 settleRefused = 0; // an order that owes, whose Settle found nothing to bill
     int actionsRunning = 0;
+    int step = 0; // moves at each step, and when the day's end begins
     // Voids that reached the service, and one a manager approved that never went.
     int adjustmentsSent = 0;
     QString
@@ -367,6 +368,7 @@ void MoneyDay::armStaleReads(const RecordedRequest &request, int status)
 
 void MoneyDay::beginStep()
 {
+    ++step;
     servedStale = false;
     for (Till &till : tills) {
         till.paymentShownBefore = till.ticket().lastOrderPayment;

@@ -153,6 +153,7 @@ std::optional<Broken> finishDay(MoneyDay &day, quint64 seed)
     // The tickets were read before the day's end moves money and decides rounds; nothing here
     // reads them again, so their Due is judged only through what Settle then collects.
     day.freshRead = false;
+    ++day.step;
     day.staleArmed = false;
     day.staleReads.clear();
     for (const auto &[method, pattern] : std::exchange(day.held, {}))
@@ -293,12 +294,16 @@ QCoro::Task<> playAction(MoneyDay &day, const ActionEntry &entry, std::shared_pt
                          std::shared_ptr<ActionRun> run)
 {
     ++day.actionsRunning;
+    const int step = day.step;
     try {
         run->acted = co_await entry.run(day, *rng);
     } catch (const std::exception &error) {
         run->error = QString::fromLocal8Bit(error.what());
     }
     --day.actionsRunning;
+    // What an action that ended in a later step read is an old answer: no fresh read there.
+    if (day.step != step)
+        day.freshRead = false;
     run->finished = true;
 }
 
