@@ -254,6 +254,18 @@ QCoro::Task<bool> actVoid(MoneyDay &day, Rng &rng)
     request.reasonText = QStringLiteral("Guest changed their mind");
     const qint64 orderId = ticket.appendOrderId;
     day.touched.insert(orderId);
+    // As the minus sign's flow does: the order is read first, and a payment started since the
+    // ticket read it stops the void before the form and the manager.
+    const QString lineId = line.id;
+    const bool open = co_await till.cashier().orderContinuation().prepareLoadedPriceChange();
+    day.freshRead = true;
+    if (!open || loadedOrderItemsFinanciallyLocked(till.ticket())
+        || till.ticket().appendOrderId != orderId)
+        co_return true;
+    const auto now = std::find_if(till.ticket().lines.begin(), till.ticket().lines.end(),
+                                  [&lineId](const TicketLine &l) { return l.id == lineId; });
+    if (now == till.ticket().lines.end() || !now->submitted)
+        co_return true;
     QString token;
     const QJsonObject lockBefore = day.order(orderId);
     if (!till.session().permissions.contains(QLatin1String(orderItemVoidPermission))) {
@@ -270,7 +282,7 @@ QCoro::Task<bool> actVoid(MoneyDay &day, Rng &rng)
     // The manager was asked and approved: the void goes, or the form's end says why it did not;
     // a price lock that stood before she was asked is read before she is.
     const bool lockedBefore = DemoBackoffice::priceLocked(lockBefore);
-    if (!token.isEmpty() && day.adjustmentsSent == sentBefore
+    if (!token.isEmpty() && day.adjustmentsSent == sentBefore && !day.servedStale
         && (lockedBefore || till.ticket().submitError.isEmpty()))
         day.approvedVoidDropped = QStringLiteral("%1 on %2, the ticket then says \"%3\"")
                                       .arg(line.name, label(day, orderId),

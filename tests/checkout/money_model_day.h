@@ -200,7 +200,7 @@ bool settleSaysDone(const Till &till)
         return false;
     const SettlementState &state = till.settle->controller().state();
     return state.phase == SettlementPhase::succeeded && state.owedMinor == 0 && state.bill
-        && state.bill->dueMinor() == 0 && state.order;
+        && state.bill->dueMinor() == 0 && state.order && state.ordersStillOwed.isEmpty();
 }
 
 // The till's split says every share is paid and the order owes nothing.
@@ -209,7 +209,8 @@ bool splitSaysDone(const Till &till)
     if (!till.split)
         return false;
     const SplitState &state = till.split->controller().state();
-    return state.allPaidAfterLast && state.orderOwedMinor == 0 && state.order;
+    return state.allPaidAfterLast && state.orderOwedMinor == 0 && state.order
+        && state.ordersStillOwed.isEmpty();
 }
 
 // ---- The day --------------------------------------------------------------------------------

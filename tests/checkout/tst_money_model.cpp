@@ -579,6 +579,41 @@ void TestMoneyModel::fixedSequences_data()
         << QString("load:5434576039214491794 fault:16733688666729361495 tap:5731277375631912097 "
                    "submit:7690523295015150350 tap:15162677975570373653 "
                    "submit:12331181110658179208");
+    // A party bill paid by code while another terminal added a dish to one of its orders:
+    // nothing is called paid while that order owes the dish.
+    QTest::newRow("a party bill paid while an order of it grew, seed 33176")
+        << quint64(33176)
+        << QString("settle:7911808470012218643 pay:13100928579211441033 "
+                   "elsewhere:13671217098798708112");
+    // The guests' round on one order of a party waits while the party pays: the party stays
+    // open, so the round can be charged once accepted.
+    QTest::newRow("a party closed beside a waiting round, seed 1523")
+        << quint64(1523)
+        << QString("guests:7015391268422090255 settle:12805157921488501498 "
+                   "pay:13051346598460479147");
+    // A refund on one order of a party paid by shares gives back no more than its own part.
+    QTest::newRow("a refund of one order of a party, seed 753")
+        << quint64(753)
+        << QString("split:1232920933680039925 share:4384458371440542617 "
+                   "share:9108301137202959803 share:2191391444934450330 "
+                   "share:9172110671880633574 refund:6460229361389870417");
+    // A draft whose order read failed once when Settle closed, then a dish and Settle again: the
+    // dish Settle sent is not shown unsent. (Chosen, not found: sub-seeds picked so that the
+    // same till acts and one read is refused.)
+    QTest::newRow("a remembered draft's dish sent by Settle, seed 170")
+        << quint64(170)
+        << QString("draft:1 settle:1 fault:76 close:2 tap:3 settle:1");
+    // A dish added to the loaded order, then Settle on that order from the Orders tab: the dish
+    // is not dropped.
+    QTest::newRow("an unsent dish beside Settle from the Orders tab, seed 751")
+        << quint64(751)
+        << QString("load:17292931867799059227 settle-own:16424470205431480868 "
+                   "pay:4676219744367573841");
+    // A draft paid while every read of its new order was lost: the next Settle completes it.
+    // (Chosen, not found, as the row above.)
+    QTest::newRow("a remembered draft paid unread, seed 170")
+        << quint64(170)
+        << QString("draft:1 settle:1 fault:41 pay:5 close:2 settle:1");
     // A split's bill had collected when a round was accepted: the ticket owes both.
     QTest::newRow("a round accepted beside an open bill, seed 9018")
         << quint64(9018)
