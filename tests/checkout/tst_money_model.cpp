@@ -5,1586 +5,36 @@
 //
 // Run more: MONEY_MODEL_SEEDS=N MONEY_MODEL_STEPS=M MONEY_MODEL_FIRST_SEED=S ./tst_money_model
 // randomSequences, with QTEST_FUNCTION_TIMEOUT (ms) raised past Qt Test's five minutes.
-#include "checkout/demo_till.h"
-#include "support/patience.h"
-#include "support/stepped_clock.h"
-
-#include "cashier/cashier_order_rig.h"
-#include "core/json_readers.h"
-#include "core/pos_spawned_tasks.h"
-#include "demo/demo_benefits.h"
-#include "features/cashier/application/cashier_benefits_state.h"
-#include "features/cashier/application/cashier_item_adjustment_state.h"
-#include "features/cashier/application/cashier_loaded_order_benefits_state.h"
-#include "features/cashier/application/cashier_member_and_bill_state.h"
-#include "features/cashier/application/cashier_order_context_state.h"
-#include "features/cashier/application/cashier_order_continuation_state.h"
-#include "features/cashier/application/cashier_order_submission_state.h"
-#include "features/cashier/data/manager_approval_service.h"
-#include "features/cashier/presentation/dialogs/benefits/cashier_benefits_dialog.h"
-#include "features/cashier/presentation/dialogs/refund_dialog_state.h"
-#include "features/cashier/presentation/dialogs/split_dialog_state.h"
-#include "features/cashier/presentation/manager_approval_dialog_state.h"
-#include "features/cashier/presentation/open_orders_dialog_state.h"
-#include "features/cashier/presentation/order_item_adjustment_flow.h"
-#include "features/cashier/presentation/ticket_action_bar_state.h"
-#include "features/checkout/application/refund_controller.h"
-#include "features/checkout/application/split_controller.h"
-#include "features/orders/data/orders_repository.h"
-#include "features/orders/domain/order_records.h"
-#include "features/shifts/presentation/cash_management_dialog.h"
-#include "quorvale_core/money_format.h"
-
-#include <QCoro/QCoroSignal>
-#include <QDeadlineTimer>
-#include <QElapsedTimer>
-#include <QRegularExpression>
-
-#include <random>
-
-using namespace quorvale;
-using namespace quorvale::test;
+#include "checkout/money_model_faults.h"
 
 namespace {
 
-// ---- Steps and their random sources --------------------------------------------------------
-
-// A step's own random source: the same seed makes the same choices.
-class Rng
-{
-public:
-    explicit Rng(quint64 seed) : m_engine(seed) {}
-    quint64 next() { return m_engine(); }
-    int below(int n) { return n <= 1 ? 0 : int(m_engine() % quint64(n)); }
-    bool chance(int percent) { return below(100) < percent; }
-    template <class T>
-    T pick(const QList<T> &list) { return list.at(below(int(list.size()))); }
-
-private:
-    std::mt19937_64 m_engine;
-};
-
-struct Step {
-    QString action;
-    quint64 seed = 0;
-};
-
-// "load:12 pay:34": the form a sequence takes in a fixed row.
-QString sequenceText(const QList<Step> &steps)
-{
-    QStringList words;
-    for (const Step &step : steps)
-        words.append(QStringLiteral("%1:%2").arg(step.action).arg(step.seed));
-    return words.join(QLatin1Char(' '));
-}
-
-QList<Step> parseSequence(const QString &text)
-{
-    QList<Step> steps;
-    for (const QString &word : text.split(QLatin1Char(' '), Qt::SkipEmptyParts))
-        steps.append({word.section(QLatin1Char(':'), 0, 0),
-                      word.section(QLatin1Char(':'), 1).toULongLong()});
-    return steps;
-}
-
-qint64 envNumber(const char *name, qint64 fallback)
-{
-    bool ok = false;
-    const qint64 value = qEnvironmentVariable(name).toLongLong(&ok);
-    return ok && value >= 0 ? value : fallback;
-}
-
-// ---- The settlement's clock -----------------------------------------------------------------
-
-// Time as the settlements and splits see it: it moves only when the model moves it, and the
-// waits between the checks of a pending payment end then. No step waits on the wall clock.
-using ModelClock = SteppedClock;
-
-// ---- One terminal of the day ----------------------------------------------------------------
-
-struct Till {
-    QString name;
-    QByteArray staffNo;
-    QByteArray pin;
-    std::unique_ptr<DemoTill> till;
-    std::unique_ptr<SettlementDialogState> settle;
-    std::unique_ptr<SplitDialogState> split;
-    std::unique_ptr<RefundDialogState> refund;
-    std::unique_ptr<CashManagementDialogState> cash;
-    int cashMovement = -1; // the movement the cash dialog holds
-
-    Scope &scope() { return till->scope(); }
-    CashierController &cashier() { return *till->cashier; }
-    const CashierState &ticket() const { return till->cashier->state(); }
-    const PosSessionState &session() { return scope().read(posSessionControllerProvider).state(); }
-    bool dialogOpen() const { return settle || split || refund || cash; }
-    bool signedIn() { return session().phase == PosSessionPhase::authenticated; }
-};
-
-// What the demo answered, and to whom.
-struct Answer {
-    QByteArray method;
-    QString path;
-    QJsonObject body;
-    QString staffNo;
-    int status = 0;
-};
-
-// A cash movement staff pressed: its amount tells it apart in the drawer's record.
-struct Movement {
-    qint64 amountMinor = 0;
-    bool cashIn = true;
-    QString reason;
-    bool confirmed = false; // the screen said it was recorded
-    int till = 0; // where it was pressed
-};
-
-// The routes whose next request the model may lose or refuse.
-struct FaultRoute {
-    const char *method;
-    const char *pattern;
-};
-const QList<FaultRoute> faultRoutes{
-    {"POST", "/v2/pos/orders"},
-    {"POST", "/v2/pos/orders/*/items"},
-    {"POST", "/v2/pos/payment-transactions"},
-    {"POST", "/v2/pos/settlement-bills"},
-    {"GET", "/v2/pos/orders/*"},
-    {"GET", "/v2/pos/settlement-bills/*"},
-    {"POST", "/v2/pos/payment-refunds"},
-    {"POST", "/v2/pos/cash-drawer-events"},
-    {"POST", "/v2/pos/orders/*/item-adjustments"},
-    {"POST", "/v2/pos/orders/*/discounts"},
-    {"PUT", "/v2/pos/settlement-bills/*/payers"},
-};
-
-// The open orders of the demo's day that the model plays with, besides the ones it makes.
-const QList<qint64> seededOrders{
-    DemoCashier::unpaidOrderId,        DemoCheckout::tableOrderId,
-    DemoCheckout::takeawayOrderId,     DemoCheckout::partyOrderId,
-    DemoCheckout::secondPartyOrderId,  DemoCheckout::qrPayOrderId,
-    DemoCheckout::partlyPaidOrderId,   DemoBackoffice::orderWithAdditionId,
-};
-
-bool closes(const QString &status)
-{
-    return status == u"cancelled" || status == u"rejected" || status == u"voided";
-}
-
-// The order the till's ticket shows as paid, or 0.
-qint64 ticketShowsPaid(const Till &till)
-{
-    const CashierState &ticket = till.ticket();
-    if (ticket.isViewingExistingOrder() && !ticket.hasPendingLines()
-        && (ticket.loadedOrderIsPaid() || (ticket.hasLoadedBill() && ticket.dueMinor() == 0)))
-        return ticket.appendOrderId;
-    return 0;
-}
-
-// The till's Settle says the payment completed and nothing is owed.
-bool settleSaysDone(const Till &till)
-{
-    if (!till.settle)
-        return false;
-    const SettlementState &state = till.settle->controller().state();
-    return state.phase == SettlementPhase::succeeded && state.owedMinor == 0 && state.bill
-        && state.bill->dueMinor() == 0 && state.order;
-}
-
-// The till's split says every share is paid and the order owes nothing.
-bool splitSaysDone(const Till &till)
-{
-    if (!till.split)
-        return false;
-    const SplitState &state = till.split->controller().state();
-    return state.allPaidAfterLast && state.orderOwedMinor == 0 && state.order;
-}
-
-// ---- The day --------------------------------------------------------------------------------
-
-// A fresh demo day with two terminals signed in and a shift open, and what the model keeps to
-// judge the demo's records by.
-class MoneyDay
-{
-public:
-    explicit MoneyDay(quint64 seed);
-    ~MoneyDay();
-
-    // The clock outlives the tills, whose settlements wait on it.
-    ModelClock clock;
-    Till tills[2];
-    DemoRestaurant *restaurant = nullptr;
-    DemoCheckout *checkout = nullptr;
-    DemoBackoffice *backoffice = nullptr;
-    DemoCashier *dining = nullptr;
-
-    // What the model did, for the checks.
-    QSet<qint64> touched; // orders an action worked on
-    int drafts = 0; // tickets begun as drafts
-    int tappedUnits = 0; // dishes staff added to tickets, less those they took off
-    QList<Movement> movements;
-    QList<Answer> answers;
-    QStringList narrowed; // rights the cashier's role lacks today
-    QList<std::pair<QByteArray, QString>> faults;
-    qsizetype jobsBefore = 0;
-    qsizetype drawerEventsBefore = 0;
-    // The till that acted in this step, and whether it read the loaded order last.
-    Till *acting = nullptr;
-    bool freshRead = false;
-    QString note; // what the step did, for a trace
-    std::optional<LastOrderPayment> paymentShownBefore;
-    QString lastOrderBefore;
-    // The acting till's Settle or split said so before the step: what it said was judged then.
-    bool settleDoneBefore = false;
-    bool splitDoneBefore = false;
-    qint64 shownPaidBefore = 0;
-
-    FakeCloud &cloud() { return tills[0].till->device.cloud; }
-    // Staff mostly go on at the till they used last; now and then the other one acts.
-    Till &pickTill(Rng &rng) { return tills[rng.chance(80) ? lastTill : 1 - lastTill]; }
-    int lastTill = 0;
-    void act(Till &till)
-    {
-        acting = &till;
-        lastTill = &till == &tills[0] ? 0 : 1;
-        paymentShownBefore = till.ticket().lastOrderPayment;
-        lastOrderBefore = till.ticket().lastOrderNo;
-        settleDoneBefore = settleSaysDone(till);
-        splitDoneBefore = splitSaysDone(till);
-        shownPaidBefore = ticketShowsPaid(till);
-    }
-    // The demo answered a read of the order since `answered` answers.
-    bool readOrderSince(qsizetype answered, qint64 orderId) const
-    {
-        const QString path = QStringLiteral("/v2/pos/orders/%1").arg(orderId);
-        for (qsizetype i = answered; i < answers.size(); ++i) {
-            const Answer &answer = answers.at(i);
-            if (answer.method == "GET" && answer.path == path && answer.status == 200)
-                return true;
-        }
-        return false;
-    }
-    // Every task the step set going has ended, except the waits parked on the clock.
-    bool settle();
-    CashierBenefitApprovalCallback approval(Till &till, Rng &rng);
-    QCoro::Task<std::optional<QString>> askManager(Till &till, ManagerApprovalPrompt prompt,
-                                                    bool grant);
-
-    // The demo's records.
-    QJsonObject order(qint64 id) const { return backoffice->order(id); }
-    QList<qint64> groupOf(qint64 orderId) const;
-    qint64 cost(const QList<qint64> &group) const;
-    qint64 paid(const QList<qint64> &group) const;
-    qint64 refunded(const QList<qint64> &group) const;
-    qint64 owed(qint64 orderId) const
-    {
-        const QList<qint64> group = groupOf(orderId);
-        return std::max<qint64>(0, cost(group) - paid(group));
-    }
-    qint64 orderIdOfLabel(const QString &label) const;
-    // The order as the Orders tab lists it, which decides the actions it offers.
-    OrderSummary summary(qint64 id) const
-    {
-        return OrderSummary::fromMap(order(id), QStringLiteral("EUR"));
-    }
-    QList<qint64> playedOrders() const;
-};
-
-MoneyDay::MoneyDay(quint64 seed)
-{
-    Rng rng(seed ^ 0x5eedda7a);
-    const bool managerFirst = rng.chance(50);
-    const QStringList narrowable{"order.add_items", "order.discount", "order.gift",
-                                 "promotion.redeem"};
-    if (rng.chance(30)) {
-        for (const QString &right : narrowable) {
-            if (rng.chance(50))
-                narrowed.append(right);
-        }
-    }
-    const auto overrides = [this](Scope &scope) {
-        ModelClock *clock = &this->clock;
-        scope.override(settlementControllerProvider, [clock](Scope &scope) {
-            SettlementServices services = settlementServices(scope);
-            // Receipts are not money: the printers stay out of it.
-            services.dispatchOrderJobs = {};
-            services.clock = [clock] { return clock->now(); };
-            services.sleep = [clock](std::chrono::milliseconds duration) {
-                return clock->sleep(duration);
-            };
-            return std::make_shared<SettlementController>(services);
-        });
-        scope.override(splitServicesProvider, [clock](Scope &scope) {
-            SplitServices services = splitServices(scope);
-            services.clock = [clock] { return clock->now(); };
-            services.sleep = [clock](std::chrono::milliseconds duration) {
-                return clock->sleep(duration);
-            };
-            return std::make_unique<SplitServices>(services);
-        });
-    };
-    const auto narrow = [this](DemoRestaurant &demo) {
-        QStringList rights = demo.auth().staffPermissions(DemoRestaurant::cashierStaffNo);
-        for (const QString &right : std::as_const(narrowed)) {
-            rights.removeAll(right);
-            if (right == u"order.add_items")
-                rights.removeAll(QStringLiteral("order.update"));
-        }
-        demo.auth().setStaffPermissions(DemoRestaurant::cashierStaffNo, rights);
-    };
-    const QByteArray staff[2] = {managerFirst ? DemoRestaurant::managerStaffNo
-                                              : DemoRestaurant::cashierStaffNo,
-                                 managerFirst ? DemoRestaurant::cashierStaffNo
-                                              : DemoRestaurant::managerStaffNo};
-    for (int i = 0; i < 2; ++i) {
-        tills[i].name = i == 0 ? QStringLiteral("A") : QStringLiteral("B");
-        tills[i].staffNo = staff[i];
-        tills[i].pin = staff[i] == DemoRestaurant::managerStaffNo ? DemoRestaurant::managerPin
-                                                                  : DemoRestaurant::cashierPin;
-    }
-    tills[0].till = std::make_unique<DemoTill>(tills[0].staffNo.constData(),
-                                               tills[0].pin.constData(), narrow, overrides);
-    tills[1].till = std::make_unique<DemoTill>(*tills[0].till, tills[1].staffNo.constData(),
-                                               tills[1].pin.constData(), overrides);
-    restaurant = tills[0].till->restaurant;
-    checkout = restaurant->findChild<DemoCheckout *>();
-    backoffice = restaurant->findChild<DemoBackoffice *>();
-    dining = restaurant->findChild<DemoCashier *>();
-    checkout->setQrGuestDelayMs(-1);
-    for (Till &till : tills)
-        till.cashier().benefits().setPreviewDelay(std::chrono::milliseconds(0));
-    QObject::connect(restaurant, &DemoRestaurant::answered, restaurant,
-                     [this](const RecordedRequest &request, int status) {
-                         const DemoRestaurant::Caller who = restaurant->caller(request);
-                         answers.append({request.method, request.path, request.json(),
-                                         who.staff ? who.staff->staffNo : QString(), status});
-                     });
-    jobsBefore = restaurant->printJobs().size();
-    drawerEventsBefore = backoffice->drawerEvents().size();
-}
-
-MoneyDay::~MoneyDay()
-{
-    for (Till &till : tills) {
-        till.settle.reset();
-        till.split.reset();
-        till.refund.reset();
-        till.cash.reset();
-    }
-    // The waits of pending payments end once their dialogs are gone.
-    clock.advance(std::chrono::hours(2));
-    (void)settle();
-}
-
-bool MoneyDay::settle()
-{
-    // Quiet: no preview waits for its timer, and the only tasks left are the waits of pending
-    // payments parked on the clock. Twice in a row, so that what the last tasks left behind
-    // (queued calls, timers due at once) has been delivered too.
-    const auto quiet = [this] {
-        for (Till &till : tills) {
-            if (till.till && till.cashier().benefits().previewScheduled())
-                return false;
-        }
-        return posSpawnedTasksInFlight() <= clock.sleepers();
-    };
-    const QDeadlineTimer deadline(patientTimeoutMs);
-    do {
-        if (!QTest::qWaitFor(quiet, int(deadline.remainingTime())))
-            return false;
-        QCoreApplication::processEvents();
-        if (quiet()) {
-            QCoreApplication::processEvents();
-            if (quiet())
-                return true;
-        }
-    } while (!deadline.hasExpired());
-    return false;
-}
-
-QCoro::Task<std::optional<QString>> MoneyDay::askManager(Till &till, ManagerApprovalPrompt prompt,
-                                                          bool grant)
-{
-    ManagerApprovalDialogState dialog(till.scope().read(managerApprovalServiceProvider),
-                                      till.session().staffNo, std::move(prompt));
-    co_await dialog.createRequest();
-    if (!grant) {
-        dialog.cancel();
-        co_return std::nullopt;
-    }
-    dialog.acceptStaffNumber(QString::fromLatin1(DemoRestaurant::managerStaffNo));
-    for (const QChar digit : QString::fromLatin1(DemoRestaurant::managerPin))
-        dialog.pressKey(QString(digit));
-    co_await dialog.approve();
-    const std::optional<QVariant> token = dialog.result();
-    if (!token || token->toString().isEmpty())
-        co_return std::nullopt;
-    co_return token->toString();
-}
-
-// The manager comes to the till when a price change asks for her, and mostly approves.
-CashierBenefitApprovalCallback MoneyDay::approval(Till &till, Rng &rng)
-{
-    const bool grant = rng.chance(85);
-    return [this, &till, grant](CashierBenefitApprovalRequest request)
-               -> QCoro::Task<std::optional<QString>> {
-        return askManager(till, cashierBenefitApprovalPrompt(request, QStringLiteral("en")),
-                          grant);
-    };
-}
-
-QList<qint64> MoneyDay::groupOf(qint64 orderId) const
-{
-    // Orders that share a bill pay together.
-    QList<qint64> group{orderId};
-    const QList<DemoCheckout::Bill> bills = checkout->bills();
-    for (qsizetype i = 0; i < group.size(); ++i) {
-        for (const DemoCheckout::Bill &bill : bills) {
-            if (!bill.orderIds.contains(group.at(i)))
-                continue;
-            for (const qint64 other : bill.orderIds) {
-                if (!group.contains(other))
-                    group.append(other);
-            }
-        }
-    }
-    std::sort(group.begin(), group.end());
-    return group;
-}
-
-qint64 MoneyDay::cost(const QList<qint64> &group) const
-{
-    qint64 sum = 0;
-    for (const qint64 id : group) {
-        const QJsonObject record = order(id);
-        // A guests' round still waiting for the restaurant is charged once it is accepted.
-        if (!closes(record.value("status").toString()))
-            sum += DemoCheckout::billableOf(record);
-    }
-    return sum;
-}
-
-qint64 MoneyDay::paid(const QList<qint64> &group) const
-{
-    // What the group's bills collected (seeded bills included), and what was paid before them.
-    qint64 sum = 0;
-    for (const DemoCheckout::Bill &bill : checkout->bills()) {
-        for (const qint64 id : bill.orderIds) {
-            if (group.contains(id)) {
-                sum += bill.paidMinor;
-                break;
-            }
-        }
-    }
-    QSet<qint64> seen;
-    for (const qint64 id : group) {
-        for (const DemoCheckout::SettlementPayment &payment : checkout->paymentsOf(id)) {
-            if (payment.billId <= 0 && payment.status == u"succeeded" && !seen.contains(payment.id)) {
-                seen.insert(payment.id);
-                sum += payment.amountMinor;
-            }
-        }
-    }
-    return sum;
-}
-
-qint64 MoneyDay::refunded(const QList<qint64> &group) const
-{
-    // Refunds asked for count as money on its way back to the guest.
-    QSet<qint64> seen;
-    qint64 sum = 0;
-    for (const qint64 id : group) {
-        for (const DemoCheckout::SettlementPayment &payment : checkout->paymentsOf(id)) {
-            if (!seen.contains(payment.id)) {
-                seen.insert(payment.id);
-                sum += payment.reservedMinor;
-            }
-        }
-    }
-    return sum;
-}
-
-qint64 MoneyDay::orderIdOfLabel(const QString &label) const
-{
-    for (const QJsonObject &record : backoffice->orders(DemoRestaurant::harbourRestaurantId)) {
-        if (record.value("display_number_text").toString() == label)
-            return record.value("id").toInteger();
-    }
-    return 0;
-}
-
-QList<qint64> MoneyDay::playedOrders() const
-{
-    QList<qint64> ids = seededOrders;
-    for (const qint64 id : dining->createdOrderIds()) {
-        if (!ids.contains(id))
-            ids.append(id);
-    }
-    return ids;
-}
-
-// ---- The checks -------------------------------------------------------------------------------
-
-struct Broken {
-    QString invariant;
-    QString detail;
-    QString subject = {}; // the orders it is about; a shortened sequence keeps breaking it there
-};
-
-QString money(qint64 minor)
-{
-    return formatMoneyMinor(minor, QStringLiteral("EUR"));
-}
-
-QString groupLabels(const MoneyDay &day, const QList<qint64> &group)
-{
-    QStringList labels;
-    for (const qint64 id : group)
-        labels.append(day.order(id).value("display_number_text").toString());
-    return labels.join(QLatin1Char('+'));
-}
-
-QString describeGroup(const MoneyDay &day, const QList<qint64> &group)
-{
-    QStringList labels;
-    for (const qint64 id : group)
-        labels.append(day.order(id).value("display_number_text").toString());
-    QStringList bills;
-    for (const DemoCheckout::Bill &bill : day.checkout->bills()) {
-        if (std::any_of(group.begin(), group.end(),
-                        [&bill](qint64 id) { return bill.orderIds.contains(id); }))
-            bills.append(QStringLiteral("%1 %2 %3/%4").arg(bill.billNo, bill.status,
-                                                           money(bill.paidMinor),
-                                                           money(bill.totalMinor)));
-    }
-    return QStringLiteral("%1 (cost %2, paid %3, refunds %4; bills: %5)")
-        .arg(labels.join(QLatin1Char('+')), money(day.cost(group)), money(day.paid(group)),
-             money(day.refunded(group)), bills.isEmpty() ? QStringLiteral("none") : bills.join(QStringLiteral(", ")));
-}
-
-// No order holds more than it costs, less what was handed back or is on its way back.
-std::optional<Broken> checkNothingHeldBeyondCost(const MoneyDay &day)
-{
-    QSet<qint64> done;
-    for (const qint64 id : day.playedOrders() + QList<qint64>(day.touched.begin(), day.touched.end())) {
-        if (done.contains(id))
-            continue;
-        const QList<qint64> group = day.groupOf(id);
-        for (const qint64 member : group)
-            done.insert(member);
-        if (day.paid(group) - day.refunded(group) > day.cost(group))
-            return Broken{QStringLiteral("held beyond cost"), describeGroup(day, group),
-                          groupLabels(day, group)};
-    }
-    return std::nullopt;
-}
-
-// What the acting till calls paid owes nothing at the service.
-std::optional<Broken> checkPaidMeansPaid(MoneyDay &day)
-{
-    Till *till = day.acting;
-    if (!till || !till->till)
-        return std::nullopt;
-    const auto owes = [&day](qint64 orderId, const char *how) -> std::optional<Broken> {
-        if (orderId > 0 && day.owed(orderId) > 0)
-            return Broken{QStringLiteral("called paid while owing"),
-                          QStringLiteral("%1: %2").arg(QLatin1String(how),
-                                                       describeGroup(day, day.groupOf(orderId))),
-                          groupLabels(day, day.groupOf(orderId))};
-        return std::nullopt;
-    };
-    const CashierState &ticket = till->ticket();
-    if (ticket.lastOrderPayment && (ticket.lastOrderPayment != day.paymentShownBefore
-                                    || ticket.lastOrderNo != day.lastOrderBefore)) {
-        if (auto broken = owes(day.orderIdOfLabel(ticket.lastOrderNo), "the ticket was cleared as paid"))
-            return broken;
-    }
-    // Judged when the ticket came to say so, or read the order again: a ticket that showed the
-    // order paid before a round was accepted elsewhere said so when it was true.
-    if (const qint64 shown = ticketShowsPaid(*till);
-        shown > 0 && (shown != day.shownPaidBefore || day.freshRead)) {
-        if (auto broken = owes(shown, "the ticket shows the order paid"))
-            return broken;
-    }
-    // A dialog still open on "done" said so when it was true; a round accepted since makes the
-    // order owe again, which the next Settle collects.
-    if (settleSaysDone(*till) && !day.settleDoneBefore) {
-        if (auto broken = owes(till->settle->controller().state().order->id,
-                               "Settle said the payment completed"))
-            return broken;
-    }
-    if (splitSaysDone(*till) && !day.splitDoneBefore) {
-        if (auto broken = owes(till->split->controller().state().order->id,
-                               "the split said every share is paid"))
-            return broken;
-    }
-    return std::nullopt;
-}
-
-// MONEY_MODEL_UNCHECKED_DUE="9011 ..." leaves the Due of those orders unchecked, so that a long
-// run can look past a fault already known and mended elsewhere. Empty by default.
-const QList<qint64> &dueUnchecked()
-{
-    static const QList<qint64> orders = [] {
-        QList<qint64> ids;
-        for (const QString &word : qEnvironmentVariable("MONEY_MODEL_UNCHECKED_DUE")
-                                       .split(QLatin1Char(' '), Qt::SkipEmptyParts))
-            ids.append(word.toLongLong());
-        return ids;
-    }();
-    return orders;
-}
-
-// Right after the acting till read its loaded order, its Due is what the service says is owed.
-std::optional<Broken> checkDueAfterRead(MoneyDay &day)
-{
-    Till *till = day.acting;
-    if (!till || !day.freshRead || !till->till)
-        return std::nullopt;
-    const CashierState &ticket = till->ticket();
-    if (!ticket.isViewingExistingOrder() || ticket.hasPendingLines() || ticket.submitting
-        || !ticket.submitError.isEmpty())
-        return std::nullopt;
-    const QList<qint64> group = day.groupOf(ticket.appendOrderId);
-    for (const qint64 orderId : group) {
-        if (dueUnchecked().contains(orderId))
-            return std::nullopt;
-    }
-    QList<qint64> billed{ticket.appendOrderId};
-    std::optional<qint64> keptBillDue;
-    if (ticket.hasLoadedBill()) {
-        for (const DemoCheckout::Bill &bill : day.checkout->bills()) {
-            if (bill.id != ticket.loadedBillId)
-                continue;
-            // A share of a split says nothing of the whole order.
-            if (bill.parentBillId > 0 || bill.items || bill.status != u"open")
-                return std::nullopt;
-            billed = bill.orderIds;
-            // A party's bill that took money, or has a payment under way, keeps its amount; what
-            // one of its orders came to cost since is owed beside it, and the order's own record
-            // cannot tell the ticket what that order's part of the bill was. The ticket shows
-            // what the bill asks; the day's end sees the rest collected.
-            const bool kept = bill.paidMinor > 0 || day.checkout->pendingOn(bill) > 0;
-            if (bill.orderIds.size() > 1 && kept)
-                keptBillDue = std::max<qint64>(0, bill.totalMinor - bill.paidMinor);
-        }
-        std::sort(billed.begin(), billed.end());
-    }
-    if (billed != group)
-        return std::nullopt;
-    const qint64 owed =
-        keptBillDue.value_or(std::max<qint64>(0, day.cost(group) - day.paid(group)));
-    if (ticket.dueMinor() != owed)
-        return Broken{QStringLiteral("due differs from the service"),
-                      QStringLiteral("till %1 shows %2 due for %3; its ticket read bill %4 "
-                                     "paid %5/%6, order collected %7/%8, \"%9\"")
-                          .arg(till->name, money(ticket.dueMinor()), describeGroup(day, group))
-                          .arg(ticket.loadedBillId)
-                          .arg(money(ticket.loadedBillPaidMinor),
-                               money(ticket.loadedBillTotalMinor),
-                               money(ticket.loadedOrderCollectedMinor),
-                               money(ticket.loadedOrderTotalMinor),
-                               ticket.loadedOrderPaymentStatus),
-                      groupLabels(day, group)};
-    return std::nullopt;
-}
-
-// A draft becomes at most one order, and the kitchen cooks no dish more often than staff added.
-std::optional<Broken> checkOneOrderPerDraft(const MoneyDay &day)
-{
-    const qsizetype made = day.dining->createdOrderIds().size();
-    if (made > day.drafts)
-        return Broken{QStringLiteral("a draft became two orders"),
-                      QStringLiteral("%1 orders made of %2 drafts").arg(made).arg(day.drafts)};
-    int cooked = 0;
-    const QList<DemoRestaurant::PrintJob> jobs = day.restaurant->printJobs();
-    for (qsizetype i = day.jobsBefore; i < jobs.size(); ++i) {
-        if (jobs.at(i).jobType != u"kitchen_ticket")
-            continue;
-        for (const QJsonValue &dish : jobs.at(i).payload.value("items").toArray()) {
-            if (dish.isObject() && !dish.toObject().contains("parent_order_item_id"))
-                cooked += dish.toObject().value("quantity").toInt(1);
-        }
-    }
-    if (cooked > day.tappedUnits)
-        return Broken{QStringLiteral("the kitchen got a line twice"),
-                      QStringLiteral("%1 dishes cooked, %2 added").arg(cooked).arg(day.tappedUnits)};
-    return std::nullopt;
-}
-
-// A cash movement pressed once is recorded once.
-std::optional<Broken> checkCashMovedOnce(const MoneyDay &day)
-{
-    const QList<QJsonObject> events = day.backoffice->drawerEvents();
-    for (const Movement &movement : day.movements) {
-        int recorded = 0;
-        for (qsizetype i = day.drawerEventsBefore; i < events.size(); ++i)
-            recorded += events.at(i).value("amount_minor").toInteger() == movement.amountMinor;
-        if (recorded > 1)
-            return Broken{QStringLiteral("a cash movement was recorded twice"),
-                          QStringLiteral("%1 %2 recorded %3 times")
-                              .arg(movement.cashIn ? QStringLiteral("cash in") : QStringLiteral("cash out"),
-                                   money(movement.amountMinor))
-                              .arg(recorded)};
-    }
-    return std::nullopt;
-}
-
-// What a role does not hold never reaches the service: every write the demo did was allowed.
-std::optional<Broken> checkRolesHeld(const MoneyDay &day)
-{
-    struct Needs {
-        const char *method;
-        const char *pattern;
-        QStringList rights; // any of them
-        bool approvalServes;
-    };
-    static const QList<Needs> table{
-        {"POST", "/v2/pos/orders", {"order.create"}, false},
-        {"POST", "/v2/pos/orders/*/items", {"order.add_items", "order.update"}, false},
-        {"POST", "/v2/pos/orders/*/items/*/gift", {"order.gift"}, false},
-        {"POST", "/v2/pos/orders/*/discounts", {"order.discount"}, false},
-        {"POST", "/v2/pos/orders/*/item-adjustments", {"order.void_item"}, true},
-        {"PUT", "/v2/pos/orders/*/promotion-code", {"promotion.redeem"}, false},
-        {"PUT", "/v2/pos/orders/*/membership", {"membership.assign"}, false},
-        {"POST", "/v2/pos/payment-transactions", {"payment.create"}, false},
-    };
-    for (const Answer &answer : day.answers) {
-        if (answer.status < 200 || answer.status >= 300)
-            continue;
-        for (const Needs &needs : table) {
-            if (answer.method != needs.method || !FakeCloud::matches(needs.pattern, answer.path))
-                continue;
-            const QStringList rights = day.restaurant->auth().staffPermissions(answer.staffNo);
-            const bool held = std::any_of(needs.rights.begin(), needs.rights.end(),
-                                          [&](const QString &right) { return rights.contains(right); });
-            const bool approved = needs.approvalServes
-                && !answer.body.value("approval_token").toString().isEmpty();
-            if (!held && !approved)
-                return Broken{QStringLiteral("a forbidden write reached the service"),
-                              QStringLiteral("%1 %2 by %3")
-                                  .arg(QString::fromLatin1(answer.method), answer.path,
-                                       answer.staffNo)};
-        }
-    }
-    return std::nullopt;
-}
-
-std::optional<Broken> checkStep(MoneyDay &day)
-{
-    for (auto check : {checkNothingHeldBeyondCost, checkOneOrderPerDraft, checkCashMovedOnce,
-                       checkRolesHeld}) {
-        if (auto broken = check(day))
-            return broken;
-    }
-    if (auto broken = checkPaidMeansPaid(day))
-        return broken;
-    return checkDueAfterRead(day);
-}
-
-} // namespace
-
-namespace {
-
-// ---- Helpers of the actions ---------------------------------------------------------------
-
-int pendingUnits(const CashierState &ticket)
-{
-    int units = 0;
-    for (const TicketLine &line : ticket.pendingLines())
-        units += line.quantity;
-    return units;
-}
-
-// A dish a tap adds without choices, among the first few of the menu.
-std::optional<MenuItem> plainDish(const CashierState &ticket, Rng &rng)
-{
-    QList<MenuItem> dishes;
-    for (const MenuItem &item : ticket.items) {
-        if (!item.soldOut && !item.hasConfiguration() && dishes.size() < 5)
-            dishes.append(item);
-    }
-    if (dishes.isEmpty())
-        return std::nullopt;
-    return rng.pick(dishes);
-}
-
-// A tap on a dish: what it adds to the ticket counts as added by staff, and a tap on an empty
-// ticket begins a draft.
-bool tapDish(MoneyDay &day, Till &till, Rng &rng)
-{
-    const std::optional<MenuItem> dish = plainDish(till.ticket(), rng);
-    if (!dish)
-        return false;
-    const bool beginsDraft = !till.ticket().hasLoadedOrder() && !till.ticket().hasPendingLines();
-    const int before = pendingUnits(till.ticket());
-    till.cashier().addItemWithConfiguration(*dish, {});
-    const int added = pendingUnits(till.ticket()) - before;
-    day.tappedUnits += added;
-    if (beginsDraft && added > 0)
-        ++day.drafts;
-    return true;
-}
-
-FiscalRecipientSelection finalConsumer()
-{
-    return {true, std::nullopt};
-}
-
-QCoro::Task<FiscalRecipientSelection> noInvoice(std::optional<CheckoutFiscalRecipient>, QString,
-                                                CheckoutFiscalPolicy)
-{
-    co_return finalConsumer();
-}
-
-std::optional<DiningTable> tableOfOrder(const Till &till, const QJsonObject &order)
-{
-    const qint64 tableId = order.value("table_id").toInteger();
-    for (const DiningTable &table : till.ticket().tables) {
-        if (tableId > 0 && table.tableId == tableId)
-            return table;
-    }
-    return std::nullopt;
-}
-
-// Chooses a payment method the way a cashier taps its card: cash, card or QR.
-std::optional<int> methodIndex(const QList<CheckoutPaymentMethod> &methods, qint64 methodId)
-{
-    for (qsizetype i = 0; i < methods.size(); ++i) {
-        if (methods.at(i).id == methodId)
-            return int(i);
-    }
-    return std::nullopt;
-}
-
-qint64 chooseMethod(Rng &rng)
-{
-    const int roll = rng.below(100);
-    return roll < 45 ? DemoBackoffice::cashMethodId
-        : roll < 75  ? DemoBackoffice::cardMethodId
-                     : DemoBackoffice::qrMethodId;
-}
-
-// What the provider and the network do to the payment about to be sent.
-struct PaymentWeather {
-    bool held = false; // the card provider answers "pending"
-    bool lost = false; // the answer never arrives
-};
-
-PaymentWeather paymentWeather(MoneyDay &day, Rng &rng, qint64 methodId)
-{
-    PaymentWeather weather{methodId == DemoBackoffice::cardMethodId && rng.chance(30),
-                           rng.chance(15)};
-    day.checkout->setHoldPaymentsPending(weather.held);
-    if (weather.lost)
-        day.cloud().dropAnswers("POST", QStringLiteral("/v2/pos/payment-transactions"), 1);
-    return weather;
-}
-
-void clearWeather(MoneyDay &day)
-{
-    day.checkout->setHoldPaymentsPending(false);
-    day.cloud().stopDroppingAnswers("POST", QStringLiteral("/v2/pos/payment-transactions"));
-}
-
-QString cashText(qint64 dueMinor, Rng &rng)
-{
-    // The exact amount, or a round note above it.
-    qint64 received = dueMinor;
-    if (rng.chance(35))
-        received = (dueMinor / 1000 + 1 + rng.below(3)) * 1000;
-    return formatCashTenderInput(received, QStringLiteral("EUR"));
-}
-
-// ---- The actions --------------------------------------------------------------------------------
-// Each returns false when it found nothing to do; the step is then not taken.
-
-// Staff open an order into the ticket: from the table board, the open bills or the Orders tab.
-QCoro::Task<bool> actLoad(MoneyDay &day, Rng &rng)
-{
-    Till &till = day.pickTill(rng);
-    const CashierState &ticket = till.ticket();
-    if (till.dialogOpen() || ticket.submitting || ticket.hasPendingLines())
-        co_return false;
-    QList<qint64> open;
-    for (const qint64 id : day.playedOrders()) {
-        const QJsonObject record = day.order(id);
-        if (!closes(record.value("status").toString()) && record.value("status").toString() != u"completed")
-            open.append(id);
-    }
-    if (open.isEmpty())
-        co_return false;
-    const qint64 id = rng.pick(open);
-    const QJsonObject record = day.order(id);
-    day.act(till);
-    day.touched.insert(id);
-    co_await till.cashier().memberAndBill().loadOrderIntoTicket(
-        id, record.value("display_number_text").toString(), tableOfOrder(till, record));
-    day.freshRead = true;
-    co_return true;
-}
-
-// A new ticket: takeaway, or dine-in at a free table, with a dish or two.
-QCoro::Task<bool> actDraft(MoneyDay &day, Rng &rng)
-{
-    Till &till = day.pickTill(rng);
-    if (till.dialogOpen() || till.ticket().submitting || till.ticket().hasPendingLines())
-        co_return false;
-    QList<DiningTable> free;
-    for (const DiningTable &table : till.ticket().tables) {
-        if (table.sessionId == 0 && table.canStartNewTicket())
-            free.append(table);
-    }
-    if (till.ticket().hasLoadedOrder() && free.isEmpty())
-        co_return false;
-    day.act(till);
-    if (till.ticket().hasLoadedOrder() || (rng.chance(40) && !free.isEmpty())) {
-        co_await till.cashier().orderContext().selectTable(rng.pick(free), std::nullopt);
-    } else {
-        till.cashier().orderContext().setOrderType(QStringLiteral("takeaway"));
-    }
-    if (!day.settle() || till.ticket().catalogStatus != CatalogStatus::ready)
-        co_return true;
-    for (int dishes = 1 + rng.below(2); dishes > 0; --dishes)
-        tapDish(day, till, rng);
-    co_return true;
-}
-
-// One more dish: on the draft, or added to the loaded order (append), or a new order for the
-// same table when the loaded one takes nothing more.
-QCoro::Task<bool> actTap(MoneyDay &day, Rng &rng)
-{
-    Till &till = day.pickTill(rng);
-    const CashierState &ticket = till.ticket();
-    if (till.dialogOpen() || ticket.submitting || (!ticket.hasLoadedOrder() && !ticket.hasPendingLines()))
-        co_return false;
-    const bool continues = ticket.isViewingExistingOrder() && !ticket.hasPendingLines();
-    const OrderContinuation continuation = ticket.orderContinuation();
-    if (continues
-        && (continuation == OrderContinuation::blocked
-            || (continuation == OrderContinuation::append
-                && !till.cashier().memberAndBill().mayAddItems())))
-        co_return false;
-    day.act(till);
-    if (continues) {
-        if (continuation == OrderContinuation::append) {
-            const bool prepared = co_await till.cashier().orderContinuation().prepareOrderContinuation(
-                continuation);
-            if (!prepared)
-                co_return true;
-            till.cashier().memberAndBill().enterAppendMode();
-        } else {
-            const bool started = co_await till.cashier().orderContinuation().startNewOrderOnSameTable();
-            if (!started)
-                co_return true;
-        }
-    }
-    tapDish(day, till, rng);
-    co_return true;
-}
-
-// A dish of the unsent lines taken off, or one unit less.
-QCoro::Task<bool> actUntap(MoneyDay &day, Rng &rng)
-{
-    Till &till = day.pickTill(rng);
-    const QList<TicketLine> pending = till.ticket().pendingLines();
-    if (till.dialogOpen() || till.ticket().submitting || pending.isEmpty())
-        co_return false;
-    day.act(till);
-    const TicketLine line = rng.pick(pending);
-    const int before = pendingUnits(till.ticket());
-    if (rng.chance(50))
-        till.cashier().decrementLine(line.id);
-    else
-        till.cashier().removeLine(line.id);
-    day.tappedUnits += pendingUnits(till.ticket()) - before;
-    co_return true;
-}
-
-// Submit: the draft becomes an order, or the additions go to the loaded order.
-QCoro::Task<bool> actSubmit(MoneyDay &day, Rng &rng)
-{
-    Till &till = day.pickTill(rng);
-    if (till.dialogOpen() || !till.ticket().canSubmit())
-        co_return false;
-    day.act(till);
-    const qint64 loaded = till.ticket().appendOrderId;
-    co_await till.cashier().orderSubmission().submitOrder(day.approval(till, rng));
-    if (loaded > 0)
-        day.touched.insert(loaded);
-    day.freshRead = true;
-    co_return true;
-}
-
-// A sent line voided or reduced by one, with the manager's approval where the role needs it.
-QCoro::Task<bool> actVoid(MoneyDay &day, Rng &rng)
-{
-    Till &till = day.pickTill(rng);
-    const CashierState &ticket = till.ticket();
-    if (till.dialogOpen() || ticket.submitting || !ticket.isViewingExistingOrder()
-        || ticket.hasPendingLines() || loadedOrderItemsFinanciallyLocked(ticket))
-        co_return false;
-    const QList<TicketLine> sent = ticket.submittedLines();
-    if (sent.isEmpty())
-        co_return false;
-    day.act(till);
-    const TicketLine line = rng.pick(sent);
-    OrderItemAdjustmentRequest request;
-    request.action = line.quantity > 1 && rng.chance(60) ? OrderItemAdjustmentAction::reduceQuantity
-                                                         : OrderItemAdjustmentAction::voidItem;
-    request.quantityDelta = request.action == OrderItemAdjustmentAction::voidItem ? line.quantity : 1;
-    request.reason = OrderItemAdjustmentReason::customerCancel;
-    request.reasonText = QStringLiteral("Guest changed their mind");
-    const qint64 orderId = ticket.appendOrderId;
-    day.touched.insert(orderId);
-    QString token;
-    if (!till.session().permissions.contains(QLatin1String(orderItemVoidPermission))) {
-        const std::optional<QString> approved = co_await day.askManager(
-            till, orderItemAdjustmentApprovalPrompt(orderId, line, request, QStringLiteral("en")),
-            rng.chance(85));
-        if (!approved)
-            co_return true;
-        token = *approved;
-    }
-    co_await till.cashier().itemAdjustment().adjustSubmittedLine(token, line, request);
-    day.freshRead = true;
-    co_return true;
-}
-
-// A price benefit: an order or line discount, a gift, the promotion code or the member's coupon,
-// on the draft or on the loaded order, as far as the role and the order's price allow.
-QCoro::Task<bool> actBenefit(MoneyDay &day, Rng &rng)
-{
-    Till &till = day.pickTill(rng);
-    const CashierState &ticket = till.ticket();
-    if (till.dialogOpen() || ticket.submitting)
-        co_return false;
-    const CashierBenefitsCapabilities may = cashierBenefitsCapabilities(till.session(), ticket);
-    const bool loaded = ticket.isViewingExistingOrder();
-    if (!loaded && !ticket.hasDraftOnlyTicket())
-        co_return false;
-    QStringList kinds;
-    if (may.canEditDiscount)
-        kinds << "order discount" << "line discount";
-    if (may.canEditGift)
-        kinds << "gift";
-    if (may.canEditPromotion)
-        kinds << "code";
-    if (!loaded && till.session().permissions.contains(QLatin1String("membership.assign")))
-        kinds << "member";
-    if (kinds.isEmpty())
-        co_return false;
-    day.act(till);
-    const QString kind = rng.pick(kinds);
-    const QList<TicketLine> lines = loaded ? ticket.submittedLines() : ticket.pendingLines();
-    if (!lines.isEmpty())
-        till.cashier().selectLine(rng.pick(lines).id);
-    const qint64 amount = 100 * (1 + rng.below(6));
-    const QString reason = QStringLiteral("Regular guest");
-    CashierLoadedOrderBenefitsState &benefits = till.cashier().loadedOrderBenefits();
-    if (loaded) {
-        const qint64 orderId = ticket.appendOrderId;
-        const qsizetype answeredBefore = day.answers.size();
-        day.touched.insert(orderId);
-        if (kind == u"order discount") {
-            const bool rate = rng.chance(30);
-            co_await benefits.applyLoadedOrderDiscount(rate ? 0 : amount,
-                                                       rate ? QStringLiteral("percentage")
-                                                            : QStringLiteral("fixed"),
-                                                       rate ? 1000 : 0, reason, day.approval(till, rng));
-        } else if (kind == u"line discount") {
-            co_await benefits.applyLoadedOrderItemDiscount(amount, reason, day.approval(till, rng));
-        } else if (kind == u"gift") {
-            co_await benefits.applyLoadedOrderItemGift(reason, QStringLiteral("loyal_customer"),
-                                                       day.approval(till, rng));
-        } else {
-            co_await benefits.validateAndApplyLoadedOrderPromotionCode(
-                QString::fromLatin1(DemoBenefits::welcomeCode));
-        }
-        // A manager who declines stops the change before the order is read.
-        day.freshRead = day.readOrderSince(answeredBefore, orderId);
-        co_return true;
-    }
-    if (kind == u"order discount") {
-        till.cashier().applyBillAdjustment(amount, QStringLiteral("fixed"), 0, reason);
-    } else if (kind == u"line discount") {
-        till.cashier().applySelectedLineDiscount(amount, reason);
-    } else if (kind == u"gift") {
-        till.cashier().applySelectedLineGift(reason, QStringLiteral("loyal_customer"));
-    } else if (kind == u"code") {
-        co_await till.cashier().benefits().validateAndApplyPromotionCode(
-            QString::fromLatin1(DemoBenefits::welcomeCode));
-    } else {
-        till.cashier().memberAndBill().selectMember(
-            DemoBenefits::regularMemberId, QStringLiteral("M-000501"), QStringLiteral("Lena Fischer"),
-            QStringLiteral("gold"), 320, DemoBenefits::fiveOffCouponId, QStringLiteral("€5.00 off"),
-            QStringLiteral("FIVE"));
-    }
-    co_return true;
-}
-
-void openSettleDialog(MoneyDay &day, Till &till, Rng &rng, qint64 orderId)
-{
-    till.settle = std::make_unique<SettlementDialogState>(
-        till.scope().hold(settlementControllerProvider),
-        till.scope().read(checkoutCashierOperationsProvider), orderId);
-    till.settle->setLangCode(QStringLiteral("en"));
-    till.settle->setRecipientPicker(noInvoice);
-    till.settle->setApproval(day.approval(till, rng));
-}
-
-void openSplitDialog(MoneyDay &day, Till &till, Rng &rng, qint64 orderId)
-{
-    auto controller = std::make_shared<SplitController>(till.scope().read(splitServicesProvider),
-                                                        orderId);
-    till.split = std::make_unique<SplitDialogState>(controller);
-    till.split->setLangCode(QStringLiteral("en"));
-    till.split->setRecipientPicker(noInvoice);
-    till.split->setApproval(day.approval(till, rng));
-}
-
-// Settle under the ticket, as its button opens it (a split partly collected continues in the
-// split dialog), or Settle on an order picked in the Orders tab.
-QCoro::Task<bool> actSettle(MoneyDay &day, Rng &rng)
-{
-    Till &till = day.pickTill(rng);
-    if (till.dialogOpen() || till.ticket().submitting)
-        co_return false;
-    const CashierState ticket = till.ticket();
-    const bool fromTicket = rng.chance(70);
-    qint64 orderId = 0;
-    bool split = false;
-    if (fromTicket) {
-        const QList<TicketCommand> commands = ticketCommands(ticket, till.session(), {});
-        const auto settle = std::find_if(commands.begin(), commands.end(), [](const TicketCommand &c) {
-            return c.key == u"ticket-action-settlement";
-        });
-        if (settle == commands.end() || !settle->enabled)
-            co_return false;
-        orderId = ticket.shouldSettleExistingOrder() ? ticket.appendOrderId : 0;
-        split = orderId > 0 && ticket.shouldPromptSplitSettlement();
-    } else {
-        orderId = rng.pick(day.playedOrders());
-        if (!day.summary(orderId).canSettle())
-            co_return false;
-    }
-    day.act(till);
-    if (orderId > 0)
-        day.touched.insert(orderId);
-    if (split) {
-        openSplitDialog(day, till, rng, orderId);
-        co_await till.split->prepare();
-    } else {
-        openSettleDialog(day, till, rng, orderId);
-        co_await till.settle->prepare();
-        if (till.settle->controller().state().order)
-            day.touched.insert(till.settle->controller().state().order->id);
-    }
-    co_return true;
-}
-
-// A payment in the open Settle dialog: cash (exact or with change), card or QR.
-QCoro::Task<bool> actPay(MoneyDay &day, Rng &rng)
-{
-    Till &till = day.pickTill(rng);
-    if (!till.settle || till.settle->view() != u"methods")
-        co_return false;
-    day.act(till);
-    SettlementController &controller = till.settle->controller();
-    const qint64 methodId = chooseMethod(rng);
-    const std::optional<int> index = methodIndex(controller.state().methods, methodId);
-    if (!index)
-        co_return true;
-    till.settle->selectMethod(*index);
-    if (controller.state().selectedMethod && controller.state().selectedMethod->isCash()
-        && controller.state().bill)
-        controller.updateCashReceived(cashText(controller.state().bill->dueMinor(), rng));
-    paymentWeather(day, rng, methodId);
-    co_await till.settle->submitPayment();
-    clearWeather(day);
-    co_return true;
-}
-
-// Check payment (a code shown) or Refresh (a payment in doubt), in the open Settle dialog.
-QCoro::Task<bool> actCheck(MoneyDay &day, Rng &rng)
-{
-    Till &till = day.pickTill(rng);
-    if (!till.settle)
-        co_return false;
-    // The dialog's own buttons; what they start runs until the step settles.
-    const QString view = till.settle->view();
-    if (view == u"pending")
-        till.settle->checkPayment();
-    else if (view == u"reconciliation")
-        till.settle->reconcile();
-    else if (view == u"error")
-        till.settle->retry();
-    else
-        co_return false;
-    day.act(till);
-    co_return true;
-}
-
-// Time passes for the pending payments: a check falls due, or the code runs out.
-QCoro::Task<bool> actTime(MoneyDay &day, Rng &rng)
-{
-    if (day.clock.sleepers() == 0)
-        co_return false;
-    day.clock.advance(rng.chance(25) ? std::chrono::minutes(16) : std::chrono::seconds(3));
-    co_return true;
-}
-
-// Staff close the open dialog (Settle, split, refund or cash) whatever it shows.
-QCoro::Task<bool> actClose(MoneyDay &day, Rng &rng)
-{
-    Till &till = day.pickTill(rng);
-    if (!till.dialogOpen())
-        co_return false;
-    day.act(till);
-    if (till.settle) {
-        const bool draft = till.ticket().hasDraftOnlyTicket();
-        till.settle->close();
-        till.settle.reset();
-        day.freshRead = draft;
-    } else if (till.split) {
-        const bool draft = till.ticket().hasDraftOnlyTicket();
-        till.split->close();
-        till.split.reset();
-        // A draft sent as an order here is read back into the ticket.
-        day.freshRead = draft;
-    } else if (till.refund) {
-        till.refund->close(false);
-        till.refund.reset();
-    } else {
-        till.cash.reset();
-        till.cashMovement = -1;
-    }
-    co_return true;
-}
-
-// The guests and the providers: a code paid, a held card confirmed, declined or a code run out.
-QCoro::Task<bool> actProvider(MoneyDay &day, Rng &rng)
-{
-    const int roll = rng.below(100);
-    const int ended = roll < 55 ? day.checkout->confirmPendingPayments()
-        : roll < 80             ? day.checkout->failPendingPayments()
-                                : day.checkout->expirePendingQrPayments();
-    day.acting = nullptr;
-    co_return ended > 0;
-}
-
-// The next request of a route is lost or turned away: no answer, 503, 429 or a key in progress.
-QCoro::Task<bool> actFault(MoneyDay &day, Rng &rng)
-{
-    const FaultRoute route = rng.pick(faultRoutes);
-    const QByteArray method = route.method;
-    const QString pattern = QString::fromLatin1(route.pattern);
-    day.faults.append({method, pattern});
-    day.acting = nullptr;
-    // One answer, or a few in a row: a retry may meet the same fate.
-    const int count = 1 + rng.below(3);
-    const int kind = rng.below(4);
-    day.note = QStringLiteral("%1x %2 %3 %4")
-                   .arg(count)
-                   .arg(QStringList{"lost", "503", "429", "409"}.at(kind),
-                        QString::fromLatin1(method), pattern);
-    switch (kind) {
-    case 0:
-        day.cloud().dropAnswers(method, pattern, count);
-        break;
-    case 1:
-        day.cloud().refuseNext(method, pattern,
-                               FakeReply::error(503, QStringLiteral("SERVICE_UNAVAILABLE"),
-                                                QStringLiteral("Try again later.")),
-                               count);
-        break;
-    case 2:
-        day.cloud().refuseNext(method, pattern,
-                               FakeReply::error(429, QStringLiteral("RATE_LIMITED"),
-                                                QStringLiteral("Too many requests.")),
-                               count);
-        break;
-    default:
-        day.cloud().refuseNext(method, pattern,
-                               FakeReply::error(409, QStringLiteral("IDEMPOTENCY_KEY_IN_PROGRESS"),
-                                                QStringLiteral("The same request is in progress.")),
-                               count);
-        break;
-    }
-    co_return true;
-}
-
-// Split from the ticket or the Orders tab: equal shares or typed amounts.
-QCoro::Task<bool> actSplit(MoneyDay &day, Rng &rng)
-{
-    Till &till = day.pickTill(rng);
-    if (till.dialogOpen() || till.ticket().submitting)
-        co_return false;
-    qint64 orderId = 0;
-    if (rng.chance(60)) {
-        if (!till.ticket().canSplitFromTicket())
-            co_return false;
-        orderId = till.ticket().appendOrderId;
-    } else {
-        orderId = rng.pick(day.playedOrders());
-        if (!day.summary(orderId).canSettle())
-            co_return false;
-    }
-    day.act(till);
-    day.touched.insert(orderId);
-    openSplitDialog(day, till, rng, orderId);
-    co_await till.split->prepare();
-    if (till.split->view() != u"configure")
-        co_return true;
-    if (rng.chance(50)) {
-        till.split->selectMode(int(SplitCheckoutMode::equal));
-        till.split->changeGuests(rng.below(2));
-    } else {
-        till.split->selectMode(int(SplitCheckoutMode::amount));
-        const SplitState &state = till.split->controller().state();
-        const qint64 total = state.totalMinor();
-        if (state.shares.size() >= 2 && total > 2) {
-            const qint64 first = 1 + rng.below(int(total - 1));
-            till.split->controller().setShareAmount(0, first);
-            till.split->controller().setShareAmount(1, total - first);
-        }
-    }
-    co_await till.split->submit();
-    co_return true;
-}
-
-// The next share of the open split, by any method; or the acknowledgement of a paid share.
-QCoro::Task<bool> actShare(MoneyDay &day, Rng &rng)
-{
-    Till &till = day.pickTill(rng);
-    if (!till.split
-        || (till.split->view() != u"paymentComplete" && till.split->view() != u"collecting"))
-        co_return false;
-    day.act(till);
-    if (till.split->view() == u"paymentComplete") {
-        till.split->acknowledge();
-        if (!till.split->isOpen())
-            till.split.reset();
-        co_return true;
-    }
-    SplitController &controller = till.split->controller();
-    const qint64 methodId = chooseMethod(rng);
-    const std::optional<int> index = methodIndex(controller.state().paymentMethods, methodId);
-    if (!index)
-        co_return true;
-    till.split->chooseMethod(*index);
-    if (methodId == DemoBackoffice::cashMethodId && controller.state().currentShare())
-        controller.updateCashReceived(cashText(controller.state().currentShare()->amountMinor, rng));
-    paymentWeather(day, rng, methodId);
-    co_await till.split->collect();
-    clearWeather(day);
-    co_return true;
-}
-
-// A refund of a paid order's payment, in full or in part, its answer sometimes lost.
-QCoro::Task<bool> actRefund(MoneyDay &day, Rng &rng)
-{
-    Till &till = day.pickTill(rng);
-    if (till.dialogOpen())
-        co_return false;
-    QList<qint64> paidOrders{DemoCheckout::paidOrderId};
-    for (const qint64 id : day.playedOrders()) {
-        const QString status = day.order(id).value("payment_status").toString();
-        if (status == u"paid" || status == u"partially_paid" || status == u"partially_refunded")
-            paidOrders.append(id);
-    }
-    const qint64 orderId = rng.pick(paidOrders);
-    if (!day.summary(orderId).canRefund())
-        co_return false;
-    day.act(till);
-    day.touched.insert(orderId);
-    till.refund = std::make_unique<RefundDialogState>(till.scope().hold(refundControllerProvider),
-                                                      orderId, QStringLiteral("EUR"));
-    till.refund->setLangCode(QStringLiteral("en"));
-    co_await till.refund->load();
-    const QList<CheckoutPaymentFact> payments = till.refund->controller().state().refundablePayments;
-    if (payments.isEmpty())
-        co_return true;
-    const int index = rng.below(int(payments.size()));
-    till.refund->selectPayment(index);
-    const CheckoutPaymentFact payment = payments.at(index);
-    const qint64 refundable = payment.amountMinor - payment.refundedAmountMinor;
-    const qint64 amount = rng.chance(50) ? refundable : std::max<qint64>(1, refundable / 2);
-    till.refund->amountField()->setText(formatCashTenderInput(amount, QStringLiteral("EUR")));
-    till.refund->reasonField()->setText(QStringLiteral("Cold soup"));
-    const bool lost = rng.chance(20);
-    day.checkout->setDropRefundAnswers(lost);
-    co_await till.refund->submit();
-    day.checkout->setDropRefundAnswers(false);
-    co_return true;
-}
-
-// The open refund finished: Retry for one in doubt, or the cash handed back confirmed.
-QCoro::Task<bool> actRefundDone(MoneyDay &day, Rng &rng)
-{
-    Till &till = day.pickTill(rng);
-    if (!till.refund)
-        co_return false;
-    if (till.refund->view() == u"reconciliation")
-        till.refund->retry();
-    else if (till.refund->manualActionRequired())
-        till.refund->confirmManualRefund();
-    else
-        co_return false;
-    day.act(till);
-    co_return true;
-}
-
-// The unpaid order waiting for its payment is cancelled from its table's orders.
-QCoro::Task<bool> actCancel(MoneyDay &day, Rng &rng)
-{
-    Till &till = day.pickTill(rng);
-    if (till.dialogOpen())
-        co_return false;
-    const qint64 orderId = rng.chance(50) ? DemoCashier::payFirstOrderId : rng.pick(day.playedOrders());
-    const QList<OpenOrderAction> offered =
-        openOrderActions(QStringLiteral("en"), day.order(orderId), 0, false);
-    const bool offersCancel = std::any_of(offered.begin(), offered.end(), [](const OpenOrderAction &a) {
-        return a.id == u"cancel-unpaid" && a.enabled;
-    });
-    if (!offersCancel)
-        co_return false;
-    day.act(till);
-    day.touched.insert(orderId);
-    const std::shared_ptr<OrdersRepository> orders = till.scope().read(ordersRepositoryProvider);
-    if (!orders)
-        co_return true;
-    try {
-        co_await orders->cancelPendingPayment(orderId, QStringLiteral("customer_left_without_payment"));
-    } catch (...) {
-        // Refused: the order stays as it is.
-    }
-    co_return true;
-}
-
-// A guests' round from the table's code accepted or rejected in the Orders tab.
-QCoro::Task<bool> actRound(MoneyDay &day, Rng &rng)
-{
-    Till &till = day.pickTill(rng);
-    if (till.dialogOpen())
-        co_return false;
-    const qint64 orderId = DemoBackoffice::orderWithAdditionId;
-    QStringList waiting;
-    for (const QJsonValue &batch : day.order(orderId).value("item_batches").toArray()) {
-        if (batch["status"].toString() == u"submitted")
-            waiting.append(batch["batch_no"].toString());
-    }
-    if (waiting.isEmpty())
-        co_return false;
-    day.act(till);
-    day.touched.insert(orderId);
-    const QString batch = rng.pick(waiting);
-    const std::shared_ptr<OrdersRepository> orders = till.scope().read(ordersRepositoryProvider);
-    if (!orders)
-        co_return true;
-    try {
-        if (rng.chance(50))
-            co_await orders->acceptItemBatch(orderId, batch);
-        else
-            co_await orders->rejectItemBatch(orderId, batch, QStringLiteral("Sold out"));
-    } catch (...) {
-        // Refused or unanswered: the round stays as the service has it.
-    }
-    co_return true;
-}
-
-// Lock, and the same staff member signs in again with the PIN.
-QCoro::Task<bool> actLock(MoneyDay &day, Rng &rng)
-{
-    Till &till = day.pickTill(rng);
-    if (till.dialogOpen() || till.ticket().submitting)
-        co_return false;
-    day.act(till);
-    PosSessionController &session = till.scope().read(posSessionControllerProvider);
-    session.signOut();
-    co_await session.login(QStringLiteral("en"), QString::fromLatin1(till.staffNo),
-                           PosLoginMethod::pin, QString::fromLatin1(till.pin));
-    const QList<PosRestaurantAccess> choices = session.state().pendingRestaurants;
-    for (const PosRestaurantAccess &access : choices) {
-        if (access.restaurantId == DemoRestaurant::harbourRestaurantId)
-            co_await session.selectLoginRestaurant(access);
-    }
-    till.till->cashier = &till.scope().read(cashierControllerProvider);
-    co_return true;
-}
-
-QCoro::Task<> submitMovement(MoneyDay &day, Till &till, Rng &rng)
-{
-    if (rng.chance(25))
-        day.cloud().dropAnswers("POST", QStringLiteral("/v2/pos/cash-drawer-events"), 1);
-    co_await till.cash->submitMovement();
-    day.cloud().stopDroppingAnswers("POST", QStringLiteral("/v2/pos/cash-drawer-events"));
-    if (till.cash->recorded()) {
-        day.movements[till.cashMovement].confirmed = true;
-        till.cash.reset();
-        till.cashMovement = -1;
-    }
-}
-
-// A new cash in or out, told apart by its amount; its answer sometimes lost.
-QCoro::Task<bool> actCash(MoneyDay &day, Rng &rng)
-{
-    Till &till = day.pickTill(rng);
-    if (till.dialogOpen() || !till.signedIn())
-        co_return false;
-    day.act(till);
-    Movement movement{500 + 100 * qint64(day.movements.size()) + rng.below(50), rng.chance(50),
-                      QStringLiteral("Float %1").arg(day.movements.size())};
-    movement.till = day.lastTill;
-    day.movements.append(movement);
-    till.cash = std::make_unique<CashManagementDialogState>(till.scope());
-    till.cashMovement = int(day.movements.size() - 1);
-    till.cash->setCashIn(movement.cashIn);
-    till.cash->amountField()->setText(formatCashTenderInput(movement.amountMinor, QStringLiteral("EUR")));
-    till.cash->reasonField()->setText(movement.reason);
-    co_await submitMovement(day, till, rng);
-    co_return true;
-}
-
-// The same movement submitted again unchanged at the till it was pressed at, as the screen asks
-// after a lost answer: in its dialog, or in a new one after it was closed.
-QCoro::Task<bool> actCashAgain(MoneyDay &day, Rng &rng)
-{
-    if (day.movements.isEmpty() || day.movements.last().confirmed)
-        co_return false;
-    Till &till = day.tills[day.movements.last().till];
-    if ((till.dialogOpen() && !till.cash) || !till.signedIn())
-        co_return false;
-    day.act(till);
-    if (!till.cash) {
-        const int index = int(day.movements.size() - 1);
-        const Movement movement = day.movements.at(index);
-        till.cash = std::make_unique<CashManagementDialogState>(till.scope());
-        till.cashMovement = index;
-        till.cash->setCashIn(movement.cashIn);
-        till.cash->amountField()->setText(
-            formatCashTenderInput(movement.amountMinor, QStringLiteral("EUR")));
-        till.cash->reasonField()->setText(movement.reason);
-    }
-    co_await submitMovement(day, till, rng);
-    co_return true;
-}
+// ---- The table of actions ------------------------------------------------------------------
 
 struct ActionEntry {
     const char *name;
     int weight;
     QCoro::Task<bool> (*run)(MoneyDay &, Rng &);
+    bool movesMoney = false; // pays, collects a share, answers for a provider, or refunds
 };
 
+// Money-moving steps are at least a third of those played (the mix prints after a run).
 const QList<ActionEntry> actions{
-    {"load", 10, actLoad},       {"draft", 8, actDraft},         {"tap", 10, actTap},
-    {"untap", 4, actUntap},      {"submit", 8, actSubmit},       {"void", 5, actVoid},
-    {"benefit", 6, actBenefit},  {"settle", 9, actSettle},       {"pay", 10, actPay},
-    {"check", 4, actCheck},      {"time", 3, actTime},           {"close", 6, actClose},
-    {"provider", 6, actProvider}, {"fault", 6, actFault},        {"split", 5, actSplit},
-    {"share", 8, actShare},      {"refund", 4, actRefund},       {"refund-done", 2, actRefundDone},
-    {"cancel", 2, actCancel},    {"round", 3, actRound},         {"lock", 2, actLock},
-    {"cash", 3, actCash},        {"cash-again", 2, actCashAgain},
+    {"load", 80, actLoad},         {"draft", 30, actDraft},       {"tap", 300, actTap},
+    {"untap", 20, actUntap},       {"submit", 80, actSubmit},     {"void", 60, actVoid},
+    {"benefit", 30, actBenefit},   {"settle", 400, actSettle},    {"pay", 600, actPay, true},
+    {"check", 50, actCheck},       {"time", 20, actTime},         {"close", 20, actClose},
+    {"provider", 800, actProvider, true}, {"fault", 5, actFault}, {"split", 160, actSplit},
+    {"share", 600, actShare, true}, {"refund", 200, actRefund, true},
+    {"refund-done", 60, actRefundDone, true},
+    {"cancel", 20, actCancel},     {"round", 30, actRound},       {"lock", 5, actLock},
+    {"cash", 10, actCash},         {"cash-again", 10, actCashAgain},
+    {"guests", 5, actGuests},      {"elsewhere", 6, actElsewhere},
+    {"split-items", 80, actSplitItems}, {"unsplit", 30, actUnsplit},
+    {"settle-own", 300, actSettleOwn}, {"benefit-off", 50, actBenefitOff},
+    {"member", 40, actMember},     {"xreport", 5, actXReport},    {"language", 3, actLanguage},
+    {"trouble", 5, actTrouble},   {"late", 3, actLate},          {"release", 30, actRelease},
+    {"stale", 3, actStale},
 };
 
 const ActionEntry *actionNamed(const QString &name)
@@ -1610,9 +60,6 @@ const ActionEntry &weightedAction(Rng &rng)
     return actions.first();
 }
 
-} // namespace
-
-namespace {
 
 // ---- The end of a sequence ---------------------------------------------------------------------
 
@@ -1622,15 +69,20 @@ bool awaitsAcceptance(const QJsonObject &order)
     return status == u"pending" || status == u"submitted";
 }
 
-// Settles what an order still owes from the first till, as staff would from the Orders tab: the
-// Settle dialog in cash, and the split dialog for shares left open.
+// Settles what an order still owes, as staff would from the Orders tab of a till whose ticket
+// holds no unsent dish of it: the Settle dialog in cash, and the split dialog for shares left
+// open.
 void settleFromTerminal(MoneyDay &day, qint64 orderId, Rng &rng)
 {
-    Till &till = day.tills[0];
+    const auto holdsUnsent = [orderId](const Till &till) {
+        return till.ticket().appendOrderId == orderId && till.ticket().hasPendingLines();
+    };
+    Till &till = holdsUnsent(day.tills[0]) ? day.tills[1] : day.tills[0];
     day.act(till);
     openSettleDialog(day, till, rng, orderId);
     till.settle->setApproval({});
     await(till.settle->prepare());
+    noteSettleRefused(day, till, orderId, false);
     SettlementController &controller = till.settle->controller();
     if (till.settle->view() == u"methods") {
         if (const std::optional<int> cash = methodIndex(controller.state().methods,
@@ -1645,7 +97,7 @@ void settleFromTerminal(MoneyDay &day, qint64 orderId, Rng &rng)
     till.settle->close();
     till.settle.reset();
     (void)day.settle();
-    if (day.owed(orderId) == 0)
+    if (day.owedOf(orderId) == 0)
         return;
     openSplitDialog(day, till, rng, orderId);
     await(till.split->prepare());
@@ -1671,22 +123,25 @@ void settleFromTerminal(MoneyDay &day, qint64 orderId, Rng &rng)
     (void)day.settle();
 }
 
-// The restaurant decides every round of the table order that the guests still wait on.
-void decideWaitingRounds(MoneyDay &day, Rng &rng)
+// The restaurant decides every round that guests still wait on, of the orders played.
+void decideWaitingRounds(MoneyDay &day, const QList<qint64> &played, Rng &rng)
 {
-    const qint64 orderId = DemoBackoffice::orderWithAdditionId;
-    if (!day.touched.contains(orderId))
-        return;
     const std::shared_ptr<OrdersRepository> orders =
         day.tills[0].scope().read(ordersRepositoryProvider);
-    for (const QJsonValue &batch : day.order(orderId).value("item_batches").toArray()) {
-        if (batch["status"].toString() != u"submitted")
-            continue;
-        const QString batchNo = batch["batch_no"].toString();
-        if (rng.chance(50))
-            await(orders->acceptItemBatch(orderId, batchNo));
-        else
-            await(orders->rejectItemBatch(orderId, batchNo, QStringLiteral("Sold out")));
+    for (const qint64 orderId : played) {
+        for (const QJsonValue &batch : day.order(orderId).value("item_batches").toArray()) {
+            if (batch["status"].toString() != u"submitted")
+                continue;
+            const QString batchNo = batch["batch_no"].toString();
+            try {
+                if (rng.chance(50))
+                    await(orders->acceptItemBatch(orderId, batchNo));
+                else
+                    await(orders->rejectItemBatch(orderId, batchNo, QStringLiteral("Sold out")));
+            } catch (const PosApiException &) {
+                // A round of an order closed meanwhile: the checks judge what it left.
+            }
+        }
     }
 }
 
@@ -1698,6 +153,13 @@ std::optional<Broken> finishDay(MoneyDay &day, quint64 seed)
     // The tickets were read before the day's end moves money and decides rounds; nothing here
     // reads them again, so their Due is judged only through what Settle then collects.
     day.freshRead = false;
+    ++day.step;
+    day.staleArmed = false;
+    day.staleReads.clear();
+    for (const auto &[method, pattern] : std::exchange(day.held, {}))
+        day.cloud().releaseAll(method, pattern);
+    if (!day.waitFor([&day] { return day.actionsRunning == 0 && day.quiet(); }))
+        return Broken{QStringLiteral("an action hung"), QStringLiteral("the late answers")};
     for (const auto &[method, pattern] : std::as_const(day.faults)) {
         day.cloud().stopDroppingAnswers(method, pattern);
         day.cloud().stopRefusing(method, pattern);
@@ -1710,6 +172,9 @@ std::optional<Broken> finishDay(MoneyDay &day, quint64 seed)
     else
         day.checkout->failPendingPayments();
     for (Till &till : day.tills) {
+        if (!till.signedIn())
+            await(signInAgain(till));
+        day.beginStep();
         day.act(till);
         if (till.settle) {
             if (till.settle->view() == u"reconciliation")
@@ -1730,6 +195,7 @@ std::optional<Broken> finishDay(MoneyDay &day, quint64 seed)
                 await(till.refund->controller().reconcile());
             if (till.refund->manualActionRequired())
                 await(till.refund->controller().completeManualRefund());
+            day.attributeRefunds(till.refundOrderId);
             till.refund->close(true);
             till.refund.reset();
         }
@@ -1739,7 +205,8 @@ std::optional<Broken> finishDay(MoneyDay &day, quint64 seed)
             till.cash.reset();
         }
         if (!day.settle())
-            return Broken{QStringLiteral("an action hung"), QStringLiteral("finishing the dialogs")};
+            return Broken { QStringLiteral("an action hung"),
+                QStringLiteral("finishing the dialogs") };
     }
     day.clock.advance(std::chrono::hours(2));
     if (!day.settle())
@@ -1756,30 +223,27 @@ std::optional<Broken> finishDay(MoneyDay &day, quint64 seed)
         }
     }
     std::sort(played.begin(), played.end());
-    decideWaitingRounds(day, rng);
+    // What the tills said so far was judged when they said it.
+    day.beginStep();
+    decideWaitingRounds(day, played, rng);
     for (int round = 0; round < 3; ++round) {
         for (const qint64 id : std::as_const(played)) {
+            day.beginStep();
             const QJsonObject record = day.order(id);
-            if (day.owed(id) > 0 && !closes(record.value("status").toString())
+            if (day.owedOf(id) > 0 && !closes(record.value("status").toString())
                 && !awaitsAcceptance(record))
                 settleFromTerminal(day, id, rng);
             if (auto broken = checkStep(day))
                 return broken;
         }
     }
-    QSet<qint64> judged;
     for (const qint64 id : std::as_const(played)) {
-        const QList<qint64> group = day.groupOf(id);
-        if (judged.contains(id) || awaitsAcceptance(day.order(id)))
+        if (awaitsAcceptance(day.order(id)))
             continue;
-        for (const qint64 member : group)
-            judged.insert(member);
-        if (day.owed(id) > 0)
-            return Broken{QStringLiteral("still owed after settling"), describeGroup(day, group),
-                          groupLabels(day, group)};
-        if (day.refunded(group) == 0 && day.paid(group) != day.cost(group))
-            return Broken{QStringLiteral("collected other than the cost"),
-                          describeGroup(day, group), groupLabels(day, group)};
+        if (day.owedOf(id) > 0)
+            return brokenFor(day, "still owed after settling", id);
+        if (day.refundedOf(id) == 0 && day.collectedOf(id) != day.costOf(id))
+            return brokenFor(day, "collected other than the cost", id);
     }
     return std::nullopt;
 }
@@ -1819,6 +283,67 @@ struct Outcome {
     int brokenAt = -1; // the step, or steps.size() for the end of the day
 };
 
+// One action as it runs: it may outlive its step while it waits for an answer held back.
+struct ActionRun {
+    bool finished = false;
+    bool acted = false;
+    QString error;
+};
+
+QCoro::Task<> playAction(MoneyDay &day, const ActionEntry &entry, std::shared_ptr<Rng> rng,
+                         std::shared_ptr<ActionRun> run)
+{
+    ++day.actionsRunning;
+    const int step = day.step;
+    try {
+        run->acted = co_await entry.run(day, *rng);
+    } catch (const std::exception &error) {
+        run->error = QString::fromLocal8Bit(error.what());
+    }
+    --day.actionsRunning;
+    // What an action that ended in a later step read is an old answer: no fresh read there.
+    if (day.step != step)
+        day.freshRead = false;
+    run->finished = true;
+}
+
+// MONEY_MODEL_LOOK_PAST="rule;rule" lets a long run go on past rules already known broken (and
+// mended elsewhere), to see what else it finds. Empty by default.
+bool lookedPast(const std::optional<Broken> &broken)
+{
+    static const QStringList rules = qEnvironmentVariable("MONEY_MODEL_LOOK_PAST")
+                                         .split(QLatin1Char(';'), Qt::SkipEmptyParts);
+    return broken && rules.contains(broken->invariant);
+}
+
+// How often each action did something, over every sequence this run played.
+QHash<QString, int> mix;
+
+// The steps played, by action, and the share of those that move money.
+void printMix()
+{
+    int total = 0;
+    int money = 0;
+    for (const ActionEntry &entry : actions) {
+        total += mix.value(QLatin1String(entry.name));
+        money += entry.movesMoney ? mix.value(QLatin1String(entry.name)) : 0;
+    }
+    if (total == 0)
+        return;
+    QStringList parts;
+    for (const ActionEntry &entry : actions) {
+        const int played = mix.value(QLatin1String(entry.name));
+        parts.append(QStringLiteral("%1 %2 (%3%)")
+                         .arg(QLatin1String(entry.name))
+                         .arg(played)
+                         .arg(100.0 * played / total, 0, 'f', 1));
+    }
+    qInfo().noquote() << QStringLiteral("money model: %1 steps played, %2% move money: %3")
+                             .arg(total)
+                             .arg(100.0 * money / total, 0, 'f', 1)
+                             .arg(parts.join(QStringLiteral(", ")));
+}
+
 // Runs `replay` on a fresh day, then chooses more steps from `seed` until `moreSteps` more did
 // something; checks after every step and finishes the day.
 Outcome runSequence(quint64 seed, const QList<Step> &replay, int moreSteps)
@@ -1829,33 +354,49 @@ Outcome runSequence(quint64 seed, const QList<Step> &replay, int moreSteps)
     clock.start();
     MoneyDay day(seed);
     if (tracing)
-        qInfo().noquote() << QStringLiteral("seed %1: a new day in %2 ms").arg(seed).arg(clock.restart());
+        qInfo().noquote()
+            << QStringLiteral("seed %1: a new day in %2 ms").arg(seed).arg(clock.restart());
     const auto runStep = [&](const ActionEntry &entry, quint64 stepSeed) -> std::optional<bool> {
         day.acting = nullptr;
         day.freshRead = false;
-        Rng rng(stepSeed);
+        day.beginStep();
         outcome.steps.append({QLatin1String(entry.name), stepSeed});
-        bool acted = false;
-        // A step that found nothing to do changed nothing: it is not kept.
-        try {
-            acted = await(entry.run(day, rng));
-        } catch (const std::exception &error) {
-            outcome.broken = Broken{QStringLiteral("an action hung"),
-                                    QStringLiteral("%1: %2").arg(QLatin1String(entry.name),
-                                                                 QLatin1String(error.what()))};
+        // Staff whose session expired sign in again before they go on.
+        for (Till &till : day.tills) {
+            if (!till.signedIn())
+                await(signInAgain(till));
         }
+        // The action runs until it ends, or until what it waits for is an answer held back: it
+        // ends in a later step, once that answer is let through.
+        auto run = std::make_shared<ActionRun>();
+        const int heldBefore = day.heldAnswers();
+        playAction(day, entry, std::make_shared<Rng>(stepSeed), run);
+        const bool moved = day.waitFor([&] {
+            return run->finished || (day.heldAnswers() > heldBefore && day.quiet());
+        });
+        // A step that found nothing to do changed nothing: it is not kept.
+        const bool acted = run->finished ? run->acted : true;
+        if (!moved || !run->error.isEmpty())
+            outcome.broken = Broken { QStringLiteral("an action hung"),
+                QStringLiteral("%1: %2").arg(QLatin1String(entry.name),
+                    moved ? run->error : QStringLiteral("no progress")) };
+        if (acted)
+            ++mix[QLatin1String(entry.name)];
         if (!outcome.broken && !day.settle())
-            outcome.broken = Broken{QStringLiteral("an action hung"),
-                                    QStringLiteral("%1 left work running").arg(QLatin1String(entry.name))};
+            outcome.broken = Broken { QStringLiteral("an action hung"),
+                QStringLiteral("%1 left work running").arg(QLatin1String(entry.name)) };
         if (!outcome.broken && acted)
             outcome.broken = checkStep(day);
+        if (lookedPast(outcome.broken))
+            outcome.broken.reset();
         if (tracing && !day.note.isEmpty())
             qInfo().noquote() << QStringLiteral("     ") + day.note;
         day.note.clear();
         if (tracing)
             qInfo().noquote() << QStringLiteral("  %1 %2%3 (%4 ms) %5")
                                      .arg(outcome.steps.size())
-                                     .arg(QLatin1String(entry.name), acted ? QString() : QStringLiteral(" -"))
+                                     .arg(QLatin1String(entry.name),
+                                         acted ? QString() : QStringLiteral(" -"))
                                      .arg(clock.restart())
                                      .arg(acted ? describeTills(day) : QString());
         if (outcome.broken) {
@@ -1880,6 +421,8 @@ Outcome runSequence(quint64 seed, const QList<Step> &replay, int moreSteps)
         acted += *did ? 1 : 0;
     }
     outcome.broken = finishDay(day, seed);
+    if (lookedPast(outcome.broken))
+        outcome.broken.reset();
     if (tracing)
         qInfo().noquote() << QStringLiteral("  the end of the day (%1 ms)").arg(clock.restart());
     if (outcome.broken)
@@ -1917,7 +460,9 @@ QList<Step> shorten(quint64 seed, QList<Step> steps, const Broken &broken)
 QString report(quint64 seed, const Outcome &outcome, const QList<Step> &shortened)
 {
     const QString where = outcome.brokenAt < outcome.steps.size()
-        ? QStringLiteral("step %1 (%2)").arg(outcome.brokenAt + 1).arg(outcome.steps.at(outcome.brokenAt).action)
+        ? QStringLiteral("step %1 (%2)")
+              .arg(outcome.brokenAt + 1)
+              .arg(outcome.steps.at(outcome.brokenAt).action)
         : QStringLiteral("the end of the day");
     return QStringLiteral("money model: seed %1 broke \"%2\" at %3: %4\n"
                           "    QTest::newRow(\"%2, seed %1\") << quint64(%1) << QString(\"%5\");")
@@ -2034,6 +579,41 @@ void TestMoneyModel::fixedSequences_data()
         << QString("load:5434576039214491794 fault:16733688666729361495 tap:5731277375631912097 "
                    "submit:7690523295015150350 tap:15162677975570373653 "
                    "submit:12331181110658179208");
+    // A party bill paid by code while another terminal added a dish to one of its orders:
+    // nothing is called paid while that order owes the dish.
+    QTest::newRow("a party bill paid while an order of it grew, seed 33176")
+        << quint64(33176)
+        << QString("settle:7911808470012218643 pay:13100928579211441033 "
+                   "elsewhere:13671217098798708112");
+    // The guests' round on one order of a party waits while the party pays: the party stays
+    // open, so the round can be charged once accepted.
+    QTest::newRow("a party closed beside a waiting round, seed 1523")
+        << quint64(1523)
+        << QString("guests:7015391268422090255 settle:12805157921488501498 "
+                   "pay:13051346598460479147");
+    // A refund on one order of a party paid by shares gives back no more than its own part.
+    QTest::newRow("a refund of one order of a party, seed 753")
+        << quint64(753)
+        << QString("split:1232920933680039925 share:4384458371440542617 "
+                   "share:9108301137202959803 share:2191391444934450330 "
+                   "share:9172110671880633574 refund:6460229361389870417");
+    // A draft whose order read failed once when Settle closed, then a dish and Settle again: the
+    // dish Settle sent is not shown unsent. (Chosen, not found: sub-seeds picked so that the
+    // same till acts and one read is refused.)
+    QTest::newRow("a remembered draft's dish sent by Settle, seed 170")
+        << quint64(170)
+        << QString("draft:1 settle:1 fault:76 close:2 tap:3 settle:1");
+    // A dish added to the loaded order, then Settle on that order from the Orders tab: the dish
+    // is not dropped.
+    QTest::newRow("an unsent dish beside Settle from the Orders tab, seed 751")
+        << quint64(751)
+        << QString("load:17292931867799059227 settle-own:16424470205431480868 "
+                   "pay:4676219744367573841");
+    // A draft paid while every read of its new order was lost: the next Settle completes it.
+    // (Chosen, not found, as the row above.)
+    QTest::newRow("a remembered draft paid unread, seed 170")
+        << quint64(170)
+        << QString("draft:1 settle:1 fault:41 pay:5 close:2 settle:1");
     // A split's bill had collected when a round was accepted: the ticket owes both.
     QTest::newRow("a round accepted beside an open bill, seed 9018")
         << quint64(9018)
@@ -2059,15 +639,24 @@ void TestMoneyModel::randomSequences()
         seeds.append(first + quint64(i));
     const int length = int(envNumber("MONEY_MODEL_STEPS", 20));
     QStringList failures;
+    QSet<QString> shortenedRules;
+    int played = 0;
     for (const quint64 seed : std::as_const(seeds)) {
         const Outcome outcome = runSequence(seed, {}, length);
+        if (++played % 100 == 0)
+            qInfo().noquote() << QStringLiteral("money model: %1 sequences played").arg(played);
         if (!outcome.broken)
             continue;
+        // The first sequence to break a rule is shortened; later ones print as they ran.
         const QList<Step> upTo = outcome.steps.mid(0, outcome.brokenAt + 1);
-        const QList<Step> shortened = shorten(seed, upTo, *outcome.broken);
-        failures.append(report(seed, outcome, shortened));
+        const bool first = !shortenedRules.contains(outcome.broken->invariant);
+        shortenedRules.insert(outcome.broken->invariant);
+        const QList<Step> shortened = first ? shorten(seed, upTo, *outcome.broken) : upTo;
+        failures.append(report(seed, outcome, shortened)
+                        + QStringLiteral("\n    (sequence %1 of this run)").arg(played));
         qWarning().noquote() << failures.last();
     }
+    printMix();
     if (!failures.isEmpty())
         QFAIL(qPrintable(QStringLiteral("%1 of %2 sequences broke a money rule:\n%3")
                              .arg(failures.size())

@@ -302,6 +302,31 @@ void DemoBackoffice::queueReceipt(const Order &order)
             { { "print_job_id", job } }, true);
 }
 
+QString DemoBackoffice::addGuestRound(qint64 orderId, const QString &dishName, qint64 priceMinor)
+{
+    QJsonObject *record = orderRecord(orderId);
+    if (!record || record->value("order_type").toString() != QLatin1String("dine_in")
+        || closesTheOrder(record->value("status").toString())
+        || record->value("status").toString() == QLatin1String("completed"))
+        return {};
+    QJsonArray batches = record->value("item_batches").toArray();
+    qint64 sequence = 1;
+    for (const QJsonValue &batch : batches)
+        sequence = std::max(sequence, batch["batch_sequence"].toInteger());
+    const QString batchNo = QStringLiteral("B%1").arg(++sequence);
+    batches.append(QJsonObject { { "batch_no", batchNo }, { "batch_sequence", sequence },
+        { "status", "submitted" }, { "submitted_at", nowText() } });
+    QJsonArray items = record->value("items").toArray();
+    items.append(QJsonObject { { "id", m_nextRoundItemId++ }, { "name", dishName },
+        { "quantity", 1 }, { "total_minor", priceMinor }, { "add_batch_no", batchNo },
+        { "status", "pending_acceptance" } });
+    record->insert("items", items);
+    record->insert("item_batches", batches);
+    recount(*record);
+    orderRepriced(orderId);
+    return batchNo;
+}
+
 QJsonObject DemoBackoffice::addGuestOrder(qint64 restaurantId)
 {
     const int n = ++m_guestOrders;

@@ -49,6 +49,11 @@ public:
     // restaurant's terminal hears of it over realtime. Gives its record.
     QJsonObject addGuestOrder(qint64 restaurantId);
 
+    // The guests at an open order's table send one more round from their phones: a dish that
+    // waits for the restaurant to accept it. Gives the round's batch number, empty when the
+    // order takes none (closed, or not seated at a table).
+    QString addGuestRound(qint64 orderId, const QString &dishName, qint64 priceMinor);
+
     std::optional<QJsonObject> openShift(qint64 restaurantId) const;
     // The cash the last close left in a restaurant's drawer: what the next opening expects.
     void setDrawerFloat(qint64 restaurantId, qint64 minor) { m_places[restaurantId].lastCountedCash = minor; }
@@ -170,6 +175,7 @@ private:
     DemoIdempotency m_answers;
     qint64 m_nextShiftId = 301;
     qint64 m_nextEventId = 1;
+    qint64 m_nextRoundItemId = 88001;
     QHash<qint64, qint64> m_nextOrderId;
     int m_guestOrders = 0;
 };

@@ -795,8 +795,12 @@ FakeReply DemoCheckout::createBill(const RecordedRequest &request, QString &note
     if (partyId > 0) {
         for (const QJsonObject &order : m_backoffice.orders(restaurantId)) {
             const qint64 id = order.value("id").toInteger();
-            if (order.value("table_session_party_id").toInteger() == partyId
-                && payableOrder(id, restaurantId) && !billedElsewhere(id))
+            if (order.value("table_session_party_id").toInteger() != partyId
+                || !payableOrder(id, restaurantId))
+                continue;
+            if (billedElsewhere(id))
+                leftOut = true;
+            else
                 orderIds.append(id);
         }
     } else {

@@ -1,0 +1,459 @@
+#pragma once
+
+// The money model's actions: what staff, guests, providers and the network do, one table.
+
+#include "checkout/money_model_checks.h"
+
+namespace {
+
+// ---- Helpers of the actions ---------------------------------------------------------------
+
+// A dish a tap adds without choices, among the first few of the menu.
+std::optional<MenuItem> plainDish(const CashierState &ticket, Rng &rng)
+{
+    QList<MenuItem> dishes;
+    for (const MenuItem &item : ticket.items) {
+        if (!item.soldOut && !item.hasConfiguration() && dishes.size() < 5)
+            dishes.append(item);
+    }
+    if (dishes.isEmpty())
+        return std::nullopt;
+    return rng.pick(dishes);
+}
+
+// A tap on a dish: what it adds to the ticket counts as added by staff, and a tap on an empty
+// ticket begins a draft.
+bool tapDish(MoneyDay &day, Till &till, Rng &rng)
+{
+    const std::optional<MenuItem> dish = plainDish(till.ticket(), rng);
+    if (!dish)
+        return false;
+    const bool beginsDraft = !till.ticket().hasLoadedOrder() && !till.ticket().hasPendingLines();
+    const int before = pendingUnits(till.ticket());
+    till.cashier().addItemWithConfiguration(*dish, {});
+    const int added = pendingUnits(till.ticket()) - before;
+    day.tappedUnits += added;
+    if (beginsDraft && added > 0)
+        ++day.drafts;
+    return true;
+}
+
+FiscalRecipientSelection finalConsumer()
+{
+    return {true, std::nullopt};
+}
+
+QCoro::Task<FiscalRecipientSelection> noInvoice(std::optional<CheckoutFiscalRecipient>, QString,
+                                                CheckoutFiscalPolicy)
+{
+    co_return finalConsumer();
+}
+
+std::optional<DiningTable> tableOfOrder(const Till &till, const QJsonObject &order)
+{
+    const qint64 tableId = order.value("table_id").toInteger();
+    for (const DiningTable &table : till.ticket().tables) {
+        if (tableId > 0 && table.tableId == tableId)
+            return table;
+    }
+    return std::nullopt;
+}
+
+// Chooses a payment method the way a cashier taps its card: cash, card or QR.
+std::optional<int> methodIndex(const QList<CheckoutPaymentMethod> &methods, qint64 methodId)
+{
+    for (qsizetype i = 0; i < methods.size(); ++i) {
+        if (methods.at(i).id == methodId)
+            return int(i);
+    }
+    return std::nullopt;
+}
+
+qint64 chooseMethod(Rng &rng)
+{
+    const int roll = rng.below(100);
+    return roll < 45 ? DemoBackoffice::cashMethodId
+        : roll < 75  ? DemoBackoffice::cardMethodId
+                     : DemoBackoffice::qrMethodId;
+}
+
+// What the provider and the network do to the payment about to be sent.
+struct PaymentWeather {
+    bool held = false; // the card provider answers "pending"
+    bool lost = false; // the answer never arrives
+};
+
+PaymentWeather paymentWeather(MoneyDay &day, Rng &rng, qint64 methodId)
+{
+    PaymentWeather weather{methodId == DemoBackoffice::cardMethodId && rng.chance(30),
+                           rng.chance(15)};
+    day.checkout->setHoldPaymentsPending(weather.held);
+    if (weather.lost)
+        day.cloud().dropAnswers("POST", QStringLiteral("/v2/pos/payment-transactions"), 1);
+    return weather;
+}
+
+void clearWeather(MoneyDay &day)
+{
+    day.checkout->setHoldPaymentsPending(false);
+    day.cloud().stopDroppingAnswers("POST", QStringLiteral("/v2/pos/payment-transactions"));
+}
+
+QString cashText(qint64 dueMinor, Rng &rng)
+{
+    // The exact amount, or a round note above it.
+    qint64 received = dueMinor;
+    if (rng.chance(35))
+        received = (dueMinor / 1000 + 1 + rng.below(3)) * 1000;
+    return formatCashTenderInput(received, QStringLiteral("EUR"));
+}
+
+// ---- The actions --------------------------------------------------------------------------------
+// Each returns false when it found nothing to do; the step is then not taken.
+
+// Staff open an order into the ticket: from the table board, the open bills or the Orders tab.
+QCoro::Task<bool> actLoad(MoneyDay &day, Rng &rng)
+{
+    Till &till = day.pickTill(rng);
+    const CashierState &ticket = till.ticket();
+    if (till.dialogOpen() || ticket.submitting || ticket.hasPendingLines())
+        co_return false;
+    QList<qint64> open;
+    for (const qint64 id : day.playedOrders()) {
+        const QJsonObject record = day.order(id);
+        if (!closes(record.value("status").toString())
+            && record.value("status").toString() != u"completed")
+            open.append(id);
+    }
+    if (open.isEmpty())
+        co_return false;
+    const qint64 id = rng.pick(open);
+    const QJsonObject record = day.order(id);
+    day.act(till);
+    day.touched.insert(id);
+    co_await till.cashier().memberAndBill().loadOrderIntoTicket(
+        id, record.value("display_number_text").toString(), tableOfOrder(till, record));
+    day.freshRead = true;
+    co_return true;
+}
+
+// A new ticket: takeaway, or dine-in at a free table, with a dish or two.
+QCoro::Task<bool> actDraft(MoneyDay &day, Rng &rng)
+{
+    Till &till = day.pickTill(rng);
+    if (till.dialogOpen() || till.ticket().submitting || till.ticket().hasPendingLines())
+        co_return false;
+    QList<DiningTable> free;
+    for (const DiningTable &table : till.ticket().tables) {
+        if (table.sessionId == 0 && table.canStartNewTicket())
+            free.append(table);
+    }
+    if (till.ticket().hasLoadedOrder() && free.isEmpty())
+        co_return false;
+    day.act(till);
+    if (till.ticket().hasLoadedOrder() || (rng.chance(40) && !free.isEmpty())) {
+        co_await till.cashier().orderContext().selectTable(rng.pick(free), std::nullopt);
+    } else {
+        till.cashier().orderContext().setOrderType(QStringLiteral("takeaway"));
+    }
+    if (!day.settle() || till.ticket().catalogStatus != CatalogStatus::ready)
+        co_return true;
+    for (int dishes = 1 + rng.below(2); dishes > 0; --dishes)
+        tapDish(day, till, rng);
+    co_return true;
+}
+
+// One more dish: on the draft, or added to the loaded order (append), or a new order for the
+// same table when the loaded one takes nothing more.
+QCoro::Task<bool> actTap(MoneyDay &day, Rng &rng)
+{
+    Till &till = day.pickTill(rng);
+    const CashierState &ticket = till.ticket();
+    if (till.dialogOpen() || ticket.submitting
+        || (!ticket.hasLoadedOrder() && !ticket.hasPendingLines()))
+        co_return false;
+    const bool continues = ticket.isViewingExistingOrder() && !ticket.hasPendingLines();
+    const OrderContinuation continuation = ticket.orderContinuation();
+    if (continues
+        && (continuation == OrderContinuation::blocked
+            || (continuation == OrderContinuation::append
+                && !till.cashier().memberAndBill().mayAddItems())))
+        co_return false;
+    day.act(till);
+    if (continues) {
+        if (continuation == OrderContinuation::append) {
+            const bool prepared
+                = co_await till.cashier().orderContinuation().prepareOrderContinuation(
+                    continuation);
+            if (!prepared)
+                co_return true;
+            till.cashier().memberAndBill().enterAppendMode();
+        } else {
+            const bool started
+                = co_await till.cashier().orderContinuation().startNewOrderOnSameTable();
+            if (!started)
+                co_return true;
+        }
+    }
+    tapDish(day, till, rng);
+    co_return true;
+}
+
+// A dish of the unsent lines taken off, or one unit less.
+QCoro::Task<bool> actUntap(MoneyDay &day, Rng &rng)
+{
+    Till &till = day.pickTill(rng);
+    const QList<TicketLine> pending = till.ticket().pendingLines();
+    if (till.dialogOpen() || till.ticket().submitting || pending.isEmpty())
+        co_return false;
+    day.act(till);
+    const TicketLine line = rng.pick(pending);
+    const int before = pendingUnits(till.ticket());
+    if (rng.chance(50))
+        till.cashier().decrementLine(line.id);
+    else
+        till.cashier().removeLine(line.id);
+    day.tappedUnits += pendingUnits(till.ticket()) - before;
+    co_return true;
+}
+
+// Submit: the draft becomes an order, or the additions go to the loaded order.
+QCoro::Task<bool> actSubmit(MoneyDay &day, Rng &rng)
+{
+    Till &till = day.pickTill(rng);
+    if (till.dialogOpen() || !till.ticket().canSubmit())
+        co_return false;
+    day.act(till);
+    const qint64 loaded = till.ticket().appendOrderId;
+    co_await till.cashier().orderSubmission().submitOrder(day.approval(till, rng));
+    if (loaded > 0)
+        day.touched.insert(loaded);
+    day.freshRead = true;
+    co_return true;
+}
+
+// A sent line voided or reduced by one, with the manager's approval where the role needs it.
+QCoro::Task<bool> actVoid(MoneyDay &day, Rng &rng)
+{
+    Till &till = day.pickTill(rng);
+    const CashierState &ticket = till.ticket();
+    if (till.dialogOpen() || ticket.submitting || !ticket.isViewingExistingOrder()
+        || ticket.hasPendingLines() || loadedOrderItemsFinanciallyLocked(ticket))
+        co_return false;
+    const QList<TicketLine> sent = ticket.submittedLines();
+    if (sent.isEmpty())
+        co_return false;
+    day.act(till);
+    const TicketLine line = rng.pick(sent);
+    OrderItemAdjustmentRequest request;
+    request.action = line.quantity > 1 && rng.chance(60) ? OrderItemAdjustmentAction::reduceQuantity
+                                                         : OrderItemAdjustmentAction::voidItem;
+    request.quantityDelta
+        = request.action == OrderItemAdjustmentAction::voidItem ? line.quantity : 1;
+    request.reason = OrderItemAdjustmentReason::customerCancel;
+    request.reasonText = QStringLiteral("Guest changed their mind");
+    const qint64 orderId = ticket.appendOrderId;
+    day.touched.insert(orderId);
+    // As the minus sign's flow does: the order is read first, and a payment started since the
+    // ticket read it stops the void before the form and the manager.
+    const QString lineId = line.id;
+    const bool open = co_await till.cashier().orderContinuation().prepareLoadedPriceChange();
+    day.freshRead = true;
+    if (!open || loadedOrderItemsFinanciallyLocked(till.ticket())
+        || till.ticket().appendOrderId != orderId)
+        co_return true;
+    const auto now = std::find_if(till.ticket().lines.begin(), till.ticket().lines.end(),
+                                  [&lineId](const TicketLine &l) { return l.id == lineId; });
+    if (now == till.ticket().lines.end() || !now->submitted)
+        co_return true;
+    QString token;
+    const QJsonObject lockBefore = day.order(orderId);
+    if (!till.session().permissions.contains(QLatin1String(orderItemVoidPermission))) {
+        const std::optional<QString> approved = co_await day.askManager(
+            till, orderItemAdjustmentApprovalPrompt(orderId, line, request, QStringLiteral("en")),
+            rng.chance(85));
+        if (!approved)
+            co_return true;
+        token = *approved;
+    }
+    const int sentBefore = day.adjustmentsSent;
+    co_await till.cashier().itemAdjustment().adjustSubmittedLine(token, line, request);
+    day.freshRead = true;
+    // The manager was asked and approved: the void goes, or the form's end says why it did not;
+    // a price lock that stood before she was asked is read before she is.
+    const bool lockedBefore = DemoBackoffice::priceLocked(lockBefore);
+    if (!token.isEmpty() && day.adjustmentsSent == sentBefore && !day.servedStale
+        && (lockedBefore || till.ticket().submitError.isEmpty()))
+        day.approvedVoidDropped = QStringLiteral("%1 on %2, the ticket then says \"%3\"")
+                                      .arg(line.name, label(day, orderId),
+                                           till.ticket().submitError.left(80));
+    co_return true;
+}
+
+// A price benefit: an order or line discount, a gift, the promotion code or the member's coupon,
+// on the draft or on the loaded order, as far as the role and the order's price allow.
+QCoro::Task<bool> actBenefit(MoneyDay &day, Rng &rng)
+{
+    Till &till = day.pickTill(rng);
+    const CashierState &ticket = till.ticket();
+    if (till.dialogOpen() || ticket.submitting)
+        co_return false;
+    const CashierBenefitsCapabilities may = cashierBenefitsCapabilities(till.session(), ticket);
+    const bool loaded = ticket.isViewingExistingOrder();
+    if (!loaded && !ticket.hasDraftOnlyTicket())
+        co_return false;
+    QStringList kinds;
+    if (may.canEditDiscount)
+        kinds << "order discount" << "line discount";
+    if (may.canEditGift)
+        kinds << "gift";
+    if (may.canEditPromotion)
+        kinds << "code";
+    if (!loaded && till.session().permissions.contains(QLatin1String("membership.assign")))
+        kinds << "member";
+    if (kinds.isEmpty())
+        co_return false;
+    day.act(till);
+    const QString kind = rng.pick(kinds);
+    const QList<TicketLine> lines = loaded ? ticket.submittedLines() : ticket.pendingLines();
+    if (!lines.isEmpty())
+        till.cashier().selectLine(rng.pick(lines).id);
+    const qint64 amount = 100 * (1 + rng.below(6));
+    const QString reason = QStringLiteral("Regular guest");
+    CashierLoadedOrderBenefitsState &benefits = till.cashier().loadedOrderBenefits();
+    if (loaded) {
+        const qint64 orderId = ticket.appendOrderId;
+        const qsizetype answeredBefore = day.answers.size();
+        day.touched.insert(orderId);
+        if (kind == u"order discount") {
+            const bool rate = rng.chance(30);
+            co_await benefits.applyLoadedOrderDiscount(rate ? 0 : amount,
+                rate ? QStringLiteral("percentage") : QStringLiteral("fixed"), rate ? 1000 : 0,
+                reason, day.approval(till, rng));
+        } else if (kind == u"line discount") {
+            co_await benefits.applyLoadedOrderItemDiscount(amount, reason, day.approval(till, rng));
+        } else if (kind == u"gift") {
+            co_await benefits.applyLoadedOrderItemGift(reason, QStringLiteral("loyal_customer"),
+                                                       day.approval(till, rng));
+        } else {
+            co_await benefits.validateAndApplyLoadedOrderPromotionCode(
+                QString::fromLatin1(DemoBenefits::welcomeCode));
+        }
+        // A manager who declines stops the change before the order is read.
+        day.freshRead = day.readOrderSince(answeredBefore, orderId);
+        co_return true;
+    }
+    if (kind == u"order discount") {
+        till.cashier().applyBillAdjustment(amount, QStringLiteral("fixed"), 0, reason);
+    } else if (kind == u"line discount") {
+        till.cashier().applySelectedLineDiscount(amount, reason);
+    } else if (kind == u"gift") {
+        till.cashier().applySelectedLineGift(reason, QStringLiteral("loyal_customer"));
+    } else if (kind == u"code") {
+        co_await till.cashier().benefits().validateAndApplyPromotionCode(
+            QString::fromLatin1(DemoBenefits::welcomeCode));
+    } else {
+        till.cashier().memberAndBill().selectMember(DemoBenefits::regularMemberId,
+            QStringLiteral("M-000501"), QStringLiteral("Lena Fischer"), QStringLiteral("gold"), 320,
+            DemoBenefits::fiveOffCouponId, QStringLiteral("€5.00 off"), QStringLiteral("FIVE"));
+    }
+    co_return true;
+}
+
+// A benefit taken off the loaded order: its discount, a line's discount or gift, or its code.
+QCoro::Task<bool> actBenefitOff(MoneyDay &day, Rng &rng)
+{
+    Till &till = day.pickTill(rng);
+    const CashierState &ticket = till.ticket();
+    if (till.dialogOpen() || ticket.submitting || !ticket.isViewingExistingOrder()
+        || ticket.hasPendingLines())
+        co_return false;
+    QStringList kinds;
+    if (ticket.billAdjustmentMinor > 0)
+        kinds << "order discount";
+    if (ticket.hasPromotionCode())
+        kinds << "code";
+    QList<TicketLine> discounted;
+    QList<TicketLine> gifted;
+    for (const TicketLine &line : ticket.submittedLines()) {
+        if (line.isGift)
+            gifted.append(line);
+        else if (line.discountMinor > 0)
+            discounted.append(line);
+    }
+    if (!discounted.isEmpty())
+        kinds << "line discount";
+    if (!gifted.isEmpty())
+        kinds << "gift";
+    if (kinds.isEmpty())
+        co_return false;
+    day.act(till);
+    const qint64 orderId = ticket.appendOrderId;
+    const qsizetype answeredBefore = day.answers.size();
+    day.touched.insert(orderId);
+    const QString kind = rng.pick(kinds);
+    CashierLoadedOrderBenefitsState &benefits = till.cashier().loadedOrderBenefits();
+    if (kind == u"order discount") {
+        co_await benefits.clearLoadedOrderDiscount();
+    } else if (kind == u"code") {
+        co_await benefits.clearLoadedOrderPromotionCode();
+    } else if (kind == u"line discount") {
+        till.cashier().selectLine(rng.pick(discounted).id);
+        co_await benefits.clearLoadedOrderItemDiscount();
+    } else {
+        till.cashier().selectLine(rng.pick(gifted).id);
+        co_await benefits.clearLoadedOrderItemGift();
+    }
+    day.freshRead = day.readOrderSince(answeredBefore, orderId);
+    co_return true;
+}
+
+// The loaded order's member set, changed to another or taken off; a change or removal is the
+// manager's call, and a coupon already redeemed is voided with the cashier's consent.
+QCoro::Task<bool> actMember(MoneyDay &day, Rng &rng)
+{
+    Till &till = day.pickTill(rng);
+    const CashierState &ticket = till.ticket();
+    if (till.dialogOpen() || ticket.submitting || !ticket.isViewingExistingOrder()
+        || ticket.hasPendingLines()
+        || !till.session().permissions.contains(QLatin1String("membership.assign")))
+        co_return false;
+    QList<qint64> choices{DemoBenefits::regularMemberId, DemoBenefits::otherMemberId, 0};
+    choices.removeAll(ticket.memberId);
+    day.act(till);
+    const qint64 orderId = ticket.appendOrderId;
+    const qsizetype answeredBefore = day.answers.size();
+    day.touched.insert(orderId);
+    const qint64 member = rng.pick(choices);
+    const bool grant = rng.chance(85);
+    const auto confirm = [](QList<qint64>) -> QCoro::Task<bool> { co_return true; };
+    const auto approve = [&day, &till, orderId, grant](qint64, qint64)
+        -> QCoro::Task<std::optional<QString>> {
+        ManagerApprovalPrompt prompt;
+        prompt.approvalType = QStringLiteral("membership_change");
+        prompt.reason = QStringLiteral("Member change");
+        prompt.targetId = orderId;
+        prompt.targetType = QStringLiteral("order");
+        prompt.title = QStringLiteral("Change the order's member");
+        return day.askManager(till, prompt, grant);
+    };
+    co_await till.cashier().loadedOrderBenefits().updateLoadedOrderMember(confirm, 0, member,
+                                                                         approve);
+    day.freshRead = day.readOrderSince(answeredBefore, orderId);
+    co_return true;
+}
+
+// Staff switch the till's language: dish names change, what went to the service does not.
+QCoro::Task<bool> actLanguage(MoneyDay &day, Rng &rng)
+{
+    Till &till = day.pickTill(rng);
+    if (till.ticket().submitting)
+        co_return false;
+    day.act(till);
+    const QStringList languages{QStringLiteral("en"), QStringLiteral("es"), QStringLiteral("zh")};
+    const QString code = languages.at(rng.below(int(languages.size())));
+    co_await till.cashier().setLanguage(code);
+    co_return true;
+}
+
+} // namespace

@@ -1,0 +1,149 @@
+#pragma once
+
+// The money model's faults: answers lost, refused, late or stale, and sessions that expire.
+
+#include "checkout/money_model_money_actions.h"
+
+namespace {
+
+// The routes whose next request the model may lose or refuse.
+struct FaultRoute {
+    const char *method;
+    const char *pattern;
+};
+const QList<FaultRoute> faultRoutes{
+    {"POST", "/v2/pos/orders"},
+    {"POST", "/v2/pos/orders/*/items"},
+    {"POST", "/v2/pos/payment-transactions"},
+    {"POST", "/v2/pos/settlement-bills"},
+    {"GET", "/v2/pos/orders/*"},
+    {"GET", "/v2/pos/settlement-bills/*"},
+    {"POST", "/v2/pos/payment-refunds"},
+    {"POST", "/v2/pos/cash-drawer-events"},
+    {"POST", "/v2/pos/orders/*/item-adjustments"},
+    {"POST", "/v2/pos/orders/*/discounts"},
+    {"PUT", "/v2/pos/settlement-bills/*/payers"},
+};
+
+// The next `count` requests of a route meet a fault: 0 lost, 1 503, 2 429, 3 a key in progress,
+// 4 an expired session (401).
+void injectFault(MoneyDay &day, const FaultRoute &route, int kind, int count)
+{
+    const QByteArray method = route.method;
+    const QString pattern = QString::fromLatin1(route.pattern);
+    day.faults.append({method, pattern});
+    day.acting = nullptr;
+    day.note = QStringLiteral("%1x %2 %3 %4")
+                   .arg(count)
+                   .arg(QStringList{"lost", "503", "429", "409", "401"}.at(kind),
+                        QString::fromLatin1(method), pattern);
+    if (kind == 0) {
+        day.cloud().dropAnswers(method, pattern, count);
+        return;
+    }
+    const int status = QList<int>{0, 503, 429, 409, 401}.at(kind);
+    const QString code = QStringList{"", "SERVICE_UNAVAILABLE", "RATE_LIMITED",
+                                     "IDEMPOTENCY_KEY_IN_PROGRESS", "UNAUTHORIZED"}.at(kind);
+    const QString text = QStringList{"", "Try again later.", "Too many requests.",
+                                     "The same request is in progress.", "Sign in first."}.at(kind);
+    day.cloud().refuseNext(method, pattern, FakeReply::error(status, code, text), count);
+}
+
+// The next request of a route is lost or turned away: no answer, 503, 429 or a key in progress.
+QCoro::Task<bool> actFault(MoneyDay &day, Rng &rng)
+{
+    const FaultRoute route = rng.pick(faultRoutes);
+    // One answer, or a few in a row: a retry may meet the same fate.
+    const int count = 1 + rng.below(3);
+    injectFault(day, route, rng.below(4), count);
+    co_return true;
+}
+
+// The routes beyond the first table that a lost or refused answer may meet: the split's groups
+// and its undoing, the member, the code, a gift, round decisions, a cancel, a refund's
+// completion and a party's close; and the first table's again.
+const QList<FaultRoute> moreFaultRoutes = faultRoutes + QList<FaultRoute>{
+    {"POST", "/v2/pos/settlement-bills/*/split-groups"},
+    {"POST", "/v2/pos/settlement-bills/*/merge"},
+    {"PUT", "/v2/pos/orders/*/membership"},
+    {"PUT", "/v2/pos/orders/*/promotion-code"},
+    {"POST", "/v2/pos/orders/*/items/*/gift"},
+    {"POST", "/v2/pos/orders/*/item-batches/*/accept"},
+    {"POST", "/v2/pos/orders/*/item-batches/*/reject"},
+    {"POST", "/v2/pos/orders/*/cancel-unpaid"},
+    {"POST", "/v2/pos/payment-refunds/*/complete"},
+    {"POST", "/v2/pos/table-parties/*/complete-and-close"},
+};
+
+// The next request of one of the wider routes is lost or turned away, or meets a session that
+// expired (401: the till is signed out, and staff sign in again before its next step).
+QCoro::Task<bool> actTrouble(MoneyDay &day, Rng &rng)
+{
+    const FaultRoute route = rng.pick(moreFaultRoutes);
+    const int kind = rng.below(5);
+    injectFault(day, route, kind, kind == 4 ? 1 : 1 + rng.below(3));
+    co_return true;
+}
+
+// The routes whose answers may come late: writes that move money or change what an order
+// costs, and the reads that follow them.
+const QList<FaultRoute> lateRoutes{
+    {"POST", "/v2/pos/payment-transactions"},
+    {"POST", "/v2/pos/settlement-bills"},
+    {"GET", "/v2/pos/settlement-bills/*"},
+    {"GET", "/v2/pos/orders/*"},
+    {"POST", "/v2/pos/orders/*/items"},
+    {"POST", "/v2/pos/orders"},
+    {"PUT", "/v2/pos/settlement-bills/*/payers"},
+    {"POST", "/v2/pos/settlement-bills/*/split-groups"},
+    {"POST", "/v2/pos/payment-refunds"},
+    {"POST", "/v2/pos/orders/*/discounts"},
+    {"POST", "/v2/pos/orders/*/item-batches/*/accept"},
+};
+
+// From now on the answers of a route wait (the service did the work): they arrive when a later
+// step lets them through, after staff moved on or pressed again.
+QCoro::Task<bool> actLate(MoneyDay &day, Rng &rng)
+{
+    if (!day.held.isEmpty())
+        co_return false;
+    const FaultRoute route = rng.pick(lateRoutes);
+    day.held.append({QByteArray(route.method), QString::fromLatin1(route.pattern)});
+    day.cloud().hold(route.method, QString::fromLatin1(route.pattern));
+    day.acting = nullptr;
+    day.note = QStringLiteral("answers of %1 %2 wait").arg(QLatin1String(route.method),
+                                                          QLatin1String(route.pattern));
+    co_return true;
+}
+
+// The answers that waited arrive: one of them, or all of them and the route answers at once
+// again.
+QCoro::Task<bool> actRelease(MoneyDay &day, Rng &rng)
+{
+    if (day.held.isEmpty())
+        co_return false;
+    const auto [method, pattern] = day.held.first();
+    day.acting = nullptr;
+    if (rng.chance(50) && day.cloud().heldCount(method, pattern) > 0) {
+        day.cloud().releaseOne(method, pattern);
+        day.note = QStringLiteral("one late answer of %1 arrives").arg(pattern);
+    } else {
+        day.cloud().releaseAll(method, pattern);
+        day.held.clear();
+        day.note = QStringLiteral("late answers of %1 arrive").arg(pattern);
+    }
+    co_return true;
+}
+
+// The service records the next write to an order (or a payment of its bill) but its next read
+// of that order still shows the record as it was before.
+QCoro::Task<bool> actStale(MoneyDay &day, Rng &)
+{
+    if (day.staleArmed)
+        co_return false;
+    day.staleArmed = true;
+    day.acting = nullptr;
+    co_return true;
+}
+
+} // namespace
