@@ -530,8 +530,9 @@ bool MoneyDay::waitFor(const std::function<bool()> &done)
     while (!done()) {
         if (deadline.hasExpired())
             return false;
-        (void)QTest::qWaitFor([&] { return done() || mark() != last; },
-                        int(std::max<qint64>(1, deadline.remainingTime())));
+        // Woken by the next event rather than polled: each answer is taken as soon as it comes.
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         if (mark() != last) {
             last = mark();
             deadline.setRemainingTime(patientTimeoutMs);
