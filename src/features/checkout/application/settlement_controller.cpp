@@ -327,13 +327,22 @@ QCoro::Task<> SettlementController::runPreparation(qint64 orderId,
             co_return;
         if (created.isSuccess()) {
             bill = created.value();
-        } else if (created.failure().kind == CheckoutFailureKind::reconciliationRequired) {
-            // The bill may exist although its answer was lost: the order tells.
+        } else if (created.failure().kind != CheckoutFailureKind::unauthenticated) {
+            // The bill may exist although its answer was lost, or the order read above was
+            // older than a payment that paid it since: the order tells.
             QCoro::Task<CheckoutResult<CheckoutOrder>> reread = source->getOrder(id);
             const CheckoutResult<CheckoutOrder> again = co_await std::move(reread);
             if (!self || !isCurrent(generation))
                 co_return;
-            if (again.isSuccess()) {
+            if (again.isSuccess() && again.value().id == id
+                && again.value().paymentStatus.toLower() == u"paid") {
+                setState(m_state.copyWith({.order = again.value()}));
+                QCoro::Task<> handover = completePaidOrder(again.value());
+                co_await std::move(handover);
+                co_return;
+            }
+            if (again.isSuccess()
+                && created.failure().kind == CheckoutFailureKind::reconciliationRequired) {
                 QCoro::Task<std::optional<CheckoutBill>> research =
                     findContinuableBill(source, again.value());
                 bill = co_await std::move(research);
