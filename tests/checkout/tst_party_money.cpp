@@ -153,6 +153,7 @@ private slots:
     void aPaymentFoundLaterCompletesAsRefreshDoes();
     void aSplitPartlyPaidBeforeTheRunIsFinishedFromTheTicket_data();
     void aSplitPartlyPaidBeforeTheRunIsFinishedFromTheTicket();
+    void settleOnAnOrderPaidSinceCompletesIt_data();
     void settleOnAnOrderPaidSinceCompletesIt();
 };
 
@@ -587,12 +588,20 @@ void TestPartyMoney::aSplitPartlyPaidBeforeTheRunIsFinishedFromTheTicket()
     }
 }
 
-// The ticket shows the takeaway order, paid since at another terminal, and the first read of it
-// that Settle makes answers as before that payment. Settle finds no open order to bill, reads the
-// order again and completes it as paid: nothing is billed or taken again, and the ticket lets
-// it go.
+// The ticket shows the takeaway order, paid since at another terminal (and part of it given back),
+// and the first read of it that Settle makes answers as before that payment. Settle finds no
+// open order to bill, reads the order again and completes it as paid: nothing is billed or taken
+// again, and the ticket lets it go.
+void TestPartyMoney::settleOnAnOrderPaidSinceCompletesIt_data()
+{
+    QTest::addColumn<qint64>("refundMinor");
+    QTest::newRow("paid") << qint64(0);
+    QTest::newRow("paid, part of it refunded") << qint64(450);
+}
+
 void TestPartyMoney::settleOnAnOrderPaidSinceCompletesIt()
 {
+    QFETCH(qint64, refundMinor);
     DemoTill till;
     auto *checkout = till.restaurant->findChild<DemoCheckout *>();
     const qint64 orderId = DemoCheckout::takeawayOrderId;
@@ -603,8 +612,11 @@ void TestPartyMoney::settleOnAnOrderPaidSinceCompletesIt()
     payment.settlementBillId = bill.value("id").toInteger();
     payment.paymentMethodId = DemoBackoffice::cardMethodId;
     payment.amountMinor = bill.value("total_minor").toInteger();
-    await(till.client()->createPayment(payment));
-    QCOMPARE(till.paymentStatus(orderId), QString("paid"));
+    const QJsonObject paid = await(till.client()->createPayment(payment));
+    if (refundMinor > 0)
+        await(till.client()->createRefund(paid.value("id").toInteger(), refundMinor, "cold", {}));
+    QCOMPARE(till.paymentStatus(orderId),
+             QString(refundMinor > 0 ? "partially_refunded" : "paid"));
     const qsizetype bills = checkout->bills().size();
 
     till.device.cloud.refuseNext("GET", QStringLiteral("/v2/pos/orders/%1").arg(orderId),

@@ -302,7 +302,7 @@ QCoro::Task<> SettlementController::runPreparation(qint64 orderId,
     }
     setState(m_state.copyWith(
         {.order = order.value(), .stepKey = QStringLiteral("settlement.creating_bill")}));
-    if (order.value().paymentStatus.toLower() == u"paid") {
+    if (order.value().isPaid()) {
         // Paid in full already (a payment whose completion read got no answer, say, also of the
         // order a draft of the ticket became): the order's own record says so, and nothing is
         // collected again.
@@ -334,8 +334,7 @@ QCoro::Task<> SettlementController::runPreparation(qint64 orderId,
             const CheckoutResult<CheckoutOrder> again = co_await std::move(reread);
             if (!self || !isCurrent(generation))
                 co_return;
-            if (again.isSuccess() && again.value().id == id
-                && again.value().paymentStatus.toLower() == u"paid") {
+            if (again.isSuccess() && again.value().id == id && again.value().isPaid()) {
                 setState(m_state.copyWith({.order = again.value()}));
                 QCoro::Task<> handover = completePaidOrder(again.value());
                 co_await std::move(handover);
