@@ -1,9 +1,11 @@
 // A table party's money against the demo restaurant: where several orders share one bill, each
-// order pays its own part once. What each order owes and collected comes from its own record at
-// the demo (its payment facts' allocated parts), never from what the terminal shows.
+// order pays its own part once; an order paid in part is billed only what it still owes. What
+// each order owes and collected comes from its own record at the demo (its payment facts'
+// allocated parts), never from what the terminal shows.
 #include "checkout/demo_till.h"
 
 #include "demo/demo_backoffice.h"
+#include "demo/demo_cashier.h"
 #include "demo/demo_checkout.h"
 #include "demo/demo_restaurant.h"
 #include "features/cashier/application/cashier_member_and_bill_state.h"
@@ -16,6 +18,7 @@
 #include "features/orders/data/orders_repository.h"
 #include "features/orders/presentation/orders_page_state.h"
 #include "quorvale_core/money_format.h"
+#include "shared/data/api/pos_api_client.h"
 #include "shared/data/api/pos_api_exception.h"
 #include "shared/i18n/pos_i18n.h"
 
@@ -144,6 +147,14 @@ private slots:
     void aPartyOrderRefundsItsOwnPart();
     void aPartyOrderShowsItsOwnDueAndPaid_data();
     void aPartyOrderShowsItsOwnDueAndPaid();
+    void aPaidOrderBillsOnlyWhatItStillOwes_data();
+    void aPaidOrderBillsOnlyWhatItStillOwes();
+    void aPaymentFoundLaterCompletesAsRefreshDoes_data();
+    void aPaymentFoundLaterCompletesAsRefreshDoes();
+    void aSplitPartlyPaidBeforeTheRunIsFinishedFromTheTicket_data();
+    void aSplitPartlyPaidBeforeTheRunIsFinishedFromTheTicket();
+    void settleOnAnOrderPaidSinceCompletesIt_data();
+    void settleOnAnOrderPaidSinceCompletesIt();
 };
 
 // Table 14's bill of C03 and C04 is paid from C03 while C04 grows: a dish added at another
@@ -335,8 +346,9 @@ void TestPartyMoney::aPartyOrderRefundsItsOwnPart()
 }
 
 // What a party order owes and has paid is its own part of each payment: on the ticket, in its
-// own money record, and on the Orders page. Table 14's bill paid by a code while both orders
-// grew by a dish; G2's bill of two orders with one of two equal shares paid.
+// own money record, and on the Orders page, also while the party's bill is still open. Table
+// 14's bill paid by a code while both orders grew by a dish; G2's bill of two orders with one of
+// two equal shares paid.
 void TestPartyMoney::aPartyOrderShowsItsOwnDueAndPaid_data()
 {
     QTest::addColumn<QStringList>("labels");
@@ -381,17 +393,240 @@ void TestPartyMoney::aPartyOrderShowsItsOwnDueAndPaid()
         QVERIFY(money);
         QCOMPARE(money->collectedMinor, collected);
         QCOMPARE(money->owedMinor, owed);
-        if (wholeBillPaid) {
-            // No bill is open: the ticket asks what the order's record owes.
-            await(till.cashier->memberAndBill().loadOrderIntoTicket(id, QString()));
-            QCOMPARE(till.ticket().dueMinor(), owed);
-        }
+        // Whether a bill is still open or not, the ticket asks what the order's record owes,
+        // not the remainder of the party's bill.
+        await(till.cashier->memberAndBill().loadOrderIntoTicket(id, QString()));
+        QCOMPARE(till.ticket().dueMinor(), owed);
         page.selectOrder(id);
         QTRY_VERIFY(!page.state().detailLoading && page.state().selectedDetail());
         QCOMPARE(page.amountLabel(), QString("Due"));
         QCOMPARE(page.amountText(), euros(owed));
         QCOMPARE(page.amountNote(), QStringLiteral("Paid ") + euros(collected));
     }
+}
+
+// A11 paid its first round (19.90) before its guests' round B2 (22.30) was accepted. Split, from
+// the ticket or the Orders tab, opens on what it still owes, not on the paid bill; split by item,
+// the bill lists only what is owed, no share is 0 or below and the shares add up to it. Whether
+// the shares are collected or the ticket's Settle takes the split bills one by one, the order
+// pays what it costs, once.
+void TestPartyMoney::aPaidOrderBillsOnlyWhatItStillOwes_data()
+{
+    QTest::addColumn<bool>("fromOrders");
+    QTest::addColumn<bool>("bySettle");
+    QTest::newRow("from the ticket, every share collected") << false << false;
+    QTest::newRow("from the Orders tab, then Settle") << true << true;
+}
+
+void TestPartyMoney::aPaidOrderBillsOnlyWhatItStillOwes()
+{
+    QFETCH(bool, fromOrders);
+    QFETCH(bool, bySettle);
+    DemoTill till;
+    const qint64 a11 = DemoBackoffice::orderWithAdditionId;
+    CashierMemberAndBillState &ticket = till.cashier->memberAndBill();
+    await(ticket.loadOrderIntoTicket(a11, QString()));
+    till.settleInCash(a11);
+    await(till.scope().read(ordersRepositoryProvider)
+              ->acceptItemBatch(a11, DemoBackoffice::pendingAdditionBatchNo));
+    const qint64 owed = owedBy(till, a11);
+    QVERIFY(owed > 0);
+    if (!fromOrders)
+        await(ticket.loadOrderIntoTicket(a11, QString()));
+
+    auto split = std::make_shared<SplitController>(till.scope().read(splitServicesProvider), a11);
+    await(split->prepare());
+    QCOMPARE(split->state().phase, SplitPhase::configure);
+    QCOMPARE(split->state().totalMinor(), owed);
+    qint64 listed = 0;
+    int dumplings = -1;
+    for (qsizetype i = 0; i < split->state().splitLines.size(); ++i) {
+        listed += split->state().splitLines[i].amountMinor;
+        if (split->state().splitLines[i].name.startsWith(QLatin1String("Pork dumplings")))
+            dumplings = int(i);
+    }
+    QCOMPARE(listed, owed);
+    QVERIFY(dumplings >= 0);
+    split->selectMode(SplitCheckoutMode::byItem);
+    split->pickLine(dumplings, 1);
+    await(split->submitItemsSplit());
+    QCOMPARE(split->state().phase, SplitPhase::collecting);
+    QCOMPARE(split->state().shares.size(), 2);
+    for (const SplitPayerShare &share : split->state().shares)
+        QVERIFY2(share.amountMinor > 0, qPrintable(euros(share.amountMinor)));
+    QCOMPARE(split->state().sharesTotalMinor(), owed);
+
+    if (bySettle) {
+        split->close();
+        await(ticket.loadOrderIntoTicket(a11, QString()));
+        for (int bill = 0; bill < 2 && owedBy(till, a11) > 0; ++bill) {
+            std::unique_ptr<SettlementDialogState> dialog = till.openSettle();
+            await(dialog->prepare());
+            QCOMPARE(dialog->view(), QString("methods"));
+            QVERIFY(dialog->controller().state().bill->dueMinor() <= owedBy(till, a11));
+            chooseMethod(dialog->controller(), DemoBackoffice::cashMethodId);
+            dialog->controller().updateCashReceived("100");
+            await(dialog->controller().pay(std::nullopt));
+        }
+    } else {
+        collectShareInCash(*split);
+        QVERIFY(!split->acknowledgeCurrentPayment());
+        collectShareInCash(*split);
+        QVERIFY(split->state().allPaidAfterLast);
+    }
+    QCOMPARE(owedBy(till, a11), qint64(0));
+    QCOMPARE(till.paidFor(a11), DemoCheckout::billableOf(recordOf(till, a11)));
+    QCOMPARE(till.paymentStatus(a11), QString("paid"));
+}
+
+// C03's Settle takes table 14's bill in cash, but the read of C03 after the payment gets no
+// answer: "payment taken, order still being checked". Whether Refresh or the next Settle finds
+// the order paid, the completion is the same: the paid party is closed, the ticket lets C03 go,
+// and the order's prints are dispatched, the receipt printed no more than once.
+void TestPartyMoney::aPaymentFoundLaterCompletesAsRefreshDoes_data()
+{
+    QTest::addColumn<bool>("refresh");
+    QTest::newRow("Refresh") << true;
+    QTest::newRow("the next Settle") << false;
+}
+
+void TestPartyMoney::aPaymentFoundLaterCompletesAsRefreshDoes()
+{
+    QFETCH(bool, refresh);
+    DemoTill till;
+    auto *checkout = till.restaurant->findChild<DemoCheckout *>();
+    FakeCloud &cloud = till.device.cloud;
+    await(till.cashier->memberAndBill().loadOrderIntoTicket(c03, QString()));
+    std::unique_ptr<SettlementDialogState> dialog = till.openSettle();
+    await(dialog->prepare());
+    chooseMethod(dialog->controller(), DemoBackoffice::cashMethodId);
+    dialog->controller().updateCashReceived("100");
+    const QString orderRead = QStringLiteral("/v2/pos/orders/%1").arg(c03);
+    cloud.dropAnswers("GET", orderRead, 100);
+    await(dialog->controller().pay(std::nullopt));
+    cloud.stopDroppingAnswers("GET", orderRead);
+    QCOMPARE(dialog->view(), QString("reconciliation"));
+    QCOMPARE(dialog->controller().state().error->code, QString("ORDER_UNCONFIRMED"));
+    QCOMPARE(till.paymentStatus(c03), QString("paid"));
+    QVERIFY(!checkout->closedParties().contains(DemoCheckout::sharedPartyId));
+    QCOMPARE(till.ticket().appendOrderId, c03);
+
+    const QString claim = QStringLiteral("/v2/pos/print-jobs/claim");
+    const qsizetype claimsBefore = cloud.requests("POST", claim).size();
+    if (refresh) {
+        await(dialog->controller().reconcile());
+    } else {
+        dialog->close();
+        dialog = till.openSettle();
+        await(dialog->prepare());
+    }
+    QCOMPARE(dialog->view(), QString("done"));
+    QVERIFY(checkout->closedParties().contains(DemoCheckout::sharedPartyId));
+    QVERIFY(till.ticket().appendOrderId != c03);
+    QTRY_VERIFY(cloud.requests("POST", claim).size() > claimsBefore);
+    QList<DemoRestaurant::PrintJob> receipts;
+    for (const DemoRestaurant::PrintJob &job : till.restaurant->printJobs()) {
+        if (job.jobType == "receipt"
+            && job.payload.value("display_number_text").toString().contains("C03"))
+            receipts.append(job);
+    }
+    QCOMPARE(receipts.size(), 1);
+    QVERIFY(receipts.first().completions <= 1);
+    QCOMPARE(till.keptFor({c03, c04}), DemoCheckout::billableOf(recordOf(till, c03))
+                                           + DemoCheckout::billableOf(recordOf(till, c04)));
+}
+
+// H3's D02 was split by amount among four guests before the run, two of whom paid. Settle on
+// the ticket offers to continue the split, and the split goes on with the two unpaid guests; a
+// bill that lists no payers (they can no longer change) has what is left collected as one share.
+// Either way staff finish the order from the ticket, and the bill takes exactly what was left.
+void TestPartyMoney::aSplitPartlyPaidBeforeTheRunIsFinishedFromTheTicket_data()
+{
+    QTest::addColumn<bool>("payersListed");
+    QTest::addColumn<int>("sharesLeft");
+    QTest::newRow("four payers, two paid") << true << 2;
+    QTest::newRow("a bill that lists no payers") << false << 1;
+}
+
+void TestPartyMoney::aSplitPartlyPaidBeforeTheRunIsFinishedFromTheTicket()
+{
+    QFETCH(bool, payersListed);
+    QFETCH(int, sharesLeft);
+    DemoTill till;
+    const qint64 d02 = DemoCashier::splitOrderId;
+    await(till.cashier->memberAndBill().loadOrderIntoTicket(d02, QString()));
+    QVERIFY(till.ticket().shouldPromptSplitSettlement());
+    const qint64 left = till.ticket().loadedBillTotalMinor - till.ticket().loadedBillPaidMinor;
+    QVERIFY(left > 0);
+    if (!payersListed) {
+        const qint64 billId = till.ticket().loadedBillId;
+        QJsonObject bill = await(till.client()->getSettlementBill(billId));
+        bill.remove("payers");
+        till.device.cloud.refuseNext("GET",
+                                     QStringLiteral("/v2/pos/settlement-bills/%1").arg(billId),
+                                     FakeReply::json(bill));
+    }
+
+    auto split = std::make_shared<SplitController>(till.scope().read(splitServicesProvider), d02);
+    await(split->prepare());
+    QCOMPARE(split->state().phase, SplitPhase::collecting);
+    int unpaid = 0;
+    for (const SplitPayerShare &share : split->state().shares)
+        unpaid += share.paid ? 0 : 1;
+    QCOMPARE(unpaid, sharesLeft);
+    for (int share = 0; share < 4 && !split->state().allPaidAfterLast; ++share) {
+        collectShareInCash(*split);
+        if (!split->state().allPaidAfterLast)
+            QVERIFY(!split->acknowledgeCurrentPayment());
+    }
+    QVERIFY(split->state().allPaidAfterLast);
+    QCOMPARE(till.paidFor(d02), left);
+    QCOMPARE(till.paymentStatus(d02), QString("paid"));
+    for (const DemoCheckout::Bill &bill : till.restaurant->findChild<DemoCheckout *>()->bills()) {
+        if (bill.orderIds.contains(d02))
+            QCOMPARE(bill.status, QString("paid"));
+    }
+}
+
+// The ticket shows the takeaway order, paid since at another terminal (and part of it given back),
+// and the first read of it that Settle makes answers as before that payment. Settle finds no
+// open order to bill, reads the order again and completes it as paid: nothing is billed or taken
+// again, and the ticket lets it go.
+void TestPartyMoney::settleOnAnOrderPaidSinceCompletesIt_data()
+{
+    QTest::addColumn<qint64>("refundMinor");
+    QTest::newRow("paid") << qint64(0);
+    QTest::newRow("paid, part of it refunded") << qint64(450);
+}
+
+void TestPartyMoney::settleOnAnOrderPaidSinceCompletesIt()
+{
+    QFETCH(qint64, refundMinor);
+    DemoTill till;
+    auto *checkout = till.restaurant->findChild<DemoCheckout *>();
+    const qint64 orderId = DemoCheckout::takeawayOrderId;
+    await(till.cashier->memberAndBill().loadOrderIntoTicket(orderId, QString()));
+    const QJsonObject before = recordOf(till, orderId);
+    const QJsonObject bill = await(till.client()->createSettlementBill({orderId}));
+    PosApiClient::PaymentRequest payment;
+    payment.settlementBillId = bill.value("id").toInteger();
+    payment.paymentMethodId = DemoBackoffice::cardMethodId;
+    payment.amountMinor = bill.value("total_minor").toInteger();
+    const QJsonObject paid = await(till.client()->createPayment(payment));
+    if (refundMinor > 0)
+        await(till.client()->createRefund(paid.value("id").toInteger(), refundMinor, "cold", {}));
+    QCOMPARE(till.paymentStatus(orderId),
+             QString(refundMinor > 0 ? "partially_refunded" : "paid"));
+    const qsizetype bills = checkout->bills().size();
+
+    till.device.cloud.refuseNext("GET", QStringLiteral("/v2/pos/orders/%1").arg(orderId),
+                                 FakeReply::json(before));
+    std::unique_ptr<SettlementDialogState> dialog = till.openSettle();
+    await(dialog->prepare());
+    QVERIFY2(dialog->view() == QLatin1String("done"), qPrintable(dialog->errorText()));
+    QCOMPARE(checkout->bills().size(), bills);
+    QCOMPARE(till.paidFor(orderId), DemoCheckout::billableOf(recordOf(till, orderId)));
+    QVERIFY(till.ticket().appendOrderId != orderId);
 }
 
 QTEST_MAIN(TestPartyMoney)

@@ -342,9 +342,16 @@ void DemoCashier::seed()
         = dineInOrder(splitOrderId, "D02", "pos", "served", "partially_paid", split, 60,
             { item(70021, 2001, 20, "Signature beef rice", 2, 1280),
                 item(70022, 3002, 30, "Americano", 2, 320) });
+    const auto payer = [](const char *label, qint64 amount, qint64 paymentId) {
+        return QJsonObject { { "payer_label", label }, { "payer_amount_minor", amount },
+            { "payment_transaction_id", paymentId } };
+    };
     partlyPaid.insert("bill_facts",
         QJsonArray { QJsonObject { { "id", 6002 }, { "status", "open" },
-            { "split_mode", "by_amount" }, { "total_minor", 3200 }, { "paid_minor", 1500 } } });
+            { "split_mode", "by_amount" }, { "total_minor", 3200 }, { "paid_minor", 1500 },
+            { "payers",
+                QJsonArray { payer("P1", 800, 7091), payer("P2", 700, 7092),
+                    payer("P3", 900, 0), payer("P4", 800, 0) } } } });
 
     // T1: paid in full, the kitchen is done.
     QJsonObject settled = dineInOrder(paidOrderId, "D03", "pos", "served", "paid", paid, 70,

@@ -289,6 +289,11 @@ void DemoCheckout::adoptSeededBills()
                 adopted.paidMinor = fact.value("paid_minor").toInteger();
                 adopted.status = fact.value("status").toString(QStringLiteral("open"));
                 adopted.splitMode = fact.value("split_mode").toString(QStringLiteral("none"));
+                // A bill split among payers names them, and which of them paid.
+                for (const QJsonValue &payer : fact.value("payers").toArray())
+                    adopted.payers.append({m_nextPayerId++, payer["payer_label"].toString(),
+                                           payer["payer_amount_minor"].toInteger(),
+                                           payer["payment_transaction_id"].toInteger()});
                 m_bills.append(adopted);
                 syncOrder(order.value("id").toInteger());
             }
@@ -655,20 +660,25 @@ QList<QJsonObject> DemoCheckout::orderBillItems(const QJsonObject &order) const
     }
     // What the order's own promotions and discounts take off is shared among its dishes, so
     // that the bill's items add up to what the order costs.
+    comeTo(items, billableOf(order));
+    return items;
+}
+
+void DemoCheckout::comeTo(QList<QJsonObject> &items, qint64 totalMinor)
+{
     qint64 sum = 0;
     for (const QJsonObject &item : std::as_const(items))
         sum += item.value("amount_minor").toInteger();
-    const qint64 rest = billableOf(order) - sum;
-    if (rest != 0 && sum > 0) {
-        qint64 given = 0;
-        for (qsizetype i = 0; i < items.size(); ++i) {
-            const qint64 amount = items[i].value("amount_minor").toInteger();
-            const qint64 share = i + 1 == items.size() ? rest - given : rest * amount / sum;
-            given += share;
-            items[i].insert("amount_minor", std::max<qint64>(0, amount + share));
-        }
+    const qint64 rest = totalMinor - sum;
+    if (rest == 0 || sum <= 0)
+        return;
+    qint64 given = 0;
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        const qint64 amount = items[i].value("amount_minor").toInteger();
+        const qint64 share = i + 1 == items.size() ? rest - given : rest * amount / sum;
+        given += share;
+        items[i].insert("amount_minor", std::max<qint64>(0, amount + share));
     }
-    return items;
 }
 
 // ---- Bills --------------------------------------------------------------------------------------

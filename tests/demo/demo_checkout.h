@@ -204,6 +204,14 @@ private:
     // An order's items as a bill lists them: each live dish with its share of the order's price
     // lines, so that they add up to what the order costs.
     QList<QJsonObject> orderBillItems(const QJsonObject &order) const;
+    // The items of an open bill for an order that other bills collected `collectedMinor` for
+    // already: what that money paid for is left out, oldest dishes first, and the rest comes to
+    // `owedMinor`, the order's share of this bill.
+    QList<QJsonObject> owedBillItems(const QJsonObject &order, qint64 collectedMinor,
+                                     qint64 owedMinor) const;
+    // Shares what `totalMinor` differs from the items' amounts among them, in proportion and the
+    // rest to the last, so that they come to it; none goes below 0.
+    static void comeTo(QList<QJsonObject> &items, qint64 totalMinor);
     bool orderStillOwes(qint64 orderId) const;
     // What a bill of `orderIds` asks: each order's total less what its other bills collected
     // for it.

@@ -151,6 +151,38 @@ qint64 DemoCheckout::refundedFor(const SettlementPayment &payment, qint64 orderI
     return counted;
 }
 
+QList<QJsonObject> DemoCheckout::owedBillItems(const QJsonObject &order, qint64 collectedMinor,
+                                               qint64 owedMinor) const
+{
+    // The money collected paid for the dishes in the order they were added; a part added later
+    // to an earlier dish (a side, an extra) is owed with that dish.
+    QHash<qint64, qint64> paidFor;
+    qint64 rest = collectedMinor;
+    for (const QJsonValue &value : order.value("items").toArray()) {
+        const QJsonObject item = value.toObject();
+        const QString status = item.value("status").toString();
+        if (rest <= 0 || status == u"cancelled" || status == u"rejected" || status == u"voided"
+            || status == u"pending_acceptance")
+            continue;
+        const qint64 parent = item.value("parent_order_item_id").toInteger();
+        const qint64 taken = std::clamp<qint64>(item.value("total_minor").toInteger(), 0, rest);
+        paidFor[parent > 0 ? parent : item.value("id").toInteger()] += taken;
+        rest -= taken;
+    }
+    QList<QJsonObject> owed;
+    for (QJsonObject item : orderBillItems(order)) {
+        const qint64 amount =
+            item.value("amount_minor").toInteger() - paidFor.value(item.value("id").toInteger());
+        if (amount <= 0)
+            continue;
+        item.insert("amount_minor", amount);
+        owed.append(item);
+    }
+    // Discounts and rounding: the lines come to what the bill asks of the order.
+    comeTo(owed, owedMinor);
+    return owed;
+}
+
 bool DemoCheckout::billedElsewhere(qint64 orderId) const
 {
     return std::any_of(m_bills.begin(), m_bills.end(), [orderId](const Bill &candidate) {

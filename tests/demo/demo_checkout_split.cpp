@@ -84,7 +84,13 @@ QList<QJsonObject> DemoCheckout::billItems(const Bill &bill) const
         const QJsonObject *order = m_backoffice.orderRecord(orderId);
         if (!order)
             continue;
-        for (QJsonObject json : orderBillItems(*order)) {
+        // An open bill of an order that paid part of itself elsewhere lists only what it owes.
+        const qint64 collected =
+            bill.status == u"open" ? collectedFor(orderId, bill.id) : qint64(0);
+        const QList<QJsonObject> lines = collected > 0
+            ? owedBillItems(*order, collected, shareOf(bill, orderId))
+            : orderBillItems(*order);
+        for (QJsonObject json : lines) {
             const QJsonObject extra = m_orderedBy.value(json.value("id").toInteger());
             for (auto it = extra.begin(); it != extra.end(); ++it)
                 json.insert(it.key(), it.value());

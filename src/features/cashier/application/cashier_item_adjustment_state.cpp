@@ -137,7 +137,8 @@ void CashierItemAdjustmentState::applyAdjustedOrder(
         .loadedBillTotalMinor = context.billTotalMinor,
         .loadedBillPaidMinor = context.billPaidMinor,
         .loadedOrderTotalMinor = context.orderTotalMinor,
-        .loadedOrderCollectedMinor = context.collectedMinor };
+        .loadedOrderCollectedMinor = context.collectedMinor,
+        .loadedOrderSharesBill = context.sharesBill };
     if (lines.isEmpty())
         patch.clearSelectedLineId = true;
     else

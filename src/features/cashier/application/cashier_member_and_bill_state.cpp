@@ -201,6 +201,7 @@ void CashierMemberAndBillState::applyLoadedOrderSnapshot(
     patch.loadedBillPaidMinor = context.billPaidMinor;
     patch.loadedOrderTotalMinor = context.orderTotalMinor;
     patch.loadedOrderCollectedMinor = context.collectedMinor;
+    patch.loadedOrderSharesBill = context.sharesBill;
     patch.memberId = context.membershipId;
     patch.memberNo = context.memberNo;
     patch.memberName = context.memberName;
@@ -305,7 +306,8 @@ void CashierMemberAndBillState::updateLoadedBillFacts(
         .loadedBillPaidMinor = paid,
         // The bill's facts now say what is owed; the order's record read earlier no longer does.
         .loadedOrderTotalMinor = 0,
-        .loadedOrderCollectedMinor = 0 }));
+        .loadedOrderCollectedMinor = 0,
+        .loadedOrderSharesBill = false }));
 }
 
 void CashierMemberAndBillState::clearTicketAfterSettlement(

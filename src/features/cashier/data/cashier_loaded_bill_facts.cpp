@@ -89,6 +89,7 @@ LoadedOrderContext loadedOrderContextFromOrder(
     if (const std::optional<OrderMoneyRecord> money = orderMoneyRecord(orderJson)) {
         context.orderTotalMinor = money->totalMinor;
         context.collectedMinor = money->collectedMinor;
+        context.sharesBill = money->sharesBill;
     }
     return cashierMapping([&] {
         const json::Path root;

@@ -29,6 +29,7 @@ struct LoadedOrderContext {
     // The order's own record: what it costs and what its payments took.
     qint64 orderTotalMinor = 0;
     qint64 collectedMinor = 0;
+    bool sharesBill = false; // a payment of it paid other orders too
     qint64 membershipId = 0;
     QString memberNo;
     QString memberName;

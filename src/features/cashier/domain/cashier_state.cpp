@@ -87,6 +87,7 @@ CashierState CashierState::copyWith(const CashierStatePatch &p) const
     take(s.loadedBillPaidMinor, p.loadedBillPaidMinor);
     take(s.loadedOrderTotalMinor, p.loadedOrderTotalMinor);
     take(s.loadedOrderCollectedMinor, p.loadedOrderCollectedMinor);
+    take(s.loadedOrderSharesBill, p.loadedOrderSharesBill);
     take(s.memberId, p.memberId);
     take(s.memberNo, p.memberNo);
     take(s.memberName, p.memberName);
@@ -136,6 +137,7 @@ CashierState CashierState::copyWith(const CashierStatePatch &p) const
         s.loadedBillPaidMinor = 0;
         s.loadedOrderTotalMinor = 0;
         s.loadedOrderCollectedMinor = 0;
+        s.loadedOrderSharesBill = false;
         s.loadedOrderAdjustmentIds.clear();
         s.selectingTableForNewTicket = false;
         s.pendingMenuItemIntent.reset();
@@ -276,7 +278,11 @@ qint64 CashierState::dueMinor() const
         // guests' round accepted) is owed beside it, as the order's own record says.
         if (hasPendingLines() || loadedOrderIsPaid())
             return billDue;
-        return std::max(billDue, subSaturating(loadedOrderTotalMinor, loadedOrderCollectedMinor));
+        const qint64 ownOwed = subSaturating(loadedOrderTotalMinor, loadedOrderCollectedMinor);
+        // Once a bill of several orders took money, its remainder is the party's.
+        if (loadedOrderSharesBill)
+            return ownOwed;
+        return std::max(billDue, ownOwed);
     }
     // An order the service calls paid owes nothing, whatever its lines cost.
     if (isViewingExistingOrder() && loadedOrderIsPaid() && !hasPendingLines())

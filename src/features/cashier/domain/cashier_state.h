@@ -91,6 +91,9 @@ struct CashierState {
     // What the loaded order's own record says it costs and what its payments took.
     qint64 loadedOrderTotalMinor = 0;
     qint64 loadedOrderCollectedMinor = 0;
+    // That record lists a payment it shares with other orders (a table party's bill): the bill's
+    // remainder is the party's, and the order owes what its own record says.
+    bool loadedOrderSharesBill = false;
     qint64 memberId = 0;
     QString memberNo;
     QString memberName;
@@ -232,6 +235,7 @@ struct CashierStatePatch {
     std::optional<qint64> loadedBillPaidMinor {};
     std::optional<qint64> loadedOrderTotalMinor {};
     std::optional<qint64> loadedOrderCollectedMinor {};
+    std::optional<bool> loadedOrderSharesBill {};
     std::optional<qint64> memberId {};
     std::optional<QString> memberNo {};
     std::optional<QString> memberName {};

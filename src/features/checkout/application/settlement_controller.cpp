@@ -302,7 +302,7 @@ QCoro::Task<> SettlementController::runPreparation(qint64 orderId,
     }
     setState(m_state.copyWith(
         {.order = order.value(), .stepKey = QStringLiteral("settlement.creating_bill")}));
-    if (order.value().paymentStatus.toLower() == u"paid") {
+    if (order.value().isPaid()) {
         // Paid in full already (a payment whose completion read got no answer, say, also of the
         // order a draft of the ticket became): the order's own record says so, and nothing is
         // collected again.
@@ -327,13 +327,21 @@ QCoro::Task<> SettlementController::runPreparation(qint64 orderId,
             co_return;
         if (created.isSuccess()) {
             bill = created.value();
-        } else if (created.failure().kind == CheckoutFailureKind::reconciliationRequired) {
-            // The bill may exist although its answer was lost: the order tells.
+        } else if (created.failure().kind != CheckoutFailureKind::unauthenticated) {
+            // The bill may exist although its answer was lost, or the order read above was
+            // older than a payment that paid it since: the order tells.
             QCoro::Task<CheckoutResult<CheckoutOrder>> reread = source->getOrder(id);
             const CheckoutResult<CheckoutOrder> again = co_await std::move(reread);
             if (!self || !isCurrent(generation))
                 co_return;
-            if (again.isSuccess()) {
+            if (again.isSuccess() && again.value().id == id && again.value().isPaid()) {
+                setState(m_state.copyWith({.order = again.value()}));
+                QCoro::Task<> handover = completePaidOrder(again.value());
+                co_await std::move(handover);
+                co_return;
+            }
+            if (again.isSuccess()
+                && created.failure().kind == CheckoutFailureKind::reconciliationRequired) {
                 QCoro::Task<std::optional<CheckoutBill>> research =
                     findContinuableBill(source, again.value());
                 bill = co_await std::move(research);

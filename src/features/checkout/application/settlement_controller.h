@@ -23,6 +23,7 @@ namespace quorvale {
 class CheckoutCashierOperations;
 class CheckoutRepository;
 class PosApiClient;
+struct LastOrderPayment;
 
 enum class SettlementPhase {
     idle,
@@ -239,6 +240,11 @@ private:
     // An order whose own record says it is paid in full: the ticket lets it go, nothing more
     // is asked.
     QCoro::Task<> completePaidOrder(CheckoutOrder order);
+    // The paid order is let go: its party closed unless a round of it waits (`waitingMinor`;
+    // none: unknown, so it stays open), the ticket cleared when it shows the order. True when
+    // the party stays open.
+    QCoro::Task<bool> handOverPaidOrder(CheckoutOrder order, std::optional<qint64> waitingMinor,
+                                        LastOrderPayment payment);
     QCoro::Task<> complete(CheckoutBill bill, CheckoutPaymentMethod method,
                            std::optional<CheckoutPaymentReceipt> answer,
                            std::optional<CashTenderState> tender);

@@ -36,17 +36,38 @@ QCoro::Task<> dispatchLater(
 QCoro::Task<> SettlementController::completePaidOrder(CheckoutOrder order)
 {
     QPointer<SettlementController> self(this);
+    const quint64 generation = m_generation;
     CheckoutPaymentMethod paidWith;
     for (const CheckoutPaymentFact &fact : order.paymentFacts) {
         if (fact.isTaken())
             paidWith = checkoutMethodNaming(fact);
     }
+    // The party's other orders on the order's latest bill are read as after a payment here: a
+    // payment whose completion read got no answer ends the same way whichever read finds it.
+    std::optional<PartyOrdersOfBill> party;
+    if (const std::shared_ptr<CheckoutRepository> source = repository()) {
+        QCoro::Task<std::optional<PartyOrdersOfBill>> partyRead = readPartyOrdersOfBill(
+            source, order, order.billIds.isEmpty() ? 0 : order.billIds.last());
+        party = co_await std::move(partyRead);
+        if (!self || !isCurrent(generation))
+            co_return;
+    }
+    const QList<OrderStillOwed> othersOwe = party ? party->stillOwed() : QList<OrderStillOwed>{};
+    const qint64 waiting =
+        std::max<qint64>(0, order.waitingMinor) + (party ? party->waitingMinor() : 0);
+    bool partyLeftOpen = false;
     const std::shared_ptr<CheckoutCashierOperations> cashier = m_services.cashier;
     if (cashier) {
-        if (ownsTicketOf(order.id))
-            cashier->clearTicketAfterSettlement(order.label,
-                                                LastOrderPayment{paidWith.displayName, 0,
-                                                                 order.currency});
+        // While another order of its bill owes, the ticket keeps the order; with the party
+        // unread, the others may still owe, and the party stays open.
+        if (othersOwe.isEmpty()) {
+            QCoro::Task<bool> handover = handOverPaidOrder(
+                order, party ? std::optional<qint64>(waiting) : std::nullopt,
+                LastOrderPayment{paidWith.displayName, 0, order.currency});
+            partyLeftOpen = co_await std::move(handover);
+            if (!self)
+                co_return;
+        }
         QCoro::Task<> refresh = cashier->refreshTables();
         co_await std::move(refresh);
         if (!self)
@@ -56,7 +77,39 @@ QCoro::Task<> SettlementController::completePaidOrder(CheckoutOrder order)
                                .paidWith = paidWith.displayName,
                                .collectedMinor = order.collectedMinor(),
                                .owedMinor = 0,
+                               .waitingMinor = waiting,
+                               .ordersStillOwed = othersOwe,
+                               .partyLeftOpen = partyLeftOpen,
                                .clearError = true}));
+    const std::shared_ptr<PosApiClient> rest = client();
+    if (rest && m_services.dispatchOrderJobs)
+        posSpawn(dispatchLater(m_services.dispatchOrderJobs, rest, order.id));
+}
+
+QCoro::Task<bool> SettlementController::handOverPaidOrder(CheckoutOrder order,
+                                                          std::optional<qint64> waitingMinor,
+                                                          LastOrderPayment payment)
+{
+    QPointer<SettlementController> self(this);
+    const std::shared_ptr<CheckoutCashierOperations> cashier = m_services.cashier;
+    const bool clearTicket = ownsTicketOf(order.id);
+    bool partyLeftOpen = false;
+    if (order.supportsAutomaticTableClear()) {
+        // A round still waiting would be charged to a closed party: it stays open for it.
+        partyLeftOpen = !waitingMinor || *waitingMinor > 0;
+        if (!partyLeftOpen) {
+            QCoro::Task<bool> closing =
+                cashier->completeAndClosePaidOrderPartyAfterSettlement(order.id);
+            partyLeftOpen = !co_await std::move(closing);
+            if (!self)
+                co_return partyLeftOpen;
+        }
+    }
+    if (clearTicket) {
+        cashier->clearTicketAfterSettlement(order.label, payment);
+        m_ticketOrderId = 0;
+    }
+    co_return partyLeftOpen;
 }
 
 QCoro::Task<> SettlementController::complete(CheckoutBill bill, CheckoutPaymentMethod method,
@@ -129,23 +182,11 @@ QCoro::Task<> SettlementController::complete(CheckoutBill bill, CheckoutPaymentM
     // While another order of the bill owes, nothing is called paid: the ticket keeps the order
     // and the party stays open.
     if (order && owed == 0 && othersOwe.isEmpty() && cashier) {
-        const bool clearTicket = ownsTicketOf(order->id);
-        if (order->supportsAutomaticTableClear()) {
-            // A round still waiting would be charged to a closed party: it stays open for it.
-            partyLeftOpen = waiting > 0;
-            if (!partyLeftOpen) {
-                QCoro::Task<bool> closing =
-                    cashier->completeAndClosePaidOrderPartyAfterSettlement(order->id);
-                partyLeftOpen = !co_await std::move(closing);
-                if (!self)
-                    co_return;
-            }
-        }
-        if (clearTicket) {
-            cashier->clearTicketAfterSettlement(
-                order->label, LastOrderPayment{method.displayName, change, bill.currency});
-            m_ticketOrderId = 0;
-        }
+        QCoro::Task<bool> handover = handOverPaidOrder(
+            *order, waiting, LastOrderPayment{method.displayName, change, bill.currency});
+        partyLeftOpen = co_await std::move(handover);
+        if (!self)
+            co_return;
     }
     if (order && owed == 0 && cashier) {
         QCoro::Task<> refresh = cashier->refreshTables();

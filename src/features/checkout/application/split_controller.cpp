@@ -556,7 +556,10 @@ QCoro::Task<bool> SplitController::restoreExistingBill(std::shared_ptr<CheckoutR
             }
         }
         // Nothing is due on any of them: a bill paid in full is the one to show as done, as a
-        // new bill would ask again for money the order has paid.
+        // new bill would ask again for money the order has paid. An order that grew after its
+        // bill was paid owes the rest on a new bill.
+        if (order.owedMinor() > 0)
+            co_return false;
         for (const CheckoutBill &bill : std::as_const(read)) {
             if (!isFamilyWireText(bill.splitMode.toLower()) && isPaidInFull(bill)) {
                 mutate([&bill](SplitState &state) { state.bill = bill; });
@@ -653,10 +656,28 @@ bool SplitController::restorePayersFromBill(SplitState &state)
     const std::optional<SplitCheckoutMode> mode = splitModeFromWireText(state.bill->splitMode);
     if (state.bill->payers.isEmpty() || !mode || isFamilyMode(*mode)) {
         // A bill paid in one go leaves nothing to split.
-        if (!isPaidInFull(*state.bill))
+        if (isPaidInFull(*state.bill)) {
+            state.phase = SplitPhase::done;
+            state.currentShareIndex = -1;
+            return true;
+        }
+        // Split among payers it does not list and paid in part: the payers can no longer
+        // change, so what is left is collected as one share.
+        if (!mode || isFamilyMode(*mode) || state.bill->paidMinor <= 0)
             return false;
-        state.phase = SplitPhase::done;
-        state.currentShareIndex = -1;
+        SplitPayerShare rest;
+        rest.label = t("split.original_bill");
+        rest.amountMinor = state.bill->dueMinor();
+        rest.billId = state.bill->id;
+        rest.billNo = state.bill->billNo;
+        replaceShares(state, {rest});
+        syncSharesPending(state);
+        state.mode = *mode;
+        state.phase = SplitPhase::collecting;
+        state.currentShareIndex = 0;
+        syncReceivedInput(state);
+        if (state.shares.first().pendingMinor > 0)
+            state.errorText = pendingText(state.shares.first().pendingMinor);
         return true;
     }
     QList<SplitPayerShare> shares;

@@ -46,6 +46,7 @@ std::optional<OrderMoneyRecord> orderMoneyRecord(const QJsonObject &order)
                                          checkout.paymentFacts.cend(), [](const auto &fact) {
                                              return fact.allocatedAmountMinor.has_value();
                                          });
+    record.sharesBill = sharesABill;
     record.collectedMinor = sharesABill ? checkout.collectedMinor()
                                         : std::max(checkout.collectedMinor(), billsPaid);
     for (const CheckoutPaymentFact &fact : std::as_const(checkout.paymentFacts))

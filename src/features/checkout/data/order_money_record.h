@@ -15,6 +15,7 @@ struct OrderMoneyRecord {
     // not list) and it shares no bill.
     qint64 collectedMinor = 0;
     qint64 refundedMinor = 0; // what its payments gave back for it
+    bool sharesBill = false;  // a payment of it paid other orders too
     // What it still asks: 0 once the service calls it paid or refunded, or gives no total.
     qint64 owedMinor = 0;
 

@@ -50,8 +50,13 @@ bool CheckoutOrder::isPayable() const
 {
     static const QStringList closedStatuses = {"completed", "cancelled", "rejected", "voided",
                                                "closed"};
+    return !closedStatuses.contains(status) && !isPaid();
+}
+
+bool CheckoutOrder::isPaid() const
+{
     static const QStringList settledPayments = {"paid", "partially_refunded", "refunded"};
-    return !closedStatuses.contains(status) && !settledPayments.contains(paymentStatus.toLower());
+    return settledPayments.contains(paymentStatus.toLower());
 }
 
 qint64 CheckoutOrder::collectedMinor() const

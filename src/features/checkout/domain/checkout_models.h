@@ -61,6 +61,9 @@ struct CheckoutOrder {
     qint64 waitingMinor = 0;
 
     bool isPayable() const;
+    // The service calls it paid, part or all of it given back since or not: nothing is taken
+    // for it again.
+    bool isPaid() const;
     bool supportsAutomaticTableClear() const;
     // What the confirmed payments of the order add up to: of a payment that paid several
     // orders, only this order's part.
