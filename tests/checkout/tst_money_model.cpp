@@ -614,6 +614,12 @@ void TestMoneyModel::fixedSequences_data()
     QTest::newRow("a remembered draft paid unread, seed 170")
         << quint64(170)
         << QString("draft:1 settle:1 fault:41 pay:5 close:2 settle:1");
+    // A code for the party's bill that the guest never paid: the bill still asks the party's
+    // amount, and the ticket of one of its orders says so.
+    QTest::newRow("a failed party payment's due, seed 342")
+        << quint64(342)
+        << QString("settle:5137639912627226666 pay:6105565115813981768 "
+                   "provider:10446927817113126510 load:12226896658148864735");
     // A split's bill had collected when a round was accepted: the ticket owes both.
     QTest::newRow("a round accepted beside an open bill, seed 9018")
         << quint64(9018)

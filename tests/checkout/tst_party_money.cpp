@@ -147,6 +147,8 @@ private slots:
     void aPartyOrderRefundsItsOwnPart();
     void aPartyOrderShowsItsOwnDueAndPaid_data();
     void aPartyOrderShowsItsOwnDueAndPaid();
+    void aFailedPartyPaymentLeavesThePartyBillDue_data();
+    void aFailedPartyPaymentLeavesThePartyBillDue();
     void aPaidOrderBillsOnlyWhatItStillOwes_data();
     void aPaidOrderBillsOnlyWhatItStillOwes();
     void aPaymentFoundLaterCompletesAsRefreshDoes_data();
@@ -402,6 +404,43 @@ void TestPartyMoney::aPartyOrderShowsItsOwnDueAndPaid()
         QCOMPARE(page.amountLabel(), QString("Due"));
         QCOMPARE(page.amountText(), euros(owed));
         QCOMPARE(page.amountNote(), QStringLiteral("Paid ") + euros(collected));
+    }
+}
+
+// A code for Table 14's party bill that the guest never paid: the payment is listed on both
+// orders with its parts, but it took nothing, so the bill still asks the whole party's amount and
+// the ticket of either order says so.
+void TestPartyMoney::aFailedPartyPaymentLeavesThePartyBillDue_data()
+{
+    QTest::addColumn<bool>("declined");
+    QTest::newRow("declined by its provider") << true;
+    QTest::newRow("its code ran out") << false;
+}
+
+void TestPartyMoney::aFailedPartyPaymentLeavesThePartyBillDue()
+{
+    QFETCH(bool, declined);
+    DemoTill till;
+    auto *checkout = till.restaurant->findChild<DemoCheckout *>();
+    await(till.cashier->memberAndBill().loadOrderIntoTicket(c03, QString()));
+    checkout->setQrGuestDelayMs(-1);
+    std::unique_ptr<SettlementDialogState> dialog = settleWith(till, DemoBackoffice::qrMethodId);
+    QCOMPARE(dialog->view(), QString("pending"));
+    QCOMPARE(declined ? checkout->failPendingPayments() : checkout->expirePendingQrPayments(), 1);
+    dialog->close();
+    dialog.reset();
+    QVERIFY(onlyFactOf(till, c04).contains("allocated_amount_minor"));
+
+    qint64 billDue = -1;
+    for (const DemoCheckout::Bill &bill : checkout->bills()) {
+        if (bill.status == "open" && bill.orderIds.contains(c03) && bill.orderIds.contains(c04))
+            billDue = bill.totalMinor - bill.paidMinor;
+    }
+    QCOMPARE(billDue, owedBy(till, c03) + owedBy(till, c04));
+    for (const qint64 id : {c03, c04}) {
+        QCOMPARE(collectedBy(till, id), qint64(0));
+        await(till.cashier->memberAndBill().loadOrderIntoTicket(id, QString()));
+        QCOMPARE(till.ticket().dueMinor(), billDue);
     }
 }
 
