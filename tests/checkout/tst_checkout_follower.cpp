@@ -110,6 +110,17 @@ void leaveSplitCodePending(DemoTill &till)
     dialog.close();
 }
 
+// G01 on the till's ticket, the demo's QR guests paying only when told, and the follower reading
+// every 20 ms.
+PendingPaymentFollower &followG01Quickly(DemoTill &till)
+{
+    till.restaurant->findChild<DemoCheckout *>()->setQrGuestDelayMs(-1);
+    PendingPaymentFollower &follower = till.scope().read(pendingPaymentFollowerProvider);
+    follower.setInterval(20ms);
+    await(till.cashier->memberAndBill().loadOrderIntoTicket(g01, QString()));
+    return follower;
+}
+
 } // namespace
 
 class TestCheckoutFollower : public QObject
@@ -144,10 +155,7 @@ void TestCheckoutFollower::aPaymentLeftPendingIsFollowedWithoutATap()
     QFETCH(bool, guestPays);
     DemoTill till;
     auto *checkout = till.restaurant->findChild<DemoCheckout *>();
-    checkout->setQrGuestDelayMs(-1);
-    PendingPaymentFollower &follower = till.scope().read(pendingPaymentFollowerProvider);
-    follower.setInterval(20ms);
-    await(till.cashier->memberAndBill().loadOrderIntoTicket(g01, QString()));
+    PendingPaymentFollower &follower = followG01Quickly(till);
     OrdersPageState page;
     page.attach(till.scope());
     QTRY_VERIFY(!page.state().loading);
@@ -191,10 +199,7 @@ void TestCheckoutFollower::aSignOutEndsTheFollow()
 {
     DemoTill till;
     auto *checkout = till.restaurant->findChild<DemoCheckout *>();
-    checkout->setQrGuestDelayMs(-1);
-    PendingPaymentFollower &follower = till.scope().read(pendingPaymentFollowerProvider);
-    follower.setInterval(20ms);
-    await(till.cashier->memberAndBill().loadOrderIntoTicket(g01, QString()));
+    PendingPaymentFollower &follower = followG01Quickly(till);
     leaveSettleCodePending(till);
     QCOMPARE(follower.followed().size(), 1);
 
