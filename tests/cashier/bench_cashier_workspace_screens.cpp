@@ -1,7 +1,7 @@
 // Renders the cashier screen and its small dialogs in several languages and sizes into PNG
 // files, to look at them: bench_cashier_workspace_screens [folder] [languages, comma separated]
 // [scene names, comma separated]. The screen shows the demo restaurant's menu, its pictures
-// served on 127.0.0.1.
+// served on 127.0.0.1; signed-in scenes work against the demo restaurant itself.
 
 #include "auth/session_test_fixture.h"
 #include "cashier/cashier_demo_device.h"
@@ -9,7 +9,9 @@
 #include "core/scope.h"
 #include "features/auth/application/pos_session_controller.h"
 #include "features/auth/data/pos_secret_store.h"
+#include "demo/demo_backoffice.h"
 #include "demo/demo_catalog.h"
+#include "demo/demo_checkout.h"
 #include "demo/demo_restaurant.h"
 #include "features/cashier/application/cashier_controller.h"
 #include "features/cashier/application/cashier_member_and_bill_state.h"
@@ -19,7 +21,10 @@
 #include "features/cashier/presentation/cashier_workspace_services.h"
 #include "features/cashier/presentation/order_context_resolution_dialog.h"
 #include "features/cashier/presentation/order_continuation_dialog.h"
+#include "features/cashier/presentation/dialogs/split_dialog_state.h"
 #include "features/checkout/application/checkout_cashier_operations.h"
+#include "features/checkout/application/pending_payment_follower.h"
+#include "features/checkout/application/split_controller.h"
 #include "features/shifts/application/shift_controller.h"
 #include "shared/i18n/pos_i18n.h"
 #include "shared/i18n/pos_locale.h"
@@ -173,6 +178,38 @@ void addLineToLongOrder(CashierController &cashier)
     }
 }
 
+// G01 of table G1 split in two: the first share paid in cash, the second's code shown and the
+// split paused. The guest pays; the follower reads it, and the ticket and the table board say so.
+void followSplitShareCode(Scope &scope, CashierController &cashier, DemoRestaurant &demo)
+{
+    auto *checkout = demo.findChild<DemoCheckout *>();
+    checkout->setQrGuestDelayMs(-1);
+    PendingPaymentFollower &follower = scope.read(pendingPaymentFollowerProvider);
+    follower.setInterval(std::chrono::milliseconds(50));
+    await(cashier.memberAndBill().loadOrderIntoTicket(7201, QString()));
+    cashier.setRightMode(CashierRightMode::tables);
+    auto split = std::make_shared<SplitController>(scope.read(splitServicesProvider), 7201);
+    {
+        SplitDialogState dialog(split);
+        await(split->prepare());
+        await(split->submitPayers());
+        const auto payWith = [&split](qint64 methodId) {
+            const QList<CheckoutPaymentMethod> &methods = split->state().paymentMethods;
+            for (qsizetype i = 0; i < methods.size(); ++i) {
+                if (methods[i].id == methodId)
+                    split->selectMethod(int(i));
+            }
+            await(split->collectCurrent());
+        };
+        payWith(DemoBackoffice::cashMethodId);
+        split->acknowledgeCurrentPayment();
+        payWith(DemoBackoffice::qrMethodId);
+        dialog.close();
+    }
+    checkout->confirmPendingPayments();
+    (void)QTest::qWaitFor([&] { return follower.followed().isEmpty(); }, 5000);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -193,6 +230,8 @@ int main(int argc, char **argv)
     DemoRestaurant demo(cloud, 9);
     const QString pictures = cloud.baseUrl() + QStringLiteral("/demo/menu/");
 
+    // The demo restaurant of the signed-in scene being shot.
+    DemoRestaurant *demoOf = nullptr;
     const QList<Scene> scenes{
         {"workspace", [](ShotWindow &, CashierController &cashier) { fillTicket(cashier); }},
         {"empty-ticket", [](ShotWindow &, CashierController &) {}},
@@ -288,6 +327,10 @@ int main(int argc, char **argv)
                  cashier.langCode(), QStringLiteral("ticket.sent_lines_locked"),
                  {{QStringLiteral("order"), QStringLiteral("A-12")}})}));
          }},
+        {"followed-split-share", {}, false,
+         [&demoOf](Scope &scope, CashierController &cashier) {
+             followSplitShareCode(scope, cashier, *demoOf);
+         }},
         {"sent-draft-closed", {}, false,
          [](Scope &scope, CashierController &cashier) {
              // "Submit and settle" for a takeaway draft, then "Cancel (order kept)".
@@ -319,6 +362,7 @@ int main(int argc, char **argv)
                 if (scene.signedInSteps) {
                     device = std::make_unique<SessionDevice>();
                     restaurant = std::make_unique<DemoRestaurant>(device->cloud, 9);
+                    demoOf = restaurant.get();
                     signInAtDemo(*device);
                     scope = device->scope.get();
                     ShiftController &shift = scope->read(shiftControllerProvider);

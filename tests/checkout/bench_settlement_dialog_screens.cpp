@@ -2,8 +2,8 @@
 // look at them: bench_settlement_dialog_screens [folder] [languages] [scene names]. The demo's
 // payments are real requests on 127.0.0.1: the table order C01 of 23.50 is settled in cash, by
 // card and by the QR method; with the member's order D01 on the ticket, D01 and C01 are opened;
-// a new order of D01's party is opened while D01's QR code waits, and A11 with its guests' rounds
-// waiting for the restaurant.
+// a new order of D01's party is opened while D01's QR code waits, A11 with its guests' rounds
+// waiting for the restaurant, and G02, whose bill takes in G03 of the same table.
 
 #include "checkout/checkout_dialog_probe.h"
 #include "checkout/checkout_fixture.h"
@@ -165,6 +165,8 @@ int main(int argc, char **argv)
          DemoCashier::firstCreatedOrderId},
         {"waiting-rounds", {}, [](PosQmlHarness &h) { waitForView(h, "methods"); }, true,
          DemoBackoffice::orderWithAdditionId},
+        {"party-orders-included", {}, [](PosQmlHarness &h) { waitForView(h, "methods"); }, true,
+         7202},
         {"done", {},
          [&](PosQmlHarness &h) {
              payCash(h);

@@ -157,6 +157,8 @@ private slots:
     void aSplitPartlyPaidBeforeTheRunIsFinishedFromTheTicket();
     void settleOnAnOrderPaidSinceCompletesIt_data();
     void settleOnAnOrderPaidSinceCompletesIt();
+    void settleNamesTheOtherOrdersItsAmountTakesIn_data();
+    void settleNamesTheOtherOrdersItsAmountTakesIn();
 };
 
 // Table 14's bill of C03 and C04 is paid from C03 while C04 grows: a dish added at another
@@ -237,7 +239,8 @@ void TestPartyMoney::aPartyBillPaidWhileAnotherOrderGrewCallsNothingPaid()
 }
 
 // C03's Settle takes the party's bill while a round of C04's guests waits for the restaurant:
-// the amount says it leaves the round out, and once paid the party stays open for it. Accepted
+// the amount says it takes C04 in but leaves the round out, and once paid the party stays open
+// for it. Accepted
 // later, the round is owed by C04, whose Settle collects it.
 void TestPartyMoney::aRoundWaitingKeepsThePartyOpenUntilItIsCharged()
 {
@@ -254,7 +257,10 @@ void TestPartyMoney::aRoundWaitingKeepsThePartyOpenUntilItIsCharged()
     std::unique_ptr<SettlementDialogState> dialog = till.openSettle();
     await(dialog->prepare());
     QCOMPARE(dialog->view(), QString("methods"));
-    QCOMPARE(dialog->leftOutText(), waitingLine);
+    // The party's bill takes C04 in, its waiting round left out.
+    QCOMPARE(dialog->leftOutText(),
+             posT("en", "settlement.party_orders_included", {{"orders", "C04"}})
+                 + QLatin1Char('\n') + waitingLine);
     chooseMethod(dialog->controller(), DemoBackoffice::cashMethodId);
     dialog->controller().updateCashReceived("100");
     await(dialog->controller().pay(std::nullopt));
@@ -666,6 +672,39 @@ void TestPartyMoney::settleOnAnOrderPaidSinceCompletesIt()
     QCOMPARE(checkout->bills().size(), bills);
     QCOMPARE(till.paidFor(orderId), DemoCheckout::billableOf(recordOf(till, orderId)));
     QVERIFY(till.ticket().appendOrderId != orderId);
+}
+
+// Settle on one order of a party whose bill takes in the party's other orders says which: G02's
+// amount is G2's, G03's included. A lone order's Settle names none.
+void TestPartyMoney::settleNamesTheOtherOrdersItsAmountTakesIn_data()
+{
+    QTest::addColumn<QString>("label");
+    QTest::addColumn<QStringList>("included");
+    QTest::newRow("G02, G03 of table G2 on its bill") << "G02" << QStringList{"G03"};
+    QTest::newRow("G01, alone at table G1") << "G01" << QStringList{};
+}
+
+void TestPartyMoney::settleNamesTheOtherOrdersItsAmountTakesIn()
+{
+    QFETCH(QString, label);
+    QFETCH(QStringList, included);
+    DemoTill till;
+    const qint64 orderId = orderIdOf(till, label);
+    QVERIFY(orderId > 0);
+    await(till.cashier->memberAndBill().loadOrderIntoTicket(orderId, QString()));
+    std::unique_ptr<SettlementDialogState> dialog = till.openSettle();
+    await(dialog->prepare());
+    QCOMPARE(dialog->view(), QString("methods"));
+
+    qint64 asked = owedBy(till, orderId);
+    for (const QString &other : included)
+        asked += owedBy(till, orderIdOf(till, other));
+    QCOMPARE(dialog->controller().state().bill->dueMinor(), asked);
+    QCOMPARE(dialog->controller().state().ordersOnBill, included);
+    QCOMPARE(dialog->leftOutText(),
+             included.isEmpty() ? QString()
+                                : posT("en", "settlement.party_orders_included",
+                                       {{"orders", included.join(", ")}}));
 }
 
 QTEST_MAIN(TestPartyMoney)

@@ -109,6 +109,7 @@ public:
         ++tableRefreshes;
         co_return;
     }
+    QCoro::Task<> refreshLoadedOrder(qint64) override { co_return; }
     QCoro::Task<> loadCatalog(bool) override { co_return; }
 
     CashierState state;

@@ -84,6 +84,7 @@ public:
         co_return false;
     }
     QCoro::Task<> refreshTables() override { co_return; }
+    QCoro::Task<> refreshLoadedOrder(qint64) override { co_return; }
     QCoro::Task<> loadCatalog(bool) override { co_return; }
 
     CashierState state = CashierState::initial("en");

@@ -125,6 +125,7 @@ public:
         co_return false;
     }
     QCoro::Task<> refreshTables() override { co_return; }
+    QCoro::Task<> refreshLoadedOrder(qint64) override { co_return; }
     QCoro::Task<> loadCatalog(bool) override
     {
         ++catalogLoads;

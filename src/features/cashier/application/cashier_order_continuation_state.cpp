@@ -64,21 +64,7 @@ CashierOrderContinuationState::rereadLoadedOrder()
         if (current()) {
             if (!sameLoadedOrderScope(order, before))
                 co_return RereadOutcome { Reread::moved };
-            const CashierState &now = host().state();
-            const QList<TicketLine> pending = now.pendingLines();
-            const std::optional<QString> selected = now.selectedLineId;
-            const bool appending = now.appendModeActive;
-            host().memberAndBill().applyLoadedOrderSnapshot(order);
-            const CashierState &written = host().state();
-            CashierStatePatch patch { .lines = written.submittedLines() + pending,
-                .submitting = true,
-                .appendModeActive = appending };
-            const QList<TicketLine> lines = *patch.lines;
-            if (selected && std::any_of(lines.cbegin(), lines.cend(), [&](const TicketLine &line) {
-                    return line.id == *selected;
-                }))
-                patch.selectedLineId = selected;
-            host().replaceState(written.copyWith(patch));
+            writeRereadOrder(order);
             co_return RereadOutcome { Reread::applied };
         }
     } catch (...) {
@@ -89,6 +75,26 @@ CashierOrderContinuationState::rereadLoadedOrder()
     if (sameSession() && host().state().submitting)
         host().replaceState(host().state().copyWith({ .submitting = false }));
     co_return RereadOutcome { Reread::stale };
+}
+
+void CashierOrderContinuationState::writeRereadOrder(const QJsonObject &order)
+{
+    const CashierState &now = host().state();
+    const QList<TicketLine> pending = now.pendingLines();
+    const std::optional<QString> selected = now.selectedLineId;
+    const bool appending = now.appendModeActive;
+    const bool submitting = now.submitting;
+    host().memberAndBill().applyLoadedOrderSnapshot(order);
+    const CashierState &written = host().state();
+    CashierStatePatch patch { .lines = written.submittedLines() + pending,
+        .submitting = submitting,
+        .appendModeActive = appending };
+    const QList<TicketLine> lines = *patch.lines;
+    if (selected && std::any_of(lines.cbegin(), lines.cend(), [&](const TicketLine &line) {
+            return line.id == *selected;
+        }))
+        patch.selectedLineId = selected;
+    host().replaceState(written.copyWith(patch));
 }
 
 bool CashierOrderContinuationState::endWithFailure(
@@ -262,6 +268,33 @@ QCoro::Task<> CashierOrderContinuationState::refreshAppendFactsAfterConflict()
     if (read.outcome == Reread::moved || read.outcome == Reread::failed)
         host().replaceState(
             host().state().copyWith({ .submitting = submitting, .submitError = error }));
+}
+
+QCoro::Task<> CashierOrderContinuationState::refreshLoadedOrder(qint64 orderId)
+{
+    const std::shared_ptr<CashierContinuationRepository> reads = repository();
+    const CashierState before = host().state();
+    if (!reads || orderId <= 0 || !before.hasLoadedOrder() || before.appendOrderId != orderId)
+        co_return;
+    const QPointer<QObject> alive(&host().lifetime());
+    const quint64 session = host().sessionGeneration();
+    const quint64 load = host().loadGeneration();
+    try {
+        QCoro::Task<QJsonObject> reading = reads->getOrder(orderId);
+        const QJsonObject order = co_await std::move(reading);
+        if (!alive || host().sessionGeneration() != session)
+            co_return;
+        // Nobody waits for this read, so it never holds the ticket: staff moved on, a step of the
+        // ticket's own runs (and reads the order itself), or a newer read came first.
+        const CashierState &now = host().state();
+        if (now.submitting || host().loadGeneration() != load || now.appendOrderId != orderId
+            || now.selectedTableSessionId != before.selectedTableSessionId
+            || !sameLoadedOrderScope(order, now))
+            co_return;
+        writeRereadOrder(order);
+    } catch (...) {
+        // Unread, the ticket shows what it showed; nobody asked, so nothing is said.
+    }
 }
 
 } // namespace quorvale

@@ -45,6 +45,10 @@ public:
     QCoro::Task<bool> startNewOrderOnSameTable();
     // After the service refused an append; never fails.
     QCoro::Task<> refreshAppendFactsAfterConflict();
+    // A payment of `orderId` ended while no dialog watched it: a ticket that shows the order reads
+    // it again, without holding the ticket meanwhile. Never fails; a read that brings nothing,
+    // or comes after staff moved on, leaves the ticket as it was.
+    QCoro::Task<> refreshLoadedOrder(qint64 orderId);
 
     // The order is still the one loaded in the snapshot, on the same table, session and party.
     static bool sameLoadedOrderScope(const QJsonObject &order, const CashierState &snapshot);
@@ -57,6 +61,9 @@ private:
     // the session); `withoutAnswerKey` names the text for a failure without an answer. False.
     bool endWithFailure(std::exception_ptr failure, const QString &withoutAnswerKey);
     bool refuse(const QString &key);
+    // Writes a fresh answer of the loaded order into the ticket; the lines not sent yet, the
+    // selection, append mode and `submitting` stay as they were.
+    void writeRereadOrder(const QJsonObject &order);
     // True when the order was read and written into the ticket; otherwise the step ends here,
     // its reason shown.
     bool applied(const RereadOutcome &read, const QString &withoutAnswerKey);

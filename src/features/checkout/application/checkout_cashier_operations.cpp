@@ -5,6 +5,7 @@
 #include "features/cashier/application/cashier_controller.h"
 #include "features/cashier/application/cashier_member_and_bill_state.h"
 #include "features/cashier/application/cashier_order_context_state.h"
+#include "features/cashier/application/cashier_order_continuation_state.h"
 
 namespace quorvale {
 
@@ -81,6 +82,14 @@ QCoro::Task<> CashierControllerCheckoutOperations::refreshTables()
     if (!m_controller)
         co_return;
     QCoro::Task<> refresh = m_controller->catalogRefresh().refreshTables();
+    co_await std::move(refresh);
+}
+
+QCoro::Task<> CashierControllerCheckoutOperations::refreshLoadedOrder(qint64 orderId)
+{
+    if (!m_controller)
+        co_return;
+    QCoro::Task<> refresh = m_controller->orderContinuation().refreshLoadedOrder(orderId);
     co_await std::move(refresh);
 }
 

@@ -43,6 +43,9 @@ public:
     // True when the order's table party is closed.
     virtual QCoro::Task<bool> completeAndClosePaidOrderPartyAfterSettlement(qint64 orderId) = 0;
     virtual QCoro::Task<> refreshTables() = 0;
+    // A payment of `orderId` ended while no dialog watched it: a ticket that shows the order
+    // reads it again; any other ticket is left alone.
+    virtual QCoro::Task<> refreshLoadedOrder(qint64 orderId) = 0;
     virtual QCoro::Task<> loadCatalog(bool forceRefresh) = 0;
 };
 
@@ -62,6 +65,7 @@ public:
     void clearTicketAfterSettlement(QString orderLabel, LastOrderPayment payment) override;
     QCoro::Task<bool> completeAndClosePaidOrderPartyAfterSettlement(qint64 orderId) override;
     QCoro::Task<> refreshTables() override;
+    QCoro::Task<> refreshLoadedOrder(qint64 orderId) override;
     QCoro::Task<> loadCatalog(bool forceRefresh) override;
 
 private:

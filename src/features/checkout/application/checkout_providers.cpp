@@ -1,4 +1,5 @@
 #include "features/checkout/application/guest_check_print_service.h"
+#include "features/checkout/application/pending_payment_follower.h"
 #include "features/checkout/application/refund_controller.h"
 #include "features/checkout/application/settlement_controller.h"
 #include "features/checkout/application/split_controller.h"
@@ -53,6 +54,38 @@ QCoro::Task<std::optional<ShiftState>> rereadShiftThrough(QPointer<Scope> scope)
     co_return co_await std::move(reading);
 }
 
+// Who the follows of the pending payments belong to: the staff member signed in at this terminal
+// and restaurant; empty while nobody is.
+QString followerSessionIdentity(Scope &scope)
+{
+    const PosSessionState &session = scope.read(posSessionStateProvider);
+    if (session.phase != PosSessionPhase::authenticated)
+        return {};
+    return QStringLiteral("%1/%2/%3")
+        .arg(session.terminalId)
+        .arg(session.restaurantId)
+        .arg(session.staffNo);
+}
+
+// Hands what a closed dialog left pending to the terminal's follower.
+std::function<void(FollowedPayment)> followerHandOver(Scope &scope)
+{
+    QPointer<Scope> guarded(&scope);
+    return [guarded](FollowedPayment payment) {
+        if (guarded)
+            guarded->read(pendingPaymentFollowerProvider).follow(std::move(payment));
+    };
+}
+
+std::function<void(qint64)> followerAnnouncement(Scope &scope)
+{
+    QPointer<Scope> guarded(&scope);
+    return [guarded](qint64 orderId) {
+        if (guarded)
+            guarded->read(pendingPaymentFollowerProvider).announce(orderId);
+    };
+}
+
 } // namespace
 
 SettlementServices settlementServices(Scope &scope)
@@ -72,6 +105,8 @@ SettlementServices settlementServices(Scope &scope)
     services.dispatchOrderJobs = [guarded](std::shared_ptr<PosApiClient> client, qint64 orderId) {
         return dispatchThrough(guarded, std::move(client), orderId);
     };
+    services.followPayment = followerHandOver(scope);
+    services.moneyMoved = followerAnnouncement(scope);
     return services;
 }
 
@@ -101,12 +136,32 @@ SplitServices splitServices(Scope &scope)
     services.client = [guarded]() -> std::shared_ptr<PosApiClient> {
         return guarded ? guarded->read(posApiClientProvider) : nullptr;
     };
+    services.followPayment = followerHandOver(scope);
+    services.moneyMoved = followerAnnouncement(scope);
     return services;
 }
 
 const Provider<SplitServices> splitServicesProvider{
     {"splitServicesProvider"},
     [](Scope &scope) { return std::make_unique<SplitServices>(splitServices(scope)); }};
+
+const Provider<PendingPaymentFollower> pendingPaymentFollowerProvider{
+    {"pendingPaymentFollowerProvider"},
+    [](Scope &scope) {
+        QPointer<Scope> guarded(&scope);
+        PendingPaymentFollowerServices services;
+        services.repository = repositorySource(scope);
+        services.cashier = [guarded]() -> std::shared_ptr<CheckoutCashierOperations> {
+            return guarded ? guarded->read(checkoutCashierOperationsProvider) : nullptr;
+        };
+        auto follower = std::make_unique<PendingPaymentFollower>(std::move(services));
+        // Read while being made: every new session record comes back through the reset below.
+        follower->followSession(followerSessionIdentity(scope));
+        return follower;
+    },
+    [](PendingPaymentFollower &follower, Scope &scope) {
+        follower.followSession(followerSessionIdentity(scope));
+    }};
 
 const Provider<GuestCheckPrintService> guestCheckPrintServiceProvider{
     {"guestCheckPrintServiceProvider"},

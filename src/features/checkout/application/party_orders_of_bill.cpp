@@ -25,6 +25,16 @@ qint64 PartyOrdersOfBill::waitingMinor() const
     return waiting;
 }
 
+QStringList PartyOrdersOfBill::payableOnBill() const
+{
+    QStringList labels;
+    for (const CheckoutOrder &order : onBill) {
+        if (order.isPayable())
+            labels.append(order.label);
+    }
+    return labels;
+}
+
 QCoro::Task<std::optional<PartyOrdersOfBill>>
 readPartyOrdersOfBill(std::shared_ptr<CheckoutRepository> source, CheckoutOrder order,
                       qint64 billId)

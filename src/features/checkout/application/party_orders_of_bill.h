@@ -34,6 +34,8 @@ struct PartyOrdersOfBill {
     QList<OrderStillOwed> stillOwed() const;
     // What the guests' rounds still waiting for the restaurant add to the orders on the bill.
     qint64 waitingMinor() const;
+    // The labels of the orders on the bill that are still to pay.
+    QStringList payableOnBill() const;
 };
 
 // Reads every other order of `order`'s table party, whole, and sorts them by whether bill

@@ -49,6 +49,8 @@ SettlementState SettlementState::copyWith(const SettlementStateChanges &changes)
         copy.fiscalPolicy = changes.fiscalPolicy;
     if (changes.ordersLeftOut)
         copy.ordersLeftOut = *changes.ordersLeftOut;
+    if (changes.ordersOnBill)
+        copy.ordersOnBill = *changes.ordersOnBill;
     if (changes.waitingMinor)
         copy.waitingMinor = *changes.waitingMinor;
     if (changes.ordersStillOwed)
@@ -112,6 +114,34 @@ void SettlementController::dispose()
     m_disposed = true;
     ++m_pendingWait;
     handBackTicketOrder();
+    handOverIfDisposed();
+    if (m_moneyMoved && m_state.order && m_services.moneyMoved)
+        m_services.moneyMoved(m_state.order->id);
+}
+
+void SettlementController::handOverIfDisposed()
+{
+    if (!m_disposed || !m_services.followPayment)
+        return;
+    if (const std::optional<FollowedPayment> pending = paymentLeftPending())
+        m_services.followPayment(*pending);
+}
+
+std::optional<FollowedPayment> SettlementController::paymentLeftPending() const
+{
+    const bool waiting = m_state.phase == SettlementPhase::awaitingPayment
+        || m_state.phase == SettlementPhase::reconciliationRequired;
+    if (!waiting || !m_posted || !m_posted->seenPending || !m_state.order)
+        return std::nullopt;
+    FollowedPayment payment;
+    payment.orderId = m_state.order->id;
+    payment.billId = m_posted->billId;
+    payment.paymentId = m_posted->paymentId;
+    payment.paidBeforeMinor = m_posted->paidBeforeMinor;
+    payment.amountMinor = m_posted->amountMinor;
+    if (m_state.pendingReceipt && m_state.pendingReceipt->id == m_posted->paymentId)
+        payment.expiresAt = m_state.pendingReceipt->expiresAt;
+    return payment;
 }
 
 void SettlementController::handBackTicketOrder()
@@ -393,6 +423,7 @@ QCoro::Task<> SettlementController::runPreparation(qint64 orderId,
                                               .methods = methods.value(),
                                               .fiscalPolicy = policy.value(),
                                               .ordersLeftOut = partyOrders.leftOut,
+                                              .ordersOnBill = partyOrders.payableOnBill(),
                                               .waitingMinor = std::max<qint64>(
                                                   0, order.value().waitingMinor)
                                                   + partyOrders.waitingMinor(),

@@ -3,6 +3,7 @@
 #include "core/scope.h"
 #include "features/cashier/domain/cashier_benefit_approval.h"
 #include "features/checkout/application/party_orders_of_bill.h"
+#include "features/checkout/application/pending_payment_follower.h"
 #include "features/checkout/domain/cash_tender.h"
 #include "features/checkout/domain/checkout_models.h"
 #include "features/checkout/domain/checkout_result.h"
@@ -56,6 +57,7 @@ struct SettlementStateChanges {
     std::optional<CheckoutPaymentReceipt> pendingReceipt = std::nullopt;
     std::optional<CheckoutFiscalPolicy> fiscalPolicy = std::nullopt;
     std::optional<QStringList> ordersLeftOut = std::nullopt;
+    std::optional<QStringList> ordersOnBill = std::nullopt;
     std::optional<qint64> waitingMinor = std::nullopt;
     std::optional<QList<OrderStillOwed>> ordersStillOwed = std::nullopt;
     std::optional<bool> partyLeftOpen = std::nullopt;
@@ -89,6 +91,9 @@ struct SettlementState {
     // The labels of the other open orders of the order's table party that the bill leaves out
     // (billed on their own, or not yet): the amount asked is not the party's whole bill.
     QStringList ordersLeftOut = {};
+    // The labels of the other orders of the party that the bill takes in and that still owe:
+    // the amount asked is theirs too.
+    QStringList ordersOnBill = {};
     // What the guests' rounds still waiting for the restaurant add to the orders the bill takes
     // in: charged once accepted, so not in the amount asked.
     qint64 waitingMinor = 0;
@@ -127,6 +132,10 @@ struct SettlementServices {
     std::function<QDateTime()> clock = {};
     // Waits between the checks of a pending online payment; empty: a real timer.
     std::function<QCoro::Task<>(std::chrono::milliseconds)> sleep = {};
+    // Takes over a payment still pending when the dialog closes; empty: nobody follows it.
+    std::function<void(FollowedPayment)> followPayment = {};
+    // Told the order when the dialog closes after a payment of it was taken.
+    std::function<void(qint64 orderId)> moneyMoved = {};
 };
 
 // One payment of one order, from the staff's request to settle until the bill is paid.
@@ -165,9 +174,10 @@ public:
     QCoro::Task<> checkPendingPayment();
     QCoro::Task<> printPendingPaymentConfirmation();
     QCoro::Task<> reconcile();
-    // The dialog closed: the pending-payment wait stops; a late answer still completes the
-    // payment but no longer touches a ticket that shows another order. A ticket sent as an
-    // order here and not paid shows that order from now on.
+    // The dialog closed: the pending-payment wait stops and a payment still pending goes to the
+    // follower; a late answer still completes the payment but no longer touches a ticket that
+    // shows another order. A ticket sent as an order here and not paid shows that order from
+    // now on.
     void dispose();
 
 signals:
@@ -210,6 +220,10 @@ private:
     bool ownsTicketOf(qint64 orderId) const;
     // Shows the order made of the ticket in the ticket, in place of its draft lines.
     void handBackTicketOrder();
+    // The payment the service showed pending and the dialog no longer waits for, to follow.
+    std::optional<FollowedPayment> paymentLeftPending() const;
+    // Once the dialog is gone, a payment left pending goes to the follower.
+    void handOverIfDisposed();
     // The ticket's copy of the bill; `orderOwedMinor`: what the order asks beyond a paid bill,
     // as its own record says (none until that record is read: a paid bill is then not shown).
     void publishBill(const CheckoutBill &bill, std::optional<qint64> orderOwedMinor = std::nullopt);
@@ -266,6 +280,8 @@ private:
     // Each pending-payment wait has its number; an older wait ends at its next step.
     quint64 m_pendingWait = 0;
     bool m_disposed = false;
+    // A payment was taken here: screens that show the order read it again once the dialog goes.
+    bool m_moneyMoved = false;
 };
 
 // What a settlement of the scope works with: its repository, cashier, shift, client and printers.

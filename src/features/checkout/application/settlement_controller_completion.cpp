@@ -121,6 +121,7 @@ QCoro::Task<> SettlementController::complete(CheckoutBill bill, CheckoutPaymentM
     m_rememberedOrderId = 0;
     ++m_pendingWait;
     m_unconfirmed.reset();
+    m_moneyMoved = true;
 
     qint64 change = 0;
     if (method.isCash()) {
@@ -210,6 +211,9 @@ QCoro::Task<> SettlementController::complete(CheckoutBill bill, CheckoutPaymentM
         posSpawn(dispatchLater(m_services.dispatchOrderJobs, rest, order->id));
     if (cashier)
         posSpawn(refreshTablesLater(cashier));
+    // Paid after the dialog went: nothing else tells the screens that show the order.
+    if (m_disposed && order && m_services.moneyMoved)
+        m_services.moneyMoved(order->id);
 }
 
 } // namespace quorvale

@@ -134,6 +134,8 @@ QCoro::Task<> SettlementController::pay(std::optional<CheckoutFiscalRecipient> r
         const quint64 wait = ++m_pendingWait;
         posSpawn(printPendingPaymentConfirmation());
         posSpawn(waitForPendingPayment(method, receipt, wait));
+        // Answered after the dialog went: followed without it.
+        handOverIfDisposed();
         co_return;
     }
     if (receipt.isPending()) {
@@ -141,6 +143,7 @@ QCoro::Task<> SettlementController::pay(std::optional<CheckoutFiscalRecipient> r
         // ends before anything else is taken.
         fail(checkoutLocalFailure(CheckoutLocalFailure::paymentPending),
              SettlementPhase::reconciliationRequired);
+        handOverIfDisposed();
         co_return;
     }
     // Neither paid nor pending: whatever happens to it now is settled by re-reading the bill,

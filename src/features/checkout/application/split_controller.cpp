@@ -207,8 +207,15 @@ void SplitController::fail(const QString &text)
 
 void SplitController::close()
 {
+    const bool closing = !m_closed;
     m_closed = true;
     showOrderMadeOfTicketLater(m_services.cashier, std::exchange(m_ticketOrderId, 0));
+    if (!closing)
+        return;
+    for (const int index : m_sharePayments.keys())
+        handOverPendingShare(index);
+    if (m_moneyMoved && m_state.order && m_services.moneyMoved)
+        m_services.moneyMoved(m_state.order->id);
 }
 
 std::shared_ptr<CheckoutRepository> SplitController::repository() const

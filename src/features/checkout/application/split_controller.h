@@ -3,6 +3,7 @@
 #include "core/scope.h"
 #include "features/cashier/domain/cashier_benefit_approval.h"
 #include "features/checkout/application/party_orders_of_bill.h"
+#include "features/checkout/application/pending_payment_follower.h"
 #include "features/checkout/domain/cash_tender.h"
 #include "features/checkout/domain/checkout_models.h"
 #include "features/checkout/domain/checkout_result.h"
@@ -151,6 +152,11 @@ struct SplitServices {
     std::function<QDateTime()> clock = {};
     // Waits between the checks of a share's pending payment; empty: a real timer.
     std::function<QCoro::Task<>(std::chrono::milliseconds)> sleep = {};
+    // Takes over the shares' payments still pending when the dialog closes; empty: nobody
+    // follows them.
+    std::function<void(FollowedPayment)> followPayment = {};
+    // Told the order when the dialog closes after a share of it was paid.
+    std::function<void(qint64 orderId)> moneyMoved = {};
 };
 
 // What a split of the scope works with: its repository, cashier, shift, currency and client.
@@ -234,7 +240,8 @@ public:
     // The key kept for a share's payment while its outcome is in doubt.
     std::optional<QString> paymentKey(int shareIndex) const;
 
-    // The dialog is gone: later answers change nothing.
+    // The dialog is gone: later answers change nothing, and the shares' payments still pending
+    // go to the follower.
     void close();
 
 signals:
@@ -276,6 +283,9 @@ private:
 
     // Whether the ticket may be cleared for this order once the split is paid.
     bool ownsTicket() const;
+    // Share `index`'s payment that the service showed pending, once no dialog waits for it.
+    std::optional<FollowedPayment> sharePaymentLeftPending(int index) const;
+    void handOverPendingShare(int index);
     // Pays the current share, or with `checkOnly` only reads whether its pending payment ended.
     QCoro::Task<> collect(bool checkOnly);
     QDateTime now() const;
@@ -310,6 +320,8 @@ private:
     QHash<int, SharePaymentInDoubt> m_sharePayments;
     // Each wait for a share's code has its number; an older wait ends at its next step.
     quint64 m_pendingWait = 0;
+    // A share was paid here: screens that show the order read it again once the dialog goes.
+    bool m_moneyMoved = false;
 };
 
 } // namespace quorvale

@@ -44,6 +44,33 @@ std::optional<QString> SplitController::paymentKey(int shareIndex) const
     return found->key;
 }
 
+std::optional<FollowedPayment> SplitController::sharePaymentLeftPending(int index) const
+{
+    const auto doubt = m_sharePayments.constFind(index);
+    if (doubt == m_sharePayments.constEnd() || !doubt->seenPending || !m_state.order || index < 0
+        || index >= m_state.shares.size() || m_state.shares[index].paid)
+        return std::nullopt;
+    const SplitPayerShare &share = m_state.shares[index];
+    FollowedPayment payment;
+    payment.orderId = m_state.order->id;
+    payment.billId = share.billId > 0 ? share.billId : (m_state.bill ? m_state.bill->id : 0);
+    payment.payerId = m_state.usesBillFamily() ? 0 : share.payerId;
+    payment.paymentId = doubt->paymentId;
+    payment.paidBeforeMinor = doubt->paidBeforeMinor;
+    payment.amountMinor = share.amountMinor;
+    const std::optional<CheckoutPaymentReceipt> &code = m_state.pendingReceipt;
+    if (index == m_state.currentShareIndex && code && code->id == doubt->paymentId)
+        payment.expiresAt = code->expiresAt;
+    return payment;
+}
+
+void SplitController::handOverPendingShare(int index)
+{
+    if (const std::optional<FollowedPayment> pending = sharePaymentLeftPending(index);
+        pending && m_services.followPayment)
+        m_services.followPayment(*pending);
+}
+
 bool SplitController::ownsTicket() const
 {
     if (!m_services.cashier || !m_state.order)
@@ -387,6 +414,11 @@ QCoro::Task<> SplitController::runCollection(bool checkOnly)
                 // Not taken yet, not refused: the bill tells, and the key stays until it does.
                 m_sharePayments[index].seenPending = true;
                 m_sharePayments[index].paymentId = payment.value().id;
+                if (m_closed) {
+                    // Answered after the dialog went: followed without it.
+                    handOverPendingShare(index);
+                    co_return;
+                }
                 if (!payment.value().qrPayload.isEmpty()) {
                     // The guest pays the code on a phone: it shows, and is printed, until the
                     // bill says how the payment ended.
@@ -460,6 +492,9 @@ QCoro::Task<> SplitController::runCollection(bool checkOnly)
         state.shares[index].paid = true;
         state.pendingReceipt.reset();
     });
+    m_moneyMoved = true;
+    if (m_closed && m_state.order && m_services.moneyMoved)
+        m_services.moneyMoved(m_state.order->id);
     // The table board shows what the table still owes.
     if (m_services.cashier)
         posSpawn(refreshTablesLater(m_services.cashier));

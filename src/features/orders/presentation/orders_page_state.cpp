@@ -4,6 +4,7 @@
 #include "features/auth/application/pos_session_controller.h"
 #include "features/auth/application/pos_session_services.h"
 #include "features/cashier/presentation/open_orders_dialog.h"
+#include "features/checkout/application/pending_payment_follower.h"
 #include "features/orders/application/order_focus_controller.h"
 #include "features/orders/data/orders_repository.h"
 #include "features/orders/presentation/order_labels.h"
@@ -181,6 +182,13 @@ void OrdersPageState::attach(Scope &scope, Services services)
         [this, realtime = QPointer<PosRealtimeController>(&realtime)] {
             if (realtime)
                 onRefreshTick(realtime->refreshTick());
+        });
+    // A payment this terminal took or left pending moved an order's money: the rows and the
+    // detail read it again, as for a change the service announces.
+    connect(&scope.read(pendingPaymentFollowerProvider), &PendingPaymentFollower::orderPaymentChanged,
+        this, [this] {
+            if (m_shown)
+                spawn(loadOrders(true));
         });
     // The rows show times in the restaurant's zone and formats, which come with the session.
     if (scope.exists(posSessionControllerProvider)) {

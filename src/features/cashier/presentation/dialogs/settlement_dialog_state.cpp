@@ -249,6 +249,11 @@ QString SettlementDialogState::leftOutText() const
     if (view() != QLatin1String("methods"))
         return {};
     QStringList lines;
+    if (!state.ordersOnBill.isEmpty()) {
+        lines.append(posT(m_langCode, QStringLiteral("settlement.party_orders_included"),
+                          {{QStringLiteral("orders"),
+                            state.ordersOnBill.join(QStringLiteral(", "))}}));
+    }
     if (!state.ordersLeftOut.isEmpty()) {
         lines.append(posT(m_langCode, QStringLiteral("settlement.party_orders_left_out"),
                           {{QStringLiteral("orders"),

@@ -65,8 +65,9 @@ class SettlementDialogState : public PosDialogSession
     Q_PROPERTY(QString subtitle READ subtitle NOTIFY viewChanged)
     Q_PROPERTY(QString progressText READ progressText NOTIFY viewChanged)
     Q_PROPERTY(QString dueText READ dueText NOTIFY viewChanged)
-    // Under the due amount: what it leaves out (other orders of the table's party, additions
-    // still waiting for the restaurant), one line each.
+    // Under the due amount: the other orders of the table's party that it takes in, and what it
+    // leaves out (other orders of the party, additions still waiting for the restaurant), one
+    // line each.
     Q_PROPERTY(QString leftOutText READ leftOutText NOTIFY viewChanged)
     // {id, name, icon, selected} per payment method.
     Q_PROPERTY(QVariantList methods READ methods NOTIFY viewChanged)
