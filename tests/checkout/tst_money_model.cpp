@@ -620,6 +620,30 @@ void TestMoneyModel::fixedSequences_data()
         << quint64(342)
         << QString("settle:5137639912627226666 pay:6105565115813981768 "
                    "provider:10446927817113126510 load:12226896658148864735");
+    // Paid for what it cost then, grown since at another terminal, then loaded: the ticket asks
+    // what the order's record still owes, not what its lines cost.
+    QTest::newRow("a part-paid order's due, seed 894")
+        << quint64(894)
+        << QString("settle:7438965496275807782 draft:332585392018497135 pay:13238229334632624822 "
+                   "settle:5066001382907563516 pay:16662791519775834141 "
+                   "provider:7810545721927628823 elsewhere:13226931849658787428 "
+                   "close:4848692514718173904 split:6338349826762749499 "
+                   "share:18107350785636718307 share:11852851970826654963 "
+                   "load:7264329285647461069");
+    // One share of the party's split paid, then a party order loaded: the ticket asks that
+    // order's own part of what is left, not the party's.
+    QTest::newRow("a party order's own due, seed 1551")
+        << quint64(1551)
+        << QString("load:9933425331565026941 split:1338496333075309048 "
+                   "share:14525825624415147330 load:16778227967940540638");
+    // A paid order grown at another terminal, split by item: the bill lists only what it still
+    // owes, so no share asks nothing or less.
+    QTest::newRow("a split by item of what a paid order owes, seed 32943")
+        << quint64(32943)
+        << QString("settle:10634735480202026761 pay:15043904600122854931 "
+                   "elsewhere:8008084984924994071 provider:6176434963750161718 "
+                   "close:8927196656746398087 load:8179601903679607136 "
+                   "split-items:14322967727889293320");
     // A split's bill had collected when a round was accepted: the ticket owes both.
     QTest::newRow("a round accepted beside an open bill, seed 9018")
         << quint64(9018)
