@@ -620,6 +620,12 @@ void TestMoneyModel::fixedSequences_data()
         << quint64(342)
         << QString("settle:5137639912627226666 pay:6105565115813981768 "
                    "provider:10446927817113126510 load:12226896658148864735");
+    // A share of the party's split still pending, then a party order loaded: the bill is split
+    // already, so the ticket asks that order's own part, as once a share is paid.
+    QTest::newRow("a pending party share's due, seed 442")
+        << quint64(442)
+        << QString("split:3482434330014668877 share:10214364784803151170 "
+                   "load:17165777434145241893");
     // Paid for what it cost then, grown since at another terminal, then loaded: the ticket asks
     // what the order's record still owes, not what its lines cost.
     QTest::newRow("a part-paid order's due, seed 894")

@@ -42,12 +42,13 @@ std::optional<OrderMoneyRecord> orderMoneyRecord(const QJsonObject &order)
     record.totalMinor = std::max<qint64>(0, checkout.totalMinor) - record.waitingMinor;
     // A payment shared with other orders (a table party's bill) says what of it is the order's;
     // that bill's paid amount is the party's, not the order's, so the bills are not read then.
-    // One that took nothing (declined, its code ran out) leaves the bill as it was.
-    const bool sharesABill = std::any_of(checkout.paymentFacts.cbegin(),
-                                         checkout.paymentFacts.cend(), [](const auto &fact) {
-                                             return fact.allocatedAmountMinor.has_value()
-                                                 && (fact.isTaken() || fact.refundedAmountMinor > 0);
-                                         });
+    // One that ended without the money (declined, its code ran out) leaves the bill as it was;
+    // one still pending has already split it.
+    const bool sharesABill = std::any_of(
+        checkout.paymentFacts.cbegin(), checkout.paymentFacts.cend(), [](const auto &fact) {
+            return fact.allocatedAmountMinor.has_value()
+                && (fact.isTaken() || fact.isPending() || fact.refundedAmountMinor > 0);
+        });
     record.sharesBill = sharesABill;
     record.collectedMinor = sharesABill ? checkout.collectedMinor()
                                         : std::max(checkout.collectedMinor(), billsPaid);
