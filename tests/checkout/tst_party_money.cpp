@@ -143,6 +143,7 @@ private slots:
     void aPartyBillPaidWhileAnotherOrderGrewCallsNothingPaid();
     void aRoundWaitingKeepsThePartyOpenUntilItIsCharged();
     void aRefusedPartyCloseIsTold();
+    void aFailedPaymentLeavesThePartyBillAsItWas();
     void aPartyOrderRefundsItsOwnPart_data();
     void aPartyOrderRefundsItsOwnPart();
     void aPartyOrderShowsItsOwnDueAndPaid_data();
@@ -288,6 +289,26 @@ void TestPartyMoney::aRefusedPartyCloseIsTold()
     QCOMPARE(dialog->doneTitle(), posT("en", "settlement.paid_with", {{"method", "Efectivo"}})
                                       + QLatin1Char('\n')
                                       + posT("en", "ticket.complete_clear_other_blocked"));
+}
+
+// A code payment of the party's bill that the provider declined took nothing: the ticket of
+// either order still asks what the bill asks, as before it was tried.
+void TestPartyMoney::aFailedPaymentLeavesThePartyBillAsItWas()
+{
+    DemoTill till;
+    auto *checkout = till.restaurant->findChild<DemoCheckout *>();
+    await(till.client()->createSettlementBill({}, DemoCheckout::sharedPartyId));
+    await(till.cashier->memberAndBill().loadOrderIntoTicket(c03, QString()));
+    const qint64 party = till.ticket().dueMinor();
+    QCOMPARE(party, owedBy(till, c03) + owedBy(till, c04));
+    checkout->setQrGuestDelayMs(-1);
+    QCOMPARE(settleWith(till, DemoBackoffice::qrMethodId)->view(), QString("pending"));
+    QCOMPARE(checkout->failPendingPayments(), 1);
+    for (const qint64 id : {c03, c04}) {
+        QCOMPARE(collectedBy(till, id), 0);
+        await(till.cashier->memberAndBill().loadOrderIntoTicket(id, QString()));
+        QCOMPARE(till.ticket().dueMinor(), party);
+    }
 }
 
 // The party's bill paid in one payment; one order is refunded. Its dialog offers and fills

@@ -42,10 +42,11 @@ std::optional<OrderMoneyRecord> orderMoneyRecord(const QJsonObject &order)
     record.totalMinor = std::max<qint64>(0, checkout.totalMinor) - record.waitingMinor;
     // A payment shared with other orders (a table party's bill) says what of it is the order's;
     // that bill's paid amount is the party's, not the order's, so the bills are not read then.
-    const bool sharesABill = std::any_of(checkout.paymentFacts.cbegin(),
-                                         checkout.paymentFacts.cend(), [](const auto &fact) {
-                                             return fact.allocatedAmountMinor.has_value();
-                                         });
+    // One that failed or ran out took nothing and shared nothing.
+    const bool sharesABill = std::any_of(
+        checkout.paymentFacts.cbegin(), checkout.paymentFacts.cend(), [](const auto &fact) {
+            return fact.allocatedAmountMinor.has_value() && (fact.isTaken() || fact.isPending());
+        });
     record.sharesBill = sharesABill;
     record.collectedMinor = sharesABill ? checkout.collectedMinor()
                                         : std::max(checkout.collectedMinor(), billsPaid);
