@@ -120,7 +120,18 @@ void TestBackofficeDemo::shiftFromOpeningToZReport()
         std::optional<QString>("A manager must approve opening the drawer."));
     QCOMPARE(await(shift.openCashDrawer(QStringLiteral("approval-demo"))), std::nullopt);
 
+    // Closing the shift is the manager's: she takes over the terminal for it.
     const qint64 shiftId = shift.state().shiftId();
+    PosSessionController &session = m_device->session();
+    session.signOut();
+    await(session.login(QStringLiteral("en"), QLatin1String(DemoRestaurant::managerStaffNo),
+        PosLoginMethod::pin, QLatin1String(DemoRestaurant::managerPin)));
+    for (const PosRestaurantAccess &access : session.state().pendingRestaurants) {
+        if (access.restaurantId == DemoRestaurant::harbourRestaurantId)
+            await(session.selectLoginRestaurant(access));
+    }
+    QCOMPARE(session.state().phase, PosSessionPhase::authenticated);
+    QTRY_COMPARE(shift.state().shiftId(), shiftId);
     const auto zReport = await(
         shift.closeShift(expectedAtOpening + 4000, { count(DemoBackoffice::cardMethodId, 0) }));
     QVERIFY(zReport);
