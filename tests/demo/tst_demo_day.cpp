@@ -6,6 +6,7 @@
 #include "demo/demo_cashier.h"
 #include "demo/demo_checkout.h"
 #include "demo/demo_restaurant.h"
+#include "demo/demo_staff_client.h"
 #include "demo/demo_store.h"
 #include "demo/demo_tables.h"
 #include "features/orders/domain/order_records.h"
@@ -137,11 +138,7 @@ private:
     void signInAs(const QString &staffNo, const QString &pin)
     {
         m_device->session().signOut();
-        await(m_device->session().login("en", staffNo, PosLoginMethod::pin, pin));
-        for (const PosRestaurantAccess &access : m_device->state().pendingRestaurants) {
-            if (access.restaurantId == DemoRestaurant::harbourRestaurantId)
-                await(m_device->session().selectLoginRestaurant(access));
-        }
+        await(signInAtHarbour(m_device->session(), staffNo, pin));
         QCOMPARE(m_device->state().phase, PosSessionPhase::authenticated);
     }
 

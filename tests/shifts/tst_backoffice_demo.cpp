@@ -4,6 +4,7 @@
 #include "demo/demo_backoffice.h"
 #include "demo/demo_checkout.h"
 #include "demo/demo_restaurant.h"
+#include "demo/demo_staff_client.h"
 #include "features/cashier/application/cashier_controller.h"
 #include "features/checkout/application/settlement_controller.h"
 #include "features/checkout/application/split_controller.h"
@@ -124,12 +125,8 @@ void TestBackofficeDemo::shiftFromOpeningToZReport()
     const qint64 shiftId = shift.state().shiftId();
     PosSessionController &session = m_device->session();
     session.signOut();
-    await(session.login(QStringLiteral("en"), QLatin1String(DemoRestaurant::managerStaffNo),
-        PosLoginMethod::pin, QLatin1String(DemoRestaurant::managerPin)));
-    for (const PosRestaurantAccess &access : session.state().pendingRestaurants) {
-        if (access.restaurantId == DemoRestaurant::harbourRestaurantId)
-            await(session.selectLoginRestaurant(access));
-    }
+    await(signInAtHarbour(session, QLatin1String(DemoRestaurant::managerStaffNo),
+        QLatin1String(DemoRestaurant::managerPin)));
     QCOMPARE(session.state().phase, PosSessionPhase::authenticated);
     QTRY_COMPARE(shift.state().shiftId(), shiftId);
     const auto zReport = await(
