@@ -21,8 +21,29 @@ std::optional<MenuItem> plainDish(const CashierState &ticket, Rng &rng)
     return rng.pick(dishes);
 }
 
+// What a dish costs on the menu now, as the service's menus answer has it.
+qint64 menuPriceOf(const MoneyDay &day, qint64 menuItemId)
+{
+    const QJsonValue changed = day.dining->dishChanges(DemoRestaurant::harbourRestaurantId)
+                                   .value(QString::number(menuItemId))["unit_price_minor"];
+    if (changed.isDouble())
+        return changed.toInteger();
+    const QJsonObject menus = DemoCatalog::menus(DemoRestaurant::harbourRestaurantId,
+        QStringLiteral("en"), QStringLiteral("dine_in"), 0, QString());
+    for (const QJsonValue &menu : menus.value("items").toArray()) {
+        for (const QJsonValue &category : menu["categories"].toArray()) {
+            for (const QJsonValue &dish : category["items"].toArray()) {
+                if (dish["menu_item_id"].toInteger() == menuItemId)
+                    return dish["unit_price_minor"].toInteger();
+            }
+        }
+    }
+    return -1;
+}
+
 // A tap on a dish: what it adds to the ticket counts as added by staff, and a tap on an empty
-// ticket begins a draft.
+// ticket begins a draft. A new line of a till that read the menu since it last changed carries
+// the menu's price.
 bool tapDish(MoneyDay &day, Till &till, Rng &rng)
 {
     const std::optional<MenuItem> dish = plainDish(till.ticket(), rng);
@@ -30,11 +51,21 @@ bool tapDish(MoneyDay &day, Till &till, Rng &rng)
         return false;
     const bool beginsDraft = !till.ticket().hasLoadedOrder() && !till.ticket().hasPendingLines();
     const int before = pendingUnits(till.ticket());
+    const qsizetype linesBefore = till.ticket().lines.size();
     till.cashier().addItemWithConfiguration(*dish, {});
     const int added = pendingUnits(till.ticket()) - before;
     day.tappedUnits += added;
     if (beginsDraft && added > 0)
         ++day.drafts;
+    if (day.menuChanges > 0 && till.menuSeen == day.menuChanges
+        && till.ticket().lines.size() > linesBefore) {
+        const TicketLine &line = till.ticket().lines.last();
+        const qint64 price = menuPriceOf(day, line.menuItemId);
+        if (line.unitPriceMinor != price)
+            day.menuPriceShown = QStringLiteral("till %1 added %2 at %3, the menu says %4")
+                                     .arg(till.name, line.name, money(line.unitPriceMinor),
+                                          money(price));
+    }
     return true;
 }
 
@@ -111,29 +142,46 @@ QString cashText(qint64 dueMinor, Rng &rng)
 // ---- The actions --------------------------------------------------------------------------------
 // Each returns false when it found nothing to do; the step is then not taken.
 
-// Staff open an order into the ticket: from the table board, the open bills or the Orders tab.
-QCoro::Task<bool> actLoad(MoneyDay &day, Rng &rng)
+// The till's ticket can take an order in: no dialog over it, nothing unsent, nothing going.
+bool mayLoad(Till &till)
 {
-    Till &till = day.pickTill(rng);
-    const CashierState &ticket = till.ticket();
-    if (till.dialogOpen() || ticket.submitting || ticket.hasPendingLines())
-        co_return false;
+    return !till.dialogOpen() && !till.ticket().submitting && !till.ticket().hasPendingLines();
+}
+
+// The open orders the day played with (not completed, not closed), those `also` allows.
+QList<qint64> openPlayedOrders(const MoneyDay &day,
+                               const std::function<bool(const QJsonObject &)> &also = {})
+{
     QList<qint64> open;
     for (const qint64 id : day.playedOrders()) {
         const QJsonObject record = day.order(id);
         if (!closes(record.value("status").toString())
-            && record.value("status").toString() != u"completed")
+            && record.value("status").toString() != u"completed" && (!also || also(record)))
             open.append(id);
     }
-    if (open.isEmpty())
-        co_return false;
-    const qint64 id = rng.pick(open);
+    return open;
+}
+
+QCoro::Task<> loadIntoTicket(MoneyDay &day, Till &till, qint64 id)
+{
     const QJsonObject record = day.order(id);
     day.act(till);
     day.touched.insert(id);
     co_await till.cashier().memberAndBill().loadOrderIntoTicket(
         id, record.value("display_number_text").toString(), tableOfOrder(till, record));
     day.freshRead = true;
+}
+
+// Staff open an order into the ticket: from the table board, the open bills or the Orders tab.
+QCoro::Task<bool> actLoad(MoneyDay &day, Rng &rng)
+{
+    Till &till = day.pickTill(rng);
+    if (!mayLoad(till))
+        co_return false;
+    const QList<qint64> open = openPlayedOrders(day);
+    if (open.isEmpty())
+        co_return false;
+    co_await loadIntoTicket(day, till, rng.pick(open));
     co_return true;
 }
 
@@ -360,14 +408,39 @@ QCoro::Task<bool> actBenefit(MoneyDay &day, Rng &rng)
     co_return true;
 }
 
-// A benefit taken off the loaded order: its discount, a line's discount or gift, or its code.
-QCoro::Task<bool> actBenefitOff(MoneyDay &day, Rng &rng)
+// The loaded order's ticket shows a benefit staff could take off.
+bool hasBenefitOn(Till &till)
 {
-    Till &till = day.pickTill(rng);
     const CashierState &ticket = till.ticket();
     if (till.dialogOpen() || ticket.submitting || !ticket.isViewingExistingOrder()
         || ticket.hasPendingLines())
-        co_return false;
+        return false;
+    const QList<TicketLine> sent = ticket.submittedLines();
+    return ticket.billAdjustmentMinor > 0 || ticket.hasPromotionCode()
+        || std::any_of(sent.begin(), sent.end(), [](const TicketLine &line) {
+               return line.isGift || line.discountMinor > 0;
+           });
+}
+
+// A benefit taken off the loaded order: its discount, a line's discount or gift, or its code. With
+// none on either till's ticket, staff first open an order that has one.
+QCoro::Task<bool> actBenefitOff(MoneyDay &day, Rng &rng)
+{
+    Till *at = day.pickTillWhere(rng, hasBenefitOn);
+    if (!at) {
+        at = day.pickTillWhere(rng, mayLoad);
+        const QList<qint64> priced = openPlayedOrders(day, [](const QJsonObject &record) {
+            return !record.value("adjustments").toArray().isEmpty()
+                || !record.value("price_lines").toArray().isEmpty();
+        });
+        if (!at || priced.isEmpty())
+            co_return false;
+        co_await loadIntoTicket(day, *at, rng.pick(priced));
+        if (!hasBenefitOn(*at))
+            co_return true;
+    }
+    Till &till = *at;
+    const CashierState &ticket = till.ticket();
     QStringList kinds;
     if (ticket.billAdjustmentMinor > 0)
         kinds << "order discount";
@@ -412,12 +485,28 @@ QCoro::Task<bool> actBenefitOff(MoneyDay &day, Rng &rng)
 // manager's call, and a coupon already redeemed is voided with the cashier's consent.
 QCoro::Task<bool> actMember(MoneyDay &day, Rng &rng)
 {
-    Till &till = day.pickTill(rng);
+    const auto mayAssign = [](Till &till) {
+        return till.session().permissions.contains(QLatin1String("membership.assign"));
+    };
+    Till *at = day.pickTillWhere(rng, [&mayAssign](Till &till) {
+        const CashierState &ticket = till.ticket();
+        return mayAssign(till) && !till.dialogOpen() && !ticket.submitting
+            && ticket.isViewingExistingOrder() && !ticket.hasPendingLines();
+    });
+    // With no order open at a till that may, staff open one first.
+    if (!at) {
+        at = day.pickTillWhere(rng, [&mayAssign](Till &till) {
+            return mayAssign(till) && mayLoad(till);
+        });
+        const QList<qint64> open = openPlayedOrders(day);
+        if (!at || open.isEmpty())
+            co_return false;
+        co_await loadIntoTicket(day, *at, rng.pick(open));
+        if (!at->ticket().isViewingExistingOrder() || at->ticket().hasPendingLines())
+            co_return true;
+    }
+    Till &till = *at;
     const CashierState &ticket = till.ticket();
-    if (till.dialogOpen() || ticket.submitting || !ticket.isViewingExistingOrder()
-        || ticket.hasPendingLines()
-        || !till.session().permissions.contains(QLatin1String("membership.assign")))
-        co_return false;
     QList<qint64> choices{DemoBenefits::regularMemberId, DemoBenefits::otherMemberId, 0};
     choices.removeAll(ticket.memberId);
     day.act(till);
@@ -440,6 +529,38 @@ QCoro::Task<bool> actMember(MoneyDay &day, Rng &rng)
     co_await till.cashier().loadedOrderBenefits().updateLoadedOrderMember(confirm, 0, member,
                                                                          approve);
     day.freshRead = day.readOrderSince(answeredBefore, orderId);
+    co_return true;
+}
+
+// The back office changes a dish staff tap often (its price, its name or both), and a till
+// reads its menu again as the change's realtime notice has it do. Dishes already on orders
+// keep their price; what is tapped there from now on costs the new one.
+QCoro::Task<bool> actMenu(MoneyDay &day, Rng &rng)
+{
+    Till &till = day.pickTill(rng);
+    const std::optional<MenuItem> dish = plainDish(till.ticket(), rng);
+    if (!dish || till.ticket().submitting)
+        co_return false;
+    const qint64 now = menuPriceOf(day, dish->menuItemId);
+    const int kind = rng.below(3); // the price, the name, or both
+    std::optional<qint64> price;
+    if (kind != 1)
+        price = std::max<qint64>(100, now + QList<qint64>{-250, -100, 120, 300}.at(rng.below(4)));
+    const QString name = kind != 0 ? QStringLiteral("%1 (%2)").arg(dish->name.section(
+                                                                     QStringLiteral(" ("), 0, 0))
+                                         .arg(day.menuChanges + 1)
+                                   : QString();
+    if (!day.dining->changeDish(DemoRestaurant::harbourRestaurantId, dish->menuItemId, price,
+                                name))
+        co_return false;
+    ++day.menuChanges;
+    day.act(till);
+    till.scope().read(posRealtimeCashierProvider).loadCatalog(true);
+    if (day.settle() && till.ticket().catalogStatus == CatalogStatus::ready)
+        till.menuSeen = day.menuChanges;
+    day.note = QStringLiteral("%1 now %2%3, till %4 reads the menu")
+                   .arg(dish->name, price ? money(*price) : money(now),
+                        name.isEmpty() ? QString() : QStringLiteral(" as ") + name, till.name);
     co_return true;
 }
 

@@ -463,6 +463,50 @@ std::optional<Broken> checkRolesHeld(const MoneyDay &day)
     return std::nullopt;
 }
 
+// A dish on an order keeps the price it was ordered at, whatever the menu says since; and a
+// dish tapped at a till that read the changed menu is shown at the menu's price.
+std::optional<Broken> checkPricesKept(MoneyDay &day)
+{
+    if (const QString shown = std::exchange(day.menuPriceShown, QString()); !shown.isEmpty())
+        return Broken{QStringLiteral("a tapped dish is not at the menu's price"), shown};
+    for (const qint64 id : judgedOrders(day)) {
+        for (const QJsonValue &item : day.order(id).value("items").toArray()) {
+            const qint64 itemId = item["id"].toInteger();
+            const qint64 price = item["unit_price_minor"].toInteger();
+            const auto seen = day.itemPrices.constFind(itemId);
+            if (seen == day.itemPrices.constEnd())
+                day.itemPrices.insert(itemId, price);
+            else if (*seen != price)
+                return brokenFor(day, "a dish on an order changed its price", id,
+                                 QStringLiteral("%1 was %2, now %3")
+                                     .arg(item["name"].toString(), money(*seen), money(price)));
+        }
+    }
+    return std::nullopt;
+}
+
+// Settle that says a party's order is paid closed the party at the service, or told staff it
+// stays open (a round waits, or the close failed).
+std::optional<Broken> checkPartyCloseTold(MoneyDay &day)
+{
+    for (Till &till : day.tills) {
+        if (!settleSaysDone(till) || till.settleDoneBefore)
+            continue;
+        const SettlementState &state = till.settle->controller().state();
+        if (!state.order->supportsAutomaticTableClear())
+            continue;
+        const bool closed = day.order(state.order->id).value("status").toString() == u"completed";
+        // The done view says what is left beside the method it was paid with.
+        const bool told = state.partyLeftOpen
+            && till.settle->doneTitle().contains(QLatin1Char('\n'));
+        if (!closed && !told)
+            return brokenFor(day, "a party left open untold", state.order->id,
+                             QStringLiteral("till %1's Settle says \"%2\"")
+                                 .arg(till.name, till.settle->doneTitle()));
+    }
+    return std::nullopt;
+}
+
 std::optional<Broken> checkStep(MoneyDay &day)
 {
     // A refund a dialog made in this step, by its retry too, is its order's.
@@ -476,7 +520,8 @@ std::optional<Broken> checkStep(MoneyDay &day)
             return broken;
     }
     for (auto check : {checkLinesOnce, checkPaidMeansPaid, checkDrawer,
-                       checkSettleTakesWhatIsOwed, checkApprovedVoidSent}) {
+                       checkSettleTakesWhatIsOwed, checkApprovedVoidSent, checkPricesKept,
+                       checkPartyCloseTold}) {
         if (auto broken = check(day))
             return broken;
     }

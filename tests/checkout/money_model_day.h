@@ -11,6 +11,7 @@
 #include "core/json_readers.h"
 #include "core/pos_spawned_tasks.h"
 #include "demo/demo_benefits.h"
+#include "demo/demo_catalog.h"
 #include "features/cashier/application/cashier_benefits_state.h"
 #include "features/cashier/application/cashier_item_adjustment_state.h"
 #include "features/cashier/application/cashier_loaded_order_benefits_state.h"
@@ -30,6 +31,7 @@
 #include "features/checkout/application/split_controller.h"
 #include "features/orders/data/orders_repository.h"
 #include "features/orders/domain/order_records.h"
+#include "features/realtime/application/pos_realtime_cashier.h"
 #include "features/shifts/presentation/cash_management_dialog.h"
 #include "features/shifts/presentation/x_report_dialog.h"
 #include "shared/data/api/pos_api_exception.h"
@@ -106,6 +108,10 @@ struct Till {
     QString name;
     QByteArray staffNo;
     QByteArray pin;
+    // Who works here at the start and end of the day; a waiter may stand in between.
+    QByteArray regularStaffNo;
+    QByteArray regularPin;
+    int menuSeen = 0; // the menu change this till last read its menu after
     std::unique_ptr<DemoTill> till;
     std::unique_ptr<SettlementDialogState> settle;
     std::unique_ptr<SplitDialogState> split;
@@ -223,6 +229,10 @@ public:
     QList<Movement> movements;
     QList<Answer> answers;
     QStringList narrowed; // rights the cashier's role lacks today
+    // The back office's menu changes so far, and what each order item cost when first seen.
+    int menuChanges = 0;
+    QHash<qint64, qint64> itemPrices;
+    QString menuPriceShown; // a dish tapped after its till read the changed menu, wrongly priced
     QList<std::pair<QByteArray, QString>> faults;
     qsizetype jobsBefore = 0;
     qsizetype drawerEventsBefore = 0;
@@ -424,6 +434,8 @@ MoneyDay::MoneyDay(quint64 seed)
         tills[i].staffNo = staff[i];
         tills[i].pin = staff[i] == DemoRestaurant::managerStaffNo ? DemoRestaurant::managerPin
                                                                   : DemoRestaurant::cashierPin;
+        tills[i].regularStaffNo = tills[i].staffNo;
+        tills[i].regularPin = tills[i].pin;
     }
     tills[0].till = std::make_unique<DemoTill>(tills[0].staffNo.constData(),
                                                tills[0].pin.constData(), narrow, overrides);
@@ -726,12 +738,15 @@ DrawerFigures drawerFigures(const MoneyDay &day)
     return figures;
 }
 
-// What an X report expects in the drawer: its cash row's figure, else its shift's.
+// What an X report (or a close report) expects in the drawer: its cash row's figure, else its
+// shift's.
 qint64 expectedCashOf(const QJsonObject &report)
 {
-    for (const QJsonValue &row : report.value("methods").toArray()) {
-        if (row["payment_method_id"].toInteger() == DemoBackoffice::cashMethodId)
-            return row["expected_amount_minor"].toInteger();
+    for (const char *rows : {"methods", "payment_summaries"}) {
+        for (const QJsonValue &row : report.value(QLatin1String(rows)).toArray()) {
+            if (row["payment_method_id"].toInteger() == DemoBackoffice::cashMethodId)
+                return row["expected_amount_minor"].toInteger();
+        }
     }
     return report.value("shift").toObject().value("expected_cash_minor").toInteger();
 }

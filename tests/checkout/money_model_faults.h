@@ -26,7 +26,7 @@ const QList<FaultRoute> faultRoutes{
 };
 
 // The next `count` requests of a route meet a fault: 0 lost, 1 503, 2 429, 3 a key in progress,
-// 4 an expired session (401).
+// 4 an expired session (401), 5 a role without the right (403).
 void injectFault(MoneyDay &day, const FaultRoute &route, int kind, int count)
 {
     const QByteArray method = route.method;
@@ -35,17 +35,20 @@ void injectFault(MoneyDay &day, const FaultRoute &route, int kind, int count)
     day.acting = nullptr;
     day.note = QStringLiteral("%1x %2 %3 %4")
                    .arg(count)
-                   .arg(QStringList{"lost", "503", "429", "409", "401"}.at(kind),
+                   .arg(QStringList{"lost", "503", "429", "409", "401", "403"}.at(kind),
                         QString::fromLatin1(method), pattern);
     if (kind == 0) {
         day.cloud().dropAnswers(method, pattern, count);
         return;
     }
-    const int status = QList<int>{0, 503, 429, 409, 401}.at(kind);
+    const int status = QList<int>{0, 503, 429, 409, 401, 403}.at(kind);
     const QString code = QStringList{"", "SERVICE_UNAVAILABLE", "RATE_LIMITED",
-                                     "IDEMPOTENCY_KEY_IN_PROGRESS", "UNAUTHORIZED"}.at(kind);
+                                     "IDEMPOTENCY_KEY_IN_PROGRESS", "UNAUTHORIZED",
+                                     "PERMISSION_DENIED"}.at(kind);
     const QString text = QStringList{"", "Try again later.", "Too many requests.",
-                                     "The same request is in progress.", "Sign in first."}.at(kind);
+                                     "The same request is in progress.", "Sign in first.",
+                                     "This staff role is missing the required permission."}
+                             .at(kind);
     day.cloud().refuseNext(method, pattern, FakeReply::error(status, code, text), count);
 }
 
@@ -80,8 +83,24 @@ const QList<FaultRoute> moreFaultRoutes = faultRoutes + QList<FaultRoute>{
 QCoro::Task<bool> actTrouble(MoneyDay &day, Rng &rng)
 {
     const FaultRoute route = rng.pick(moreFaultRoutes);
-    const int kind = rng.below(5);
+    const int kind = rng.below(6);
     injectFault(day, route, kind, kind == 4 ? 1 : 1 + rng.below(3));
+    co_return true;
+}
+
+// While Settle is open on a party's order, the party's close that its payment ends with is lost
+// or turned away (503, a conflict, a role without the right).
+QCoro::Task<bool> actPartyTrouble(MoneyDay &day, Rng &rng)
+{
+    const bool settling = std::any_of(std::begin(day.tills), std::end(day.tills), [](Till &till) {
+        const SettlementState *state = till.settle ? &till.settle->controller().state() : nullptr;
+        return state && state->order && state->order->supportsAutomaticTableClear()
+            && (till.settle->view() == u"methods" || till.settle->view() == u"pending");
+    });
+    if (!settling)
+        co_return false;
+    injectFault(day, {"POST", "/v2/pos/table-parties/*/complete-and-close"},
+                QList<int>{0, 1, 3, 5}.at(rng.below(4)), 1 + rng.below(2));
     co_return true;
 }
 

@@ -580,6 +580,8 @@ QCoro::Task<bool> actElsewhere(MoneyDay &day, Rng &rng)
     co_return true;
 }
 
+QCoro::Task<> handOverTill(MoneyDay &day, Till &till, QByteArray staffNo, QByteArray pin);
+
 // Lock, and the same staff member signs in again with the PIN.
 QCoro::Task<bool> actLock(MoneyDay &day, Rng &rng)
 {
@@ -588,10 +590,36 @@ QCoro::Task<bool> actLock(MoneyDay &day, Rng &rng)
         co_return false;
     day.act(till);
     // What staff leave unsent on a ticket they lock is theirs to drop.
+    co_await handOverTill(day, till, till.staffNo, till.pin);
+    co_return true;
+}
+
+// Another staff member takes over the till: what the one leaving had unsent is theirs to drop.
+QCoro::Task<> handOverTill(MoneyDay &day, Till &till, QByteArray staffNo, QByteArray pin)
+{
     const int unsent = pendingUnits(till.ticket());
     till.scope().read(posSessionControllerProvider).signOut();
+    till.staffNo = staffNo;
+    till.pin = pin;
     co_await signInAgain(till);
     day.tappedUnits -= unsent - pendingUnits(till.ticket());
+}
+
+// The waiter takes over a till for a while (orders, rounds, no money), or hands it back.
+QCoro::Task<bool> actWaiter(MoneyDay &day, Rng &rng)
+{
+    Till &till = day.pickTill(rng);
+    if (till.dialogOpen() || till.ticket().submitting)
+        co_return false;
+    day.act(till);
+    const bool waiting = till.staffNo == DemoRestaurant::waiterStaffNo;
+    // Named first: g++ 12 frees temporaries of a co_await's operand twice.
+    const QByteArray staffNo =
+        waiting ? till.regularStaffNo : QByteArray(DemoRestaurant::waiterStaffNo);
+    const QByteArray pin = waiting ? till.regularPin : QByteArray(DemoRestaurant::waiterPin);
+    co_await handOverTill(day, till, staffNo, pin);
+    day.note = QStringLiteral("%1 works at till %2").arg(QString::fromLatin1(till.staffNo),
+                                                         till.name);
     co_return true;
 }
 

@@ -34,7 +34,8 @@ const QList<ActionEntry> actions{
     {"settle-own", 300, actSettleOwn}, {"benefit-off", 50, actBenefitOff},
     {"member", 40, actMember},     {"xreport", 5, actXReport},    {"language", 3, actLanguage},
     {"trouble", 5, actTrouble},   {"late", 3, actLate},          {"release", 30, actRelease},
-    {"stale", 3, actStale},
+    {"stale", 3, actStale},        {"menu", 4, actMenu},          {"waiter", 10, actWaiter},
+    {"party-trouble", 20, actPartyTrouble},
 };
 
 const ActionEntry *actionNamed(const QString &name)
@@ -145,6 +146,94 @@ void decideWaitingRounds(MoneyDay &day, const QList<qint64> &played, Rng &rng)
     }
 }
 
+// A party whose orders owe nothing, none of them waiting for the restaurant, is closed: staff
+// clear a table Settle left open from its paid order's ticket, and the service closes it.
+std::optional<Broken> clearPaidParties(MoneyDay &day, const QList<qint64> &played)
+{
+    QMap<qint64, QList<QJsonObject>> parties;
+    for (const QJsonObject &record : day.backoffice->orders(DemoRestaurant::harbourRestaurantId)) {
+        const qint64 party = record.value("table_session_party_id").toInteger();
+        if (party > 0 && record.value("order_type").toString() == u"dine_in")
+            parties[party].append(record);
+    }
+    for (auto it = parties.cbegin(); it != parties.cend(); ++it) {
+        const QList<QJsonObject> &orders = it.value();
+        const auto playedHere = [&played](const QJsonObject &record) {
+            return played.contains(record.value("id").toInteger());
+        };
+        const auto paid = [](const QJsonObject &record) {
+            return record.value("payment_status").toString() == u"paid"
+                && !closes(record.value("status").toString());
+        };
+        const auto settled = [&day](const QJsonObject &record) {
+            const qint64 id = record.value("id").toInteger();
+            return closes(record.value("status").toString())
+                || (day.owedOf(id) == 0 && !awaitsAcceptance(record) && !waitsForRound(record));
+        };
+        const auto open = [](const QJsonObject &record) {
+            const QString status = record.value("status").toString();
+            return !closes(status) && status != u"completed";
+        };
+        const auto loadable = std::find_if(orders.begin(), orders.end(), paid);
+        if (std::none_of(orders.begin(), orders.end(), playedHere)
+            || !std::all_of(orders.begin(), orders.end(), settled)
+            || std::none_of(orders.begin(), orders.end(), open) || loadable == orders.end())
+            continue;
+        // A till whose ticket holds nothing unsent.
+        Till &till = mayLoad(day.tills[0]) ? day.tills[0] : day.tills[1];
+        if (!mayLoad(till))
+            continue;
+        // The kitchen has served the party by now.
+        for (const QJsonObject &record : orders)
+            day.backoffice->serveOrder(record.value("id").toInteger());
+        const qint64 orderId = loadable->value("id").toInteger();
+        day.beginStep();
+        day.act(till);
+        await(till.cashier().memberAndBill().loadOrderIntoTicket(
+            orderId, loadable->value("display_number_text").toString(),
+            tableOfOrder(till, *loadable)));
+        await(till.cashier().orderContext().completeAndCloseLoadedOrderParty());
+        if (!day.settle())
+            return Broken{QStringLiteral("an action hung"), QStringLiteral("clearing a table")};
+        if (open(day.order(orderId)))
+            return brokenFor(day, "a paid party stays open", orderId,
+                             QStringLiteral("the ticket says \"%1\"")
+                                 .arg(till.ticket().submitError));
+    }
+    return std::nullopt;
+}
+
+// The manager reads the X report and closes the shift: both expect in the drawer what the
+// demo's records put there.
+std::optional<Broken> closeShift(MoneyDay &day)
+{
+    Till &till = day.tills[0].staffNo == DemoRestaurant::managerStaffNo ? day.tills[0]
+                                                                        : day.tills[1];
+    day.beginStep();
+    day.act(till);
+    XReportDialogState report(till.scope());
+    await(report.load());
+    const QVariantList rows = report.cashRows();
+    if (report.report() && !rows.isEmpty())
+        day.xReportShown = rows.last().toMap().value("value").toString();
+    if (auto broken = checkDrawer(day))
+        return broken;
+    const DrawerFigures now = drawerFigures(day);
+    const qint64 expected =
+        day.drawerAtStart + now.takenMinor - now.handedBackMinor + now.inMinor - now.outMinor;
+    const std::optional<QJsonObject> closed =
+        await(till.scope().read(shiftControllerProvider).closeShift(expected, QJsonArray()));
+    if (!closed)
+        return Broken{QStringLiteral("the shift did not close"),
+                      till.scope().read(shiftControllerProvider).state().error};
+    const qint64 closedAt = expectedCashOf(*closed);
+    if (closedAt != expected)
+        return Broken{QStringLiteral("the drawer's expected cash differs"),
+                      QStringLiteral("the close report expects %1, the records %2")
+                          .arg(money(closedAt), money(expected))};
+    return std::nullopt;
+}
+
 // Every lost or held thing let through, every pending payment ended, every dialog finished; then
 // each order the sequence worked on is settled from the terminal. After that every order owes
 // nothing and has collected exactly what it costs, unless part went back as a refund.
@@ -208,6 +297,11 @@ std::optional<Broken> finishDay(MoneyDay &day, quint64 seed)
             return Broken { QStringLiteral("an action hung"),
                 QStringLiteral("finishing the dialogs") };
     }
+    // Who works the tills at the start of the day closes it.
+    for (Till &till : day.tills) {
+        if (till.staffNo != till.regularStaffNo)
+            await(handOverTill(day, till, till.regularStaffNo, till.regularPin));
+    }
     day.clock.advance(std::chrono::hours(2));
     if (!day.settle())
         return Broken{QStringLiteral("an action hung"), QStringLiteral("ending the waits")};
@@ -245,7 +339,9 @@ std::optional<Broken> finishDay(MoneyDay &day, quint64 seed)
         if (day.refundedOf(id) == 0 && day.collectedOf(id) != day.costOf(id))
             return brokenFor(day, "collected other than the cost", id);
     }
-    return std::nullopt;
+    if (auto broken = clearPaidParties(day, played))
+        return broken;
+    return closeShift(day);
 }
 
 // What the tills show, for a trace of the steps.
@@ -424,7 +520,8 @@ Outcome runSequence(quint64 seed, const QList<Step> &replay, int moreSteps)
     if (lookedPast(outcome.broken))
         outcome.broken.reset();
     if (tracing)
-        qInfo().noquote() << QStringLiteral("  the end of the day (%1 ms)").arg(clock.restart());
+        qInfo().noquote() << QStringLiteral("  the end of the day (%1 ms)").arg(clock.restart())
+                          << sequenceText(outcome.steps);
     if (outcome.broken)
         outcome.brokenAt = int(outcome.steps.size());
     return outcome;

@@ -7,6 +7,8 @@
 #include <QJsonArray>
 #include <QRandomGenerator>
 
+#include <algorithm>
+
 namespace quorvale::test {
 
 namespace {
@@ -65,6 +67,14 @@ DemoAuth::DemoAuth(QList<Place> places, QObject *parent)
                                      QStringLiteral("cash_drawer.update")},
          {first, second}},
     };
+    m_staff.append({QLatin1String(waiterStaffNo), {}, QLatin1String(waiterPin),
+                    QLatin1String(waiterPassword),
+                    QLatin1String(waiterName),
+                    {QStringLiteral("pos.order.create"), QStringLiteral("order.create"),
+                     QStringLiteral("order.add_items"), QStringLiteral("order.update"),
+                     QStringLiteral("membership.read"), QStringLiteral("cashier.shift.read"),
+                     QStringLiteral("payment.read")},
+                    {first}});
     m_admins = {
         {QLatin1String(ownerEmail), {first, second}},
         {QLatin1String(harbourAdminEmail), {first}},
@@ -409,6 +419,44 @@ void DemoAuth::setStaffPermissions(const QString &staffNo, const QStringList &pe
         if (staff.staffNo == staffNo)
             staff.permissions = permissions;
     }
+}
+
+std::optional<FakeReply> DemoAuth::refusalForRole(
+    const RecordedRequest &request, QString &note) const
+{
+    struct Needs {
+        const char *method;
+        const char *pattern;
+        QStringList rights; // any of them
+    };
+    static const QList<Needs> writes{
+        {"POST", "/v2/pos/payment-transactions", {"payment.create"}},
+        {"POST", "/v2/pos/settlement-bills/*/split-groups", {"payment.create"}},
+        {"PUT", "/v2/pos/settlement-bills/*/payers", {"payment.create"}},
+        {"POST", "/v2/pos/settlement-bills/*/merge", {"payment.create"}},
+        {"POST", "/v2/pos/payment-refunds", {"payment.create"}},
+        {"POST", "/v2/pos/payment-refunds/*/complete", {"payment.create"}},
+        {"POST", "/v2/pos/orders/*/cancel-unpaid", {"order.create", "order.update"}},
+        {"POST", "/v2/pos/orders/*/item-batches/*/accept", {"order.update", "order.create"}},
+        {"POST", "/v2/pos/orders/*/item-batches/*/reject", {"order.update", "order.create"}},
+        {"POST", "/v2/pos/shifts/*/close", {"cashier.shift.close", "pos.shift.close"}},
+    };
+    const Caller who = caller(request);
+    if (!who.staff)
+        return std::nullopt;
+    const QStringList held = staffPermissions(who.staff->staffNo);
+    for (const Needs &needs : writes) {
+        if (request.method != needs.method || !FakeCloud::matches(QLatin1String(needs.pattern),
+                                                                  request.path))
+            continue;
+        if (std::any_of(needs.rights.begin(), needs.rights.end(),
+                        [&held](const QString &right) { return held.contains(right); }))
+            return std::nullopt;
+        note = QStringLiteral("%1's role may not do this").arg(who.staff->staffNo);
+        return demoRefusal(403, "PERMISSION_DENIED",
+                           "This staff role is missing the required permission.");
+    }
+    return std::nullopt;
 }
 
 QStringList DemoAuth::staffPermissions(const QString &staffNo) const

@@ -8,6 +8,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <optional>
 
 namespace quorvale::test {
 
@@ -31,6 +32,11 @@ public:
     static constexpr const char *pairingCode = "DEMO-2468";
     static constexpr qint64 pairedTerminalId = 7;
     static constexpr qint64 secondTerminalId = 8;
+    // Waiter of the first restaurant: takes orders and decides guests' rounds, takes no money.
+    static constexpr const char *waiterStaffNo = "W300";
+    static constexpr const char *waiterPin = "975310";
+    static constexpr const char *waiterPassword = "waiter-9753";
+    static constexpr const char *waiterName = "Rui Sousa";
     // Cashier of the first restaurant only.
     static constexpr const char *cashierStaffNo = "C100";
     static constexpr const char *cashierPin = "246810";
@@ -93,6 +99,11 @@ public:
     QStringList staffPermissions(const QString &staffNo) const;
     // What a staff member's role allows from the next sign-in on (a test's narrower role).
     void setStaffPermissions(const QString &staffNo, const QStringList &permissions);
+    // The service's answer to a write the caller's role does not allow (money moved, a split or
+    // its undoing, a refund, an unpaid order cancelled, a guests' round decided, a shift closed):
+    // 403 PERMISSION_DENIED. None when the role allows it, or when no staff member is signed in
+    // (the route's own 401 answers that).
+    std::optional<FakeReply> refusalForRole(const RecordedRequest &request, QString &note) const;
 
 private:
     struct Staff {

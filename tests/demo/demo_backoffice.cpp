@@ -647,6 +647,15 @@ QJsonObject *DemoBackoffice::orderRecord(qint64 orderId)
     return nullptr;
 }
 
+void DemoBackoffice::serveOrder(qint64 orderId)
+{
+    if (QJsonObject *record = orderRecord(orderId)) {
+        record->insert("kds_status", "served");
+        record->insert("effective_kds_pending", false);
+        m_restaurant.persist();
+    }
+}
+
 const QJsonObject *DemoBackoffice::orderRecord(qint64 orderId) const
 {
     for (const Order &order : m_orders) {

@@ -54,6 +54,9 @@ public:
     // order takes none (closed, or not seated at a table).
     QString addGuestRound(qint64 orderId, const QString &dishName, qint64 priceMinor);
 
+    // The kitchen served every dish of an order: nothing of it waits for the kitchen now.
+    void serveOrder(qint64 orderId);
+
     std::optional<QJsonObject> openShift(qint64 restaurantId) const;
     // The cash the last close left in a restaurant's drawer: what the next opening expects.
     void setDrawerFloat(qint64 restaurantId, qint64 minor) { m_places[restaurantId].lastCountedCash = minor; }

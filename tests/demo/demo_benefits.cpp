@@ -1,6 +1,7 @@
 #include "demo/demo_benefits.h"
 
 #include "demo/demo_backoffice.h"
+#include "demo/demo_cashier.h"
 #include "demo/demo_catalog.h"
 #include "demo/demo_restaurant.h"
 #include "demo/demo_signed_in_route.h"
@@ -417,7 +418,16 @@ FakeReply DemoBenefits::orderPreview(
 {
     const QJsonObject body = request.json();
     const QString lang = body["lang_code"].toString();
-    const MenuPrices &prices = MenuPrices::of(restaurantId);
+    // At the prices the back office set since, as the menus answer and new orders have them.
+    MenuPrices prices = MenuPrices::of(restaurantId);
+    if (const DemoCashier *dining = m_restaurant.findChild<DemoCashier *>()) {
+        const QJsonObject changes = dining->dishChanges(restaurantId);
+        for (auto it = changes.constBegin(); it != changes.constEnd(); ++it) {
+            const QJsonValue price = it.value().toObject().value("unit_price_minor");
+            if (price.isDouble())
+                prices.dishes.insert(it.key().toLongLong(), price.toInteger());
+        }
+    }
     qint64 subtotal = 0;
     for (const QJsonValue &line : body["items"].toArray()) {
         const qint64 unit = prices.unitMinor(line.toObject());

@@ -164,6 +164,7 @@ QJsonObject dineInOrder(qint64 id, const char *display, const char *source, cons
         { "created_at", ago(minutesAgo) }, { "submitted_at", ago(minutesAgo) },
         { "table_id", seat.tableId }, { "table_code", table->name }, { "table_name", table->name },
         { "table_session_id", seat.sessionId }, { "table_session_party_id", seat.partyId },
+        { "checkout_mode", "postpaid" },
         { "guest_count", seat.guests }, { "items", items }, { "item_batches", QJsonArray() },
         { "adjustments", QJsonArray() }, { "price_lines", QJsonArray() },
         { "bill_facts", QJsonArray() }, { "total_minor", total }, { "item_count", items.size() } };
@@ -234,6 +235,7 @@ QJsonObject DemoCashier::state() const
         { "approval_tokens_used", QJsonArray::fromStringList(m_approvalTokensUsed) },
         { "approvals", approvals }, { "availability", demoById(m_availability) },
         { "availability_revisions", demoById(m_availabilityRevision) },
+        { "dish_changes", demoById(m_dishChanges) },
         { "next_ids",
             QJsonObject { { "order", m_nextOrderId }, { "session", m_nextSessionId },
                 { "party", m_nextPartyId }, { "item", m_nextItemId },
@@ -275,6 +277,10 @@ void DemoCashier::restore(const QJsonObject &state)
     const QJsonObject revisions = state.value("availability_revisions").toObject();
     for (auto it = revisions.constBegin(); it != revisions.constEnd(); ++it)
         m_availabilityRevision.insert(it.key().toLongLong(), it.value().toInteger());
+    m_dishChanges.clear();
+    const QJsonObject changes = state.value("dish_changes").toObject();
+    for (auto it = changes.constBegin(); it != changes.constEnd(); ++it)
+        m_dishChanges.insert(it.key().toLongLong(), it.value().toObject());
     const QJsonObject next = state.value("next_ids").toObject();
     m_nextOrderId = next.value("order").toInteger(m_nextOrderId);
     m_nextSessionId = next.value("session").toInteger(m_nextSessionId);

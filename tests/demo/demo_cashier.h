@@ -120,11 +120,20 @@ public:
     // The sold-out marks set or lifted from the terminal, by menu item id (as text), each as an
     // availability object.
     QJsonObject availability(qint64 restaurantId) const;
-    // How often the restaurant's availability changed: the catalog's version moves with it.
+    // How often the restaurant's availability or its dishes changed: the catalog's version moves
+    // with it.
     qint64 availabilityRevision(qint64 restaurantId) const
     {
         return m_availabilityRevision.value(restaurantId);
     }
+    // The back office changes a dish's price or name (an empty name keeps it): the menus answer
+    // and every dish sent from then on carry the change, dishes already on orders keep theirs,
+    // and the restaurant's terminals hear "catalog.changed". False for a dish not on the menu or
+    // a price below 1.
+    bool changeDish(qint64 restaurantId, qint64 menuItemId, std::optional<qint64> priceMinor,
+        const QString &name = {});
+    // The changes so far, by menu item id as text: "unit_price_minor" and "name" as changed.
+    QJsonObject dishChanges(qint64 restaurantId) const { return m_dishChanges.value(restaurantId); }
 
 private:
     struct Party {
@@ -199,6 +208,7 @@ private:
     qint64 m_nextApprovalId = 601;
     QHash<qint64, QJsonObject> m_availability; // by restaurant: menu item id -> availability
     QHash<qint64, qint64> m_availabilityRevision;
+    QHash<qint64, QJsonObject> m_dishChanges; // by restaurant: menu item id -> change
 };
 
 } // namespace quorvale::test

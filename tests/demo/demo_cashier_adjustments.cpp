@@ -2,6 +2,7 @@
 // demo dining room.
 #include "demo/demo_backoffice.h"
 #include "demo/demo_cashier.h"
+#include "demo/demo_catalog.h"
 #include "demo/demo_realtime.h"
 #include "demo/demo_restaurant.h"
 
@@ -243,6 +244,34 @@ FakeReply DemoCashier::restoreAvailability(
         note = QStringLiteral("dish %1 back on sale").arg(dishId);
         return FakeReply::json(available);
     });
+}
+
+bool DemoCashier::changeDish(
+    qint64 restaurantId, qint64 menuItemId, std::optional<qint64> priceMinor, const QString &name)
+{
+    const QJsonObject menus = DemoCatalog::menus(
+        restaurantId, QStringLiteral("en"), QStringLiteral("dine_in"), 0, QString());
+    bool onMenu = false;
+    for (const QJsonValue &menu : menus.value("items").toArray()) {
+        for (const QJsonValue &category : menu["categories"].toArray()) {
+            for (const QJsonValue &dish : category["items"].toArray())
+                onMenu = onMenu || dish["menu_item_id"].toInteger() == menuItemId;
+        }
+    }
+    if (!onMenu || (priceMinor && *priceMinor < 1) || (!priceMinor && name.isEmpty()))
+        return false;
+    QJsonObject changes = m_dishChanges.value(restaurantId);
+    QJsonObject change = changes.value(QString::number(menuItemId)).toObject();
+    if (priceMinor)
+        change.insert("unit_price_minor", *priceMinor);
+    if (!name.isEmpty())
+        change.insert("name", name);
+    changes.insert(QString::number(menuItemId), change);
+    m_dishChanges.insert(restaurantId, changes);
+    ++m_availabilityRevision[restaurantId];
+    realtime().raiseFor(restaurantId, QStringLiteral("catalog.changed"));
+    m_restaurant.persist();
+    return true;
 }
 
 } // namespace quorvale::test

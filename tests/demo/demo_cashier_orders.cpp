@@ -65,11 +65,12 @@ struct MenuIndex {
     QHash<qint64, Option> options;
     QHash<qint64, Component> components;
 
-    MenuIndex(qint64 restaurantId, const QJsonObject &availability)
+    MenuIndex(qint64 restaurantId, const QJsonObject &availability, const QJsonObject &changes)
     {
         const QJsonObject menus = DemoCatalog::withAvailability(
-            DemoCatalog::menus(
-                restaurantId, QStringLiteral("en"), QStringLiteral("dine_in"), 0, QString()),
+            DemoCatalog::withDishChanges(DemoCatalog::menus(restaurantId, QStringLiteral("en"),
+                                             QStringLiteral("dine_in"), 0, QString()),
+                changes),
             availability);
         for (const QJsonValue &menu : menus.value("items").toArray()) {
             for (const QJsonValue &category : menu["categories"].toArray()) {
@@ -138,7 +139,7 @@ void append(QJsonObject &order, const char *key, const QJsonObject &entry)
 
 std::optional<QJsonArray> DemoCashier::orderItems(qint64 restaurantId, const QJsonArray &lines)
 {
-    const MenuIndex menu(restaurantId, availability(restaurantId));
+    const MenuIndex menu(restaurantId, availability(restaurantId), dishChanges(restaurantId));
     QJsonArray items;
     for (const QJsonValue &value : lines) {
         const QJsonObject line = value.toObject();
@@ -222,7 +223,9 @@ FakeReply DemoCashier::createOrder(
             { "submitted_at", nowText() }, { "items", *items }, { "item_batches", QJsonArray() },
             { "adjustments", QJsonArray() }, { "price_lines", QJsonArray() },
             { "bill_facts", QJsonArray() }, { "kds_status", "queued" },
-            { "effective_kds_pending", true } };
+            { "effective_kds_pending", true },
+            // Guests at a table pay after eating; a takeaway pays first.
+            { "checkout_mode", type == u"dine_in" ? "postpaid" : "prepaid" } };
         if (const qint64 member = demoNumberOf(body.value("membership_id")); member > 0)
             order.insert("member", QJsonObject { { "membership_id", member } });
         // What the preview offered this ticket: the automatic promotion, the promotion code.

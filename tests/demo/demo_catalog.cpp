@@ -10,6 +10,8 @@
 #include <QFile>
 #include <QJsonArray>
 
+#include <functional>
+
 namespace quorvale::test {
 
 namespace {
@@ -235,10 +237,11 @@ QJsonObject DemoCatalog::menus(qint64 restaurantId, const QString &lang, const Q
                     { "categories", addonCategories } } } } };
 }
 
-QJsonObject DemoCatalog::withAvailability(QJsonObject menus, const QJsonObject &availability)
+namespace {
+
+// Each dish of the menus through `change`, which gives it back as it should be.
+QJsonObject eachDish(QJsonObject menus, const std::function<void(QJsonObject &dish)> &change)
 {
-    if (availability.isEmpty())
-        return menus;
     QJsonArray menuList = menus.value("items").toArray();
     for (qsizetype m = 0; m < menuList.size(); ++m) {
         QJsonObject menu = menuList[m].toObject();
@@ -248,14 +251,7 @@ QJsonObject DemoCatalog::withAvailability(QJsonObject menus, const QJsonObject &
             QJsonArray dishes = category.value("items").toArray();
             for (qsizetype d = 0; d < dishes.size(); ++d) {
                 QJsonObject dish = dishes[d].toObject();
-                const QJsonObject mark = availability
-                                             .value(QString::number(
-                                                 dish.value("menu_item_id").toInteger()))
-                                             .toObject();
-                if (mark.isEmpty())
-                    continue;
-                for (const char *key : { "is_sold_out", "sold_out_mode", "sold_out_until" })
-                    dish.insert(QLatin1String(key), mark.value(QLatin1String(key)));
+                change(dish);
                 dishes[d] = dish;
             }
             category.insert("items", dishes);
@@ -266,6 +262,39 @@ QJsonObject DemoCatalog::withAvailability(QJsonObject menus, const QJsonObject &
     }
     menus.insert("items", menuList);
     return menus;
+}
+
+QJsonObject markOf(const QJsonObject &marks, const QJsonObject &dish)
+{
+    return marks.value(QString::number(dish.value("menu_item_id").toInteger())).toObject();
+}
+
+} // namespace
+
+QJsonObject DemoCatalog::withAvailability(QJsonObject menus, const QJsonObject &availability)
+{
+    if (availability.isEmpty())
+        return menus;
+    return eachDish(std::move(menus), [&availability](QJsonObject &dish) {
+        const QJsonObject mark = markOf(availability, dish);
+        if (mark.isEmpty())
+            return;
+        for (const char *key : { "is_sold_out", "sold_out_mode", "sold_out_until" })
+            dish.insert(QLatin1String(key), mark.value(QLatin1String(key)));
+    });
+}
+
+QJsonObject DemoCatalog::withDishChanges(QJsonObject menus, const QJsonObject &changes)
+{
+    if (changes.isEmpty())
+        return menus;
+    return eachDish(std::move(menus), [&changes](QJsonObject &dish) {
+        const QJsonObject change = markOf(changes, dish);
+        for (const char *key : { "unit_price_minor", "name" }) {
+            if (change.contains(QLatin1String(key)))
+                dish.insert(QLatin1String(key), change.value(QLatin1String(key)));
+        }
+    });
 }
 
 void DemoCatalog::install(DemoRestaurant &restaurant, const DemoCashier &room)
@@ -317,7 +346,9 @@ void DemoCatalog::install(DemoRestaurant &restaurant, const DemoCashier &room)
                                      .arg(QString::fromLatin1(request.header("Host")));
             note = QStringLiteral("menu in %1").arg(asked.lang);
             QJsonObject answer = withAvailability(
-                menus(asked.restaurantId, asked.lang, asked.orderType, asked.areaId, base),
+                withDishChanges(
+                    menus(asked.restaurantId, asked.lang, asked.orderType, asked.areaId, base),
+                    dining->dishChanges(asked.restaurantId)),
                 dining->availability(asked.restaurantId));
             answer.insert("catalog_version", versionOf(asked.restaurantId));
             return FakeReply::json(answer);

@@ -26,6 +26,9 @@ struct DemoCatalog {
         qint64 areaId, const QString &pictureBase);
     // The menus with availability objects (by menu item id as text) laid over their dishes.
     static QJsonObject withAvailability(QJsonObject menus, const QJsonObject &availability);
+    // The menus with the back office's changes of dishes (by menu item id as text: a new
+    // "unit_price_minor", a new "name" for every language) laid over them.
+    static QJsonObject withDishChanges(QJsonObject menus, const QJsonObject &changes);
 };
 
 } // namespace quorvale::test

@@ -269,7 +269,9 @@ void DemoRestaurant::route(const QByteArray &method, const QString &pattern,
     m_patterns.append(pattern);
     m_cloud.on(method, pattern, [this, handler](const RecordedRequest &request) {
         QString note;
-        const FakeReply reply = handler(request, note);
+        // What the caller's role does not allow is turned away before the area sees it.
+        const std::optional<FakeReply> refusal = m_auth.refusalForRole(request, note);
+        const FakeReply reply = refusal ? *refusal : handler(request, note);
         QString line = QStringLiteral("%1 %2 -> %3")
                            .arg(QString::fromLatin1(request.method), request.path)
                            .arg(reply.status);

@@ -44,6 +44,8 @@ public:
     static constexpr const char *managerStaffNo = DemoAuth::managerStaffNo;
     static constexpr const char *managerPin = DemoAuth::managerPin;
     static constexpr const char *managerName = DemoAuth::managerName;
+    static constexpr const char *waiterStaffNo = DemoAuth::waiterStaffNo;
+    static constexpr const char *waiterPin = DemoAuth::waiterPin;
 
     enum class JobStatus { queued, leased, printing, completed, failed };
     Q_ENUM(JobStatus)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "demo/demo_restaurant.h"
+#include "features/auth/application/pos_session_controller.h"
 #include "shared/data/api/pos_api_client.h"
 #include "support/qcoro_test.h"
 
@@ -23,6 +24,18 @@ inline std::shared_ptr<PosApiClient> demoCashierClient(const QString &baseUrl)
             QString::fromLatin1(DemoRestaurant::cashierPin), "demo", "1.0.0"));
     return PosApiClient::forBaseUrl(
         baseUrl, terminalId, token, login.value("staff_session_token").toString());
+}
+
+// Signs a terminal's session in with a staff member's PIN at the demo's harbour restaurant,
+// which the manager chooses among hers.
+inline QCoro::Task<> signInAtHarbour(PosSessionController &session, QString staffNo, QString pin)
+{
+    co_await session.login(QStringLiteral("en"), staffNo, PosLoginMethod::pin, pin);
+    const QList<PosRestaurantAccess> choices = session.state().pendingRestaurants;
+    for (const PosRestaurantAccess &access : choices) {
+        if (access.restaurantId == DemoRestaurant::harbourRestaurantId)
+            co_await session.selectLoginRestaurant(access);
+    }
 }
 
 } // namespace quorvale::test

@@ -6,6 +6,7 @@
 #include "demo/demo_cashier.h"
 #include "demo/demo_checkout.h"
 #include "demo/demo_restaurant.h"
+#include "demo/demo_staff_client.h"
 #include "demo/demo_store.h"
 #include "demo/demo_tables.h"
 #include "features/orders/domain/order_records.h"
@@ -114,6 +115,9 @@ private slots:
     void theDayGoesOnAfterARestart();
     void aTableKeepsTheTimeItWasSeated();
     void aThirdAreaTableAnswersFromItsOrder();
+    void aWriteIsRefusedToARoleWithoutItsRight_data();
+    void aWriteIsRefusedToARoleWithoutItsRight();
+    void aChangedDishCostsItsNewPriceFromThenOn();
 
 private:
     // The demo over the test's data folder: a new day, or the day the folder holds.
@@ -130,6 +134,13 @@ private:
     DemoBackoffice &backoffice() { return *m_demo->findChild<DemoBackoffice *>(); }
     DemoCheckout &checkout() { return *m_demo->findChild<DemoCheckout *>(); }
     void openShift() { await(client().openShift(20000, {})); }
+    // Signs the device in as another staff member, at the first restaurant.
+    void signInAs(const QString &staffNo, const QString &pin)
+    {
+        m_device->session().signOut();
+        await(signInAtHarbour(m_device->session(), staffNo, pin));
+        QCOMPARE(m_device->state().phase, PosSessionPhase::authenticated);
+    }
 
     QTemporaryDir m_settingsDir;
     std::unique_ptr<QTemporaryDir> m_data;
@@ -430,6 +441,120 @@ void TestDemoDay::aThirdAreaTableAnswersFromItsOrder()
                  QStringLiteral("paid"));
         // Paid while its kitchen still works on it.
         QCOMPARE(table()["operational_state"].toString(), QStringLiteral("awaiting_output"));
+    });
+}
+
+
+// Money moved, a round decided or a shift closed by a role without the right is turned away
+// with 403 and changes nothing; the role that holds it goes ahead.
+void TestDemoDay::aWriteIsRefusedToARoleWithoutItsRight_data()
+{
+    QTest::addColumn<QString>("staffNo");
+    QTest::addColumn<QString>("pin");
+    QTest::addColumn<QString>("write");
+    QTest::addColumn<int>("status");
+    const QString waiter = QLatin1String(DemoRestaurant::waiterStaffNo);
+    const QString waiterPin = QLatin1String(DemoRestaurant::waiterPin);
+    const QString cashier = QLatin1String(DemoRestaurant::cashierStaffNo);
+    const QString cashierPin = QLatin1String(DemoRestaurant::cashierPin);
+    QTest::newRow("a waiter's payment") << waiter << waiterPin << "pay" << 403;
+    QTest::newRow("a cashier's payment") << cashier << cashierPin << "pay" << 200;
+    QTest::newRow("a waiter's refund") << waiter << waiterPin << "refund" << 403;
+    QTest::newRow("a waiter accepts a round") << waiter << waiterPin << "round" << 200;
+    QTest::newRow("a waiter closes the shift") << waiter << waiterPin << "close" << 403;
+    QTest::newRow("a cashier closes the shift") << cashier << cashierPin << "close" << 403;
+    QTest::newRow("the manager closes the shift")
+        << QString::fromLatin1(DemoRestaurant::managerStaffNo)
+        << QString::fromLatin1(DemoRestaurant::managerPin) << "close" << 200;
+}
+
+void TestDemoDay::aWriteIsRefusedToARoleWithoutItsRight()
+{
+    QFETCH(QString, staffNo);
+    QFETCH(QString, pin);
+    QFETCH(QString, write);
+    QFETCH(int, status);
+    openShift();
+    const qint64 orderId = DemoCashier::unpaidOrderId;
+    const qint64 billId = await(client().createSettlementBill({orderId})).value("id").toInteger();
+    const qint64 total = backoffice().order(orderId).value("total_minor").toInteger();
+    // A payment of the cashier's to refund.
+    const qint64 paid = write == u"refund" ? cashPayment(client(), billId, total) : 0;
+    const QJsonObject shift = await(client().getCurrentShift()).value("shift").toObject();
+    const QJsonObject before = backoffice().order(orderId);
+    signInAs(staffNo, pin);
+    int answered = 200;
+    try {
+        if (write == u"pay")
+            cashPayment(client(), billId, total);
+        else if (write == u"refund")
+            await(client().createRefund(paid, 100, QStringLiteral("cold soup")));
+        else if (write == u"round")
+            await(client().acceptOrderItemBatch(
+                DemoBackoffice::orderWithAdditionId,
+                QLatin1String(DemoBackoffice::pendingAdditionBatchNo)));
+        else
+            await(client().closeShift(shift.value("id").toInteger(), 20000, {}));
+    } catch (const PosApiException &error) {
+        answered = error.statusCode();
+        QCOMPARE(error.code(), QStringLiteral("PERMISSION_DENIED"));
+    }
+    QCOMPARE(answered, status);
+    if (status == 403) {
+        QCOMPARE(backoffice().order(orderId), before);
+        const QList<DemoCheckout::Refund> refunds = checkout().refunds();
+        QVERIFY(std::none_of(refunds.begin(), refunds.end(), [paid](const auto &refund) {
+            return paid > 0 && refund.paymentId == paid;
+        }));
+        QVERIFY(backoffice().openShift(DemoRestaurant::harbourRestaurantId).has_value());
+    }
+}
+
+// The back office changes a dish: the menus answer and the catalog's version follow, orders
+// sent from then on pay the new price, and a dish already on an order keeps what it cost.
+void TestDemoDay::aChangedDishCostsItsNewPriceFromThenOn()
+{
+    refusalsFail([&] {
+        const qint64 restaurant = DemoRestaurant::harbourRestaurantId;
+        const auto pastaOf = [](const QJsonObject &menus) {
+            for (const QJsonValue &menu : menus.value("items").toArray()) {
+                for (const QJsonValue &category : menu["categories"].toArray()) {
+                    for (const QJsonValue &dish : category["items"].toArray()) {
+                        if (dish["menu_item_id"].toInteger() == 2004)
+                            return dish.toObject();
+                    }
+                }
+            }
+                    return QJsonObject();
+        };
+        const QJsonObject before = await(client().createOrder(takeaway({pasta})));
+        const qint64 version = await(client().getCatalogSnapshot(restaurant, 0, "en", "takeaway"))
+                                   .value("catalog_version")
+                                   .toInteger();
+        DemoCashier &dining = *m_demo->findChild<DemoCashier *>();
+        QVERIFY(!dining.changeDish(restaurant, 999999, 1600));
+        QVERIFY(!dining.changeDish(restaurant, 2004, 0));
+        QVERIFY(dining.changeDish(restaurant, 2004, 1600, QStringLiteral("Pepper pasta")));
+
+        const QJsonObject menus = await(client().listMenus(restaurant, 0, "es", "takeaway"));
+        QCOMPARE(pastaOf(menus).value("unit_price_minor").toInteger(), 1600);
+        QCOMPARE(pastaOf(menus).value("name").toString(), QStringLiteral("Pepper pasta"));
+        QVERIFY(menus.value("catalog_version").toInteger() > version);
+        QCOMPARE(await(client().getCatalogSnapshot(restaurant, 0, "en", "takeaway"))
+                     .value("catalog_version")
+                     .toInteger(),
+                 menus.value("catalog_version").toInteger());
+
+        const QJsonObject preview = await(client().previewOrder(takeaway({pasta})));
+        const QJsonObject after = await(client().createOrder(takeaway({pasta})));
+        QCOMPARE(after.value("items")[0]["unit_price_minor"].toInteger(), 1600);
+        // Two at 16.00 spend 30 and save 3.
+        QCOMPARE(after.value("total_minor").toInteger(), 2900);
+        QCOMPARE(preview.value("total_minor"), after.value("total_minor"));
+        QCOMPARE(after.value("items")[0]["name"].toString(), QStringLiteral("Pepper pasta"));
+        const QJsonObject kept = await(client().getOrder(before.value("id").toInteger()));
+        QCOMPARE(kept.value("total_minor").toInteger(), 2960);
+        QCOMPARE(kept.value("items")[0]["unit_price_minor"].toInteger(), 1480);
     });
 }
 

@@ -4,6 +4,7 @@
 #include "demo/demo_backoffice.h"
 #include "demo/demo_checkout.h"
 #include "demo/demo_restaurant.h"
+#include "demo/demo_staff_client.h"
 #include "features/cashier/application/cashier_controller.h"
 #include "features/checkout/application/settlement_controller.h"
 #include "features/checkout/application/split_controller.h"
@@ -120,7 +121,14 @@ void TestBackofficeDemo::shiftFromOpeningToZReport()
         std::optional<QString>("A manager must approve opening the drawer."));
     QCOMPARE(await(shift.openCashDrawer(QStringLiteral("approval-demo"))), std::nullopt);
 
+    // Closing the shift is the manager's: she takes over the terminal for it.
     const qint64 shiftId = shift.state().shiftId();
+    PosSessionController &session = m_device->session();
+    session.signOut();
+    await(signInAtHarbour(session, QLatin1String(DemoRestaurant::managerStaffNo),
+        QLatin1String(DemoRestaurant::managerPin)));
+    QCOMPARE(session.state().phase, PosSessionPhase::authenticated);
+    QTRY_COMPARE(shift.state().shiftId(), shiftId);
     const auto zReport = await(
         shift.closeShift(expectedAtOpening + 4000, { count(DemoBackoffice::cardMethodId, 0) }));
     QVERIFY(zReport);
