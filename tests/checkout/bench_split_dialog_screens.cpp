@@ -181,6 +181,26 @@ int main(int argc, char **argv)
              h.click("split-item-check-2");
          }},
         {"byOrderer", [&](PosQmlHarness &h) { configure(h, "byOrderer"); }},
+        // The pudding was gifted: a group of it alone is turned away.
+        {"freeGroup",
+         [&](PosQmlHarness &h) {
+             configure(h, "byItem");
+             h.click("split-item-plus-4");
+             h.click("split-add-item-group");
+         },
+         [](FakeCloud &cloud) {
+             cloud.on("POST", "/v2/pos/settlement-bills",
+                      FakeReply::json(
+                          {{"id", 55}, {"bill_no", "B-55"}, {"status", "open"},
+                           {"currency", "EUR"}, {"split_mode", "none"}, {"total_minor", 4670},
+                           {"paid_minor", 0},
+                           {"items", QJsonArray{item(1, "Beef noodle soup", "2", 2580, 7, "Ana"),
+                                                item(2, "Hot and sour soup", "1", 690, 9, "Bo"),
+                                                item(3, "Chrysanthemum tea", "1.5", 560),
+                                                item(4, "Pork dumplings (6)", "1", 840, 9, "Bo"),
+                                                item(5, "Mango pudding", "1", 0, 7, "Ana")}}},
+                          201));
+         }},
         {"collecting",
          [&](PosQmlHarness &h) {
              startCash(h);

@@ -29,6 +29,17 @@ inline QString itemText(const PosQmlHarness &harness, const QString &name)
     return item ? item->property("text").toString() : QString();
 }
 
+// True when the item lies whole within the dialog's body as it scrolls (which ends above the
+// dialog's buttons).
+inline bool inDialogView(const PosQmlHarness &harness, const QString &name)
+{
+    const QQuickItem *body = harness.item(QStringLiteral("pos-dialog-body"));
+    const QQuickItem *item = harness.item(name);
+    return body && item
+        && body->mapRectToScene(QRectF(0, 0, body->width(), body->height()))
+               .contains(item->mapRectToScene(QRectF(0, 0, item->width(), item->height())));
+}
+
 // Lets the window draw the view as it stands (a view that just changed lays its buttons out on
 // the next frame), then waits `ms` more.
 inline void settleFrames(PosQmlHarness &harness, int ms = 0)

@@ -753,6 +753,11 @@ void TestMoneyModel::fixedSequences_data()
         << QString("refund:3480168607956970378 split:5481086338746905727 "
                    "share:3104065713855803698 close:5025725366716912530 "
                    "round:11654766830282490977 load:3437755803057951983");
+    // A split by item of an order with a gifted dish: the free dish alone is no share.
+    QTest::newRow("a group of a gifted dish, seed 385")
+        << quint64(385)
+        << QString("load:9375332513320778001 benefit:4577142249326879946 "
+                   "split-items:11914608767008497808");
 }
 
 void TestMoneyModel::fixedSequences()

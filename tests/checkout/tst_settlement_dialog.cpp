@@ -727,14 +727,7 @@ void TestSettlementDialog::cashPanelInViewOnAShortScreen()
     rig.harness.type("40");
     QTRY_COMPARE(rig.text("cash-tender-status-amount"), QString("€16.50"));
     QVERIFY(rig.payments().isEmpty());
-    // Within the dialog's body as it scrolls, which ends above the buttons.
-    const auto inView = [&rig](const char *name) {
-        const QQuickItem *body = rig.harness.item("pos-dialog-body");
-        const QQuickItem *item = rig.harness.item(name);
-        return body && item
-            && body->mapRectToScene(QRectF(0, 0, body->width(), body->height()))
-                   .contains(item->mapRectToScene(QRectF(0, 0, item->width(), item->height())));
-    };
+    const auto inView = [&rig](const char *name) { return inDialogView(rig.harness, name); };
     QTRY_VERIFY(inView("cash-tender-keypad"));
     QVERIFY(inView("cash-tender-status"));
     QVERIFY(inView("cash-tender-display"));

@@ -1674,6 +1674,69 @@ private slots:
         QCOMPARE(split->state().splitLines[11].pickedQuantity, 1.0);
     }
 
+    // A gifted dish costs nothing: a group of it alone would be a share that asks nothing, so
+    // it goes with a dish that costs something, and nothing is sent until it does.
+    void aGroupOfFreeItemsIsNoShare_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("a group of the gifted dish") << "group";
+        QTest::newRow("the gifted dish left on the original bill") << "rest";
+        QTest::newRow("a guest whose dish was gifted") << "orderer";
+    }
+
+    void aGroupOfFreeItemsIsNoShare()
+    {
+        QFETCH(QString, how);
+        SplitRig rig;
+        const auto dish = [](qint64 id, qint64 amount, qint64 identity) {
+            return QJsonObject{{"id", id}, {"name", "dish"}, {"quantity", "1"},
+                               {"amount_minor", amount}, {"ordered_by_actor_type", "guest_identity"},
+                               {"ordered_by_participant_id", identity + 100},
+                               {"ordered_by_guest_identity_id", identity},
+                               {"ordered_by_name", identity == 7 ? "Ana" : "Bo"}};
+        };
+        QJsonObject bill = billJson(55, 1990);
+        bill.insert("items", QJsonArray{dish(1, 1290, 7), dish(2, 0, 9), dish(3, 0, 7),
+                                        dish(4, 700, 7)});
+        rig.service.cloud.on("POST", "/v2/pos/settlement-bills", FakeReply::json(bill, 201));
+        rig.order(41, {}, {}, 3301);
+        rig.service.cloud.on("POST", "/v2/pos/settlement-bills/55/split-groups",
+                             FakeReply::error(409, "BILL_LOCKED", "Locked."));
+        auto split = rig.prepared();
+        const QString refusal = QStringLiteral("Each group needs something to pay. Put items that "
+                                               "cost nothing in a group with items that do.");
+        if (how == u"orderer") {
+            split->selectMode(SplitCheckoutMode::byOrderer);
+            await(split->submitOrdererSplit());
+        } else {
+            split->selectMode(SplitCheckoutMode::byItem);
+            if (how == u"group") {
+                split->pickLine(1, 1);
+                split->addCurrentItemGroup();
+                QCOMPARE(split->state().errorText, refusal);
+                QVERIFY(split->state().itemGroups.isEmpty());
+            } else {
+                split->pickLine(0, 1);
+                split->pickLine(3, 1);
+            }
+            await(split->submitItemsSplit());
+        }
+        QCOMPARE(split->state().errorText, refusal);
+        QVERIFY(rig.requests("POST", "/split-groups").isEmpty());
+        if (how == u"orderer")
+            return;
+        // With a dish that costs something beside it, the free dish goes.
+        for (int line = 0; line < 4; ++line)
+            split->pickLine(line, line < 2 ? 1 : 0);
+        split->addCurrentItemGroup();
+        QCOMPARE(split->state().itemGroups.size(), 1);
+        await(split->submitItemsSplit());
+        const QJsonArray groups =
+            rig.requests("POST", "/split-groups").first().json().value("groups").toArray();
+        QCOMPARE(groups.size(), 2);
+        QCOMPARE(groups.at(1).toObject().value("items").toArray().size(), 2);
+    }
+
     void ordererGroups()
     {
         SplitRig rig;
@@ -1783,6 +1846,31 @@ private slots:
         QVERIFY(rig.click("split-pause"));
         QTRY_VERIFY(!rig.harness.object("split-dialog"));
         QCOMPARE(bill.paid, 700);
+        POS_VERIFY_NO_WARNINGS();
+    }
+
+    // A group turned away on a short screen: its reason comes into view above the buttons.
+    void aRefusalComesIntoViewOnAShortScreen()
+    {
+        DialogRig rig(QSize(800, 600));
+        QJsonObject bill = billJson(55, 8000);
+        QJsonArray items;
+        for (int i = 1; i <= 9; ++i)
+            items.append(QJsonObject{{"id", i}, {"name", QStringLiteral("Dish %1").arg(i)},
+                                     {"quantity", "1"}, {"amount_minor", i == 9 ? 0 : 1000}});
+        bill.insert("items", items);
+        rig.split.service.cloud.on("POST", "/v2/pos/settlement-bills", FakeReply::json(bill, 201));
+        rig.open();
+        QTRY_COMPARE(rig.view(), QString("configure"));
+        QVERIFY(rig.click("split-mode-byItem"));
+        QTRY_VERIFY(rig.harness.item("split-item-plus-8"));
+        // Far down the list, as staff scrolled to it.
+        rig.state()->controller().pickLine(8, 1);
+        rig.state()->controller().addCurrentItemGroup();
+        QTRY_COMPARE(rig.text("split-error"), posT("en", "split.group_costs_nothing"));
+        // Once the dialog has laid the reason out.
+        settleFrames(rig.harness);
+        QTRY_VERIFY(inDialogView(rig.harness, "split-error"));
         POS_VERIFY_NO_WARNINGS();
     }
 

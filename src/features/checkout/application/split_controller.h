@@ -267,6 +267,8 @@ private:
     static bool itemGroupsConsumeWholeBill(const SplitState &state,
                                            const QList<ItemSplitGroup> &groups);
     static std::optional<ItemSplitGroup> currentItemGroup(const SplitState &state);
+    // True when a group holds only items whose bill lines cost nothing (gifted, free).
+    static bool groupCostsNothing(const SplitState &state, const CheckoutSplitGroupInput &group);
     QCoro::Task<> submitBillGroups(QString seed, QList<CheckoutSplitGroupInput> groups,
                                    SplitCheckoutMode mode);
     void syncReceivedInput(SplitState &state) const;

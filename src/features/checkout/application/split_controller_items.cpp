@@ -62,6 +62,31 @@ bool SplitController::itemGroupsConsumeWholeBill(const SplitState &state,
                        });
 }
 
+bool SplitController::groupCostsNothing(const SplitState &state,
+                                        const CheckoutSplitGroupInput &group)
+{
+    if (!state.bill)
+        return false;
+    const QList<CheckoutBillItem> &billItems = state.bill->items;
+    return std::none_of(group.items.begin(), group.items.end(), [&billItems](const auto &item) {
+        return std::any_of(billItems.begin(), billItems.end(), [&item](const CheckoutBillItem &line) {
+            return line.id == item.billItemId && line.amountMinor > 0;
+        });
+    });
+}
+
+namespace {
+
+CheckoutSplitGroupInput asInput(const ItemSplitGroup &group)
+{
+    CheckoutSplitGroupInput input;
+    for (const ItemSplitSelection &selection : group.selections)
+        input.items.append({selection.billItemId, toMilli(selection.quantity)});
+    return input;
+}
+
+} // namespace
+
 void SplitController::recalculateItemAllocations(SplitState &state)
 {
     QHash<qint64, double> allocated;
@@ -86,6 +111,8 @@ void SplitController::addCurrentItemGroup()
         refusal = t("split.max_item_groups");
     else if (m_state.itemGroups.isEmpty() && itemGroupsConsumeWholeBill(m_state, {*group}))
         refusal = t("split.no_full_split");
+    else if (groupCostsNothing(m_state, asInput(*group)))
+        refusal = t("split.group_costs_nothing");
     if (!refusal.isEmpty()) {
         mutate([&refusal](SplitState &state) { state.errorText = refusal; });
         return;
@@ -155,6 +182,12 @@ QCoro::Task<> SplitController::submitItemsSplit()
             }
         }
         inputs.append(rest);
+    }
+    // A group of free items would be a share that asks nothing.
+    if (std::any_of(inputs.begin(), inputs.end(),
+                    [this](const auto &input) { return groupCostsNothing(m_state, input); })) {
+        mutate([this](SplitState &state) { state.errorText = t("split.group_costs_nothing"); });
+        co_return;
     }
     QCoro::Task<> sending = submitBillGroups(QStringLiteral("split-items-%1").arg(m_state.bill->id),
                                              inputs, SplitCheckoutMode::byItem);

@@ -54,6 +54,12 @@ QCoro::Task<> SplitController::submitOrdererSplit()
         invalid();
         co_return;
     }
+    // A guest whose every item is free would get a share that asks nothing.
+    if (std::any_of(groups.begin(), groups.end(),
+                    [this](const auto &group) { return groupCostsNothing(m_state, group); })) {
+        mutate([this](SplitState &state) { state.errorText = t("split.group_costs_nothing"); });
+        co_return;
+    }
     QCoro::Task<> sending = submitBillGroups(
         QStringLiteral("split-orderers-%1").arg(m_state.bill->id), groups,
         SplitCheckoutMode::byOrderer);

@@ -112,9 +112,15 @@ PosStyledDialog {
             }
 
             Text {
+                id: configureError
                 objectName: "split-error"
                 Layout.fillWidth: true
                 visible: text !== ""
+                // A refusal below the fold on a short screen comes into view.
+                onTextChanged: function() {
+                    if (configureError.text !== "")
+                        Qt.callLater(dialog.reveal, configureError)
+                }
                 text: dialog.view === "configure" ? dialog.split.errorText : ""
                 color: PosKit.danger
                 font.pixelSize: 14
@@ -259,9 +265,15 @@ PosStyledDialog {
             }
 
             Text {
+                id: collectError
                 objectName: "split-collect-error"
                 Layout.fillWidth: true
                 visible: text !== ""
+                // A refusal below the fold on a short screen comes into view.
+                onTextChanged: function() {
+                    if (collectError.text !== "")
+                        Qt.callLater(dialog.reveal, collectError)
+                }
                 text: dialog.view === "collecting" ? dialog.split.errorText : ""
                 color: PosKit.danger
                 font.pixelSize: 14
