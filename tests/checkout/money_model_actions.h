@@ -441,10 +441,12 @@ QCoro::Task<bool> actBenefitOff(MoneyDay &day, Rng &rng)
     }
     Till &till = *at;
     const CashierState &ticket = till.ticket();
+    // What the benefits dialog offers this staff member to take off.
+    const CashierBenefitsCapabilities may = cashierBenefitsCapabilities(till.session(), ticket);
     QStringList kinds;
-    if (ticket.billAdjustmentMinor > 0)
+    if (ticket.billAdjustmentMinor > 0 && may.canEditDiscount)
         kinds << "order discount";
-    if (ticket.hasPromotionCode())
+    if (ticket.hasPromotionCode() && may.canEditPromotion)
         kinds << "code";
     QList<TicketLine> discounted;
     QList<TicketLine> gifted;
@@ -454,9 +456,9 @@ QCoro::Task<bool> actBenefitOff(MoneyDay &day, Rng &rng)
         else if (line.discountMinor > 0)
             discounted.append(line);
     }
-    if (!discounted.isEmpty())
+    if (!discounted.isEmpty() && may.canEditDiscount)
         kinds << "line discount";
-    if (!gifted.isEmpty())
+    if (!gifted.isEmpty() && may.canEditGift)
         kinds << "gift";
     if (kinds.isEmpty())
         co_return false;
