@@ -111,6 +111,16 @@ std::optional<Broken> checkClosedOrdersOweNothing(const MoneyDay &day)
     return std::nullopt;
 }
 
+// The orders a till's ticket calls paid as it clears: its own, and those of the bill an open split
+// collected, which hands the ticket back only once every order of that bill owes nothing.
+QList<qint64> clearedWith(const MoneyDay &day, Till &till)
+{
+    QList<qint64> orders{day.orderIdOfLabel(till.ticket().lastOrderNo)};
+    if (till.split && till.split->controller().state().bill)
+        orders += day.billOrders(till.split->controller().state().bill->id);
+    return orders;
+}
+
 // What a till came to call paid in this step owes nothing at the service: each order it
 // claims, the orders of a bill it calls paid among them. A late answer may make the till that did
 // not act say so.
@@ -129,8 +139,7 @@ std::optional<Broken> checkPaidMeansPaid(MoneyDay &day)
         const CashierState &ticket = till.ticket();
         if (ticket.lastOrderPayment && (ticket.lastOrderPayment != till.paymentShownBefore
                                         || ticket.lastOrderNo != till.lastOrderBefore)) {
-            if (auto broken = owes({day.orderIdOfLabel(ticket.lastOrderNo)},
-                                   "the ticket was cleared as paid"))
+            if (auto broken = owes(clearedWith(day, till), "the ticket was cleared as paid"))
                 return broken;
         }
         // Judged when the ticket came to say so, or read the order again: a ticket that showed
@@ -145,11 +154,14 @@ std::optional<Broken> checkPaidMeansPaid(MoneyDay &day)
         // the order owe again, which the next Settle collects.
         if (settleSaysDone(till) && !till.settleDoneBefore) {
             const SettlementState &state = till.settle->controller().state();
-            if (auto broken = owes(QList<qint64>{state.order->id} + day.billOrders(state.bill->id),
+            const QList<qint64> billed = state.bill ? day.billOrders(state.bill->id)
+                                                    : QList<qint64>{};
+            if (auto broken = owes(QList<qint64>{state.order->id} + billed,
                                    "Settle said the payment completed"))
                 return broken;
         }
-        if (splitSaysDone(till) && !till.splitDoneBefore) {
+        // A split whose reads after its last share failed says only that its shares are paid.
+        if (splitSaysDone(till) && !till.splitDoneBefore && !day.completionUnread) {
             const SplitState &state = till.split->controller().state();
             QList<qint64> claimed{state.order->id};
             if (state.bill)

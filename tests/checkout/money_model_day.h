@@ -181,8 +181,10 @@ bool settleSaysDone(const Till &till)
     if (!till.settle)
         return false;
     const SettlementState &state = till.settle->controller().state();
-    return state.phase == SettlementPhase::succeeded && state.owedMinor == 0 && state.bill
-        && state.bill->dueMinor() == 0 && state.order && state.ordersStillOwed.isEmpty();
+    // An order found paid by its read completes without a bill of this dialog's.
+    return state.phase == SettlementPhase::succeeded && state.owedMinor == 0
+        && (!state.bill || state.bill->dueMinor() == 0) && state.order
+        && state.ordersStillOwed.isEmpty();
 }
 
 // The till's split says every share is paid and the order owes nothing.
@@ -294,6 +296,14 @@ public:
     // Dishes of the terminals' that staff reduced: taken off, not lost.
     int reducedUnits = 0;
     void noteReduction(const RecordedRequest &request, int status);
+    // The reads turned away once the next payment succeeded (1 the order's, 2 its table's
+    // orders), with 429 rather than 503, and the payments that had succeeded before; whether
+    // such a read failed in this step.
+    int readsRefusedAfterPayment = 0;
+    bool readsRateLimited = false;
+    int paymentsBeforeRefusedReads = 0;
+    bool completionUnread = false;
+    bool refusedReadsWrapped = false;
     CashierBenefitApprovalCallback approval(Till &till, Rng &rng);
     QCoro::Task<std::optional<QString>> askManager(Till &till, ManagerApprovalPrompt prompt,
                                                     bool grant);
@@ -357,6 +367,7 @@ void MoneyDay::beginStep()
 {
     ++step;
     servedStale = false;
+    completionUnread = false;
     for (Till &till : tills) {
         till.paymentShownBefore = till.ticket().lastOrderPayment;
         till.lastOrderBefore = till.ticket().lastOrderNo;

@@ -165,4 +165,65 @@ QCoro::Task<bool> actStale(MoneyDay &day, Rng &)
     co_return true;
 }
 
+// ---- The reads that follow a payment ------------------------------------------------------------
+
+int succeededPayments(const MoneyDay &day)
+{
+    const QList<DemoCheckout::SettlementPayment> payments = day.checkout->settlementPayments();
+    return int(std::count_if(payments.begin(), payments.end(),
+                             [](const DemoCheckout::SettlementPayment &payment) {
+                                 return payment.status == u"succeeded";
+                             }));
+}
+
+// Once a payment succeeded after the fault was armed, the next read of an order, or of the
+// orders of a table session (as a party's are read), is turned away.
+void refuseReadsAfterPayment(MoneyDay &day)
+{
+    QList<FakeCloud::Route> routes = day.cloud().routes();
+    for (FakeCloud::Route &route : routes) {
+        const bool orderRead = route.pattern == u"/v2/pos/orders/*";
+        if (route.method != "GET" || (!orderRead && route.pattern != u"/v2/pos/orders"))
+            continue;
+        route.handler = [&day, orderRead, read = route.handler](const RecordedRequest &request) {
+            const int which = orderRead ? 1 : 2;
+            if ((day.readsRefusedAfterPayment & which) == 0
+                || (!orderRead && !request.query.hasQueryItem(QStringLiteral("table_session_id")))
+                || succeededPayments(day) <= day.paymentsBeforeRefusedReads)
+                return read(request);
+            day.readsRefusedAfterPayment &= ~which;
+            day.completionUnread = true;
+            // A read whose connection closes unanswered is sent again by the network layer:
+            // only a refusal fails it.
+            return day.readsRateLimited
+                ? FakeReply::error(429, QStringLiteral("RATE_LIMITED"),
+                                   QStringLiteral("Too many requests."))
+                : FakeReply::error(503, QStringLiteral("SERVICE_UNAVAILABLE"),
+                                   QStringLiteral("Try again later."));
+        };
+    }
+    day.cloud().restoreRoutes(routes);
+}
+
+// While Settle or a split is open, the reads that follow its next payment are turned away: the
+// order's own, its party's orders, or both.
+QCoro::Task<bool> actReadsRefused(MoneyDay &day, Rng &rng)
+{
+    const bool paying = std::any_of(std::begin(day.tills), std::end(day.tills),
+                                    [](Till &till) { return till.settle || till.split; });
+    if (!paying || day.readsRefusedAfterPayment != 0)
+        co_return false;
+    if (!std::exchange(day.refusedReadsWrapped, true))
+        refuseReadsAfterPayment(day);
+    day.readsRefusedAfterPayment = 1 + rng.below(3);
+    day.readsRateLimited = rng.chance(50);
+    day.paymentsBeforeRefusedReads = succeededPayments(day);
+    day.acting = nullptr;
+    day.note = QStringLiteral("after the next payment, %1 %2")
+                   .arg(QStringList{"", "the order's read", "the party's read", "both reads"}.at(
+                            day.readsRefusedAfterPayment),
+                        day.readsRateLimited ? QStringLiteral("429") : QStringLiteral("503"));
+    co_return true;
+}
+
 } // namespace

@@ -36,6 +36,7 @@ const QList<ActionEntry> actions{
     {"trouble", 5, actTrouble},   {"late", 3, actLate},          {"release", 30, actRelease},
     {"stale", 3, actStale},        {"menu", 4, actMenu},          {"waiter", 10, actWaiter},
     {"party-trouble", 20, actPartyTrouble},
+    {"reads-refused", 10, actReadsRefused},
 };
 
 const ActionEntry *actionNamed(const QString &name)
@@ -254,6 +255,7 @@ std::optional<Broken> finishDay(MoneyDay &day, quint64 seed)
         day.cloud().stopRefusing(method, pattern);
     }
     clearWeather(day);
+    day.readsRefusedAfterPayment = 0;
     day.checkout->setDropRefundAnswers(false);
     Rng rng(seed ^ 0xe7dda7);
     if (rng.chance(60))
@@ -758,6 +760,33 @@ void TestMoneyModel::fixedSequences_data()
         << quint64(385)
         << QString("load:9375332513320778001 benefit:4577142249326879946 "
                    "split-items:11914608767008497808");
+    // A party bill's code paid after another terminal added to one of its orders, the reads
+    // after the payment turned away: nothing is called paid until a read tells.
+    QTest::newRow("a grown party bill paid unread, seed 33176")
+        << quint64(33176)
+        << QString("settle:7911808470012218643 pay:13100928579211441033 "
+                   "elsewhere:13671217098798708112 reads-refused:1 provider:1 check:1");
+    // The last share of a party order's split from the ticket, a round of that order accepted
+    // after the first share, the reads after the share turned away: the ticket keeps the order.
+    // (Chosen, not found: sub-seeds picked so that the round is that order's and accepted.)
+    QTest::newRow("a split's last share unread beside an accepted round, seed 753")
+        << quint64(753)
+        << QString("guests:3 load:6 split:2 share:4384458371440542617 "
+                   "share:9108301137202959803 round:34 reads-refused:1 "
+                   "share:2191391444934450330 share:9172110671880633574");
+    // A party bill paid while a round of the party waits, the reads after the payment turned
+    // away; Settle again finds the order paid: the party stays open for the round, and staff
+    // are told. (Chosen, not found, as the row above.)
+    QTest::newRow("a party order found paid beside a waiting round, seed 753")
+        << quint64(753)
+        << QString("guests:1 load:6 settle:1 reads-refused:1 pay:1 close:1 settle:1");
+    // As "a remembered draft paid unread", but Settle's second read of the order is turned
+    // away: its first read already found the order paid, and Settle completes it on that.
+    // (Chosen, not found, as that row.)
+    QTest::newRow("a remembered draft found paid, its reread refused, seed 170")
+        << quint64(170)
+        << QString("draft:1 settle:1 fault:41 pay:5 close:2 late:14 settle:1 fault:170 "
+                   "release:3");
 }
 
 void TestMoneyModel::fixedSequences()
