@@ -280,6 +280,28 @@ QCoro::Task<bool> actSubmit(MoneyDay &day, Rng &rng)
     co_return true;
 }
 
+// The adjustment form filled as staff chose, for the line as the order has it now.
+QCoro::Task<std::optional<OrderItemAdjustmentRequest>>
+filledAdjustmentForm(OrderItemAdjustmentRequest request, OrderItemAdjustmentDialogInput input)
+{
+    if (input.line.quantity <= 1)
+        request.action = OrderItemAdjustmentAction::voidItem;
+    request.quantityDelta
+        = request.action == OrderItemAdjustmentAction::voidItem ? input.line.quantity : 1;
+    co_return request;
+}
+
+// The manager asked at the till; what she gave is kept for the checks.
+QCoro::Task<std::optional<QString>> askApproval(MoneyDay &day, Till &till,
+                                                ManagerApprovalPrompt prompt, bool grant,
+                                                QString &token)
+{
+    QCoro::Task<std::optional<QString>> asking = day.askManager(till, std::move(prompt), grant);
+    const std::optional<QString> approved = co_await std::move(asking);
+    token = approved.value_or(QString());
+    co_return approved;
+}
+
 // A sent line voided or reduced by one, with the manager's approval where the role needs it.
 QCoro::Task<bool> actVoid(MoneyDay &day, Rng &rng)
 {
@@ -296,40 +318,29 @@ QCoro::Task<bool> actVoid(MoneyDay &day, Rng &rng)
     OrderItemAdjustmentRequest request;
     request.action = line.quantity > 1 && rng.chance(60) ? OrderItemAdjustmentAction::reduceQuantity
                                                          : OrderItemAdjustmentAction::voidItem;
-    request.quantityDelta
-        = request.action == OrderItemAdjustmentAction::voidItem ? line.quantity : 1;
     request.reason = OrderItemAdjustmentReason::customerCancel;
     request.reasonText = QStringLiteral("Guest changed their mind");
     const qint64 orderId = ticket.appendOrderId;
     day.touched.insert(orderId);
-    // As the minus sign's flow does: the order is read first, and a payment started since the
-    // ticket read it stops the void before the form and the manager.
-    const QString lineId = line.id;
-    const bool open = co_await till.cashier().orderContinuation().prepareLoadedPriceChange();
-    day.freshRead = true;
-    if (!open || loadedOrderItemsFinanciallyLocked(till.ticket())
-        || till.ticket().appendOrderId != orderId)
-        co_return true;
-    const auto now = std::find_if(till.ticket().lines.begin(), till.ticket().lines.end(),
-                                  [&lineId](const TicketLine &l) { return l.id == lineId; });
-    if (now == till.ticket().lines.end() || !now->submitted)
-        co_return true;
+    // The minus sign's own flow: staff fill its form as chosen, and the manager comes when asked.
     QString token;
-    const QJsonObject lockBefore = day.order(orderId);
-    if (!till.session().permissions.contains(QLatin1String(orderItemVoidPermission))) {
-        const std::optional<QString> approved = co_await day.askManager(
-            till, orderItemAdjustmentApprovalPrompt(orderId, line, request, QStringLiteral("en")),
-            rng.chance(85));
-        if (!approved)
-            co_return true;
-        token = *approved;
-    }
+    bool lockedBefore = false;
+    OrderItemAdjustmentPrompts prompts;
+    prompts.blocked = [](QString, bool) -> QCoro::Task<> { co_return; };
+    prompts.form = [request](OrderItemAdjustmentDialogInput input) {
+        return filledAdjustmentForm(request, std::move(input));
+    };
+    prompts.approval = [&](ManagerApprovalPrompt prompt) {
+        // What the service's record said of the order's price when she was asked.
+        lockedBefore = DemoBackoffice::priceLocked(day.order(orderId));
+        return askApproval(day, till, std::move(prompt), rng.chance(85), token);
+    };
     const int sentBefore = day.adjustmentsSent;
-    co_await till.cashier().itemAdjustment().adjustSubmittedLine(token, line, request);
+    QCoro::Task<> flow = adjustSubmittedTicketLine(std::move(prompts), &till.cashier(), line.id);
+    co_await std::move(flow);
     day.freshRead = true;
     // The manager was asked and approved: the void goes, or the form's end says why it did not;
     // a price lock that stood before she was asked is read before she is.
-    const bool lockedBefore = DemoBackoffice::priceLocked(lockBefore);
     if (!token.isEmpty() && day.adjustmentsSent == sentBefore && !day.servedStale
         && (lockedBefore || till.ticket().submitError.isEmpty()))
         day.approvedVoidDropped = QStringLiteral("%1 on %2, the ticket then says \"%3\"")

@@ -519,6 +519,19 @@ std::optional<Broken> checkPartyCloseTold(MoneyDay &day)
     return std::nullopt;
 }
 
+// A money write whose outcome a till does not know goes again there under its first key.
+std::optional<Broken> checkKeysKept(MoneyDay &day)
+{
+    for (Till &till : day.tills) {
+        if (till.till)
+            day.keys.follow(till.session().terminalId, till.settle || till.split || till.refund,
+                            till.cashier().sessionGeneration());
+    }
+    if (const QString broken = day.keys.takeBroken(); !broken.isEmpty())
+        return Broken{QStringLiteral("a write in doubt went again under a new key"), broken};
+    return std::nullopt;
+}
+
 std::optional<Broken> checkStep(MoneyDay &day)
 {
     // A refund a dialog made in this step, by its retry too, is its order's.
@@ -533,7 +546,7 @@ std::optional<Broken> checkStep(MoneyDay &day)
     }
     for (auto check : {checkLinesOnce, checkPaidMeansPaid, checkDrawer,
                        checkSettleTakesWhatIsOwed, checkApprovedVoidSent, checkPricesKept,
-                       checkPartyCloseTold}) {
+                       checkPartyCloseTold, checkKeysKept}) {
         if (auto broken = check(day))
             return broken;
     }

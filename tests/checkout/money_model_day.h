@@ -4,6 +4,7 @@
 // what the model keeps to judge the demo's records by. Included once, by tst_money_model.cpp.
 
 #include "checkout/demo_till.h"
+#include "checkout/money_model_keys.h"
 #include "support/patience.h"
 #include "support/stepped_clock.h"
 
@@ -340,6 +341,7 @@ public:
         return OrderSummary::fromMap(order(id), QStringLiteral("EUR"));
     }
     QList<qint64> playedOrders() const;
+    KeysInDoubt keys; // money writes a till sent with their outcome unknown there
 };
 
 void MoneyDay::armStaleReads(const RecordedRequest &request, int status)
@@ -456,6 +458,7 @@ MoneyDay::MoneyDay(quint64 seed)
     checkout = restaurant->findChild<DemoCheckout *>();
     backoffice = restaurant->findChild<DemoBackoffice *>();
     dining = restaurant->findChild<DemoCashier *>();
+    keys.watch(restaurant, checkout, cloud());
     checkout->setQrGuestDelayMs(-1);
     for (Till &till : tills)
         till.cashier().benefits().setPreviewDelay(std::chrono::milliseconds(0));

@@ -787,6 +787,29 @@ void TestMoneyModel::fixedSequences_data()
         << quint64(170)
         << QString("draft:1 settle:1 fault:41 pay:5 close:2 late:14 settle:1 fault:170 "
                    "release:3");
+    // A cash movement recorded whose answers were lost, its dialog closed, the till locked and
+    // signed in again by the same staff member, then the same movement pressed again: the drawer
+    // records it once. (Chosen, not found: sub-seeds picked so that two answers of the movement
+    // are lost, the same till locks and the last answer comes.)
+    QTest::newRow("a cash movement in doubt across a lock, seed 5")
+        << quint64(5) << QString("fault:37 cash:1 close:1 lock:1 cash-again:1");
+    // A share's payment met a failure of the server, then the share is collected again the
+    // same way: the payment goes under its first key.
+    QTest::newRow("a share in doubt collected again, seed 271")
+        << quint64(271)
+        << QString("load:16615041217409642534 split:5073841416290658368 "
+                   "fault:17041602360648206025 share:9584749183959381630 "
+                   "share:2883856310907794427");
+    // A refund whose answer was lost, held by the service until staff hand the cash back: the
+    // dialog asks for it again under its first key.
+    QTest::newRow("a held refund in doubt asked again, seed 16")
+        << quint64(16) << QString("refund:15255199508981365032");
+    // A cashier's ticket read an order, then the other terminal started a code payment of it,
+    // then the cashier voids a dish: the order is read first and the void stops there, before
+    // the form and the manager. (Chosen, not found: sub-seeds picked so that the same order is
+    // opened at both terminals, paid by code, and the manager would approve.)
+    QTest::newRow("a void beside a payment started elsewhere, seed 1")
+        << quint64(1) << QString("load:5 settle:10 pay:8 void:4");
 }
 
 void TestMoneyModel::fixedSequences()

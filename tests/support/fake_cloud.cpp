@@ -267,16 +267,17 @@ void FakeCloud::dispatch(QTcpSocket *socket, RecordedRequest request)
             break;
         }
     }
-    if (reply.stall)
-        return;
     for (Dropping &dropping : m_dropping) {
-        if (dropping.count > 0 && dropping.method == request.method
+        if (!reply.stall && dropping.count > 0 && dropping.method == request.method
             && matches(dropping.pattern, request.path)) {
             --dropping.count;
             reply.drop = true;
             break;
         }
     }
+    emit replied(request, reply);
+    if (reply.stall)
+        return;
     for (Held &holding : m_held) {
         if (holding.method == request.method && matches(holding.pattern, request.path)) {
             holding.replies.append({QPointer<QTcpSocket>(socket), reply});

@@ -114,6 +114,10 @@ public:
 
 signals:
     void requestReceived(const quorvale::test::RecordedRequest &request);
+    // The answer a request gets, as it leaves the route: `reply.drop` or `reply.stall` when the
+    // caller will never see it.
+    void replied(const quorvale::test::RecordedRequest &request,
+                 const quorvale::test::FakeReply &reply);
     void webSocketOpened(QWebSocket *socket);
 
 private:

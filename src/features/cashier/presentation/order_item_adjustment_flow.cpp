@@ -48,6 +48,23 @@ ManagerApprovalPrompt orderItemAdjustmentApprovalPrompt(qint64 orderId, const Ti
 QCoro::Task<> adjustSubmittedTicketLine(
     QPointer<QQuickItem> context, QPointer<CashierController> cashier, QString lineId)
 {
+    OrderItemAdjustmentPrompts prompts;
+    prompts.blocked = [context](QString langCode, bool paymentUnderWay) {
+        return showOrderItemAdjustmentBlockedDialog(context, std::move(langCode), paymentUnderWay);
+    };
+    prompts.form = [context](OrderItemAdjustmentDialogInput input) {
+        return showOrderItemAdjustmentDialog(context, std::move(input));
+    };
+    prompts.approval = [context](ManagerApprovalPrompt prompt) {
+        return requestManagerApproval(context, std::move(prompt));
+    };
+    QCoro::Task<> flow = adjustSubmittedTicketLine(std::move(prompts), cashier, std::move(lineId));
+    co_await std::move(flow);
+}
+
+QCoro::Task<> adjustSubmittedTicketLine(
+    OrderItemAdjustmentPrompts prompts, QPointer<CashierController> cashier, QString lineId)
+{
     if (!cashier)
         co_return;
     const qsizetype index = cashier->lineIndex(lineId);
@@ -79,8 +96,8 @@ QCoro::Task<> adjustSubmittedTicketLine(
             co_return;
     }
     if (locked) {
-        QCoro::Task<> notice = showOrderItemAdjustmentBlockedDialog(
-            context, langCode, cashier->state().loadedOrderPaymentUnderWay());
+        QCoro::Task<> notice
+            = prompts.blocked(langCode, cashier->state().loadedOrderPaymentUnderWay());
         co_await std::move(notice);
         co_return;
     }
@@ -100,8 +117,7 @@ QCoro::Task<> adjustSubmittedTicketLine(
     input.businessDayCutoverTime = session.businessDayCutoverTime;
     input.effectiveDateFormat = session.effectiveDateFormat;
     input.effectiveTimeFormat = session.effectiveTimeFormat;
-    QCoro::Task<std::optional<OrderItemAdjustmentRequest>> form
-        = showOrderItemAdjustmentDialog(context, input);
+    QCoro::Task<std::optional<OrderItemAdjustmentRequest>> form = prompts.form(input);
     const std::optional<OrderItemAdjustmentRequest> request = co_await std::move(form);
     if (!request || !stillHere())
         co_return;
@@ -111,7 +127,7 @@ QCoro::Task<> adjustSubmittedTicketLine(
             QLatin1String(orderItemVoidPermission))) {
         const ManagerApprovalPrompt prompt
             = orderItemAdjustmentApprovalPrompt(orderId, line, *request, langCode);
-        QCoro::Task<std::optional<QString>> approval = requestManagerApproval(context, prompt);
+        QCoro::Task<std::optional<QString>> approval = prompts.approval(prompt);
         const std::optional<QString> approved = co_await std::move(approval);
         if (!approved || approved->isEmpty() || !stillHere())
             co_return;

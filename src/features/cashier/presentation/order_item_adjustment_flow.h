@@ -3,11 +3,15 @@
 #include "features/cashier/domain/cashier_state.h"
 #include "features/cashier/domain/order_item_adjustment.h"
 #include "features/cashier/presentation/manager_approval_dialog_state.h"
+#include "features/cashier/presentation/order_item_adjustment_dialog_state.h"
 
 #include <QCoro/QCoroTask>
 #include <QJsonObject>
 #include <QPointer>
 #include <QStringList>
+
+#include <functional>
+#include <optional>
 
 class QQuickItem;
 
@@ -36,5 +40,21 @@ ManagerApprovalPrompt orderItemAdjustmentApprovalPrompt(qint64 orderId, const Ti
 // outcome shows in the cashier's state.
 QCoro::Task<> adjustSubmittedTicketLine(
     QPointer<QQuickItem> context, QPointer<CashierController> cashier, QString lineId);
+
+// What the flow above shows staff and asks of them; the ticket's are its dialogs.
+struct OrderItemAdjustmentPrompts {
+    // The blocked notice, in the staff member's language; says whether a payment is under way.
+    std::function<QCoro::Task<>(QString langCode, bool paymentUnderWay)> blocked;
+    // The adjustment form: what staff chose, or nothing when they cancelled.
+    std::function<QCoro::Task<std::optional<OrderItemAdjustmentRequest>>(
+        OrderItemAdjustmentDialogInput input)>
+        form;
+    // The manager's approval token, or nothing when she did not approve.
+    std::function<QCoro::Task<std::optional<QString>>(ManagerApprovalPrompt prompt)> approval;
+};
+
+// The same flow with prompts of the caller's own.
+QCoro::Task<> adjustSubmittedTicketLine(
+    OrderItemAdjustmentPrompts prompts, QPointer<CashierController> cashier, QString lineId);
 
 } // namespace quorvale
