@@ -349,6 +349,16 @@ QCoro::Task<bool> actVoid(MoneyDay &day, Rng &rng)
     co_return true;
 }
 
+// Ten percent as the benefits dialog's Order tab works it out: of what the ticket comes to, less
+// a valid promotion's discount.
+qint64 tenPercentOff(const CashierState &ticket)
+{
+    const qint64 promotion = ticket.promotionPreviewStatus == CashierPromotionPreviewStatus::valid
+        ? ticket.promotionPreviewDiscountMinor
+        : 0;
+    return percentageDiscountMinor(std::max<qint64>(0, ticket.billableMinor() - promotion), 1000);
+}
+
 // A price benefit: an order or line discount, a gift, the promotion code or the member's coupon,
 // on the draft or on the loaded order, as far as the role and the order's price allow.
 QCoro::Task<bool> actBenefit(MoneyDay &day, Rng &rng)
@@ -386,7 +396,7 @@ QCoro::Task<bool> actBenefit(MoneyDay &day, Rng &rng)
         day.touched.insert(orderId);
         if (kind == u"order discount") {
             const bool rate = rng.chance(30);
-            co_await benefits.applyLoadedOrderDiscount(rate ? 0 : amount,
+            co_await benefits.applyLoadedOrderDiscount(rate ? tenPercentOff(ticket) : amount,
                 rate ? QStringLiteral("percentage") : QStringLiteral("fixed"), rate ? 1000 : 0,
                 reason, day.approval(till, rng));
         } else if (kind == u"line discount") {

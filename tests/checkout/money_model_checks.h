@@ -532,6 +532,125 @@ std::optional<Broken> checkKeysKept(MoneyDay &day)
     return std::nullopt;
 }
 
+// What the dishes of an order charge now: every dish and part still on it, a guests' round
+// that waits for the restaurant left out.
+qint64 dishesCharged(const QJsonObject &record)
+{
+    qint64 sum = 0;
+    for (const QJsonValue &item : record.value("items").toArray()) {
+        const QString status = item["status"].toString();
+        if (!closes(status) && status != u"pending_acceptance")
+            sum += item["total_minor"].toInteger();
+    }
+    return sum;
+}
+
+// A percentage discount of the whole order takes its rate of what the order charged when it
+// came: its dishes (a waiting round, voids and gifts out) with its other discounts. The welcome
+// code takes its ten percent of the dishes charged, never more.
+std::optional<Broken> checkRatesTaken(MoneyDay &day)
+{
+    for (const auto &[before, after] : std::exchange(day.rateWrites, {})) {
+        const QJsonArray linesBefore = before.value("price_lines").toArray();
+        qint64 charged = dishesCharged(before);
+        for (const QJsonValue &line : linesBefore)
+            charged += line["amount_minor"].toInteger();
+        for (const QJsonValue &line : after.value("price_lines").toArray()) {
+            if (linesBefore.contains(line) || line["order_item_id"].toInteger() > 0)
+                continue;
+            const bool code = line["metadata"]["promotion_type"].toString() == u"code";
+            const qint64 rate = code ? 1000 : line["rate_basis_points"].toInteger();
+            if (rate <= 0)
+                continue;
+            const qint64 base = code ? dishesCharged(before) : std::max<qint64>(0, charged);
+            const qint64 share = (base * rate + 5000) / 10000;
+            const qint64 taken = -line["amount_minor"].toInteger();
+            if (code ? taken <= share : taken == share)
+                continue;
+            return brokenFor(day, "a rate took other than its share", after.value("id").toInteger(),
+                             QStringLiteral("\"%1\" takes %2; %3% of %4 is %5")
+                                 .arg(line["label"].toString(), money(taken))
+                                 .arg(rate / 100.0)
+                                 .arg(money(base), money(share)));
+        }
+    }
+    return std::nullopt;
+}
+
+// The open bills of the same orders (a bill and the bills split from it) together ask no more
+// than those orders still owe; a bill whose orders are all closed takes nothing.
+std::optional<Broken> checkBillsAskWhatIsOwed(const MoneyDay &day)
+{
+    QMap<QList<qint64>, qint64> asked;
+    for (const DemoCheckout::Bill &bill : day.checkout->bills()) {
+        QList<qint64> orders = bill.orderIds;
+        std::sort(orders.begin(), orders.end());
+        if (bill.status == u"open")
+            asked[orders] += std::max<qint64>(0, bill.totalMinor - bill.paidMinor);
+    }
+    for (auto it = asked.cbegin(); it != asked.cend(); ++it) {
+        qint64 owed = 0;
+        bool open = false;
+        for (const qint64 id : it.key()) {
+            owed += day.owedOf(id);
+            open = open || !closes(day.order(id).value("status").toString());
+        }
+        if (open && it.value() > owed)
+            return brokenFor(day, "open bills ask more than their orders owe", it.key().first(),
+                             QStringLiteral("they ask %1, the orders owe %2")
+                                 .arg(money(it.value()), money(owed)));
+    }
+    return std::nullopt;
+}
+
+// The items a bill lists add up to what it asks: an open bill that took nothing yet lists what
+// its orders owe, and the bills of a split by item list together what the split bill asked
+// (each group's cents of rounding kept by the first).
+std::optional<Broken> checkBillItemsAddUp(const MoneyDay &day)
+{
+    const auto itemsOf = [&day](const DemoCheckout::Bill &bill, int *count) {
+        qint64 sum = 0;
+        for (const QJsonValue &item : day.checkout->billRecord(bill.id).value("items").toArray()) {
+            sum += item["amount_minor"].toInteger();
+            ++*count;
+        }
+        return sum;
+    };
+    const QList<DemoCheckout::Bill> bills = day.checkout->bills();
+    for (const DemoCheckout::Bill &bill : bills) {
+        if (bill.status == u"voided" || bill.parentBillId > 0)
+            continue;
+        const QString where = QStringLiteral("%1 of %2").arg(bill.billNo,
+                                                            groupLabels(day, bill.orderIds));
+        int count = 0;
+        if (!bill.items) {
+            if (bill.status != u"open" || bill.paidMinor > 0 || day.checkout->pendingOn(bill) > 0)
+                continue;
+            const qint64 listed = itemsOf(bill, &count);
+            if (listed != bill.totalMinor)
+                return Broken{QStringLiteral("a bill's items differ from what it asks"),
+                              QStringLiteral("%1 asks %2, its items come to %3")
+                                  .arg(where, money(bill.totalMinor), money(listed)),
+                              groupLabels(day, bill.orderIds)};
+            continue;
+        }
+        qint64 listed = itemsOf(bill, &count);
+        qint64 asked = bill.totalMinor;
+        for (const DemoCheckout::Bill &child : bills) {
+            if (child.parentBillId == bill.id && child.status != u"voided") {
+                listed += itemsOf(child, &count);
+                asked += child.totalMinor;
+            }
+        }
+        if (asked < listed || asked - listed >= std::max(count, 1))
+            return Broken{QStringLiteral("a bill's items differ from what it asks"),
+                          QStringLiteral("%1 and its split ask %2, their items come to %3")
+                              .arg(where, money(asked), money(listed)),
+                          groupLabels(day, bill.orderIds)};
+    }
+    return std::nullopt;
+}
+
 std::optional<Broken> checkStep(MoneyDay &day)
 {
     // A refund a dialog made in this step, by its retry too, is its order's.
@@ -547,6 +666,12 @@ std::optional<Broken> checkStep(MoneyDay &day)
     for (auto check : {checkLinesOnce, checkPaidMeansPaid, checkDrawer,
                        checkSettleTakesWhatIsOwed, checkApprovedVoidSent, checkPricesKept,
                        checkPartyCloseTold, checkKeysKept}) {
+        if (auto broken = check(day))
+            return broken;
+    }
+    if (auto broken = checkRatesTaken(day))
+        return broken;
+    for (auto check : {checkBillsAskWhatIsOwed, checkBillItemsAddUp}) {
         if (auto broken = check(day))
             return broken;
     }

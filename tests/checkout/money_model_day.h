@@ -21,6 +21,7 @@
 #include "features/cashier/application/cashier_order_continuation_state.h"
 #include "features/cashier/application/cashier_order_submission_state.h"
 #include "features/cashier/data/manager_approval_service.h"
+#include "features/cashier/domain/cashier_benefit_input.h"
 #include "features/cashier/presentation/dialogs/benefits/cashier_benefits_dialog.h"
 #include "features/cashier/presentation/dialogs/refund_dialog_state.h"
 #include "features/cashier/presentation/dialogs/split_dialog_state.h"
@@ -296,6 +297,12 @@ public:
     void armStaleReads(const RecordedRequest &request, int status);
     // Dishes of the terminals' that staff reduced: taken off, not lost.
     int reducedUnits = 0;
+    // Discounts and codes written since the last check: each order as the write found it and
+    // as it left it.
+    QList<std::pair<QJsonObject, QJsonObject>> rateWrites;
+    QHash<QString, QJsonObject> beforeRate;
+    void noteRateBefore(const RecordedRequest &request);
+    void noteRate(const RecordedRequest &request, int status);
     void noteReduction(const RecordedRequest &request, int status);
     // The reads turned away once the next payment succeeded (1 the order's, 2 its table's
     // orders), with 429 rather than 503, and the payments that had succeeded before; whether
@@ -393,6 +400,31 @@ void MoneyDay::noteReduction(const RecordedRequest &request, int status)
     }
 }
 
+bool writesARate(const RecordedRequest &request)
+{
+    return (request.method == "POST"
+            && FakeCloud::matches(QStringLiteral("/v2/pos/orders/*/discounts"), request.path))
+        || (request.method == "PUT"
+            && FakeCloud::matches(QStringLiteral("/v2/pos/orders/*/promotion-code"),
+                                  request.path));
+}
+
+void MoneyDay::noteRateBefore(const RecordedRequest &request)
+{
+    if (writesARate(request))
+        beforeRate.insert(request.path,
+                          order(request.path.section(QLatin1Char('/'), 4, 4).toLongLong()));
+}
+
+void MoneyDay::noteRate(const RecordedRequest &request, int status)
+{
+    if (!writesARate(request))
+        return;
+    const QJsonObject before = beforeRate.take(request.path);
+    if (status >= 200 && status < 300 && !before.isEmpty())
+        rateWrites.append({before, order(before.value("id").toInteger())});
+}
+
 DrawerFigures drawerFigures(const MoneyDay &day);
 qint64 expectedCashOf(const QJsonObject &report);
 
@@ -469,10 +501,12 @@ MoneyDay::MoneyDay(quint64 seed)
                                          who.staff ? who.staff->staffNo : QString(), status});
                          armStaleReads(request, status);
                          noteReduction(request, status);
+                         noteRate(request, status);
                      });
     QObject::connect(&cloud(), &FakeCloud::requestReceived, restaurant,
                      [this](const RecordedRequest &request) {
                          ++requestsSeen;
+                         noteRateBefore(request);
                          if (request.method == "POST"
                              && FakeCloud::matches(
                                  QStringLiteral("/v2/pos/orders/*/item-adjustments"), request.path))

@@ -462,6 +462,28 @@ QCoro::Task<bool> actCancel(MoneyDay &day, Rng &rng)
     co_return true;
 }
 
+// The order waiting for its payment before the kitchen takes it: staff collect the payment from
+// the Orders tab, which opens Settle on it (the other till may cancel it meanwhile).
+QCoro::Task<bool> actCollect(MoneyDay &day, Rng &rng)
+{
+    Till &till = day.pickTill(rng);
+    if (till.dialogOpen() || till.ticket().submitting)
+        co_return false;
+    const qint64 orderId = DemoCashier::payFirstOrderId;
+    const QList<OpenOrderAction> offered =
+        openOrderActions(QStringLiteral("en"), day.order(orderId), 0, false);
+    if (std::none_of(offered.begin(), offered.end(), [](const OpenOrderAction &a) {
+            return a.id == u"collect-payment" && a.enabled;
+        }))
+        co_return false;
+    day.act(till);
+    day.touched.insert(orderId);
+    openSettleDialog(day, till, rng, orderId);
+    co_await till.settle->prepare();
+    noteSettleRefused(day, till, orderId, false);
+    co_return true;
+}
+
 // A guests' round from the table's code accepted or rejected in the Orders tab.
 QCoro::Task<bool> actRound(MoneyDay &day, Rng &rng)
 {

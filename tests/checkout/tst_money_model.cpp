@@ -36,7 +36,7 @@ const QList<ActionEntry> actions{
     {"trouble", 5, actTrouble},   {"late", 3, actLate},          {"release", 30, actRelease},
     {"stale", 3, actStale},        {"menu", 4, actMenu},          {"waiter", 10, actWaiter},
     {"party-trouble", 20, actPartyTrouble},
-    {"reads-refused", 10, actReadsRefused},
+    {"reads-refused", 10, actReadsRefused}, {"collect", 15, actCollect},
 };
 
 const ActionEntry *actionNamed(const QString &name)
@@ -659,6 +659,9 @@ void TestMoneyModel::fixedSequences_data()
     // A code's ten percent while the guests' rounds wait: taken off what the order charges now.
     QTest::newRow("a rate beside a waiting round, seed 11087")
         << quint64(11087) << QString("load:15630261654631431653 benefit:12580089829119919428");
+    // Ten percent off the order by hand there: the same.
+    QTest::newRow("a percentage beside a waiting round, seed 11087")
+        << quint64(11087) << QString("load:15630261654631431653 benefit:17");
     // A set with a priced part gifted once its round was accepted: the whole line is free.
     QTest::newRow("a set gifted whole, seed 4029")
         << quint64(4029)
@@ -810,6 +813,14 @@ void TestMoneyModel::fixedSequences_data()
     // opened at both terminals, paid by code, and the manager would approve.)
     QTest::newRow("a void beside a payment started elsewhere, seed 1")
         << quint64(1) << QString("load:5 settle:10 pay:8 void:4");
+    // A split by item, then a dish added to the order at another terminal: the split is undone,
+    // and the bill asks what the order costs now.
+    QTest::newRow("a split by item of an order that grew, seed 1")
+        << quint64(1) << QString("split-items:1 elsewhere:1 share:1");
+    // Settle open on an order that waits for its payment while the other till cancels it: the
+    // bill of a cancelled order takes no money.
+    QTest::newRow("a bill of an order cancelled meanwhile, seed 1")
+        << quint64(1) << QString("collect:1 cancel:4 pay:1");
 }
 
 void TestMoneyModel::fixedSequences()

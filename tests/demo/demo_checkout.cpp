@@ -511,6 +511,15 @@ DemoCheckout::Bill *DemoCheckout::bill(qint64 id)
     return nullptr;
 }
 
+QJsonObject DemoCheckout::billRecord(qint64 billId) const
+{
+    for (const Bill &candidate : m_bills) {
+        if (candidate.id == billId)
+            return billJson(candidate);
+    }
+    return {};
+}
+
 DemoCheckout::Bill *DemoCheckout::callerBill(const RecordedRequest &request, qint64 id)
 {
     Bill *found = bill(id);

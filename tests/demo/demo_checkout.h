@@ -130,6 +130,8 @@ public:
     };
 
     QList<Bill> bills() const { return m_bills; }
+    // A bill as its read answers it (its items listed), or an empty object for none.
+    QJsonObject billRecord(qint64 billId) const;
     // The payments posted for bills, oldest first.
     QList<SettlementPayment> settlementPayments() const;
     // The payments of an order as its facts list them, oldest first.
