@@ -32,6 +32,10 @@ public:
                          });
     }
 
+    // Writes the model makes itself, standing in for another terminal's staff, are each a press
+    // of their own: they are not judged.
+    void standIn(bool on) { m_standingIn = on; }
+
     // What went again under a new key since the last call, or empty.
     QString takeBroken() { return std::exchange(m_broken, QString()); }
 
@@ -80,6 +84,7 @@ private:
         QString kind;
         qint64 recordId = 0; // what the service made of it, when it did
         bool made = false;
+        bool readSince = false; // the till read what would show it, after its answer
     };
 
     static const Write *writeOf(const RecordedRequest &request)
@@ -156,16 +161,22 @@ private:
 
     void note(const RecordedRequest &request, const FakeReply &reply)
     {
+        if (m_standingIn && request.method != "GET")
+            return;
         const QByteArray till = request.header("X-Terminal-Id");
         QList<Doubt> &doubts = m_doubts[till];
         const bool answered = !reply.drop && !reply.stall;
         if (request.method == "GET") {
             if (!answered || reply.status < 200 || reply.status >= 300)
                 return;
-            doubts.removeIf([&](const Doubt &doubt) {
-                const bool shows = std::any_of(doubt.reads.begin(), doubt.reads.end(),
+            const auto shows = [&request](const Doubt &doubt) {
+                return std::any_of(doubt.reads.begin(), doubt.reads.end(),
                     [&](const QString &read) { return FakeCloud::matches(read, request.path); });
-                return doubt.made && shows && finished(doubt);
+            };
+            for (Doubt &doubt : doubts)
+                doubt.readSince = doubt.readSince || shows(doubt);
+            doubts.removeIf([&](const Doubt &doubt) {
+                return doubt.made && shows(doubt) && finished(doubt);
             });
             return;
         }
@@ -174,6 +185,13 @@ private:
         if (!write || key.isEmpty())
             return;
         const QString identity = identityOf(request);
+        // A till that read the target after the answer and found nothing made there, then asks
+        // the same target another way (another method, another amount), knew the outcome.
+        const QStringList target = readsOf(*write, request);
+        doubts.removeIf([&](const Doubt &doubt) {
+            return !doubt.made && doubt.readSince && !target.isEmpty() && doubt.reads == target
+                && doubt.kind == QLatin1String(write->kind) && doubt.identity != identity;
+        });
         for (const Doubt &doubt : std::as_const(doubts)) {
             if (doubt.identity == identity && doubt.key != key && m_broken.isEmpty())
                 m_broken = QStringLiteral("terminal %1 sent %2 again under a new key while the "
@@ -206,6 +224,7 @@ private:
     QHash<QByteArray, QList<Doubt>> m_doubts; // by till
     QHash<QByteArray, quint64> m_signIns; // the sign-in each till was last seen in
     QString m_broken;
+    bool m_standingIn = false;
 };
 
 } // namespace

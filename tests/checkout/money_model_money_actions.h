@@ -589,11 +589,13 @@ QCoro::Task<bool> actElsewhere(MoneyDay &day, Rng &rng)
     line.insert("quantity", 1);
     QJsonArray items;
     items.append(line);
+    day.keys.standIn(true);
     try {
         co_await till.till->client()->addOrderItems(orderId, items);
     } catch (...) {
         // Refused: the order took nothing.
     }
+    day.keys.standIn(false);
     day.tappedUnits += day.sentUnits() - before;
     day.touched.insert(orderId);
     day.acting = nullptr;
