@@ -659,19 +659,14 @@ std::optional<Broken> checkStep(MoneyDay &day)
             day.attributeRefunds(till.refundOrderId);
     }
     for (auto check : {checkNothingHeldBeyondCost, checkClosedOrdersOweNothing,
-                       checkOneOrderPerDraft, checkCashMovedOnce, checkRolesHeld, checkShares}) {
+                       checkOneOrderPerDraft, checkCashMovedOnce, checkRolesHeld, checkShares,
+                       checkBillsAskWhatIsOwed, checkBillItemsAddUp}) {
         if (auto broken = check(day))
             return broken;
     }
     for (auto check : {checkLinesOnce, checkPaidMeansPaid, checkDrawer,
                        checkSettleTakesWhatIsOwed, checkApprovedVoidSent, checkPricesKept,
-                       checkPartyCloseTold, checkKeysKept}) {
-        if (auto broken = check(day))
-            return broken;
-    }
-    if (auto broken = checkRatesTaken(day))
-        return broken;
-    for (auto check : {checkBillsAskWhatIsOwed, checkBillItemsAddUp}) {
+                       checkPartyCloseTold, checkKeysKept, checkRatesTaken}) {
         if (auto broken = check(day))
             return broken;
     }
