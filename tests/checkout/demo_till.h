@@ -70,6 +70,18 @@ struct DemoTill {
     }
 
     Scope &scope() { return *device.scope; }
+
+    // The next start of the same device, as after its process ended: a new scope over the same
+    // settings, credentials, catalog folder and local queue, signed in again where its staff
+    // session was kept.
+    void restart()
+    {
+        device.start();
+        cashier = scope().read(posSessionControllerProvider).state().phase
+                == PosSessionPhase::authenticated
+            ? &scope().read(cashierControllerProvider)
+            : nullptr;
+    }
     const CashierState &ticket() const { return cashier->state(); }
 
     // A dish that needs no choices (the first one, or the one after `skipped` others), added to

@@ -2,75 +2,11 @@
 
 // The money model's checks: what must hold after every step, judged on the demo's own records.
 
-#include "checkout/money_model_day.h"
+#include "checkout/money_model_claim_checks.h"
 
 namespace {
 
 // ---- The checks -------------------------------------------------------------------------------
-
-struct Broken {
-    QString invariant;
-    QString detail;
-    QString subject = {}; // the orders it is about; a shortened sequence keeps breaking it there
-};
-
-QString money(qint64 minor)
-{
-    return formatMoneyMinor(minor, QStringLiteral("EUR"));
-}
-
-QString label(const MoneyDay &day, qint64 orderId)
-{
-    return day.order(orderId).value("display_number_text").toString();
-}
-
-QString groupLabels(const MoneyDay &day, const QList<qint64> &group)
-{
-    QStringList labels;
-    for (const qint64 id : group)
-        labels.append(label(day, id));
-    return labels.join(QLatin1Char('+'));
-}
-
-// Each order of the group with its own money, and the bills they are on.
-QString describeGroup(const MoneyDay &day, const QList<qint64> &group)
-{
-    QStringList orders;
-    for (const qint64 id : group)
-        orders.append(QStringLiteral("%1 cost %2, collected %3, refunds %4")
-                          .arg(label(day, id), money(day.costOf(id)), money(day.collectedOf(id)),
-                               money(day.refundedOf(id))));
-    QStringList bills;
-    for (const DemoCheckout::Bill &bill : day.checkout->bills()) {
-        if (std::any_of(group.begin(), group.end(),
-                        [&bill](qint64 id) { return bill.orderIds.contains(id); }))
-            bills.append(QStringLiteral("%1 %2 %3/%4").arg(bill.billNo, bill.status,
-                                                           money(bill.paidMinor),
-                                                           money(bill.totalMinor)));
-    }
-    return QStringLiteral("%1 (bills: %2)")
-        .arg(orders.join(QStringLiteral("; ")),
-             bills.isEmpty() ? QStringLiteral("none") : bills.join(QStringLiteral(", ")));
-}
-
-std::optional<Broken> brokenFor(const MoneyDay &day, const char *invariant, qint64 orderId,
-                                const QString &how = {})
-{
-    const QList<qint64> group = day.groupOf(orderId);
-    const QString detail = describeGroup(day, group);
-    return Broken { QLatin1String(invariant),
-        how.isEmpty() ? detail : how + QStringLiteral(": ") + detail, label(day, orderId) };
-}
-
-QList<qint64> judgedOrders(const MoneyDay &day)
-{
-    QList<qint64> ids = day.playedOrders();
-    for (const qint64 id : day.touched) {
-        if (!ids.contains(id))
-            ids.append(id);
-    }
-    return ids;
-}
 
 // Per order: what it collected (its own parts of shared payments), less what was refunded for
 // it, is never above what it costs; and nothing is refunded for an order beyond what it
@@ -324,7 +260,7 @@ std::optional<Broken> checkLinesOnce(MoneyDay &day)
         day.tappedUnits = sent + shown;
         return std::nullopt;
     }
-    if (sent + shown < day.tappedUnits)
+    if (sent + shown + day.restartDoubt < day.tappedUnits)
         return Broken{QStringLiteral("a dish staff added vanished"), detail};
     const bool sendHeld = std::any_of(day.held.begin(), day.held.end(), [](const auto &route) {
         return route.first == "POST"
@@ -453,6 +389,16 @@ std::optional<Broken> checkRolesHeld(const MoneyDay &day)
         {"POST", "/v2/pos/orders/*/item-batches/*/accept", {"order.update", "order.create"}, false},
         {"POST", "/v2/pos/orders/*/item-batches/*/reject", {"order.update", "order.create"}, false},
         {"POST", "/v2/pos/shifts/*/close", {"cashier.shift.close", "pos.shift.close"}, false},
+        // Cash in and out of the drawer; whole orders accepted or rejected; a table's session
+        // moved; a paid party closed; a bank transfer confirmed or rejected.
+        {"POST", "/v2/pos/cash-drawer-events", {"cash_drawer.update"}, true},
+        {"POST", "/v2/pos/orders/*/accept", {"order.update", "order.create"}, false},
+        {"POST", "/v2/pos/orders/*/reject", {"order.update", "order.create"}, false},
+        {"POST", "/v2/pos/table-sessions/*/move-table", {"order.update", "order.create"}, false},
+        {"POST", "/v2/pos/table-parties/*/complete-and-close", {"payment.create", "order.update"},
+         false},
+        {"POST", "/v2/pos/terminals/manual-transfer-requests/*/confirm", {"payment.create"}, false},
+        {"POST", "/v2/pos/terminals/manual-transfer-requests/*/reject", {"payment.create"}, false},
     };
     for (const Answer &answer : day.answers) {
         if (answer.status < 200 || answer.status >= 300)
@@ -651,6 +597,15 @@ std::optional<Broken> checkBillItemsAddUp(const MoneyDay &day)
     return std::nullopt;
 }
 
+// The manager's close and open in the day went as the records say.
+std::optional<Broken> checkShiftChange(MoneyDay &day)
+{
+    const auto [invariant, detail] = std::exchange(day.shiftTrouble, {});
+    if (invariant.isEmpty())
+        return std::nullopt;
+    return Broken{invariant, detail};
+}
+
 std::optional<Broken> checkStep(MoneyDay &day)
 {
     // A refund a dialog made in this step, by its retry too, is its order's.
@@ -660,11 +615,13 @@ std::optional<Broken> checkStep(MoneyDay &day)
     }
     for (auto check : {checkNothingHeldBeyondCost, checkClosedOrdersOweNothing,
                        checkOneOrderPerDraft, checkCashMovedOnce, checkRolesHeld, checkShares,
-                       checkBillsAskWhatIsOwed, checkBillItemsAddUp}) {
+                       checkBillsAskWhatIsOwed, checkBillItemsAddUp, checkPartsAddUp}) {
         if (auto broken = check(day))
             return broken;
     }
-    for (auto check : {checkLinesOnce, checkPaidMeansPaid, checkDrawer,
+    for (auto check : {checkClaims, checkNoMoneyWriteRefused, checkShiftChange, checkLinesOnce,
+                       checkPaidMeansPaid,
+                       checkDrawer,
                        checkSettleTakesWhatIsOwed, checkApprovedVoidSent, checkPricesKept,
                        checkPartyCloseTold, checkKeysKept, checkRatesTaken}) {
         if (auto broken = check(day))

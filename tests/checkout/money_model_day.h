@@ -4,6 +4,7 @@
 // what the model keeps to judge the demo's records by. Included once, by tst_money_model.cpp.
 
 #include "checkout/demo_till.h"
+#include "checkout/money_model_claims.h"
 #include "checkout/money_model_keys.h"
 #include "support/patience.h"
 #include "support/stepped_clock.h"
@@ -126,6 +127,12 @@ struct Till {
     QString lastOrderBefore;
     bool settleDoneBefore = false;
     bool splitDoneBefore = false;
+    // What the open dialog claimed before the step, and where its own money writes begin.
+    bool settleSucceededBefore = false;
+    bool shareCollectedBefore = false;
+    bool refundDoneBefore = false;
+    int dialogMark = 0;
+    QString dialogName; // "A settle #3", for the traces
     qint64 shownPaidBefore = 0;
 
     Scope &scope() { return till->scope(); }
@@ -145,13 +152,23 @@ struct Answer {
     int status = 0;
 };
 
+// A cash dialog that said its movement was recorded, judged at the end of the step.
+struct CashClaim {
+    qint64 terminalId = 0;
+    int mark = 0; // the till's money writes before the movement was first pressed
+    qint64 amountMinor = 0;
+    bool cashIn = true;
+    QString claimant;
+};
+
 // A cash movement staff pressed: its amount tells it apart in the drawer's record.
 struct Movement {
     qint64 amountMinor = 0;
     bool cashIn = true;
     QString reason;
-    bool confirmed = false; // the screen said it was recorded
+    bool confirmed = false; // the screen said it was recorded, or its till restarted since
     int till = 0; // where it was pressed
+    int mark = 0; // the till's money writes before it was first pressed
 };
 
 // The open orders of the demo's day that the model plays with, besides the ones it makes.
@@ -197,6 +214,25 @@ bool splitSaysDone(const Till &till)
     const SplitState &state = till.split->controller().state();
     return state.allPaidAfterLast && state.orderOwedMinor == 0 && state.order
         && state.ordersStillOwed.isEmpty();
+}
+
+// The till's Settle says a payment was taken (or that the order is paid), whatever it still
+// says is owed.
+bool settleSucceeded(const Till &till)
+{
+    return till.settle && till.settle->controller().state().phase == SettlementPhase::succeeded;
+}
+
+// The till's split says the share it collected is paid.
+bool shareCollected(const Till &till)
+{
+    return till.split && till.split->controller().state().phase == SplitPhase::paymentComplete;
+}
+
+// The till's refund says the money went back, or is on its way back by hand.
+bool refundDone(const Till &till)
+{
+    return till.refund && till.refund->controller().state().phase == RefundPhase::succeeded;
 }
 
 // ---- The day --------------------------------------------------------------------------------
@@ -256,6 +292,13 @@ public:
         return can(first) ? &first : can(other) ? &other : nullptr;
     }
     int lastTill = 0;
+    // A dialog opens at the till: it claims only the money writes it sends from now on.
+    void opened(Till &till, const char *what)
+    {
+        till.dialogMark = ledger.mark(till.session().terminalId);
+        till.dialogName = QStringLiteral("%1's %2 #%3").arg(till.name, QLatin1String(what))
+                              .arg(++dialogsOpened);
+    }
     void act(Till &till)
     {
         acting = &till;
@@ -349,6 +392,21 @@ public:
     }
     QList<qint64> playedOrders() const;
     KeysInDoubt keys; // money writes a till sent with their outcome unknown there
+    ClaimLedger ledger; // money writes each till sent, for what its dialogs claim
+    // Who claimed each record the service holds (a payment, a refund, a drawer event), by id.
+    QHash<QString, QString> claimedBy;
+    QList<CashClaim> cashClaims;
+    int dialogsOpened = 0;
+    // Guests' orders placed during the day, and the shifts the manager closed in it.
+    QList<qint64> guestOrders;
+    int shiftsClosed = 0;
+    // What went wrong closing a shift in the day: the rule and how.
+    std::pair<QString, QString> shiftTrouble;
+    // Dishes whose send was in doubt when their till restarted: on an order or gone.
+    int restartDoubt = 0;
+    // Where the answers of this step and of the one before it begin.
+    qsizetype answersAtStep = 0;
+    qsizetype answersBeforeLastStep = 0;
 };
 
 void MoneyDay::armStaleReads(const RecordedRequest &request, int status)
@@ -375,6 +433,8 @@ void MoneyDay::armStaleReads(const RecordedRequest &request, int status)
 void MoneyDay::beginStep()
 {
     ++step;
+    answersBeforeLastStep = answersAtStep;
+    answersAtStep = answers.size();
     servedStale = false;
     completionUnread = false;
     for (Till &till : tills) {
@@ -383,6 +443,9 @@ void MoneyDay::beginStep()
         till.settleDoneBefore = settleSaysDone(till);
         till.splitDoneBefore = splitSaysDone(till);
         till.shownPaidBefore = ticketShowsPaid(till);
+        till.settleSucceededBefore = settleSucceeded(till);
+        till.shareCollectedBefore = shareCollected(till);
+        till.refundDoneBefore = refundDone(till);
     }
 }
 
@@ -491,6 +554,7 @@ MoneyDay::MoneyDay(quint64 seed)
     backoffice = restaurant->findChild<DemoBackoffice *>();
     dining = restaurant->findChild<DemoCashier *>();
     keys.watch(restaurant, checkout, cloud());
+    ledger.watch(restaurant, cloud());
     checkout->setQrGuestDelayMs(-1);
     for (Till &till : tills)
         till.cashier().benefits().setPreviewDelay(std::chrono::milliseconds(0));
@@ -801,7 +865,7 @@ qint64 expectedCashOf(const QJsonObject &report)
 
 QList<qint64> MoneyDay::playedOrders() const
 {
-    QList<qint64> ids = seededOrders;
+    QList<qint64> ids = seededOrders + guestOrders;
     for (const qint64 id : dining->createdOrderIds()) {
         if (!ids.contains(id))
             ids.append(id);

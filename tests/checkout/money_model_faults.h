@@ -2,7 +2,7 @@
 
 // The money model's faults: answers lost, refused, late or stale, and sessions that expire.
 
-#include "checkout/money_model_money_actions.h"
+#include "checkout/money_model_order_actions.h"
 
 namespace {
 
@@ -135,6 +135,35 @@ QCoro::Task<bool> actLate(MoneyDay &day, Rng &rng)
     co_return true;
 }
 
+// As `late`, for a route the last two steps used: the next press of the same kind meets it
+// (a read-back held while staff press again, say).
+QCoro::Task<bool> actLateAgain(MoneyDay &day, Rng &rng)
+{
+    if (!day.held.isEmpty())
+        co_return false;
+    QList<FaultRoute> used;
+    for (qsizetype i = day.answersBeforeLastStep; i < day.answers.size(); ++i) {
+        const Answer &answer = day.answers.at(i);
+        for (const FaultRoute &route : lateRoutes) {
+            const bool seen = std::any_of(used.begin(), used.end(), [&route](const FaultRoute &r) {
+                return r.pattern == route.pattern && r.method == route.method;
+            });
+            if (!seen && answer.method == route.method
+                && FakeCloud::matches(QLatin1String(route.pattern), answer.path))
+                used.append(route);
+        }
+    }
+    if (used.isEmpty())
+        co_return false;
+    const FaultRoute route = rng.pick(used);
+    day.held.append({QByteArray(route.method), QString::fromLatin1(route.pattern)});
+    day.cloud().hold(route.method, QString::fromLatin1(route.pattern));
+    day.acting = nullptr;
+    day.note = QStringLiteral("answers of %1 %2 wait, as the last steps used it")
+                   .arg(QLatin1String(route.method), QLatin1String(route.pattern));
+    co_return true;
+}
+
 // The answers that waited arrive: one of them, or all of them and the route answers at once
 // again.
 QCoro::Task<bool> actRelease(MoneyDay &day, Rng &rng)
@@ -223,6 +252,147 @@ QCoro::Task<bool> actReadsRefused(MoneyDay &day, Rng &rng)
                    .arg(QStringList{"", "the order's read", "the party's read", "both reads"}.at(
                             day.readsRefusedAfterPayment),
                         day.readsRateLimited ? QStringLiteral("429") : QStringLiteral("503"));
+    co_return true;
+}
+
+} // namespace
+
+namespace {
+
+// ---- Two tills at one bill -------------------------------------------------------------------
+
+// The till's money dialog at the point of sending: Settle at its methods, a split collecting,
+// or a refund's form with a payment to give back.
+bool aboutToSend(Till &till)
+{
+    return (till.settle && till.settle->view() == u"methods")
+        || (till.split && till.split->view() == u"collecting")
+        || (till.refund && till.refund->view() == u"form"
+            && !till.refund->controller().state().refundablePayments.isEmpty());
+}
+
+// Two tills write to one bill or one payment while one of them is in doubt: one till's payment,
+// share or refund is turned away unmade (503) or its answer is lost, and the other till then
+// pays the same bill, collects the same share or refunds the same payment. What the first
+// till's dialog says next is judged by the service's record of its own write.
+QCoro::Task<bool> actContend(MoneyDay &day, Rng &rng)
+{
+    Till *first = day.pickTillWhere(rng, aboutToSend);
+    if (!first)
+        co_return false;
+    Till &other = first == &day.tills[0] ? day.tills[1] : day.tills[0];
+    if (other.dialogOpen() || other.ticket().submitting || !other.signedIn())
+        co_return false;
+    const bool refund = first->refund != nullptr;
+    const QByteArray method = "POST";
+    const QString route = refund ? QStringLiteral("/v2/pos/payment-refunds")
+                                 : QStringLiteral("/v2/pos/payment-transactions");
+    const bool unmade = rng.chance(70);
+    day.act(*first);
+    if (unmade)
+        day.cloud().refuseNext(method, route,
+                               FakeReply::error(503, QStringLiteral("SERVICE_UNAVAILABLE"),
+                                                QStringLiteral("Try again later.")));
+    else
+        day.cloud().dropAnswers(method, route, 1);
+    qint64 orderId = 0;
+    qint64 paymentId = 0;
+    if (first->settle) {
+        SettlementController &controller = first->settle->controller();
+        orderId = controller.state().order ? controller.state().order->id : 0;
+        const std::optional<int> index =
+            methodIndex(controller.state().methods, chooseMethod(rng));
+        if (index) {
+            first->settle->selectMethod(*index);
+            if (controller.state().selectedMethod && controller.state().selectedMethod->isCash()
+                && controller.state().bill)
+                controller.updateCashReceived(cashText(controller.state().bill->dueMinor(), rng));
+            co_await first->settle->submitPayment();
+        }
+    } else if (first->split) {
+        SplitController &controller = first->split->controller();
+        orderId = controller.state().order ? controller.state().order->id : 0;
+        const qint64 methodId = chooseMethod(rng);
+        const std::optional<int> index = methodIndex(controller.state().paymentMethods, methodId);
+        if (index) {
+            first->split->chooseMethod(*index);
+            if (methodId == DemoBackoffice::cashMethodId && controller.state().currentShare())
+                controller.updateCashReceived(
+                    cashText(controller.state().currentShare()->amountMinor, rng));
+            co_await first->split->collect();
+        }
+    } else if (fillRefund(*first, rng)) {
+        orderId = first->refundOrderId;
+        paymentId = first->refund->controller().state().selected
+            ? first->refund->controller().state().selected->id
+            : 0;
+        co_await first->refund->submit();
+        day.attributeRefunds(orderId);
+    }
+    day.cloud().stopRefusing(method, route);
+    day.cloud().stopDroppingAnswers(method, route);
+    day.note = QStringLiteral("till %1's %2 %3; till %4 writes to the same")
+                   .arg(first->name, refund ? QStringLiteral("refund") : QStringLiteral("payment"),
+                        unmade ? QStringLiteral("turned away unmade") : QStringLiteral("lost"),
+                        other.name);
+    if (orderId <= 0 || !first->till)
+        co_return true;
+    // The other till, meanwhile, on the same order.
+    if (refund) {
+        if (!day.summary(orderId).canRefund())
+            co_return true;
+        co_await openRefund(day, other, orderId);
+        if (fillRefund(other, rng, paymentId)) {
+            co_await other.refund->submit();
+            day.attributeRefunds(orderId);
+        }
+        co_return true;
+    }
+    if (!day.summary(orderId).canSettle())
+        co_return true;
+    if (first->split && rng.chance(60)) {
+        day.act(other);
+        openSplitDialog(day, other, rng, orderId);
+        co_await other.split->prepare();
+        if (other.split && other.split->view() == u"collecting") {
+            SplitController &controller = other.split->controller();
+            const std::optional<int> card =
+                methodIndex(controller.state().paymentMethods, DemoBackoffice::cardMethodId);
+            if (card) {
+                other.split->chooseMethod(*card);
+                co_await other.split->collect();
+            }
+        }
+        co_return true;
+    }
+    day.act(other);
+    openSettleDialog(day, other, rng, orderId);
+    co_await other.settle->prepare();
+    if (other.settle && other.settle->view() == u"methods") {
+        SettlementController &controller = other.settle->controller();
+        const std::optional<int> index = methodIndex(
+            controller.state().methods,
+            rng.chance(70) ? DemoBackoffice::cardMethodId : DemoBackoffice::cashMethodId);
+        if (index) {
+            other.settle->selectMethod(*index);
+            if (controller.state().selectedMethod && controller.state().selectedMethod->isCash()
+                && controller.state().bill)
+                controller.updateCashReceived(cashText(controller.state().bill->dueMinor(), rng));
+            co_await other.settle->submitPayment();
+        }
+    }
+    co_return true;
+}
+
+// A payment's answer waits while its work is done, and the till's next try of it is turned
+// away: a key still in progress, a server failure or too many requests.
+QCoro::Task<bool> actResendRefused(MoneyDay &day, Rng &rng)
+{
+    const QString route = QStringLiteral("/v2/pos/payment-transactions");
+    if (day.cloud().heldCount("POST", route) == 0)
+        co_return false;
+    const int kind = QList<int>{3, 1, 2}.at(rng.below(3));
+    injectFault(day, {"POST", "/v2/pos/payment-transactions"}, kind, 1 + rng.below(2));
     co_return true;
 }
 

@@ -54,6 +54,9 @@ public:
         });
     }
 
+    // The till's process ended: what it kept in memory went with it.
+    void forget(qint64 terminalId) { m_doubts.remove(QByteArray::number(terminalId)); }
+
 private:
     // The money writes whose key the terminal keeps while their outcome is unknown (a payer
     // change, a split's own bill or a merge takes a new key on every press).

@@ -29,6 +29,7 @@ void openSettleDialog(MoneyDay &day, Till &till, Rng &rng, qint64 orderId)
     till.settle->setLangCode(QStringLiteral("en"));
     till.settle->setRecipientPicker(noInvoice);
     till.settle->setApproval(day.approval(till, rng));
+    day.opened(till, "Settle");
 }
 
 void openSplitDialog(MoneyDay &day, Till &till, Rng &rng, qint64 orderId)
@@ -39,6 +40,7 @@ void openSplitDialog(MoneyDay &day, Till &till, Rng &rng, qint64 orderId)
     till.split->setLangCode(QStringLiteral("en"));
     till.split->setRecipientPicker(noInvoice);
     till.split->setApproval(day.approval(till, rng));
+    day.opened(till, "split");
 }
 
 // Settle found no open order to bill for an order that owes (nobody could charge it), or for
@@ -192,6 +194,7 @@ QCoro::Task<bool> actProvider(MoneyDay &day, Rng &rng)
         : roll < 80             ? day.checkout->failPendingPayments()
                                 : day.checkout->expirePendingQrPayments();
     day.acting = nullptr;
+    day.ledger.foreignChange();
     co_return ended > 0;
 }
 
@@ -369,41 +372,69 @@ QCoro::Task<bool> actShare(MoneyDay &day, Rng &rng)
     co_return true;
 }
 
-// A refund of a paid order's payment, in full or in part, its answer sometimes lost.
-QCoro::Task<bool> actRefund(MoneyDay &day, Rng &rng)
+// The paid orders a refund can be asked of.
+QList<qint64> refundableOrders(const MoneyDay &day)
 {
-    Till &till = day.pickTill(rng);
-    if (till.dialogOpen())
-        co_return false;
     QList<qint64> paidOrders{DemoCheckout::paidOrderId};
     for (const qint64 id : day.playedOrders()) {
         const QString status = day.order(id).value("payment_status").toString();
         if (status == u"paid" || status == u"partially_paid" || status == u"partially_refunded")
             paidOrders.append(id);
     }
-    const qint64 orderId = rng.pick(paidOrders);
-    if (!day.summary(orderId).canRefund())
-        co_return false;
+    return paidOrders;
+}
+
+// The refund dialog opened on an order and loaded.
+QCoro::Task<> openRefund(MoneyDay &day, Till &till, qint64 orderId)
+{
     day.act(till);
     day.touched.insert(orderId);
     till.refund = std::make_unique<RefundDialogState>(till.scope().hold(refundControllerProvider),
                                                       orderId, QStringLiteral("EUR"));
     till.refundOrderId = orderId;
+    day.opened(till, "refund");
     till.refund->setLangCode(QStringLiteral("en"));
     co_await till.refund->load();
+}
+
+// The form filled for one of the payments it offers (`paymentId`, or any), in full or in part.
+// False when it offers none.
+bool fillRefund(Till &till, Rng &rng, qint64 paymentId = 0)
+{
     if (!till.refund)
-        co_return true;
+        return false;
     const QList<CheckoutPaymentFact> payments
         = till.refund->controller().state().refundablePayments;
-    if (payments.isEmpty())
-        co_return true;
-    const int index = rng.below(int(payments.size()));
+    int index = -1;
+    for (int i = 0; i < payments.size(); ++i) {
+        if (payments.at(i).id == paymentId)
+            index = i;
+    }
+    if (index < 0 && (paymentId > 0 || payments.isEmpty()))
+        return false;
+    if (index < 0)
+        index = rng.below(int(payments.size()));
     till.refund->selectPayment(index);
     const CheckoutPaymentFact payment = payments.at(index);
     const qint64 refundable = payment.amountMinor - payment.refundedAmountMinor;
     const qint64 amount = rng.chance(50) ? refundable : std::max<qint64>(1, refundable / 2);
     till.refund->amountField()->setText(formatCashTenderInput(amount, QStringLiteral("EUR")));
     till.refund->reasonField()->setText(QStringLiteral("Cold soup"));
+    return true;
+}
+
+// A refund of a paid order's payment, in full or in part, its answer sometimes lost.
+QCoro::Task<bool> actRefund(MoneyDay &day, Rng &rng)
+{
+    Till &till = day.pickTill(rng);
+    if (till.dialogOpen())
+        co_return false;
+    const qint64 orderId = rng.pick(refundableOrders(day));
+    if (!day.summary(orderId).canRefund())
+        co_return false;
+    co_await openRefund(day, till, orderId);
+    if (!fillRefund(till, rng))
+        co_return true;
     const bool lost = rng.chance(20);
     day.checkout->setDropRefundAnswers(lost);
     co_await till.refund->submit();
@@ -548,6 +579,7 @@ QCoro::Task<bool> actGuests(MoneyDay &day, Rng &rng)
     }
     day.touched.insert(orderId);
     day.acting = nullptr;
+    day.ledger.foreignChange();
     day.note = QStringLiteral("guests of %1 send %2 (%3)").arg(label(day, orderId), batch,
                                                               money(price));
     co_return true;
@@ -596,6 +628,7 @@ QCoro::Task<bool> actElsewhere(MoneyDay &day, Rng &rng)
         // Refused: the order took nothing.
     }
     day.keys.standIn(false);
+    day.ledger.foreignChange();
     day.tappedUnits += day.sentUnits() - before;
     day.touched.insert(orderId);
     day.acting = nullptr;
@@ -654,6 +687,10 @@ QCoro::Task<> submitMovement(MoneyDay &day, Till &till, Rng &rng)
     co_await till.cash->submitMovement();
     day.cloud().stopDroppingAnswers("POST", QStringLiteral("/v2/pos/cash-drawer-events"));
     if (till.cash->recorded()) {
+        const Movement &movement = day.movements[till.cashMovement];
+        day.cashClaims.append({till.session().terminalId, movement.mark, movement.amountMinor,
+                               movement.cashIn,
+                               QStringLiteral("%1's cash dialog").arg(till.name)});
         day.movements[till.cashMovement].confirmed = true;
         till.cash.reset();
         till.cashMovement = -1;
@@ -670,6 +707,7 @@ QCoro::Task<bool> actCash(MoneyDay &day, Rng &rng)
     Movement movement{500 + 100 * qint64(day.movements.size()) + rng.below(50), rng.chance(50),
                       QStringLiteral("Float %1").arg(day.movements.size())};
     movement.till = day.lastTill;
+    movement.mark = day.ledger.mark(till.session().terminalId);
     day.movements.append(movement);
     till.cash = std::make_unique<CashManagementDialogState>(till.scope());
     till.cashMovement = int(day.movements.size() - 1);

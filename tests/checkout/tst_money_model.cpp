@@ -37,6 +37,13 @@ const QList<ActionEntry> actions{
     {"stale", 3, actStale},        {"menu", 4, actMenu},          {"waiter", 10, actWaiter},
     {"party-trouble", 20, actPartyTrouble},
     {"reads-refused", 10, actReadsRefused}, {"collect", 15, actCollect},
+    // Two tills at one bill while one is in doubt; a payment's answer late while its resend is
+    // turned away; a read-back held as the last steps used it.
+    {"contend", 60, actContend, true}, {"resend-refused", 20, actResendRefused},
+    {"late-again", 15, actLateAgain},
+    // Whole orders, shifts, tables and restarts.
+    {"guest-order", 8, actGuestOrder}, {"decide", 40, actDecide}, {"shift", 6, actShift},
+    {"move", 6, actMove},              {"restart", 8, actRestart},
 };
 
 const ActionEntry *actionNamed(const QString &name)
@@ -74,7 +81,7 @@ bool awaitsAcceptance(const QJsonObject &order)
 // Settles what an order still owes, as staff would from the Orders tab of a till whose ticket
 // holds no unsent dish of it: the Settle dialog in cash, and the split dialog for shares left
 // open.
-void settleFromTerminal(MoneyDay &day, qint64 orderId, Rng &rng)
+std::optional<Broken> settleFromTerminal(MoneyDay &day, qint64 orderId, Rng &rng)
 {
     const auto holdsUnsent = [orderId](const Till &till) {
         return till.ticket().appendOrderId == orderId && till.ticket().hasPendingLines();
@@ -94,13 +101,15 @@ void settleFromTerminal(MoneyDay &day, qint64 orderId, Rng &rng)
                 controller.updateCashReceived(formatCashTenderInput(
                     controller.state().bill->dueMinor(), QStringLiteral("EUR")));
             await(till.settle->submitPayment());
+            if (auto broken = checkClaims(day))
+                return broken;
         }
     }
     till.settle->close();
     till.settle.reset();
     (void)day.settle();
     if (day.owedOf(orderId) == 0)
-        return;
+        return std::nullopt;
     openSplitDialog(day, till, rng, orderId);
     await(till.split->prepare());
     for (int share = 0; share < SplitController::maxShares && till.split; ++share) {
@@ -119,10 +128,14 @@ void settleFromTerminal(MoneyDay &day, qint64 orderId, Rng &rng)
         split.updateCashReceived(formatCashTenderInput(split.state().currentShare()->amountMinor,
                                                        QStringLiteral("EUR")));
         await(till.split->collect());
+        if (auto broken = checkClaims(day))
+            return broken;
+        day.beginStep();
     }
     till.split->close();
     till.split.reset();
     (void)day.settle();
+    return std::nullopt;
 }
 
 // The restaurant decides every round that guests still wait on, of the orders played.
@@ -204,35 +217,14 @@ std::optional<Broken> clearPaidParties(MoneyDay &day, const QList<qint64> &playe
     return std::nullopt;
 }
 
-// The manager reads the X report and closes the shift: both expect in the drawer what the
-// demo's records put there.
+// The manager reads the X report and closes the shift at the day's end.
 std::optional<Broken> closeShift(MoneyDay &day)
 {
     Till &till = day.tills[0].staffNo == DemoRestaurant::managerStaffNo ? day.tills[0]
                                                                         : day.tills[1];
     day.beginStep();
     day.act(till);
-    XReportDialogState report(till.scope());
-    await(report.load());
-    const QVariantList rows = report.cashRows();
-    if (report.report() && !rows.isEmpty())
-        day.xReportShown = rows.last().toMap().value("value").toString();
-    if (auto broken = checkDrawer(day))
-        return broken;
-    const DrawerFigures now = drawerFigures(day);
-    const qint64 expected =
-        day.drawerAtStart + now.takenMinor - now.handedBackMinor + now.inMinor - now.outMinor;
-    const std::optional<QJsonObject> closed =
-        await(till.scope().read(shiftControllerProvider).closeShift(expected, QJsonArray()));
-    if (!closed)
-        return Broken{QStringLiteral("the shift did not close"),
-                      till.scope().read(shiftControllerProvider).state().error};
-    const qint64 closedAt = expectedCashOf(*closed);
-    if (closedAt != expected)
-        return Broken{QStringLiteral("the drawer's expected cash differs"),
-                      QStringLiteral("the close report expects %1, the records %2")
-                          .arg(money(closedAt), money(expected))};
-    return std::nullopt;
+    return closeTheShift(day, till);
 }
 
 // Every lost or held thing let through, every pending payment ended, every dialog finished; then
@@ -262,6 +254,7 @@ std::optional<Broken> finishDay(MoneyDay &day, quint64 seed)
         day.checkout->confirmPendingPayments();
     else
         day.checkout->failPendingPayments();
+    day.ledger.foreignChange();
     for (Till &till : day.tills) {
         if (!till.signedIn())
             await(signInAgain(till));
@@ -273,6 +266,8 @@ std::optional<Broken> finishDay(MoneyDay &day, quint64 seed)
             else if (till.settle->view() == u"pending")
                 await(till.settle->controller().checkPendingPayment());
             if (auto broken = checkPaidMeansPaid(day))
+                return broken;
+            if (auto broken = checkClaims(day))
                 return broken;
             till.settle->close();
             till.settle.reset();
@@ -287,6 +282,8 @@ std::optional<Broken> finishDay(MoneyDay &day, quint64 seed)
             if (till.refund->manualActionRequired())
                 await(till.refund->controller().completeManualRefund());
             day.attributeRefunds(till.refundOrderId);
+            if (auto broken = checkClaims(day))
+                return broken;
             till.refund->close(true);
             till.refund.reset();
         }
@@ -327,8 +324,10 @@ std::optional<Broken> finishDay(MoneyDay &day, quint64 seed)
             day.beginStep();
             const QJsonObject record = day.order(id);
             if (day.owedOf(id) > 0 && !closes(record.value("status").toString())
-                && !awaitsAcceptance(record))
-                settleFromTerminal(day, id, rng);
+                && !awaitsAcceptance(record)) {
+                if (auto broken = settleFromTerminal(day, id, rng))
+                    return broken;
+            }
             if (auto broken = checkStep(day))
                 return broken;
         }
@@ -350,26 +349,8 @@ std::optional<Broken> finishDay(MoneyDay &day, quint64 seed)
 QString describeTills(MoneyDay &day)
 {
     QStringList parts;
-    for (Till &till : day.tills) {
-        const CashierState &ticket = till.ticket();
-        QString text = QStringLiteral("%1[%2 %3 lines %4/%5 due %6")
-                           .arg(till.name, ticket.hasLoadedOrder() ? ticket.appendOrderLabel
-                                                                   : QStringLiteral("draft"))
-                           .arg(ticket.lines.size())
-                           .arg(ticket.pendingLines().size())
-                           .arg(ticket.loadedOrderPaymentStatus, money(ticket.dueMinor()));
-        if (till.settle)
-            text += QStringLiteral(" settle:") + till.settle->view();
-        if (till.split)
-            text += QStringLiteral(" split:") + till.split->view();
-        if (till.refund)
-            text += QStringLiteral(" refund:") + till.refund->view();
-        if (till.cash)
-            text += QStringLiteral(" cash \"%1\"").arg(till.cash->errorText().left(40));
-        if (!ticket.submitError.isEmpty())
-            text += QStringLiteral(" \"") + ticket.submitError.left(40) + QLatin1Char('"');
-        parts.append(text + QLatin1Char(']'));
-    }
+    for (Till &till : day.tills)
+        parts.append(QStringLiteral("%1[%2]").arg(till.name, describeTillScreens(till)));
     return parts.join(QLatin1Char(' '));
 }
 

@@ -976,10 +976,15 @@ FakeReply DemoBackoffice::drawerEvent(
         note = QStringLiteral("unknown event %1").arg(type.left(40));
         return refused(422, "VALIDATION_ERROR", "Unknown drawer event.");
     }
-    const QJsonObject event { { "id", m_nextEventId++ }, { "event_type", type },
+    QJsonObject event { { "id", m_nextEventId++ }, { "event_type", type },
         { "amount_minor", amount }, { "reason", body.value("reason").toString() },
         { "approved", body.contains("approval_token") }, { "created_at", nowText() } };
-    m_drawerEvents.append(event);
+    if (place.shift)
+        event.insert("shift_id", place.shift->record.value("id"));
+    // The drawer's own record keeps the key it was asked under; the answer does not carry it.
+    QJsonObject kept = event;
+    kept.insert("idempotency_key", QString::fromLatin1(request.header("Idempotency-Key")));
+    m_drawerEvents.append(kept);
     note = QStringLiteral("%1 %2 (%3)")
                .arg(type)
                .arg(amount)

@@ -354,7 +354,8 @@ QJsonObject DemoCheckout::state() const
                                     {"fiscal_recipient", payment.fiscalRecipient},
                                     {"payer_id", payment.payerId},
                                     {"refunded_minor", payment.refundedMinor},
-                                    {"reserved_minor", payment.reservedMinor}});
+                                    {"reserved_minor", payment.reservedMinor},
+                                    {"key", QString::fromLatin1(payment.key)}});
     }
     QJsonArray refunds;
     for (const Refund &refund : m_refunds) {
@@ -364,7 +365,8 @@ QJsonObject DemoCheckout::state() const
                                    {"status", refund.status},
                                    {"manual", refund.manual},
                                    {"completions", refund.completions},
-                                   {"order_id", refund.orderId}});
+                                   {"order_id", refund.orderId},
+                                   {"key", QString::fromLatin1(refund.key)}});
     }
     return {{"bills", bills},
             {"payments", payments},
@@ -428,6 +430,7 @@ void DemoCheckout::restore(const QJsonObject &state)
         payment.payerId = saved.value("payer_id").toInteger();
         payment.refundedMinor = saved.value("refunded_minor").toInteger();
         payment.reservedMinor = saved.value("reserved_minor").toInteger();
+        payment.key = saved.value("key").toString().toLatin1();
         m_payments.append(payment);
     }
     m_refunds.clear();
@@ -437,7 +440,8 @@ void DemoCheckout::restore(const QJsonObject &state)
                           saved.value("amount_minor").toInteger(),
                           saved.value("status").toString(), saved.value("manual").toBool(),
                           saved.value("completions").toInt(),
-                          saved.value("order_id").toInteger()});
+                          saved.value("order_id").toInteger(),
+                          saved.value("key").toString().toLatin1()});
     }
     m_closedParties = demoIdsOf(state.value("closed_parties"));
     m_nextBillId = state.value("next_bill_id").toInteger(m_nextBillId);
@@ -968,6 +972,7 @@ FakeReply DemoCheckout::createPayment(const RecordedRequest &request, QString &n
         payment.changeMinor = cash ? received - amount : 0;
         payment.fiscalRecipient = body.value("fiscal_recipient").toObject();
         payment.payerId = payerId;
+        payment.key = request.header("Idempotency-Key");
         QJsonObject answer{{"id", payment.id},
                            {"payment_no", payment.paymentNo},
                            {"amount_minor", amount}};
@@ -1225,6 +1230,7 @@ FakeReply DemoCheckout::createRefund(const RecordedRequest &request, QString &no
         refund.paymentId = paid->id;
         refund.amountMinor = amount;
         refund.orderId = forOrder;
+        refund.key = request.header("Idempotency-Key");
         refund.manual = refundedByHand(paid->provider);
         // A card refund goes through the provider at once; cash is handed back by staff.
         refund.status = refund.manual ? QStringLiteral("pending") : QStringLiteral("succeeded");

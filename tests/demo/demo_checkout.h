@@ -116,6 +116,7 @@ public:
         qint64 payerId = 0; // the payer of a split bill it was taken for
         qint64 refundedMinor = 0;
         qint64 reservedMinor = 0; // refunds asked for, done or not
+        QByteArray key; // the "Idempotency-Key" it was asked for under; empty before the run
     };
     struct Refund {
         qint64 id = 0;
@@ -127,6 +128,7 @@ public:
         // Of a payment that paid several orders, the order whose part it gives back; 0: the
         // payment as a whole, which takes from its orders' parts in turn.
         qint64 orderId = 0;
+        QByteArray key; // the "Idempotency-Key" it was asked for under
     };
 
     QList<Bill> bills() const { return m_bills; }

@@ -39,6 +39,18 @@ void DemoCheckout::seedSplitBills()
     split.payers = {{m_nextPayerId++, QStringLiteral("P1"), 1000, 7090},
                     {m_nextPayerId++, QStringLiteral("P2"), 800, 0}};
     m_bills.append(split);
+    // What P1 paid in cash before the day is listed among the order's payments as any other.
+    SettlementPayment paidBefore;
+    paidBefore.id = 7090;
+    paidBefore.paymentNo = QStringLiteral("PAY-%1").arg(paidBefore.id);
+    paidBefore.billId = split.id;
+    paidBefore.methodId = DemoBackoffice::cashMethodId;
+    paidBefore.provider = QStringLiteral("cash");
+    paidBefore.amountMinor = 1000;
+    paidBefore.receivedMinor = 1000;
+    paidBefore.status = QStringLiteral("succeeded");
+    paidBefore.payerId = split.payers.first().id;
+    m_payments.append(paidBefore);
     syncOrder(partlyPaidOrderId);
 
     const auto guest = [](qint64 identity, const char *name, const char *status) {

@@ -1,0 +1,225 @@
+#pragma once
+
+// The money model's actions around whole orders and the day: guests' orders accepted or
+// rejected, the shift closed and opened, a table's session moved, a terminal restarted.
+
+#include "checkout/money_model_money_actions.h"
+
+#include "features/cashier/presentation/table_board_dialogs.h"
+#include "features/realtime/application/pos_realtime_controller.h"
+
+namespace {
+
+// Guests at a table order from its code: a whole order that waits for the restaurant.
+QCoro::Task<bool> actGuestOrder(MoneyDay &day, Rng &rng)
+{
+    if (day.guestOrders.size() >= 3 || rng.chance(30))
+        co_return false;
+    const QJsonObject record = day.backoffice->addGuestOrder(DemoRestaurant::harbourRestaurantId);
+    const qint64 id = record.value("id").toInteger();
+    if (id <= 0)
+        co_return false;
+    day.guestOrders.append(id);
+    for (const QJsonValue &item : day.order(id).value("items").toArray())
+        day.foreignItems.insert(item["id"].toInteger());
+    day.ledger.foreignChange();
+    day.acting = nullptr;
+    day.note = QStringLiteral("guests order %1").arg(label(day, id));
+    co_return true;
+}
+
+// The orders a till's lists offer to accept or reject as a whole.
+QList<qint64> decidableOrders(const MoneyDay &day)
+{
+    QList<qint64> orders;
+    for (const qint64 id : day.playedOrders() + QList<qint64>{DemoCashier::payFirstOrderId}) {
+        const QList<OpenOrderAction> offered =
+            openOrderActions(QStringLiteral("en"), day.order(id), 0, false);
+        if (!orders.contains(id)
+            && std::any_of(offered.begin(), offered.end(), [](const OpenOrderAction &a) {
+                   return (a.id == u"accept" || a.id == u"reject") && a.enabled;
+               }))
+            orders.append(id);
+    }
+    return orders;
+}
+
+// A whole guests' order accepted or rejected, from the table's orders or from its notice: a
+// party's order among them, and the order paid before the kitchen takes it.
+QCoro::Task<bool> actDecide(MoneyDay &day, Rng &rng)
+{
+    Till &till = day.pickTill(rng);
+    if (till.dialogOpen() || !till.signedIn())
+        co_return false;
+    const QList<qint64> waiting = decidableOrders(day);
+    if (waiting.isEmpty())
+        co_return false;
+    const qint64 orderId = rng.pick(waiting);
+    const bool accept = rng.chance(55);
+    day.act(till);
+    day.touched.insert(orderId);
+    PosRealtimeController &realtime = till.scope().read(posRealtimeControllerProvider);
+    std::optional<PosRealtimeNotice> notice;
+    for (const PosRealtimeNotice &shown : realtime.state().notices) {
+        if (shown.orderId == orderId && shown.eventType == u"order.created")
+            notice = shown;
+    }
+    day.note = QStringLiteral("till %1 %2 %3 from %4")
+                   .arg(till.name, accept ? QStringLiteral("accepts") : QStringLiteral("rejects"),
+                        label(day, orderId),
+                        notice ? QStringLiteral("its notice") : QStringLiteral("the list"));
+    try {
+        if (notice && rng.chance(60)) {
+            if (accept)
+                co_await realtime.acceptOrderNotice(*notice);
+            else
+                co_await realtime.rejectOrderNotice(*notice);
+        } else {
+            const std::shared_ptr<OrdersRepository> orders =
+                till.scope().read(ordersRepositoryProvider);
+            if (!orders)
+                co_return true;
+            if (accept)
+                co_await orders->accept(orderId);
+            else
+                co_await orders->reject(orderId, QStringLiteral("Kitchen closed"));
+        }
+    } catch (...) {
+        // Refused or unanswered: the order stays as the service has it.
+    }
+    co_return true;
+}
+
+// The manager reads the X report and closes the shift: both expect in the drawer what the
+// demo's records put there.
+std::optional<Broken> closeTheShift(MoneyDay &day, Till &till)
+{
+    XReportDialogState report(till.scope());
+    await(report.load());
+    const QVariantList rows = report.cashRows();
+    if (report.report() && !rows.isEmpty())
+        day.xReportShown = rows.last().toMap().value("value").toString();
+    if (auto broken = checkDrawer(day))
+        return broken;
+    const DrawerFigures now = drawerFigures(day);
+    const qint64 expected =
+        day.drawerAtStart + now.takenMinor - now.handedBackMinor + now.inMinor - now.outMinor;
+    const std::optional<QJsonObject> closed =
+        await(till.scope().read(shiftControllerProvider).closeShift(expected, QJsonArray()));
+    if (!closed)
+        return Broken{QStringLiteral("the shift did not close"),
+                      till.scope().read(shiftControllerProvider).state().error};
+    const qint64 closedAt = expectedCashOf(*closed);
+    if (closedAt != expected)
+        return Broken{QStringLiteral("the drawer's expected cash differs"),
+                      QStringLiteral("the close report expects %1, the records %2")
+                          .arg(money(closedAt), money(expected))};
+    return std::nullopt;
+}
+
+// The manager closes the shift at her till and opens the next one, in the middle of the day:
+// writes in doubt at either till stay in doubt across it.
+QCoro::Task<bool> actShift(MoneyDay &day, Rng &rng)
+{
+    Till *at = day.pickTillWhere(rng, [](Till &till) {
+        return till.staffNo == DemoRestaurant::managerStaffNo && till.signedIn()
+            && !till.settle && !till.split && !till.refund;
+    });
+    if (!at || day.shiftsClosed >= 2)
+        co_return false;
+    Till &till = *at;
+    day.act(till);
+    if (const std::optional<Broken> broken = closeTheShift(day, till)) {
+        day.shiftTrouble = {broken->invariant, broken->detail};
+        co_return true;
+    }
+    ShiftController &shift = till.scope().read(shiftControllerProvider);
+    const qint64 opening = 10000 + 1000 * rng.below(10);
+    const DrawerFigures before = drawerFigures(day);
+    const bool opened = co_await shift.openShift(opening, {});
+    if (!opened) {
+        day.shiftTrouble = {QStringLiteral("the next shift did not open"), shift.state().error};
+        co_return true;
+    }
+    // The new shift's drawer starts from its opening float.
+    day.drawerAtStart = opening - before.takenMinor + before.handedBackMinor - before.inMinor
+        + before.outMinor;
+    ++day.shiftsClosed;
+    // The other till learns of the new shift as its next read of the shift tells it.
+    for (Till &other : day.tills) {
+        if (&other != &till && other.signedIn())
+            co_await other.scope().read(shiftControllerProvider).refresh();
+    }
+    day.note = QStringLiteral("till %1 closes the shift and opens the next with %2")
+                   .arg(till.name, money(opening));
+    co_return true;
+}
+
+// A table's session moved to a free table from the board.
+QCoro::Task<bool> actMove(MoneyDay &day, Rng &rng)
+{
+    Till &till = day.pickTill(rng);
+    if (till.dialogOpen() || till.ticket().submitting || !till.signedIn())
+        co_return false;
+    QList<DiningTable> seated;
+    for (const DiningTable &table : till.ticket().tables) {
+        if (table.sessionId > 0)
+            seated.append(table);
+    }
+    const QList<DiningTable> targets = moveTableTargets(till.ticket().tables);
+    if (seated.isEmpty() || targets.isEmpty())
+        co_return false;
+    const DiningTable from = rng.pick(seated);
+    const DiningTable to = rng.pick(targets);
+    day.act(till);
+    const std::optional<QString> error =
+        co_await till.cashier().orderContext().moveTableSession(from.sessionId, to.tableId);
+    day.note = QStringLiteral("till %1 moves %2 to %3%4")
+                   .arg(till.name, from.name, to.name,
+                        error ? QStringLiteral(": ") + *error : QString());
+    co_return true;
+}
+
+// The terminal's process ends and a new one starts in its place, over the same settings,
+// credentials and local queue; the same staff member goes on. What was on its screens is gone:
+// a dialog's money in doubt, a ticket's unsent dishes.
+QCoro::Task<bool> actRestart(MoneyDay &day, Rng &rng)
+{
+    Till &till = day.pickTill(rng);
+    const CashierOrderSubmissionAttempt &attempt = till.cashier().orderSubmission().attempt();
+    const bool midway = till.dialogOpen() || till.ticket().submitting
+        || attempt.unconfirmedCreate() || attempt.unconfirmedAppend();
+    if (!midway && !rng.chance(10))
+        co_return false;
+    day.act(till);
+    // Dishes whose send is under way or in doubt may be on an order or not; the others are
+    // dropped with the screen.
+    const int unsent = pendingUnits(till.ticket());
+    int inDoubt = till.ticket().submitting ? unsent : 0;
+    if (attempt.unconfirmedCreate())
+        inDoubt += units(attempt.unconfirmedCreate()->lines);
+    if (attempt.unconfirmedAppend())
+        inDoubt += units(attempt.unconfirmedAppend()->lines);
+    inDoubt = std::min(inDoubt, unsent);
+    const QString was = describeTillScreens(till);
+    till.settle.reset();
+    till.split.reset();
+    till.refund.reset();
+    till.cash.reset();
+    till.cashMovement = -1;
+    // A cash movement in doubt there is not pressed again: its key went with the process.
+    for (Movement &movement : day.movements) {
+        if (&day.tills[movement.till] == &till)
+            movement.confirmed = true;
+    }
+    day.keys.forget(till.session().terminalId);
+    till.till->restart();
+    if (!till.signedIn())
+        co_await signInAgain(till);
+    day.tappedUnits -= unsent - inDoubt;
+    day.restartDoubt += inDoubt;
+    day.note = QStringLiteral("till %1 restarts (%2)").arg(till.name, was);
+    co_return true;
+}
+
+} // namespace
