@@ -336,6 +336,9 @@ public:
     bool staleArmed = false;
     QHash<QString, FakeReply> lastReads; // the last answer of each order's read
     QHash<QString, FakeReply> staleReads; // served once, instead of the order's read
+    // The terminal whose write made each stale read old: a service reads its own writes back to
+    // the terminal it answered, so only the other terminal may be served the older record.
+    QHash<QString, QByteArray> staleWriter;
     bool servedStale = false; // in this step
     void armStaleReads(const RecordedRequest &request, int status);
     // Dishes of the terminals' that staff reduced: taken off, not lost.
@@ -425,6 +428,7 @@ void MoneyDay::armStaleReads(const RecordedRequest &request, int status)
         const QString path = QStringLiteral("/v2/pos/orders/%1").arg(id);
         if (lastReads.contains(path)) {
             staleReads.insert(path, lastReads.value(path));
+            staleWriter.insert(path, request.header("X-Terminal-Id"));
             staleArmed = false;
         }
     }
@@ -583,6 +587,11 @@ MoneyDay::MoneyDay(quint64 seed)
         if (route.method != "GET" || route.pattern != u"/v2/pos/orders/*")
             continue;
         route.handler = [this, read = route.handler](const RecordedRequest &request) {
+            // The writer reads its own write; the other terminal may get the older record
+            // once, until the service catches up.
+            if (staleReads.contains(request.path)
+                && staleWriter.value(request.path) == request.header("X-Terminal-Id"))
+                staleReads.remove(request.path);
             if (staleReads.contains(request.path)) {
                 servedStale = true;
                 return staleReads.take(request.path);

@@ -216,6 +216,7 @@ QCoro::Task<bool> actRestart(MoneyDay &day, Rng &rng)
     till.till->restart();
     if (!till.signedIn())
         co_await signInAgain(till);
+    co_await till.scope().read(shiftControllerProvider).refresh();
     day.tappedUnits -= unsent - inDoubt;
     day.restartDoubt += inDoubt;
     day.note = QStringLiteral("till %1 restarts (%2)").arg(till.name, was);
