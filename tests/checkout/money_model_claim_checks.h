@@ -227,12 +227,44 @@ std::optional<Broken> checkCashClaims(MoneyDay &day)
     return std::nullopt;
 }
 
+// A code whose own payment the service took is seen paid by the next check of it.
+std::optional<Broken> checkCodeSeen(MoneyDay &day, Till &till)
+{
+    if (!till.settle || till.settle->view() != u"pending"
+        || (day.checkedCode != &till && !day.codesAged))
+        return std::nullopt;
+    const QList<MoneyWrite> sent = day.ledger.since(till.session().terminalId, till.dialogMark,
+                                                    {QStringLiteral("payment")});
+    QList<DemoCheckout::SettlementPayment> all;
+    const DemoCheckout::SettlementPayment *record =
+        sent.isEmpty() ? nullptr : paymentUnderKey(day, sent.last().key, all);
+    if (record && record->status == u"succeeded")
+        return brokenFor(day, "a dialog waits for a payment the service took",
+                         till.settle->controller().state().order
+                             ? till.settle->controller().state().order->id
+                             : 0,
+                         QStringLiteral("%1 still shows the code of %2 (%3), taken")
+                             .arg(till.dialogName, record->paymentNo, money(record->amountMinor)));
+    return std::nullopt;
+}
+
+// A new payment of a bill as a whole asks what the bill owes: staff confirmed what it asks now.
+std::optional<Broken> checkAskedWhatIsOwed(MoneyDay &day)
+{
+    const QStringList asked = std::exchange(day.askedOtherThanDue, {});
+    if (asked.isEmpty())
+        return std::nullopt;
+    return Broken{QStringLiteral("a payment asks other than its bill owes"), asked.first()};
+}
+
 std::optional<Broken> checkClaims(MoneyDay &day)
 {
+    if (auto broken = checkAskedWhatIsOwed(day))
+        return broken;
     for (Till &till : day.tills) {
         if (!till.till)
             continue;
-        for (auto check : {checkSettleClaim, checkShareClaim, checkRefundClaim}) {
+        for (auto check : {checkSettleClaim, checkShareClaim, checkRefundClaim, checkCodeSeen}) {
             if (auto broken = check(day, till))
                 return broken;
         }

@@ -74,6 +74,14 @@ public:
         return out;
     }
 
+    // Whether the till sent a write under this key before.
+    bool sentBefore(const QByteArray &terminal, const QByteArray &key) const
+    {
+        const QList<MoneyWrite> &all = m_writes[terminal];
+        return std::any_of(all.begin(), all.end(),
+                           [&key](const MoneyWrite &write) { return write.key == key; });
+    }
+
     // Something changed at the service that no till wrote (guests, providers, another terminal
     // stood in for by the model): every till's last read is out of date.
     void foreignChange()

@@ -348,6 +348,8 @@ public:
     QList<std::pair<QJsonObject, QJsonObject>> rateWrites;
     QHash<QString, QJsonObject> beforeRate;
     void noteRateBefore(const RecordedRequest &request);
+    // A new payment of a bill as a whole asks what the bill owes as it arrives.
+    void noteAskedAmount(const RecordedRequest &request);
     void noteRate(const RecordedRequest &request, int status);
     void noteReduction(const RecordedRequest &request, int status);
     // The reads turned away once the next payment succeeded (1 the order's, 2 its table's
@@ -407,6 +409,12 @@ public:
     std::pair<QString, QString> shiftTrouble;
     // Dishes whose send was in doubt when their till restarted: on an order or gone.
     int restartDoubt = 0;
+    // The till whose code a check asked after in this step, and whether time for the waits'
+    // own checks passed in it.
+    Till *checkedCode = nullptr;
+    bool codesAged = false;
+    // New payments that asked other than what their bill owed when they were sent.
+    QStringList askedOtherThanDue;
     // Where the answers of this step and of the one before it begin.
     qsizetype answersAtStep = 0;
     qsizetype answersBeforeLastStep = 0;
@@ -437,6 +445,8 @@ void MoneyDay::armStaleReads(const RecordedRequest &request, int status)
 void MoneyDay::beginStep()
 {
     ++step;
+    checkedCode = nullptr;
+    codesAged = false;
     answersBeforeLastStep = answersAtStep;
     answersAtStep = answers.size();
     servedStale = false;
@@ -481,6 +491,29 @@ void MoneyDay::noteRateBefore(const RecordedRequest &request)
     if (writesARate(request))
         beforeRate.insert(request.path,
                           order(request.path.section(QLatin1Char('/'), 4, 4).toLongLong()));
+}
+
+void MoneyDay::noteAskedAmount(const RecordedRequest &request)
+{
+    if (request.method != "POST" || request.path != u"/v2/pos/payment-transactions"
+        || ledger.sentBefore(request.header("X-Terminal-Id"), request.header("Idempotency-Key")))
+        return;
+    const QJsonObject body = request.json();
+    const QJsonObject allocation = body.value("allocations").toArray().first().toObject();
+    const qint64 billId = allocation.value("target_id").toInteger();
+    for (const DemoCheckout::Bill &bill : checkout->bills()) {
+        if (bill.id != billId || bill.status != u"open" || bill.splitMode != u"none"
+            || bill.parentBillId > 0 || bill.items || allocation.contains("settlement_bill_payer_id"))
+            continue;
+        const qint64 due = bill.totalMinor - bill.paidMinor - checkout->pendingOn(bill);
+        const qint64 asked = body.value("amount_minor").toInteger();
+        if (asked != due)
+            askedOtherThanDue.append(QStringLiteral("terminal %1 asks %2 of %3, which owes %4")
+                                         .arg(QString::fromLatin1(request.header("X-Terminal-Id")))
+                                         .arg(asked)
+                                         .arg(bill.billNo)
+                                         .arg(due));
+    }
 }
 
 void MoneyDay::noteRate(const RecordedRequest &request, int status)
@@ -575,6 +608,7 @@ MoneyDay::MoneyDay(quint64 seed)
                      [this](const RecordedRequest &request) {
                          ++requestsSeen;
                          noteRateBefore(request);
+                         noteAskedAmount(request);
                          if (request.method == "POST"
                              && FakeCloud::matches(
                                  QStringLiteral("/v2/pos/orders/*/item-adjustments"), request.path))

@@ -275,14 +275,63 @@ bool aboutToSend(Till &till)
 // share or refund is turned away unmade (503) or its answer is lost, and the other till then
 // pays the same bill, collects the same share or refunds the same payment. What the first
 // till's dialog says next is judged by the service's record of its own write.
+// Staff open a dialog about to send at a free till, with the other till free too: Settle or a
+// split of an order that owes, or a refund of a paid one. Null when none opened so.
+QCoro::Task<Till *> openToSend(MoneyDay &day, Rng &rng, bool &opened)
+{
+    const auto free = [](Till &till) {
+        return !till.dialogOpen() && !till.ticket().submitting && till.signedIn();
+    };
+    Till *at = day.pickTillWhere(rng, free);
+    if (!at || !free(at == &day.tills[0] ? day.tills[1] : day.tills[0]))
+        co_return nullptr;
+    Till &till = *at;
+    const int kind = rng.below(3);
+    if (kind == 2) {
+        const qint64 orderId = rng.pick(refundableOrders(day));
+        if (!day.summary(orderId).canRefund())
+            co_return nullptr;
+        opened = true;
+        co_await openRefund(day, till, orderId);
+        co_return aboutToSend(till) ? &till : nullptr;
+    }
+    QList<qint64> payable;
+    for (const qint64 id : day.playedOrders()) {
+        if (day.summary(id).canSettle())
+            payable.append(id);
+    }
+    if (payable.isEmpty())
+        co_return nullptr;
+    const qint64 orderId = rng.pick(payable);
+    opened = true;
+    day.act(till);
+    day.touched.insert(orderId);
+    if (kind == 0) {
+        openSettleDialog(day, till, rng, orderId);
+        co_await till.settle->prepare();
+    } else {
+        openSplitDialog(day, till, rng, orderId);
+        co_await till.split->prepare();
+        if (till.split && till.split->view() == u"configure") {
+            till.split->selectMode(int(SplitCheckoutMode::equal));
+            till.split->changeGuests(rng.below(2));
+            co_await till.split->submit();
+        }
+    }
+    co_return aboutToSend(till) ? &till : nullptr;
+}
+
 QCoro::Task<bool> actContend(MoneyDay &day, Rng &rng)
 {
     Till *first = day.pickTillWhere(rng, aboutToSend);
+    bool opened = false;
     if (!first)
-        co_return false;
+        first = co_await openToSend(day, rng, opened);
+    if (!first)
+        co_return opened;
     Till &other = first == &day.tills[0] ? day.tills[1] : day.tills[0];
     if (other.dialogOpen() || other.ticket().submitting || !other.signedIn())
-        co_return false;
+        co_return opened;
     const bool refund = first->refund != nullptr;
     const QByteArray method = "POST";
     const QString route = refund ? QStringLiteral("/v2/pos/payment-refunds")

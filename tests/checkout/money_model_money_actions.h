@@ -145,6 +145,12 @@ QCoro::Task<bool> actCheck(MoneyDay &day, Rng &rng)
     else
         co_return false;
     day.act(till);
+    // Retry prepares the settlement anew: with no payment of its own kept, it claims only what
+    // it sends from now on.
+    if (view == u"error" && !till.settle->controller().paymentKey())
+        day.opened(till, "Settle");
+    if (view == u"pending")
+        day.checkedCode = &till;
     co_return true;
 }
 
@@ -154,6 +160,7 @@ QCoro::Task<bool> actTime(MoneyDay &day, Rng &rng)
     if (day.clock.sleepers() == 0)
         co_return false;
     day.clock.advance(rng.chance(25) ? std::chrono::minutes(16) : std::chrono::seconds(3));
+    day.codesAged = true;
     co_return true;
 }
 
@@ -446,9 +453,16 @@ QCoro::Task<bool> actRefund(MoneyDay &day, Rng &rng)
 // The open refund finished: Retry for one in doubt, or the cash handed back confirmed.
 QCoro::Task<bool> actRefundDone(MoneyDay &day, Rng &rng)
 {
-    Till *at = day.pickTillWhere(rng, [](Till &till) {
+    // A refund its dialog found not made is sent again as it was, under its key.
+    const auto notMade = [](Till &till) {
+        const RefundState &state = till.refund->controller().state();
+        return till.refund->view() == u"form" && state.error
+            && state.error->code == u"REFUND_NOT_MADE";
+    };
+    Till *at = day.pickTillWhere(rng, [&notMade](Till &till) {
         return till.refund
-            && (till.refund->view() == u"reconciliation" || till.refund->manualActionRequired());
+            && (till.refund->view() == u"reconciliation" || till.refund->manualActionRequired()
+                || notMade(till));
     });
     if (!at)
         co_return false;
@@ -457,6 +471,8 @@ QCoro::Task<bool> actRefundDone(MoneyDay &day, Rng &rng)
         till.refund->retry();
     else if (till.refund->manualActionRequired())
         till.refund->confirmManualRefund();
+    else if (notMade(till))
+        till.refund->confirm();
     else
         co_return false;
     day.act(till);
@@ -680,9 +696,11 @@ QCoro::Task<bool> actWaiter(MoneyDay &day, Rng &rng)
     co_return true;
 }
 
-QCoro::Task<> submitMovement(MoneyDay &day, Till &till, Rng &rng)
+QCoro::Task<> submitMovement(MoneyDay &day, Till &till, Rng &rng, int lost = 0)
 {
-    if (rng.chance(25))
+    if (lost > 0)
+        day.cloud().dropAnswers("POST", QStringLiteral("/v2/pos/cash-drawer-events"), lost);
+    else if (rng.chance(25))
         day.cloud().dropAnswers("POST", QStringLiteral("/v2/pos/cash-drawer-events"), 1);
     co_await till.cash->submitMovement();
     day.cloud().stopDroppingAnswers("POST", QStringLiteral("/v2/pos/cash-drawer-events"));
@@ -697,12 +715,21 @@ QCoro::Task<> submitMovement(MoneyDay &day, Till &till, Rng &rng)
     }
 }
 
+QCoro::Task<> pressMovement(MoneyDay &day, Till &till, Rng &rng, int lost = 0);
+
 // A new cash in or out, told apart by its amount; its answer sometimes lost.
 QCoro::Task<bool> actCash(MoneyDay &day, Rng &rng)
 {
     Till &till = day.pickTill(rng);
     if (till.dialogOpen() || !till.signedIn())
         co_return false;
+    co_await pressMovement(day, till, rng);
+    co_return true;
+}
+
+// A new movement pressed at the till, with `lost` of its answers lost (else now and then one).
+QCoro::Task<> pressMovement(MoneyDay &day, Till &till, Rng &rng, int lost)
+{
     day.act(till);
     Movement movement{500 + 100 * qint64(day.movements.size()) + rng.below(50), rng.chance(50),
                       QStringLiteral("Float %1").arg(day.movements.size())};
@@ -715,8 +742,7 @@ QCoro::Task<bool> actCash(MoneyDay &day, Rng &rng)
     till.cash->amountField()->setText(
         formatCashTenderInput(movement.amountMinor, QStringLiteral("EUR")));
     till.cash->reasonField()->setText(movement.reason);
-    co_await submitMovement(day, till, rng);
-    co_return true;
+    co_await submitMovement(day, till, rng, lost);
 }
 
 // The same movement submitted again unchanged at the till it was pressed at, as the screen asks

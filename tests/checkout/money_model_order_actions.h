@@ -15,7 +15,15 @@ QCoro::Task<bool> actGuestOrder(MoneyDay &day, Rng &rng)
 {
     if (day.guestOrders.size() >= 3 || rng.chance(30))
         co_return false;
-    const QJsonObject record = day.backoffice->addGuestOrder(DemoRestaurant::harbourRestaurantId);
+    // At a table whose party has orders already (a party's order among them), or at a table of
+    // its own.
+    const QList<qint64> parties = openPlayedOrders(day, [](const QJsonObject &order) {
+        return order.value("table_session_party_id").toInteger() > 0
+            && order.value("order_type").toString() == u"dine_in";
+    });
+    const QJsonObject record = !parties.isEmpty() && rng.chance(60)
+        ? day.backoffice->addGuestOrderAt(rng.pick(parties))
+        : day.backoffice->addGuestOrder(DemoRestaurant::harbourRestaurantId);
     const qint64 id = record.value("id").toInteger();
     if (id <= 0)
         co_return false;
@@ -128,6 +136,17 @@ QCoro::Task<bool> actShift(MoneyDay &day, Rng &rng)
     if (!at || day.shiftsClosed >= 2)
         co_return false;
     Till &till = *at;
+    // Now and then while a cash movement is in doubt at a till: its answers were lost.
+    if (rng.chance(50) && (day.movements.isEmpty() || day.movements.last().confirmed)) {
+        Till &mover = day.tills[rng.below(2)];
+        if (!mover.dialogOpen() && mover.signedIn()) {
+            co_await pressMovement(day, mover, rng, 2);
+            if (mover.cash) {
+                mover.cash.reset();
+                mover.cashMovement = -1;
+            }
+        }
+    }
     day.act(till);
     if (const std::optional<Broken> broken = closeTheShift(day, till)) {
         day.shiftTrouble = {broken->invariant, broken->detail};
@@ -220,6 +239,62 @@ QCoro::Task<bool> actRestart(MoneyDay &day, Rng &rng)
     day.tappedUnits -= unsent - inDoubt;
     day.restartDoubt += inDoubt;
     day.note = QStringLiteral("till %1 restarts (%2)").arg(till.name, was);
+    co_return true;
+}
+
+} // namespace
+
+namespace {
+
+// The order a till's ticket shows is paid in full at the other till, by card, and now and then
+// given back in full there too: the ticket learns of it only when it reads the order again.
+QCoro::Task<bool> actSettledElsewhere(MoneyDay &day, Rng &rng)
+{
+    Till *shown = day.pickTillWhere(rng, [&day](Till &till) {
+        return till.ticket().isViewingExistingOrder()
+            && day.summary(till.ticket().appendOrderId).canSettle();
+    });
+    if (!shown)
+        co_return false;
+    Till &other = shown == &day.tills[0] ? day.tills[1] : day.tills[0];
+    if (other.dialogOpen() || other.ticket().submitting || !other.signedIn())
+        co_return false;
+    const qint64 orderId = shown->ticket().appendOrderId;
+    day.act(other);
+    day.touched.insert(orderId);
+    openSettleDialog(day, other, rng, orderId);
+    co_await other.settle->prepare();
+    if (!other.settle || other.settle->view() != u"methods")
+        co_return true;
+    SettlementController &controller = other.settle->controller();
+    const std::optional<int> card =
+        methodIndex(controller.state().methods, DemoBackoffice::cardMethodId);
+    if (!card)
+        co_return true;
+    other.settle->selectMethod(*card);
+    co_await other.settle->submitPayment();
+    day.note = QStringLiteral("till %1 takes %2 by card").arg(other.name, label(day, orderId));
+    if (!rng.chance(50) || !other.till)
+        co_return true;
+    // Given back in full at that terminal, outside any dialog of the model's tills.
+    const std::shared_ptr<PosApiClient> client = other.till->client();
+    day.keys.standIn(true);
+    for (const DemoCheckout::SettlementPayment &payment : day.checkout->paymentsOf(orderId)) {
+        const qint64 left = payment.amountMinor - payment.reservedMinor;
+        if (payment.status != u"succeeded" || payment.methodId != DemoBackoffice::cardMethodId
+            || left <= 0 || day.sharedPayment(payment) || !client)
+            continue;
+        try {
+            co_await client->createRefund(payment.id, left, QStringLiteral("Order returned"),
+                                          QStringLiteral("elsewhere-refund-%1").arg(payment.id));
+        } catch (...) {
+            // Refused: nothing went back.
+        }
+    }
+    day.keys.standIn(false);
+    day.attributeRefunds(orderId);
+    day.ledger.foreignChange();
+    day.note += QStringLiteral(" and gives it back");
     co_return true;
 }
 

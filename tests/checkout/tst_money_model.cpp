@@ -28,7 +28,7 @@ const QList<ActionEntry> actions{
     {"share", 1000, actShare, true}, {"refund", 350, actRefund, true},
     {"refund-done", 100, actRefundDone, true},
     {"cancel", 20, actCancel},     {"round", 30, actRound},       {"lock", 5, actLock},
-    {"cash", 10, actCash},         {"cash-again", 10, actCashAgain},
+    {"cash", 10, actCash},         {"cash-again", 60, actCashAgain},
     {"guests", 5, actGuests},      {"elsewhere", 6, actElsewhere},
     {"split-items", 80, actSplitItems}, {"unsplit", 30, actUnsplit},
     {"settle-own", 300, actSettleOwn}, {"benefit-off", 50, actBenefitOff},
@@ -42,8 +42,9 @@ const QList<ActionEntry> actions{
     {"contend", 60, actContend, true}, {"resend-refused", 20, actResendRefused},
     {"late-again", 15, actLateAgain},
     // Whole orders, shifts, tables and restarts.
-    {"guest-order", 8, actGuestOrder}, {"decide", 40, actDecide}, {"shift", 6, actShift},
+    {"guest-order", 8, actGuestOrder}, {"decide", 40, actDecide}, {"shift", 10, actShift},
     {"move", 6, actMove},              {"restart", 8, actRestart},
+    {"settled-elsewhere", 15, actSettledElsewhere, true},
 };
 
 const ActionEntry *actionNamed(const QString &name)

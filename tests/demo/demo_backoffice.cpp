@@ -342,6 +342,27 @@ QJsonObject DemoBackoffice::addGuestOrder(qint64 restaurantId)
     return record;
 }
 
+QJsonObject DemoBackoffice::addGuestOrderAt(qint64 orderAtTable)
+{
+    const QJsonObject *seat = orderRecord(orderAtTable);
+    if (!seat || seat->value("table_session_id").toInteger() <= 0)
+        return {};
+    const QJsonObject table = *seat;
+    const qint64 restaurantId = restaurantOf(orderAtTable);
+    const int n = ++m_guestOrders;
+    const QByteArray display = QStringLiteral("Q%1").arg(n, 2, 10, QLatin1Char('0')).toLatin1();
+    const qint64 id = addOrder({ restaurantId, display.constData(), "dine_in", "qr", "submitted",
+        "unpaid", "", 0, 0, { { kRolls }, { kIcedTea, 2 } } }).value("id").toInteger();
+    QJsonObject *record = orderRecord(id);
+    for (const char *field : { "table_id", "table_code", "table_name", "table_session_id",
+             "table_session_party_id", "checkout_mode" }) {
+        if (table.contains(QLatin1String(field)))
+            record->insert(QLatin1String(field), table.value(QLatin1String(field)));
+    }
+    m_restaurant.persist();
+    return *record;
+}
+
 void DemoBackoffice::seedOrders()
 {
     const qint64 harbour = DemoRestaurant::harbourRestaurantId;

@@ -48,6 +48,9 @@ public:
     // A new QR order of a guest at a table, waiting for the restaurant to accept it; the
     // restaurant's terminal hears of it over realtime. Gives its record.
     QJsonObject addGuestOrder(qint64 restaurantId);
+    // A guests' order from the code of the table that `orderAtTable` is seated at, in its table
+    // party; it waits for the restaurant. An empty object when that order has no table.
+    QJsonObject addGuestOrderAt(qint64 orderAtTable);
 
     // The guests at an open order's table send one more round from their phones: a dish that
     // waits for the restaurant to accept it. Gives the round's batch number, empty when the
