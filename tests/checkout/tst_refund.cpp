@@ -102,7 +102,8 @@ private slots:
     void refusedBeforeAnythingIsSent_data();
     void refusedBeforeAnythingIsSent();
     void refundSucceedsAndDropsItsKey();
-    void uncertainRefundIsSettledByReadingTheOrder();
+    void aRefundInDoubtIsSettledByItsOwnRecord_data();
+    void aRefundInDoubtIsSettledByItsOwnRecord();
     void uncertainRefundKeepsItsKeyUntilANewSelection();
     void aReadThatIsNotTheOrderSettlesNoRefund_data();
     void aReadThatIsNotTheOrderSettlesNoRefund();
@@ -215,35 +216,81 @@ void TestRefund::refundSucceedsAndDropsItsKey()
     QVERIFY(keyHasScope(keyOf(post), "refund-90-700"));
 }
 
-void TestRefund::uncertainRefundIsSettledByReadingTheOrder()
+// A refund whose answer was lost is settled by its own record: asked again under its key, the
+// service gives the refund it made. A payment that gave back money meanwhile through another
+// till's refund tells nothing of this one; a payment that gave back nothing says it was not made.
+void TestRefund::aRefundInDoubtIsSettledByItsOwnRecord_data()
 {
+    QTest::addColumn<bool>("made");
+    QTest::addColumn<bool>("otherRefund");
+    QTest::newRow("made, its answer lost") << true << false;
+    QTest::newRow("not made, another till's refund meanwhile") << false << true;
+    QTest::newRow("not made, nothing else") << false << false;
+}
+
+void TestRefund::aRefundInDoubtIsSettledByItsOwnRecord()
+{
+    QFETCH(bool, made);
+    QFETCH(bool, otherRefund);
     RefundRig rig;
-    // The answer is lost; the first re-read does not show the refund yet, the second does.
-    rig.service.cloud.onSequence("GET", orderPath,
-                                 {FakeReply::json(orderWith(300)), FakeReply::json(orderWith(300)),
-                                  FakeReply::json(orderWith(1000))});
-    rig.service.cloud.on("POST", refundsPath, droppedReply());
+    // Payment 90 had 3.00 refunded; this refund asks 7.00 more.
+    qint64 refunded = 300;
+    rig.service.cloud.on("GET", orderPath,
+                         [&refunded](const RecordedRequest &) {
+                             return FakeReply::json(orderWith(refunded));
+                         });
+    rig.service.cloud.on("POST", refundsPath, [&](const RecordedRequest &) {
+        if (made)
+            refunded += 700;
+        else if (otherRefund)
+            refunded += 400; // another till's refund of the same payment
+        return droppedReply();
+    });
     rig.loadAndSelect(90);
     await(rig.controller.submit(700, "wrong item"));
+    const QString key = rig.controller.refundKey().value_or(QString());
+    QVERIFY(!key.isEmpty());
+    if (!made && !otherRefund) {
+        // Nothing went back on the payment: not made, and Confirm sends it again under its key.
+        QCOMPARE(phaseName(rig.state().phase), QString("ready"));
+        QCOMPARE(rig.state().error->code, QString("REFUND_NOT_MADE"));
+        rig.service.cloud.on("POST", refundsPath,
+                             jsonReply(R"({"id": 78, "status": "succeeded", "amount_minor": 700})"));
+        await(rig.controller.submit(700, "wrong item"));
+        QCOMPARE(keyOf(rig.refundPosts().last()), key);
+        QCOMPARE(phaseName(rig.state().phase), QString("succeeded"));
+        QCOMPARE(rig.state().result->id, 78);
+        return;
+    }
+    // The payment moved: the refund is asked for again, as it was, under its key (the network
+    // layer repeats a send whose connection closed unanswered; that is the same request too).
+    const QList<RecordedRequest> posts = rig.refundPosts();
+    QVERIFY(posts.size() >= 2);
+    for (const RecordedRequest &post : posts) {
+        QCOMPARE(keyOf(post), key);
+        QCOMPARE(post.body, posts.first().body);
+    }
     QCOMPARE(phaseName(rig.state().phase), QString("reconciliationRequired"));
-    QCOMPARE(checkoutFailureKindName(rig.state().error->kind), QString("reconciliationRequired"));
-    QVERIFY(rig.controller.refundKey());
-    const int posts = rig.refundPosts().size();
-
+    // Its answer comes this time: the refund this dialog made, or the service's refusal.
+    if (made)
+        rig.service.cloud.on("POST", refundsPath,
+                             jsonReply(R"({"id": 77, "refund_no": "RF-77", "status": "succeeded",
+                                           "amount_minor": 700})"));
+    else
+        rig.service.cloud.on("POST", refundsPath,
+                             FakeReply::error(422, "REFUND_AMOUNT_INVALID",
+                                              "The amount exceeds what can be refunded."));
     await(rig.controller.reconcile());
-    QCOMPARE(phaseName(rig.state().phase), QString("succeeded"));
-    // Retry only read the order again.
-    QCOMPARE(rig.refundPosts().size(), posts);
-    QCOMPARE(rig.service.cloud.requests("GET", orderPath).size(), 3);
-    const CheckoutRefundResult &result = *rig.state().result;
-    QCOMPARE(result.id, 0);
-    QVERIFY(result.refundNo.isEmpty());
-    QCOMPARE(result.status, QString("succeeded"));
-    QCOMPARE(result.amountMinor, 700);
-    QVERIFY(!result.manualActionRequired);
-    QCOMPARE(rig.state().order->paymentFacts.first().refundedAmountMinor, 1000);
+    QCOMPARE(keyOf(rig.refundPosts().last()), key);
+    if (made) {
+        QCOMPARE(phaseName(rig.state().phase), QString("succeeded"));
+        QCOMPARE(rig.state().result->refundNo, QString("RF-77"));
+    } else {
+        QCOMPARE(phaseName(rig.state().phase), QString("ready"));
+        QCOMPARE(rig.state().error->code, QString("REFUND_AMOUNT_INVALID"));
+        QVERIFY(!rig.state().result);
+    }
     QVERIFY(!rig.controller.refundKey());
-    QVERIFY(!rig.state().error);
 }
 
 void TestRefund::uncertainRefundKeepsItsKeyUntilANewSelection()
@@ -253,7 +300,9 @@ void TestRefund::uncertainRefundKeepsItsKeyUntilANewSelection()
     rig.service.cloud.on("POST", refundsPath, FakeReply::error(503, "UNAVAILABLE", "Try later"));
     rig.loadAndSelect(90);
     await(rig.controller.submit(700, "wrong item"));
-    QCOMPARE(phaseName(rig.state().phase), QString("reconciliationRequired"));
+    // The payment shows nothing given back: not made, and the key kept for sending it again.
+    QCOMPARE(phaseName(rig.state().phase), QString("ready"));
+    QCOMPARE(rig.state().error->code, QString("REFUND_NOT_MADE"));
     const QString key = *rig.controller.refundKey();
 
     // Posting again is the same write.
@@ -398,8 +447,10 @@ void TestRefund::demoRefundWithLostAnswersIsFinished()
         QCOMPARE(phaseName(controller.state().phase), QString("reconciliationRequired"));
     }
     checkout->setDropRefundAnswers(false);
-    if (byHand) {
+    // The refund this dialog made, asked for again under its key once answers come back.
+    if (controller.state().phase == RefundPhase::reconciliationRequired)
         await(controller.reconcile());
+    if (byHand) {
         QCOMPARE(phaseName(controller.state().phase), QString("succeeded"));
         QVERIFY(controller.state().result->manualActionRequired);
         QCOMPARE(controller.state().result->amountMinor, amount);

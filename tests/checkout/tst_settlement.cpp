@@ -346,7 +346,7 @@ private slots:
     void paymentRefusedBeforeAnythingIsSent_data();
     void paymentRefusedBeforeAnythingIsSent();
     void definiteRefusalDropsTheKey();
-    void droppedPaymentIsSettledByTheBillOnly();
+    void aPaymentInDoubtIsSettledByItsOwnRecord();
     void moneyOfAnotherPaymentIsNotThisPayment();
     void methodChangeKeepsTheKeyUntilTheBillTells();
     void aReadThatIsNotTheBillSettlesNothing_data();
@@ -754,22 +754,31 @@ void TestSettlement::definiteRefusalDropsTheKey()
     QVERIFY(keyOf(posts[0]) != keyOf(posts[1]));
 }
 
-void TestSettlement::droppedPaymentIsSettledByTheBillOnly()
+// A payment whose answer was lost is settled by its own record: the same request under the same
+// key, which the service answers with the payment it made. A payment of another till that paid
+// the bill meanwhile is not this one: asked under its key, the service refuses this payment, and
+// the dialog says it was not taken.
+void TestSettlement::aPaymentInDoubtIsSettledByItsOwnRecord()
 {
-    // The payment is recorded but its answer is lost.
+    // Made, its answer lost: asked again under its key, the service gives its answer again.
     SettleRig found;
     found.ready(2);
-    found.service.cloud.on("POST", paymentsPath, [&found](const RecordedRequest &) {
+    int sends = 0;
+    found.service.cloud.on("POST", paymentsPath, [&found, &sends](const RecordedRequest &) {
+        if (sends++ > 0)
+            return FakeReply::json({{"id", 91}, {"status", "succeeded"}}, 201);
         found.billPaid = 2350;
         return droppedReply();
     });
     await(found.controller->pay(std::nullopt));
     QCOMPARE(found.phase(), QString("succeeded"));
+    QCOMPARE(found.payments().size(), 2);
+    QCOMPARE(keyOf(found.payments()[1]), keyOf(found.payments()[0]));
+    QCOMPARE(found.payments()[1].body, found.payments()[0].body);
     QVERIFY(!found.controller->paymentKey());
     QCOMPARE(found.cashier->cleared, QStringList{"A-41"});
 
-    // Lost before the service saw it: the key stays, and Refresh only reads the bill until the
-    // service shows the payment.
+    // Lost before the service saw it: while the bill shows nothing new, Refresh only reads it.
     SettleRig rig;
     rig.ready(2);
     rig.service.cloud.on("POST", paymentsPath, droppedReply());
@@ -777,15 +786,24 @@ void TestSettlement::droppedPaymentIsSettledByTheBillOnly()
     QCOMPARE(rig.phase(), QString("reconciliationRequired"));
     QCOMPARE(checkoutFailureKindName(rig.state().error->kind),
              QString("reconciliationRequired"));
-    QVERIFY(rig.controller->paymentKey());
+    const QString key = *rig.controller->paymentKey();
     const qsizetype posts = rig.payments().size();
     await(rig.controller->reconcile());
     QCOMPARE(rig.phase(), QString("reconciliationRequired"));
-    rig.billPaid = 2350;
-    await(rig.controller->reconcile());
-    QCOMPARE(rig.phase(), QString("succeeded"));
     QCOMPARE(rig.payments().size(), posts);
-    QCOMPARE(rig.cashier->cleared, QStringList{"A-41"});
+    // Another till takes the whole bill: the bill shows money that is not this payment's.
+    rig.billPaid = 2350;
+    rig.service.cloud.on("POST", paymentsPath,
+                         FakeReply::error(409, "BILL_NOT_OPEN", "This bill is not open for payment."));
+    await(rig.controller->reconcile());
+    QCOMPARE(rig.payments().size(), posts + 1);
+    QCOMPARE(keyOf(rig.payments().last()), key);
+    QCOMPARE(rig.phase(), QString("ready"));
+    QCOMPARE(rig.errorCode(), QString("PAYMENT_NOT_TAKEN"));
+    QCOMPARE(rig.state().bill->dueMinor(), qint64(0));
+    QVERIFY(!rig.controller->paymentKey());
+    QVERIFY(rig.cashier->cleared.isEmpty());
+    QVERIFY(rig.dispatched.isEmpty());
 }
 
 void TestSettlement::moneyOfAnotherPaymentIsNotThisPayment()
@@ -873,13 +891,17 @@ void TestSettlement::aReadThatIsNotTheBillSettlesNothing()
     SettleRig rig;
     const bool qr = path == "qr check";
     rig.ready(qr ? 4 : 2);
-    const auto answerWithBody = [&rig, body] {
-        rig.service.cloud.on("GET", billPath, FakeReply::json(body));
+    // From the next read on, or the one after it: a new payment reads the bill first.
+    const auto answerWithBody = [&rig, body](int goodReads) {
+        const int from = rig.billReads() + goodReads;
+        rig.service.cloud.on("GET", billPath, [&rig, body, from](const RecordedRequest &) {
+            return rig.billReads() <= from ? FakeReply::json(rig.bill()) : FakeReply::json(body);
+        });
     };
     if (qr) {
         // Three checks and the last one, each answered with the body, then the link runs out.
         rig.service.cloud.on("POST", paymentsPath, pendingQr("2026-03-01T12:00:09Z"));
-        answerWithBody();
+        answerWithBody(1);
         await(rig.controller->pay(std::nullopt));
         QTRY_VERIFY(rig.state().phase != SettlementPhase::awaitingPayment);
         QCOMPARE(rig.phase(), QString("ready"));
@@ -887,11 +909,11 @@ void TestSettlement::aReadThatIsNotTheBillSettlesNothing()
     } else {
         rig.service.cloud.on("POST", paymentsPath, droppedReply());
         if (path == "lost answer")
-            answerWithBody();
+            answerWithBody(1);
         await(rig.controller->pay(std::nullopt));
         QCOMPARE(rig.phase(), QString("reconciliationRequired"));
         if (path == "refresh") {
-            answerWithBody();
+            answerWithBody(0);
             await(rig.controller->reconcile());
             QCOMPARE(rig.phase(), QString("reconciliationRequired"));
         }
@@ -912,7 +934,8 @@ void TestSettlement::qrPaymentIsWatchedUntilPaid()
     SettleRig rig;
     rig.ready(4);
     rig.service.cloud.on("POST", paymentsPath, pendingQr());
-    const int readsBefore = rig.billReads();
+    // A new payment reads what the bill asks first.
+    const int readsBefore = rig.billReads() + 1;
     // The guest pays between the fourth and the fifth check.
     rig.service.cloud.on("GET", billPath, [&rig, readsBefore](const RecordedRequest &) {
         if (rig.billReads() == readsBefore + 5)
@@ -961,7 +984,8 @@ void TestSettlement::qrLinkExpiresAfterOneLastCheck()
         rig.billPending = stillPending ? 2350 : 0;
         return pendingQr(expiresAt);
     });
-    const int readsBefore = rig.billReads();
+    // A new payment reads what the bill asks first.
+    const int readsBefore = rig.billReads() + 1;
     rig.service.cloud.on("GET", billPath, [&rig, readsBefore, checks,
                                            paidAtTheLastCheck](const RecordedRequest &) {
         // The guest pays just as the link runs out.
@@ -1203,14 +1227,16 @@ void TestSettlement::demoOrderSettledInCashDespiteALostAnswer()
     }
     QCOMPARE(controller->state().selectedMethod->displayName, QString("Efectivo"));
     controller->updateCashReceived("50");
-    checkout->setDropPaymentAnswers(true);
+    // The answer is lost; asked again under its key, the demo gives the payment it made.
+    device.cloud.dropAnswers("POST", "/v2/pos/payment-transactions", 1);
     await(controller->pay(std::nullopt));
-    checkout->setDropPaymentAnswers(false);
     QCOMPARE(phaseName(controller->state().phase), QString("succeeded"));
     QCOMPARE(controller->state().changeMinor, qint64(2650));
 
-    QCOMPARE(checkout->settlementPayments().size(), 1);
-    QCOMPARE(checkout->settlementPayments().first().amountMinor, qint64(2350));
+    const QList<DemoCheckout::SettlementPayment> made = checkout->paymentsOf(DemoCheckout::tableOrderId);
+    QCOMPARE(made.size(), 1);
+    QCOMPARE(made.first().amountMinor, qint64(2350));
+    QCOMPARE(made.first().receivedMinor, qint64(5000));
     QCOMPARE(checkout->bills().last().status, QString("paid"));
     qint64 receiptJob = 0;
     for (const DemoRestaurant::PrintJob &job : restaurant.printJobs()) {
@@ -2334,7 +2360,10 @@ void TestSettlement::demoBillThatShrankIsAskedForAnew()
     QCOMPARE(dialog->confirmText(),
              posT("en", "settlement.confirm_payment",
                   {{"amount", formatMoneyMinor(till.orderTotal(orderId), "EUR")}}));
-    QCOMPARE(dialog->errorText(), QString("The amount exceeds what is due."));
+    // Read again before the payment went: staff confirm what the bill asks now.
+    QCOMPARE(dialog->errorText(),
+             posT("en", "settlement.bill_changed",
+                  {{"amount", formatMoneyMinor(till.orderTotal(orderId), "EUR")}}));
 
     await(controller.pay(std::nullopt));
     QCOMPARE(dialog->view(), QString("done"));

@@ -1275,7 +1275,10 @@ private slots:
         QCOMPARE(rig.payments().size(), 3);
     }
 
-    void anOutcomeInDoubtIsSettledByTheBill_data()
+    // A share's payment in doubt is settled by its own record, never by its bill's totals: while
+    // no answer tells, the share stays unpaid with its key, and the next press asks again under
+    // that key, which takes the money once.
+    void anOutcomeInDoubtIsSettledByItsOwnRecord_data()
     {
         QTest::addColumn<QString>("lose");
         QTest::addColumn<bool>("made");
@@ -1284,7 +1287,7 @@ private slots:
         QTest::newRow("provider pending") << "pending" << false;
     }
 
-    void anOutcomeInDoubtIsSettledByTheBill()
+    void anOutcomeInDoubtIsSettledByItsOwnRecord()
     {
         QFETCH(QString, lose);
         QFETCH(bool, made);
@@ -1297,19 +1300,12 @@ private slots:
         rig.pay(0, "10");
         const SplitState &state = rig.controller->state();
         const QString firstKey = keyOf(rig.payments()[1]);
-        if (made) {
-            QCOMPARE(state.phase, SplitPhase::paymentComplete);
-            // No answer to read the change from: the tender tells.
-            QCOMPARE(state.lastChangeMinor, 667);
-            QVERIFY(!rig.controller->paymentKey(1));
-            QCOMPARE(rig.bill.payments.size(), 2);
-            return;
-        }
         QCOMPARE(state.phase, SplitPhase::collecting);
         QVERIFY(!state.errorText.isEmpty());
         QVERIFY(!state.collecting);
         QCOMPARE(rig.controller->paymentKey(1), std::optional<QString>(firstKey));
         QVERIFY(!state.shares[1].paid);
+        QCOMPARE(rig.bill.paid, made ? 334 + 333 : 334);
 
         // The next press repeats the same payment under the same key.
         rig.bill.lose.clear();
@@ -1317,6 +1313,9 @@ private slots:
         QCOMPARE(keyOf(rig.payments().last()), firstKey);
         QCOMPARE(state.phase, SplitPhase::paymentComplete);
         QCOMPARE(rig.bill.paid, 334 + 333);
+        QCOMPARE(rig.bill.payments.size(), 2);
+        QCOMPARE(state.lastChangeMinor, 667);
+        QVERIFY(!rig.controller->paymentKey(1));
     }
 
     // A re-read that is not bill 55 (no bill, bill 0, another bill) says nothing about the

@@ -499,12 +499,14 @@ void TestShiftController::keysOutliveSessionRecordsOfTheSameSignIn_data()
     QTest::newRow("locked, then another restaurant and back")
         << Sessions { locked, changed([](auto &s) { s.restaurantId = 8; }), locked, signedIn }
         << qint64(12) << false;
+    // The shift closed and another opened meanwhile: the movement in doubt is still the same
+    // write, which the service records once, in the shift it first reached.
     QTest::newRow("locked, then the same staff member in another shift")
-        << Sessions { locked, signedIn } << qint64(13) << false;
+        << Sessions { locked, signedIn } << qint64(13) << true;
 }
 
 // A cash movement whose answer was lost is sent again under its key after the session publishes
-// new records, as long as it is the same staff member at the same terminal, restaurant and shift.
+// new records, as long as it is the same staff member at the same terminal and restaurant.
 void TestShiftController::keysOutliveSessionRecordsOfTheSameSignIn()
 {
     QFETCH(Sessions, records);

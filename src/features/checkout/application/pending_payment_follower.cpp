@@ -13,6 +13,23 @@ namespace quorvale {
 FollowedPaymentOutcome followedPaymentOutcome(const CheckoutBill &bill,
                                               const FollowedPayment &payment)
 {
+    // A payment the service named ends by its own record: another payment that makes up its
+    // amount on the bill (another share's, another terminal's) is not this one.
+    if (payment.paymentId >= 1) {
+        if (const std::optional<CheckoutPaymentFact> own = bill.paymentFact(payment.paymentId)) {
+            if (own->isTaken())
+                return FollowedPaymentOutcome::paid;
+            return own->isPending() ? FollowedPaymentOutcome::pending
+                                    : FollowedPaymentOutcome::endedUnpaid;
+        }
+        for (const CheckoutBillPayer &payer : bill.payers) {
+            if (payer.id == payment.payerId && payer.paymentTransactionId == payment.paymentId)
+                return FollowedPaymentOutcome::paid;
+        }
+        if (!bill.paymentFacts.isEmpty())
+            return FollowedPaymentOutcome::pending;
+    }
+    // A service that lists no payments on its bills: what the bill shows is the only sign.
     bool payerPaid = false;
     if (payment.payerId >= 1) {
         for (const CheckoutBillPayer &payer : bill.payers) {

@@ -1,5 +1,6 @@
 #include "features/checkout/application/refund_controller.h"
 
+#include "features/checkout/application/payment_own_record.h"
 #include "features/checkout/data/checkout_repository.h"
 #include "shared/idempotency/pos_idempotency_key.h"
 
@@ -119,15 +120,25 @@ QCoro::Task<> RefundController::submit(qint64 amountMinor, QString reason)
         co_return;
     }
     const CheckoutPaymentFact payment = *m_state.selected;
-    // Of a payment that paid several orders, only this order's part is refunded here.
-    if (amountMinor < 1 || amountMinor > payment.ownAmountMinor() - payment.refundedAmountMinor) {
+    // Of a payment that paid several orders, only this order's part is refunded here; what
+    // refunds still under way hold is not refundable twice.
+    if (amountMinor < 1 || amountMinor > payment.refundableMinor()) {
         fail(checkoutLocalFailure(CheckoutLocalFailure::refundAmountInvalid));
         co_return;
     }
+    // A refund sent again as it was goes under its kept key; another amount or reason is a
+    // refund of its own.
+    if (m_refundKey && (amountMinor != m_requestedAmountMinor || trimmedReason != m_requestedReason
+                        || payment.id != m_requestedPaymentId))
+        m_refundKey.reset();
+    const bool again = m_refundKey.has_value();
     m_requestedAmountMinor = amountMinor;
     m_requestedReason = trimmedReason;
-    m_refundedBeforeMinor = payment.refundedAmountMinor;
-    m_reservedBeforeMinor = payment.reservedRefundAmountMinor;
+    m_requestedPaymentId = payment.id;
+    if (!again) {
+        m_refundedBeforeMinor = payment.refundedAmountMinor;
+        m_reservedBeforeMinor = payment.reservedRefundAmountMinor;
+    }
     if (!m_refundKey)
         m_refundKey =
             createPosIdempotencyKey(QStringLiteral("refund-%1-%2").arg(payment.id).arg(amountMinor));
@@ -147,7 +158,7 @@ QCoro::Task<> RefundController::submit(qint64 amountMinor, QString reason)
         setState(m_state.copyWith({.phase = RefundPhase::succeeded, .result = refund.value()}));
         co_return;
     }
-    if (refund.failure().kind == CheckoutFailureKind::reconciliationRequired) {
+    if (leavesWriteInDoubt(refund.failure())) {
         // The key stays: whatever is posted next for this refund is the same write.
         QCoro::Task<> settle = settleUncertainRefund(refund.failure());
         co_await std::move(settle);
@@ -160,7 +171,7 @@ QCoro::Task<> RefundController::submit(qint64 amountMinor, QString reason)
 QCoro::Task<> RefundController::settleUncertainRefund(CheckoutFailure failure)
 {
     const std::shared_ptr<CheckoutRepository> source = repository();
-    if (!source || !m_state.order || !m_state.selected) {
+    if (!source || !m_state.order || !m_state.selected || !m_refundKey) {
         // Never left in flight: without a login the refund stays unsettled, and says so.
         fail(failure, RefundPhase::reconciliationRequired);
         co_return;
@@ -168,9 +179,8 @@ QCoro::Task<> RefundController::settleUncertainRefund(CheckoutFailure failure)
     const qint64 paymentId = m_state.selected->id;
     const qint64 orderId = m_state.order->id;
     const std::optional<qint64> refundedFor = refundedOrder(*m_state.selected);
-    const qint64 expectedRefunded = m_refundedBeforeMinor + m_requestedAmountMinor;
-    const qint64 expectedReserved = m_reservedBeforeMinor + m_requestedAmountMinor;
     const qint64 amount = m_requestedAmountMinor;
+    const QString key = *m_refundKey;
     const quint64 generation = m_generation;
 
     QPointer<RefundController> self(this);
@@ -178,43 +188,53 @@ QCoro::Task<> RefundController::settleUncertainRefund(CheckoutFailure failure)
     const CheckoutResult<CheckoutOrder> order = co_await std::move(reading);
     if (!self || generation != m_generation)
         co_return;
-    bool held = false;
-    if (order.isSuccess()) {
-        for (const CheckoutPaymentFact &fact : order.value().paymentFacts) {
-            if (fact.id != paymentId)
-                continue;
-            held = fact.reservedRefundAmountMinor >= expectedReserved;
-            if (fact.refundedAmountMinor < expectedRefunded)
-                continue;
-            m_refundKey.reset();
-            CheckoutRefundResult confirmed;
-            confirmed.status = QStringLiteral("succeeded");
-            confirmed.amountMinor = amount;
-            setState(m_state.copyWith({.phase = RefundPhase::succeeded,
-                                       .order = order.value(),
-                                       .result = confirmed}));
-            co_return;
-        }
+    if (order.isFailure()) {
+        // A failed re-read is not handed to the session: the refund simply stays unsettled.
+        fail(failure, RefundPhase::reconciliationRequired);
+        co_return;
     }
-    if (held && m_refundKey) {
-        // The service holds the refund but has not refunded it (cash waits for staff): the same
-        // request under its key gives back the refund it made, once.
-        QCoro::Task<CheckoutResult<CheckoutRefundResult>> asking =
-            source->createRefund(amount, *m_refundKey, paymentId, m_requestedReason, refundedFor);
-        const CheckoutResult<CheckoutRefundResult> refund = co_await std::move(asking);
-        if (!self || generation != m_generation)
-            co_return;
-        if (refund.isSuccess()) {
-            m_refundKey.reset();
-            m_completionKey.reset();
-            setState(m_state.copyWith({.phase = RefundPhase::succeeded,
-                                       .order = order.value(),
-                                       .result = refund.value()}));
-            co_return;
-        }
+    std::optional<CheckoutPaymentFact> payment;
+    for (const CheckoutPaymentFact &fact : order.value().paymentFacts) {
+        if (fact.id == paymentId)
+            payment = fact;
     }
-    // A failed re-read is not handed to the session: the refund simply stays unsettled.
-    fail(failure, RefundPhase::reconciliationRequired);
+    if (payment && payment->refundedAmountMinor == m_refundedBeforeMinor
+        && payment->reservedRefundAmountMinor == m_reservedBeforeMinor) {
+        // Nothing was given back of the payment since it was asked: this refund was not made.
+        // Staff send it again (the same request under the same key) or close.
+        setState(m_state.copyWith({.phase = RefundPhase::ready,
+                                   .order = order.value(),
+                                   .selected = *payment,
+                                   .error = checkoutLocalFailure(
+                                       CheckoutLocalFailure::refundNotMade)}));
+        co_return;
+    }
+    // The payment moved, and another till's refund could have moved it: the service is asked
+    // for this refund itself, under its key. A service that made it answers with it (and
+    // whether staff must complete it); one that never made it makes it now or says why not.
+    QCoro::Task<CheckoutResult<CheckoutRefundResult>> asking =
+        source->createRefund(amount, key, paymentId, m_requestedReason, refundedFor);
+    const CheckoutResult<CheckoutRefundResult> refund = co_await std::move(asking);
+    if (!self || generation != m_generation)
+        co_return;
+    if (refund.isSuccess()) {
+        m_refundKey.reset();
+        m_completionKey.reset();
+        setState(m_state.copyWith(
+            {.phase = RefundPhase::succeeded, .order = order.value(), .result = refund.value()}));
+        co_return;
+    }
+    if (leavesWriteInDoubt(refund.failure())
+        || refund.failure().kind == CheckoutFailureKind::unauthenticated) {
+        fail(failure, RefundPhase::reconciliationRequired);
+        co_return;
+    }
+    // Refused: it was never made. What the payment can still give back is as read now.
+    m_refundKey.reset();
+    setState(m_state.copyWith({.phase = RefundPhase::ready,
+                               .order = order.value(),
+                               .selected = payment.value_or(*m_state.selected),
+                               .error = refund.failure()}));
 }
 
 QCoro::Task<> RefundController::reconcile()

@@ -98,6 +98,7 @@ private:
     // when it was asked.
     qint64 m_requestedAmountMinor = 0;
     QString m_requestedReason;
+    qint64 m_requestedPaymentId = 0;
     qint64 m_refundedBeforeMinor = 0;
     qint64 m_reservedBeforeMinor = 0;
     // A new load makes answers to earlier requests stale.

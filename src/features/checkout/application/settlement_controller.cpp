@@ -57,6 +57,8 @@ SettlementState SettlementState::copyWith(const SettlementStateChanges &changes)
         copy.ordersStillOwed = *changes.ordersStillOwed;
     if (changes.partyLeftOpen)
         copy.partyLeftOpen = *changes.partyLeftOpen;
+    if (changes.foundRefunded)
+        copy.foundRefunded = *changes.foundRefunded;
     if (changes.clearError)
         copy.error.reset();
     if (changes.clearCashTender)

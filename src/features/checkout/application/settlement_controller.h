@@ -3,6 +3,7 @@
 #include "core/scope.h"
 #include "features/cashier/domain/cashier_benefit_approval.h"
 #include "features/checkout/application/party_orders_of_bill.h"
+#include "features/checkout/application/payment_own_record.h"
 #include "features/checkout/application/pending_payment_follower.h"
 #include "features/checkout/domain/cash_tender.h"
 #include "features/checkout/domain/checkout_models.h"
@@ -61,6 +62,7 @@ struct SettlementStateChanges {
     std::optional<qint64> waitingMinor = std::nullopt;
     std::optional<QList<OrderStillOwed>> ordersStillOwed = std::nullopt;
     std::optional<bool> partyLeftOpen = std::nullopt;
+    std::optional<bool> foundRefunded = std::nullopt;
     bool clearError = false;
     bool clearCashTender = false;
     bool clearSubmittedCashTender = false;
@@ -103,6 +105,9 @@ struct SettlementState {
     // The order's table party stays open after its payment: the service refused to close it, or
     // a round of one of its orders still waits for the restaurant.
     bool partyLeftOpen = false;
+    // The order was found settled with nothing of this dialog's, and its payments were given back
+    // in part or in full: it is refunded, not paid.
+    bool foundRefunded = false;
 
     SettlementState copyWith(const SettlementStateChanges &changes) const;
     // A preparation, an open payment request, a pending online payment or a payment whose
@@ -198,6 +203,9 @@ private:
         // cancelled) lets another payment of the same money go.
         bool seenPending = false;
         qint64 paymentId = 0; // once the service named it
+        // The request as this settlement sent it: sent again unchanged under its key, it asks
+        // the service for that payment's own record. None for a payment found on the bill.
+        std::optional<SentPayment> sent = std::nullopt;
     };
     enum class PaymentCheck { completed, pending, notYet };
     // A payment that paid its bill while the order's own record could not be read after it.
@@ -242,12 +250,29 @@ private:
     // A payment of the bill is still pending, or pending and not known to have ended: shown, and
     // nothing else is taken until it ends.
     void showPendingPayment(const CheckoutBill &bill);
-    // What the bill says of the payment in doubt that is neither paid nor pending now.
-    bool endedUnpaid(const CheckoutBill &bill, const PostedPayment &posted) const;
+    // Decides the payment in doubt by its own record, with its bill as just read: the fact the
+    // bill lists under its id, or, when the bill moved since it was sent, what the service
+    // answers to the same request under the same key. Never by totals alone.
+    QCoro::Task<> judgeOwnPayment(std::shared_ptr<CheckoutRepository> source,
+                                  PostedPayment posted, CheckoutBill bill,
+                                  std::optional<CashTenderState> tender, CheckoutFailure failure);
+    // What the service answered to the payment in doubt asked again: made (completed or
+    // pending), never made, or still unknown.
+    QCoro::Task<> applyOwnRecord(std::shared_ptr<CheckoutRepository> source, PostedPayment posted,
+                                 CheckoutBill bill, OwnPaymentRecord own,
+                                 std::optional<CashTenderState> tender, CheckoutFailure failure);
+    // Nothing on the bill moved since the payment in doubt was sent: it has not reached it.
+    static bool unmovedSince(const CheckoutBill &bill, const PostedPayment &posted);
+    // The payment in doubt was never made: its key goes, and staff see what the bill asks now.
+    void notTaken(const CheckoutBill &bill);
+    // A QR payment's answer: its code shows, and the wait for the guest starts.
+    void awaitCode(CheckoutPaymentMethod method, CheckoutPaymentReceipt receipt);
     // Notes what the bill shows of the payment in doubt: pending, and under which id.
     void notePending(const CheckoutBill &bill);
-    // The payment in doubt ended without the money: the rest can be taken.
-    void readyAgainWith(const CheckoutBill &bill);
+    // The payment in doubt ended without the money, or the bill moved: the rest can be taken,
+    // with `why` shown.
+    void readyAgainWith(const CheckoutBill &bill,
+                        std::optional<CheckoutFailure> why = std::nullopt);
     QCoro::Task<> waitForPendingPayment(CheckoutPaymentMethod method, CheckoutPaymentReceipt receipt,
                                         quint64 wait);
     QCoro::Task<PaymentCheck> runPaymentCheck(CheckoutPaymentMethod method);

@@ -42,6 +42,24 @@ QCoro::Task<> SettlementController::completePaidOrder(CheckoutOrder order)
         if (fact.isTaken())
             paidWith = checkoutMethodNaming(fact);
     }
+    // Named as a payment of this dialog is: by the method's own name, not the payment's number.
+    if (const std::shared_ptr<CheckoutRepository> source = repository();
+        source && !paidWith.methodCode.isEmpty()) {
+        QCoro::Task<CheckoutResult<QList<CheckoutPaymentMethod>>> listing =
+            source->listPaymentMethods();
+        const CheckoutResult<QList<CheckoutPaymentMethod>> methods = co_await std::move(listing);
+        if (!self || !isCurrent(generation))
+            co_return;
+        for (const CheckoutPaymentMethod &method :
+             methods.isSuccess() ? methods.value() : QList<CheckoutPaymentMethod>{}) {
+            if (method.methodCode == paidWith.methodCode || method.provider == paidWith.methodCode) {
+                paidWith = method;
+                break;
+            }
+        }
+    }
+    // What its payments gave back: an order refunded is said to be, not to be paid.
+    const bool refunded = order.paymentStatus.toLower() != QLatin1String("paid");
     // The party's other orders on the order's latest bill are read as after a payment here: a
     // payment whose completion read got no answer ends the same way whichever read finds it.
     std::optional<PartyOrdersOfBill> party;
@@ -80,6 +98,7 @@ QCoro::Task<> SettlementController::completePaidOrder(CheckoutOrder order)
                                .waitingMinor = waiting,
                                .ordersStillOwed = othersOwe,
                                .partyLeftOpen = partyLeftOpen,
+                               .foundRefunded = refunded,
                                .clearError = true}));
     const std::shared_ptr<PosApiClient> rest = client();
     if (rest && m_services.dispatchOrderJobs)
@@ -95,8 +114,12 @@ QCoro::Task<bool> SettlementController::handOverPaidOrder(CheckoutOrder order,
     const bool clearTicket = ownsTicketOf(order.id);
     bool partyLeftOpen = false;
     if (order.supportsAutomaticTableClear()) {
-        // A round still waiting would be charged to a closed party: it stays open for it.
-        partyLeftOpen = !waitingMinor || *waitingMinor > 0;
+        // A round still waiting would be charged to a closed party: it stays open for it. So
+        // does the party of an order paid before the restaurant took it: its guests have not
+        // eaten yet.
+        const bool awaitsRestaurant =
+            order.status == QLatin1String("pending") || order.status == QLatin1String("submitted");
+        partyLeftOpen = !waitingMinor || *waitingMinor > 0 || awaitsRestaurant;
         if (!partyLeftOpen) {
             QCoro::Task<bool> closing =
                 cashier->completeAndClosePaidOrderPartyAfterSettlement(order.id);

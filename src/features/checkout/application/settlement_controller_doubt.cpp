@@ -1,12 +1,13 @@
 #include "features/checkout/application/settlement_controller.h"
 
+#include "core/pos_async.h"
 #include "features/checkout/data/checkout_repository.h"
 
 #include <QPointer>
 
 #include <utility>
 
-// A payment in doubt: settling it before paying again, and reconciling it from the bill.
+// A payment in doubt: settling it before paying again, and reconciling it by its own record.
 
 namespace quorvale {
 
@@ -23,12 +24,13 @@ CheckoutPaymentMethod methodNaming(const CheckoutBill &bill)
     return {};
 }
 
-bool showsPaid(const CheckoutBill &bill, qint64 paidBeforeMinor, qint64 amountMinor)
-{
-    return bill.paidMinor >= paidBeforeMinor + amountMinor || bill.dueMinor() == 0;
-}
-
 } // namespace
+
+bool SettlementController::unmovedSince(const CheckoutBill &bill, const PostedPayment &posted)
+{
+    return bill.paidMinor == posted.paidBeforeMinor && bill.pendingMinor() == 0
+        && bill.dueMinor() == posted.amountMinor;
+}
 
 QCoro::Task<bool>
 SettlementController::settleDoubtBeforePaying(std::shared_ptr<CheckoutRepository> source,
@@ -52,40 +54,44 @@ SettlementController::settleDoubtBeforePaying(std::shared_ptr<CheckoutRepository
     }
     const CheckoutBill bill = answer.value();
     publishBill(bill);
-    if (showsPaid(bill, posted.paidBeforeMinor, posted.amountMinor)) {
+    const std::optional<CheckoutPaymentFact> own = bill.paymentFact(posted.paymentId);
+    const bool sameRequest = m_paymentKey && posted.sent && posted.method.id == method.id;
+    if (own && own->isTaken()) {
         QCoro::Task<> completion =
             complete(bill, posted.method, std::nullopt, m_state.submittedCashTender);
         co_await std::move(completion);
         co_return false;
     }
-    if (bill.pendingMinor() > 0) {
+    if ((own && own->isPending()) || (!own && bill.pendingMinor() > 0 && !posted.sent)) {
         notePending(bill);
         showPendingPayment(bill);
         co_return false;
     }
-    // Paying the same way repeats the kept request under its key: the service takes it once.
-    // Another way needs the first to have ended without the money, or never to have arrived.
-    const bool sameRequest = m_paymentKey && posted.method.id == method.id;
-    if (endedUnpaid(bill, posted)) {
+    if (own) {
+        // It ended without the money (a code that ran out, a card declined): paying goes on.
         dropPaymentKey();
+    } else if (posted.sent && !unmovedSince(bill, posted)) {
+        // The bill moved: whether this payment moved it, only its own record tells.
+        QCoro::Task<> judging = judgeOwnPayment(source, posted, bill, m_state.submittedCashTender,
+                                                checkoutLocalFailure(
+                                                    CheckoutLocalFailure::paymentStatusUnknown));
+        co_await std::move(judging);
+        co_return false;
     } else if (!sameRequest && posted.seenPending) {
         showPendingPayment(bill);
         co_return false;
     } else if (!sameRequest) {
+        // It never reached the bill: another way of paying takes a new key. Paying the same way
+        // repeats the kept request under its key, which the service takes once.
         dropPaymentKey();
     }
     if (!m_paymentKey && bill.dueMinor() != dueBefore) {
         // What is due moved meanwhile: staff confirm the new amount.
-        readyAgainWith(bill);
+        readyAgainWith(bill, checkoutLocalFailure(CheckoutLocalFailure::billChanged));
         co_return false;
     }
     setState(m_state.copyWith({.bill = bill}));
     co_return true;
-}
-
-bool SettlementController::endedUnpaid(const CheckoutBill &bill, const PostedPayment &posted) const
-{
-    return posted.seenPending && bill.paymentEndedUnpaid(posted.paymentId);
 }
 
 void SettlementController::notePending(const CheckoutBill &bill)
@@ -107,13 +113,23 @@ void SettlementController::showPendingPayment(const CheckoutBill &bill)
         {.phase = SettlementPhase::reconciliationRequired, .bill = bill, .error = pending}));
 }
 
-void SettlementController::readyAgainWith(const CheckoutBill &bill)
+void SettlementController::readyAgainWith(const CheckoutBill &bill,
+                                          std::optional<CheckoutFailure> why)
 {
     SettlementStateChanges changes{
-        .phase = SettlementPhase::ready, .bill = bill, .clearError = true};
+        .phase = SettlementPhase::ready, .bill = bill, .error = why, .clearError = !why};
     if (m_state.selectedMethod && m_state.selectedMethod->isCash())
         changes.cashTender = CashTenderState::exact(bill.dueMinor(), bill.currency);
     setState(m_state.copyWith(changes));
+}
+
+void SettlementController::notTaken(const CheckoutBill &bill)
+{
+    const bool cash = m_posted && m_posted->method.isCash();
+    dropPaymentKey();
+    readyAgainWith(bill, checkoutLocalFailure(CheckoutLocalFailure::paymentNotTaken,
+                                              cash ? QStringLiteral("settlement.cash_not_taken")
+                                                   : QString()));
 }
 
 QCoro::Task<> SettlementController::settleUncertainPayment(PostedPayment posted,
@@ -137,32 +153,116 @@ QCoro::Task<> SettlementController::settleUncertainPayment(PostedPayment posted,
         co_return;
     }
     publishBill(bill.value());
-    // Only money the bill shows counts: more paid than before is not enough when another
-    // payment could account for it.
-    const bool recorded = showsPaid(bill.value(), posted.paidBeforeMinor, posted.amountMinor);
-    if (recorded) {
-        QCoro::Task<> completion = complete(bill.value(), posted.method, std::nullopt, tender);
+    QCoro::Task<> judging = judgeOwnPayment(source, posted, bill.value(), tender, failure);
+    co_await std::move(judging);
+}
+
+QCoro::Task<> SettlementController::judgeOwnPayment(std::shared_ptr<CheckoutRepository> source,
+                                                    PostedPayment posted, CheckoutBill bill,
+                                                    std::optional<CashTenderState> tender,
+                                                    CheckoutFailure failure)
+{
+    // The change comes from the cash that went with the request, whatever was typed since.
+    if (posted.sent && posted.sent->receivedMinor && posted.method.isCash()) {
+        CashTenderState sentCash;
+        sentCash.dueMinor = posted.sent->amountMinor;
+        sentCash.receivedMinor = posted.sent->receivedMinor;
+        sentCash.status = *sentCash.receivedMinor > sentCash.dueMinor ? CashTenderStatus::changeDue
+                                                                      : CashTenderStatus::exact;
+        tender = sentCash;
+    }
+    // A payment the service named: the bill lists its own record.
+    if (const std::optional<CheckoutPaymentFact> own = bill.paymentFact(posted.paymentId)) {
+        if (own->isTaken()) {
+            QCoro::Task<> completion = complete(bill, posted.method, std::nullopt, tender);
+            co_await std::move(completion);
+        } else if (own->isPending()) {
+            notePending(bill);
+            showPendingPayment(bill);
+        } else {
+            // The service ended it without the money (a code that ran out, a card declined).
+            dropPaymentKey();
+            readyAgainWith(bill);
+        }
+        co_return;
+    }
+    if (!posted.sent) {
+        // Found pending on the bill, not sent here: the bill tells how it ends.
+        if (posted.seenPending || bill.pendingMinor() > 0) {
+            notePending(bill);
+            showPendingPayment(bill);
+            co_return;
+        }
+        setState(m_state.copyWith(
+            {.phase = SettlementPhase::reconciliationRequired, .bill = bill, .error = failure}));
+        co_return;
+    }
+    if (unmovedSince(bill, posted)) {
+        // Not on the bill yet: still in doubt, under its key.
+        setState(m_state.copyWith(
+            {.phase = SettlementPhase::reconciliationRequired, .bill = bill, .error = failure}));
+        co_return;
+    }
+    // The bill moved, and another till's payment could have moved it: the service is asked for
+    // this payment itself, under its key.
+    const quint64 generation = m_generation;
+    QPointer<SettlementController> self(this);
+    QCoro::Task<OwnPaymentRecord> asking = askOwnPayment(source, *posted.sent);
+    const OwnPaymentRecord own = co_await std::move(asking);
+    if (!self || !isCurrent(generation))
+        co_return;
+    QCoro::Task<> applying = applyOwnRecord(source, posted, bill, own, tender, failure);
+    co_await std::move(applying);
+}
+
+QCoro::Task<> SettlementController::applyOwnRecord(std::shared_ptr<CheckoutRepository> source,
+                                                   PostedPayment posted, CheckoutBill bill,
+                                                   OwnPaymentRecord own,
+                                                   std::optional<CashTenderState> tender,
+                                                   CheckoutFailure failure)
+{
+    const quint64 generation = m_generation;
+    QPointer<SettlementController> self(this);
+    switch (own.outcome) {
+    case OwnPaymentOutcome::taken: {
+        QCoro::Task<CheckoutResult<CheckoutBill>> reread = source->getBill(posted.billId);
+        const CheckoutResult<CheckoutBill> after = co_await std::move(reread);
+        if (!self || !isCurrent(generation))
+            co_return;
+        QCoro::Task<> completion = complete(after.isSuccess() ? after.value() : bill,
+                                            posted.method, own.receipt, tender);
         co_await std::move(completion);
         co_return;
     }
-    if (bill.value().pendingMinor() > 0) {
-        notePending(bill.value());
-        showPendingPayment(bill.value());
+    case OwnPaymentOutcome::pending:
+        if (m_posted) {
+            m_posted->seenPending = true;
+            m_posted->paymentId = own.receipt->id;
+        }
+        if (!own.receipt->qrPayload.isEmpty()) {
+            awaitCode(posted.method, *own.receipt);
+            co_return;
+        }
+        showPendingPayment(bill);
+        handOverIfDisposed();
+        co_return;
+    case OwnPaymentOutcome::notMade: {
+        // Refused now: what the bill asks is read again, since another till moved it.
+        QCoro::Task<CheckoutResult<CheckoutBill>> reread = source->getBill(posted.billId);
+        const CheckoutResult<CheckoutBill> after = co_await std::move(reread);
+        if (!self || !isCurrent(generation))
+            co_return;
+        const CheckoutBill now = after.isSuccess() ? after.value() : bill;
+        publishBill(now);
+        notTaken(now);
         co_return;
     }
-    if (endedUnpaid(bill.value(), posted)) {
-        // The service ended it without the money (a code that ran out, a card declined).
-        dropPaymentKey();
-        readyAgainWith(bill.value());
+    case OwnPaymentOutcome::unknown:
+        setState(m_state.copyWith({.phase = SettlementPhase::reconciliationRequired,
+                                   .bill = bill,
+                                   .error = own.failure.value_or(failure)}));
         co_return;
     }
-    if (posted.seenPending) {
-        showPendingPayment(bill.value());
-        co_return;
-    }
-    setState(m_state.copyWith({.phase = SettlementPhase::reconciliationRequired,
-                               .bill = bill.value(),
-                               .error = failure}));
 }
 
 QCoro::Task<> SettlementController::reconcile()
@@ -178,15 +278,14 @@ QCoro::Task<> SettlementController::reconcile()
         co_return;
     }
     const CheckoutBill &bill = *m_state.bill;
-    // The figures of the payment in doubt; without one, only a bill with nothing due settles it.
+    // The payment in doubt; without one, a payment the bill lists as pending.
     std::optional<PostedPayment> posted;
     if (m_posted && m_posted->billId == bill.id)
         posted = m_posted;
     else if (bill.pendingMinor() > 0) {
         notePending(bill);
         posted = m_posted;
-    } else if (m_state.selectedMethod)
-        posted = PostedPayment{bill.id, bill.paidMinor, bill.dueMinor(), *m_state.selectedMethod};
+    }
     if (!posted)
         co_return;
     const CheckoutFailure failure =

@@ -55,21 +55,42 @@ QCoro::Task<> SettlementController::pay(std::optional<CheckoutFiscalRecipient> r
         if (!self || !mayPay)
             co_return;
     }
-    const CheckoutBill bill = *m_state.bill;
+    CheckoutBill bill = *m_state.bill;
+    if (bill.dueMinor() <= 0)
+        co_return;
     const std::optional<CashTenderState> tender =
         method.isCash() ? m_state.cashTender : std::optional<CashTenderState>();
-    if (!m_paymentKey || !m_posted) {
+    const quint64 generation = m_generation;
+    if (!m_paymentKey || !m_posted || !m_posted->sent) {
+        // A new payment takes what the bill asks now: when that moved since it was shown (a dish
+        // added at another terminal, say), staff confirm the new amount first.
+        setState(m_state.copyWith({.phase = SettlementPhase::submitting, .clearError = true}));
+        QCoro::Task<CheckoutResult<CheckoutBill>> reread = source->getBill(bill.id);
+        const CheckoutResult<CheckoutBill> now = co_await std::move(reread);
+        if (!self || !isCurrent(generation))
+            co_return;
+        if (now.isFailure()) {
+            fail(now.failure(), SettlementPhase::ready);
+            co_return;
+        }
+        if (now.value().dueMinor() != bill.dueMinor()) {
+            publishBill(now.value());
+            readyAgainWith(now.value(), checkoutLocalFailure(CheckoutLocalFailure::billChanged));
+            co_return;
+        }
+        bill = now.value();
         const qint64 due = bill.dueMinor();
         m_paymentKey = createPosIdempotencyKey(
             QStringLiteral("payment-%1-%2-%3").arg(bill.id).arg(method.id).arg(due));
         m_posted = PostedPayment{bill.id, bill.paidMinor, due, method};
+        m_posted->sent = SentPayment{*m_paymentKey, due, bill.id, method.id,
+                                     tender ? tender->receivedMinor : std::optional<qint64>(),
+                                     recipient, std::nullopt};
     }
-    const QString key = *m_paymentKey;
-    // A kept key repeats its first request exactly; the bill must then show that request's
-    // amount on top of what was paid before it.
+    // A kept key repeats its first request exactly: the service answers it with the payment it
+    // made, or makes it once.
     const PostedPayment posted = *m_posted;
-    const qint64 amount = posted.amountMinor;
-    const quint64 generation = m_generation;
+    const SentPayment sent = *posted.sent;
     SettlementStateChanges submitting{.phase = SettlementPhase::submitting, .clearError = true};
     if (tender)
         submitting.submittedCashTender = tender;
@@ -77,10 +98,9 @@ QCoro::Task<> SettlementController::pay(std::optional<CheckoutFiscalRecipient> r
         submitting.clearSubmittedCashTender = true;
     setState(m_state.copyWith(submitting));
 
-    const std::optional<qint64> received =
-        tender ? tender->receivedMinor : std::optional<qint64>();
     QCoro::Task<CheckoutResult<CheckoutPaymentReceipt>> request =
-        source->createPayment(amount, posted.billId, recipient, key, method.id, received);
+        source->createPayment(sent.amountMinor, sent.billId, sent.recipient, sent.key,
+                              sent.methodId, sent.receivedMinor);
     const CheckoutResult<CheckoutPaymentReceipt> answer = co_await std::move(request);
     if (!self || !isCurrent(generation))
         co_return;
@@ -89,8 +109,9 @@ QCoro::Task<> SettlementController::pay(std::optional<CheckoutFiscalRecipient> r
         const CheckoutFailure failure = answer.failure();
         if (failure.kind == CheckoutFailureKind::unauthenticated && m_services.onUnauthorized)
             m_services.onUnauthorized();
-        if (failure.kind == CheckoutFailureKind::reconciliationRequired) {
-            // The key stays: anything posted for this payment from now on is the same write.
+        if (leavesWriteInDoubt(failure)) {
+            // The key stays: anything posted for this payment from now on is the same write. A
+            // request turned away unread tells nothing of an earlier send the network repeated.
             QCoro::Task<> settle = settleUncertainPayment(posted, tender, failure);
             co_await std::move(settle);
             co_return;
@@ -128,14 +149,7 @@ QCoro::Task<> SettlementController::pay(std::optional<CheckoutFiscalRecipient> r
         m_posted->paymentId = receipt.id;
     }
     if (receipt.isPending() && !receipt.qrPayload.isEmpty()) {
-        setState(m_state.copyWith({.phase = SettlementPhase::awaitingPayment,
-                                   .pendingReceipt = receipt,
-                                   .clearError = true}));
-        const quint64 wait = ++m_pendingWait;
-        posSpawn(printPendingPaymentConfirmation());
-        posSpawn(waitForPendingPayment(method, receipt, wait));
-        // Answered after the dialog went: followed without it.
-        handOverIfDisposed();
+        awaitCode(method, receipt);
         co_return;
     }
     if (receipt.isPending()) {
@@ -151,6 +165,18 @@ QCoro::Task<> SettlementController::pay(std::optional<CheckoutFiscalRecipient> r
     m_paymentKey.reset();
     fail(checkoutLocalFailure(CheckoutLocalFailure::paymentPendingUnsupported),
          SettlementPhase::reconciliationRequired);
+}
+
+void SettlementController::awaitCode(CheckoutPaymentMethod method, CheckoutPaymentReceipt receipt)
+{
+    setState(m_state.copyWith({.phase = SettlementPhase::awaitingPayment,
+                               .pendingReceipt = receipt,
+                               .clearError = true}));
+    const quint64 wait = ++m_pendingWait;
+    posSpawn(printPendingPaymentConfirmation());
+    posSpawn(waitForPendingPayment(method, receipt, wait));
+    // Answered after the dialog went: followed without it.
+    handOverIfDisposed();
 }
 
 // ---- A pending online payment -----------------------------------------------------------------
@@ -220,12 +246,34 @@ SettlementController::runPaymentCheck(CheckoutPaymentMethod method)
     if (bill.isFailure())
         co_return PaymentCheck::notYet;
     publishBill(bill.value());
-    if (bill.value().dueMinor() != 0) {
-        if (bill.value().pendingMinor() == 0)
-            co_return PaymentCheck::notYet;
+    // The code's own payment decides, as the bill lists it: another payment that made the bill
+    // paid (at another terminal, say) is not this one, and a code for less than the bill asks
+    // now (it grew meanwhile) is paid all the same.
+    const qint64 paymentId = m_state.pendingReceipt ? m_state.pendingReceipt->id
+                                                    : (m_posted ? m_posted->paymentId : 0);
+    const std::optional<CheckoutPaymentFact> own = bill.value().paymentFact(paymentId);
+    if (!own) {
+        // A service that lists no payments on its bills: nothing due is the only sign.
+        if (bill.value().dueMinor() != 0 || !bill.value().paymentFacts.isEmpty()) {
+            if (bill.value().pendingMinor() == 0)
+                co_return PaymentCheck::notYet;
+            setState(m_state.copyWith({.bill = bill.value()}));
+            co_return PaymentCheck::pending;
+        }
+    } else if (own->isPending()) {
         // Shown as the service lists it, in case the wait ends with the payment still pending.
         setState(m_state.copyWith({.bill = bill.value()}));
         co_return PaymentCheck::pending;
+    } else if (!own->isTaken()) {
+        // The code ran out or the guest's payment failed: nothing was taken.
+        if (m_state.phase != SettlementPhase::awaitingPayment)
+            co_return PaymentCheck::completed;
+        dropPaymentKey();
+        ++m_pendingWait;
+        fail(checkoutLocalFailure(CheckoutLocalFailure::paymentLinkExpired),
+             SettlementPhase::ready);
+        readyAgainWith(bill.value(), m_state.error);
+        co_return PaymentCheck::completed;
     }
     // Two checks can overlap; the payment completes once.
     if (m_state.phase != SettlementPhase::awaitingPayment)

@@ -3,6 +3,7 @@
 #include "core/scope.h"
 #include "features/cashier/domain/cashier_benefit_approval.h"
 #include "features/checkout/application/party_orders_of_bill.h"
+#include "features/checkout/application/payment_own_record.h"
 #include "features/checkout/application/pending_payment_follower.h"
 #include "features/checkout/domain/cash_tender.h"
 #include "features/checkout/domain/checkout_models.h"
@@ -317,6 +318,9 @@ private:
         qint64 paidBeforeMinor = 0;
         bool seenPending = false;
         qint64 paymentId = 0;
+        // The request as it went: sent again unchanged under its key, it asks the service for
+        // that payment's own record.
+        std::optional<SentPayment> sent = std::nullopt;
     };
     // By share position, dropped when the shares are replaced.
     QHash<int, SharePaymentInDoubt> m_sharePayments;

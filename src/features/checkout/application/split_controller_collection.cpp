@@ -270,17 +270,17 @@ QCoro::Task<> SplitController::runCollection(bool checkOnly)
     };
     const std::optional<qint64> payerOfShare =
         payerMode ? std::optional<qint64>(share.payerId) : std::nullopt;
-    // Whether the bill shows the share's payment made on top of `paidBefore`.
-    const auto shows = [&share, payerMode](const CheckoutBill &bill, qint64 paidBefore) {
-        bool payerShowsIt = false;
+    // Nothing on the share's bill moved since its payment in doubt was sent: it has not reached
+    // the bill. When the bill moved, another till could have moved it: only the payment's own
+    // record tells whether this one did.
+    const auto unmoved = [&share, payerMode](const CheckoutBill &bill, qint64 paidBefore) {
         if (payerMode && share.payerId >= 1) {
             for (const CheckoutBillPayer &payer : bill.payers) {
                 if (payer.id == share.payerId && payer.paymentTransactionId > 0)
-                    payerShowsIt = true;
+                    return false;
             }
         }
-        return bill.paidMinor >= paidBefore + share.amountMinor || bill.dueMinor() == 0
-            || payerShowsIt;
+        return bill.paidMinor == paidBefore && bill.pendingMinor() == 0 && bill.dueMinor() > 0;
     };
     // The bill read is the payment's record: kept even when the dialog closed meanwhile.
     const auto keep = [&](const CheckoutBill &bill) {
@@ -300,7 +300,9 @@ QCoro::Task<> SplitController::runCollection(bool checkOnly)
         if (m_sharePayments.contains(index)) {
             SharePaymentInDoubt &doubt = m_sharePayments[index];
             doubt.seenPending = true;
-            if (doubt.paymentId <= 0)
+            // A payment this dialog sent learns its id from its own record, never from another
+            // pending payment of the share.
+            if (doubt.paymentId <= 0 && !doubt.sent)
                 doubt.paymentId = bill.pendingPaymentId(payerOfShare);
         }
         stop(pendingText(pending > 0 ? pending : share.amountMinor));
@@ -313,8 +315,11 @@ QCoro::Task<> SplitController::runCollection(bool checkOnly)
     });
 
     // A payment of this share in doubt, or one its bill lists as pending: the bill tells first
-    // whether it was made, is still pending, or ended without the money.
+    // whether it was made, is still pending, or ended without the money; when the bill moved
+    // and only another till's payment could explain it, the payment's own record tells.
     bool made = false;
+    bool askOwn = false;
+    std::optional<CheckoutPaymentReceipt> answer;
     CheckoutPaymentMethod paidWith = method;
     if (m_sharePayments.contains(index) || share.pendingMinor > 0) {
         QCoro::Task<CheckoutResult<CheckoutBill>> reading = readBill();
@@ -331,18 +336,14 @@ QCoro::Task<> SplitController::runCollection(bool checkOnly)
         const std::optional<SharePaymentInDoubt> doubt = m_sharePayments.contains(index)
             ? std::optional<SharePaymentInDoubt>(m_sharePayments.value(index))
             : std::nullopt;
-        if (shows(bill, doubt ? doubt->paidBeforeMinor : billPaidBefore)) {
+        const std::optional<CheckoutPaymentFact> own =
+            doubt ? bill.paymentFact(doubt->paymentId) : std::nullopt;
+        const bool foundPending = !own && bill.pendingMinor(payerOfShare) > 0
+            && !(doubt && doubt->sent);
+        if (own && own->isTaken()) {
             made = true;
-            if (doubt) {
-                paidWith = doubt->method;
-            } else {
-                // Paid by a payment found pending earlier: it names itself.
-                for (const CheckoutPaymentFact &fact : bill.paymentFacts) {
-                    if (fact.isTaken() && (!payerOfShare || fact.payerId == *payerOfShare))
-                        paidWith = checkoutMethodNaming(fact);
-                }
-            }
-        } else if (bill.pendingMinor(payerOfShare) > 0) {
+            paidWith = doubt->method;
+        } else if ((own && own->isPending()) || foundPending) {
             if (checkOnly) {
                 // Not paid yet: the code stays for the guest.
                 mutate([](SplitState &state) { state.collecting = false; });
@@ -350,40 +351,50 @@ QCoro::Task<> SplitController::runCollection(bool checkOnly)
             }
             stopPending(bill);
             co_return;
-        } else if (doubt) {
-            // Collecting the same way repeats the kept request under its key; another way needs
-            // the first to have ended without the money, or never to have arrived.
-            const bool sameRequest = doubt->method.id == method.id;
-            if (doubt->seenPending && bill.paymentEndedUnpaid(doubt->paymentId)) {
-                m_sharePayments.remove(index);
-                if (checkOnly) {
-                    // The code ran out (or the guest's payment failed): nothing was taken, and
-                    // the share can be paid another way.
-                    const QString text =
-                        failureText(checkoutLocalFailure(CheckoutLocalFailure::paymentLinkExpired));
-                    mutate([&text](SplitState &state) {
-                        state.collecting = false;
-                        state.pendingReceipt.reset();
-                        state.errorText = text;
-                    });
-                    co_return;
+        } else if (own) {
+            // The code ran out (or the guest's payment failed): nothing was taken, and the
+            // share can be paid another way.
+            m_sharePayments.remove(index);
+            if (checkOnly) {
+                const QString text =
+                    failureText(checkoutLocalFailure(CheckoutLocalFailure::paymentLinkExpired));
+                mutate([&text](SplitState &state) {
+                    state.collecting = false;
+                    state.pendingReceipt.reset();
+                    state.errorText = text;
+                });
+                co_return;
+            }
+        } else if (doubt && doubt->sent && !unmoved(bill, doubt->paidBeforeMinor)) {
+            askOwn = true;
+        } else if (!doubt) {
+            // Paid by a payment found pending earlier, not sent here: it names itself.
+            for (const CheckoutPaymentFact &fact : bill.paymentFacts) {
+                if (fact.isTaken() && (!payerOfShare || fact.payerId == *payerOfShare)
+                    && !unmoved(bill, billPaidBefore)) {
+                    made = true;
+                    paidWith = checkoutMethodNaming(fact);
                 }
-            } else if (!sameRequest && doubt->seenPending) {
+            }
+        } else {
+            // Not on the bill yet: collecting the same way repeats the kept request under its
+            // key; another way needs the first never to have been seen pending.
+            const bool sameRequest = doubt->method.id == method.id && doubt->sent;
+            if (!sameRequest && doubt->seenPending) {
                 stopPending(bill);
                 co_return;
-            } else if (!sameRequest) {
-                m_sharePayments.remove(index);
             }
+            if (!sameRequest)
+                m_sharePayments.remove(index);
         }
     }
 
-    if (checkOnly && !made) {
+    if (checkOnly && !made && !askOwn) {
         mutate([](SplitState &state) { state.collecting = false; });
         co_return;
     }
 
-    std::optional<CheckoutPaymentReceipt> answer;
-    if (!made) {
+    if (!made && !askOwn) {
         if (!m_sharePayments.contains(index)) {
             SharePaymentInDoubt doubt;
             doubt.key = createPosIdempotencyKey(QStringLiteral("split-payment-%1-%2-%3")
@@ -392,16 +403,23 @@ QCoro::Task<> SplitController::runCollection(bool checkOnly)
                                                     .arg(share.amountMinor));
             doubt.method = method;
             doubt.paidBeforeMinor = billPaidBefore;
+            doubt.sent = SentPayment{
+                doubt.key, share.amountMinor, billId, method.id,
+                method.isCash() && tender ? tender->receivedMinor : std::nullopt, recipient,
+                payerMode && share.payerId >= 1 ? std::optional<qint64>(share.payerId)
+                                                : std::nullopt};
             m_sharePayments.insert(index, doubt);
         }
-        const QString key = m_sharePayments.value(index).key;
-        const std::optional<qint64> received =
-            method.isCash() && tender ? tender->receivedMinor : std::nullopt;
-        const std::optional<qint64> payerId =
-            payerMode && share.payerId >= 1 ? std::optional<qint64>(share.payerId) : std::nullopt;
+        // A kept key repeats its first request exactly.
+        const SentPayment sent = m_sharePayments.value(index).sent.value_or(SentPayment{
+            m_sharePayments.value(index).key, share.amountMinor, billId, method.id,
+            method.isCash() && tender ? tender->receivedMinor : std::nullopt, recipient,
+            payerMode && share.payerId >= 1 ? std::optional<qint64>(share.payerId)
+                                            : std::nullopt});
 
-        QCoro::Task<CheckoutResult<CheckoutPaymentReceipt>> posting = source->createPayment(
-            share.amountMinor, billId, recipient, key, method.id, received, payerId);
+        QCoro::Task<CheckoutResult<CheckoutPaymentReceipt>> posting =
+            source->createPayment(sent.amountMinor, sent.billId, sent.recipient, sent.key,
+                                  sent.methodId, sent.receivedMinor, sent.payerId);
         const CheckoutResult<CheckoutPaymentReceipt> payment = co_await std::move(posting);
         if (!current())
             co_return;
@@ -437,7 +455,7 @@ QCoro::Task<> SplitController::runCollection(bool checkOnly)
                 stop(failureText(checkoutLocalFailure(CheckoutLocalFailure::paymentStatusUnknown)));
                 co_return;
             }
-        } else if (payment.failure().kind == CheckoutFailureKind::reconciliationRequired) {
+        } else if (leavesWriteInDoubt(payment.failure())) {
             doubt = payment.failure();
         } else {
             m_sharePayments.remove(index);
@@ -468,14 +486,71 @@ QCoro::Task<> SplitController::runCollection(bool checkOnly)
             }
             const CheckoutBill bill = reread.value();
             keep(bill);
-            if (!shows(bill, sent.paidBeforeMinor)) {
-                if (sent.seenPending || bill.pendingMinor(payerOfShare) > 0)
-                    stopPending(bill);
-                else
-                    stop(failureText(*doubt));
+            if (sent.seenPending && bill.paymentFact(sent.paymentId)
+                && bill.paymentFact(sent.paymentId)->isPending()) {
+                stopPending(bill);
                 co_return;
             }
+            if (unmoved(bill, sent.paidBeforeMinor)) {
+                stop(failureText(*doubt));
+                co_return;
+            }
+            askOwn = true;
         }
+    }
+
+    if (askOwn) {
+        const SharePaymentInDoubt doubt = m_sharePayments.value(index);
+        QCoro::Task<OwnPaymentRecord> asking = askOwnPayment(source, *doubt.sent);
+        const OwnPaymentRecord own = co_await std::move(asking);
+        if (!current())
+            co_return;
+        if (own.outcome == OwnPaymentOutcome::unknown) {
+            stop(failureText(
+                own.failure.value_or(checkoutLocalFailure(CheckoutLocalFailure::paymentStatusUnknown))));
+            co_return;
+        }
+        if (own.outcome == OwnPaymentOutcome::notMade) {
+            // Never made: the share's bill moved by another payment. Nothing was taken here.
+            m_sharePayments.remove(index);
+            QCoro::Task<CheckoutResult<CheckoutBill>> reading = readBill();
+            const CheckoutResult<CheckoutBill> reread = co_await std::move(reading);
+            if (!current())
+                co_return;
+            if (reread.isSuccess())
+                keep(reread.value());
+            const QString text = failureText(checkoutLocalFailure(
+                CheckoutLocalFailure::paymentNotTaken,
+                doubt.method.isCash() ? QStringLiteral("split.cash_not_taken")
+                                      : QStringLiteral("split.payment_not_taken")));
+            record([this](SplitState &state) {
+                syncSharesFromBillPayers(state);
+                syncSharesPending(state);
+            });
+            mutate([&text, this](SplitState &state) {
+                state.collecting = false;
+                state.errorText = text;
+                state.currentShareIndex = firstUnpaidShare(state.shares);
+            });
+            co_return;
+        }
+        if (own.outcome == OwnPaymentOutcome::pending) {
+            m_sharePayments[index].seenPending = true;
+            m_sharePayments[index].paymentId = own.receipt->id;
+            if (!own.receipt->qrPayload.isEmpty() && !m_closed) {
+                const CheckoutPaymentReceipt receipt = *own.receipt;
+                mutate([&receipt](SplitState &state) {
+                    state.collecting = false;
+                    state.pendingReceipt = receipt;
+                });
+                posSpawn(waitForSharePayment(index, receipt, ++m_pendingWait));
+                co_return;
+            }
+            stop(pendingText(share.amountMinor));
+            co_return;
+        }
+        answer = own.receipt;
+        paidWith = doubt.method;
     }
     m_sharePayments.remove(index);
 

@@ -27,6 +27,7 @@ QCoro::Task<CheckoutResult<T>> runCall([[maybe_unused]] std::shared_ptr<const vo
         failure.kind = checkoutFailureKindFor(error.statusCode(), error.code(), ambiguousWrite);
         failure.code = error.code();
         failure.message = error.message();
+        failure.turnedAwayUnread = error.statusCode() != 401 && error.turnedAwayUnread();
         co_return CheckoutResult<T>::failed(failure);
     } catch (...) {
         co_return CheckoutResult<T>::failed(checkoutLocalFailure(

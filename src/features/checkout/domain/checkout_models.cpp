@@ -117,6 +117,15 @@ bool CheckoutBill::paymentEndedUnpaid(qint64 paymentId) const
            });
 }
 
+std::optional<CheckoutPaymentFact> CheckoutBill::paymentFact(qint64 paymentId) const
+{
+    for (const CheckoutPaymentFact &fact : paymentFacts) {
+        if (paymentId > 0 && fact.id == paymentId)
+            return fact;
+    }
+    return std::nullopt;
+}
+
 bool CheckoutBill::isOpenOrLocked() const
 {
     return status == QLatin1String("open") || status == QLatin1String("locked");

@@ -123,6 +123,8 @@ struct CheckoutBill {
     // Whether the bill lists the payment as ended without its money (failed, expired,
     // cancelled); a payment it does not list may still be under way.
     bool paymentEndedUnpaid(qint64 paymentId) const;
+    // The bill's record of one payment, when it lists it.
+    std::optional<CheckoutPaymentFact> paymentFact(qint64 paymentId) const;
     bool canContinue() const;
     bool isOpenOrLocked() const;
 

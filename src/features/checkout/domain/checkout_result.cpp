@@ -84,12 +84,19 @@ CheckoutFailure checkoutLocalFailure(CheckoutLocalFailure which, const QString &
         return local("PAYMENT_PENDING", "settlement.payment_pending");
     case Which::orderUnconfirmed:
         return local("ORDER_UNCONFIRMED", "settlement.order_unconfirmed");
+    case Which::billChanged:
+        return local("BILL_CHANGED", "settlement.bill_changed");
+    case Which::paymentNotTaken:
+        return make(Kind::rejected, "PAYMENT_NOT_TAKEN",
+                    message.isEmpty() ? QStringLiteral("settlement.payment_not_taken") : message);
     case Which::refundReasonRequired:
         return local("REFUND_REASON_REQUIRED", "refund.reason_required");
     case Which::refundAmountInvalid:
         return local("REFUND_AMOUNT_INVALID", "refund.amount_invalid");
     case Which::refundStatusUnknown:
         return local("REFUND_STATUS_UNKNOWN", "refund.status_unknown");
+    case Which::refundNotMade:
+        return local("REFUND_NOT_MADE", "refund.not_made");
     case Which::guestCheckOrderClosed:
         return make(Kind::validation, "ORDER_STATUS_INVALID",
                     QStringLiteral("This order is already paid or closed."));

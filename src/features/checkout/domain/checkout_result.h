@@ -27,6 +27,9 @@ struct CheckoutFailure {
     CheckoutFailureKind kind = CheckoutFailureKind::unknown;
     QString code;
     QString message;
+    // The service turned the request away before reading it (a key still in progress, too many
+    // requests, too early): it tells nothing of an earlier send under the same key.
+    bool turnedAwayUnread = false;
 
     bool operator==(const CheckoutFailure &) const = default;
 };
@@ -51,9 +54,13 @@ enum class CheckoutLocalFailure {
     paymentStatusUnknown,
     paymentPending, // a payment of the bill is neither taken nor refused yet
     orderUnconfirmed, // the bill is paid, but the order's own record could not be read after
+    billChanged,      // the bill asks another amount than the one shown: confirm it again
+    paymentNotTaken,  // the service's own record says the payment in doubt was never made;
+                      // carries its reason as its message
     refundReasonRequired,
     refundAmountInvalid,
     refundStatusUnknown,
+    refundNotMade, // the payment shows nothing given back since the refund in doubt was asked
     guestCheckOrderClosed,
     guestCheckBillPaid,
     responseInvalid,        // an unreadable answer of a call that writes nothing

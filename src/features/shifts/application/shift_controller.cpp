@@ -1,5 +1,6 @@
 #include "features/shifts/application/shift_controller.h"
 
+#include "core/json_readers.h"
 #include "core/pos_async.h"
 #include "features/auth/application/pos_session_controller.h"
 #include "shared/data/api/pos_api_client.h"
@@ -325,13 +326,19 @@ QCoro::Task<bool> ShiftController::recordCashMovement(
     const quint64 signIn = m_signInEpoch;
     const quint64 keyEpoch = m_keyEpoch;
     const QString eventType = cashIn ? QStringLiteral("cash_in") : QStringLiteral("cash_out");
+    // The same movement pressed again while its outcome is unknown is the same write, whatever
+    // shift is open by then: the service records it once, in the shift it first reached.
     const QString key = m_cashMovementKey.take(QStringLiteral("cash-drawer"),
-        fingerprintOf({ { "shift_id", m_state.shiftId() }, { "event_type", eventType },
-            { "amount_minor", amountMinor }, { "reason", reason } }));
+        fingerprintOf({ { "event_type", eventType }, { "amount_minor", amountMinor },
+            { "reason", reason } }));
     try {
         QCoro::Task<QJsonObject> recording
             = client->createCashDrawerEvent(eventType, reason, amountMinor, {}, key);
-        co_await std::move(recording);
+        const QJsonObject answer = co_await std::move(recording);
+        if (self)
+            m_lastMovementShiftId
+                = json::intValue(answer.value(QLatin1String("event"))[QLatin1String("shift_id")])
+                      .value_or(0);
     } catch (const PosApiException &error) {
         if (self)
             handleWriteError(error, m_cashMovementKey, key, generation, signIn, keyEpoch);

@@ -72,6 +72,8 @@ public:
         qint64 countedCashMinor, QJsonArray paymentSummaries);
     // True when recorded; the shift is read again afterwards for its new expected cash.
     QCoro::Task<bool> recordCashMovement(qint64 amountMinor, bool cashIn, QString reason);
+    // The shift the last recorded movement went to, as its answer names it; 0 when it names none.
+    qint64 lastMovementShiftId() const { return m_lastMovementShiftId; }
     // None on success, else a readable error text.
     QCoro::Task<std::optional<QString>> openCashDrawer(QString approvalToken);
 
@@ -140,6 +142,7 @@ private:
     quint64 m_signInEpoch = 0;
     // Counts the owners of the keys: a write that ends under another owner leaves its keys alone.
     quint64 m_keyEpoch = 0;
+    qint64 m_lastMovementShiftId = 0;
     ShiftState m_state;
     quint64 m_readRevision = 0;
     quint64 m_generation = 0;

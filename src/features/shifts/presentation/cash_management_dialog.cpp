@@ -183,6 +183,7 @@ QCoro::Task<> CashManagementDialogState::submitMovement()
     }
     QPointer<CashManagementDialogState> self(this);
     QPointer<ShiftController> shift = m_shift;
+    const qint64 pressedInShift = m_shift->shiftId();
     const bool cashIn = m_cashIn;
     const QString code = currency();
     m_submitting = true;
@@ -193,7 +194,18 @@ QCoro::Task<> CashManagementDialogState::submitMovement()
     if (!self || !isOpen())
         co_return;
     m_submitting = false;
-    if (recorded) {
+    const qint64 recordedIn = shift ? shift->lastMovementShiftId() : 0;
+    if (recorded && recordedIn > 0 && recordedIn != pressedInShift) {
+        // Sent again after its answer was lost, and the shift changed since: the service had it
+        // already, in the shift it first reached, and did not record it again.
+        m_success = (cashIn ? text("Cash in", "Entrada", "补充") : text("Cash out", "Salida", "取出"))
+            + QLatin1Char(' ') + formatMoneyMinor(amount, code) + QLatin1Char(' ')
+            + text("was already recorded in an earlier shift, before it closed; it was not "
+                   "recorded again in this one",
+                   "ya se registró en un turno anterior, antes de cerrarlo; no se ha registrado "
+                   "de nuevo en este",
+                   "已在之前已关闭的班次中记录，本班次未重复记录");
+    } else if (recorded) {
         m_success = (cashIn ? text("Cash in", "Entrada", "补充") : text("Cash out", "Salida", "取出"))
             + QLatin1Char(' ') + formatMoneyMinor(amount, code) + QLatin1Char(' ')
             + text("recorded for audit", "registrado para auditoría", "已记录（进审计）");

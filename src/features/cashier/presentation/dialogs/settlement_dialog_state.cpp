@@ -102,7 +102,9 @@ QString settlementFailureText(const QString &langCode, const std::optional<Check
     // Checkout's own failures carry a text key; the recipient check's key is one of them.
     if (isTextKey(failure->message)) {
         PosI18nArgs args;
-        if (failure->code == QLatin1String("CASH_RECEIVED_INSUFFICIENT"))
+        if (failure->code == QLatin1String("CASH_RECEIVED_INSUFFICIENT")
+            || failure->code == QLatin1String("BILL_CHANGED")
+            || failure->code == QLatin1String("PAYMENT_NOT_TAKEN"))
             args.append({QStringLiteral("amount"),
                          formatMoneyMinor(bill ? bill->dueMinor() : 0, currency)});
         // What the bill collected: the payment is in, the order is still being read.
@@ -364,7 +366,8 @@ QString SettlementDialogState::confirmText() const
 bool SettlementDialogState::canConfirm() const
 {
     const SettlementState &state = m_controller->state();
-    if (state.phase != SettlementPhase::ready || !state.selectedMethod)
+    if (state.phase != SettlementPhase::ready || !state.selectedMethod || !state.bill
+        || state.bill->dueMinor() <= 0)
         return false;
     return !state.selectedMethod->isCash() || (state.cashTender && state.cashTender->covers());
 }
@@ -394,7 +397,10 @@ QString SettlementDialogState::doneTitle() const
     // Nor is the bill's table paid while another order on it owes.
     if (!state.ordersStillOwed.isEmpty())
         lines.append(checkoutOrdersStillOwedText(m_langCode, state.ordersStillOwed, currency()));
-    if (lines.isEmpty())
+    if (lines.isEmpty() && state.foundRefunded)
+        lines.append(posT(m_langCode, QStringLiteral("settlement.order_refunded"),
+                          {{QStringLiteral("method"), state.paidWith}}));
+    else if (lines.isEmpty())
         lines.append(posT(m_langCode, QStringLiteral("settlement.paid_with"),
                           {{QStringLiteral("method"), state.paidWith}}));
     if (state.partyLeftOpen) {
