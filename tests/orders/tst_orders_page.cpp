@@ -322,6 +322,8 @@ private slots:
                 listReply(reloaded) });
         auto page = rig.openLoaded();
         page->searchController()->setText(search);
+        // The search reads the row it picks; that read is over before the tap.
+        OrdersPageRig::waitForDetail(*page);
         page->selectOrder(22);
         OrdersPageRig::waitForDetail(*page);
         rig.cloud.clearRequests();
@@ -554,7 +556,9 @@ private slots:
         QTRY_COMPARE(pageState->selectedOrderId(), 82);
         QCOMPARE(harness.item("orders-detail-label")->property("text").toString(),
                  QStringLiteral("A82"));
-        QTRY_COMPARE(cloud.requests("GET", "/v2/pos/orders/82").size(), 1);
+        // Read when the chip picked it, and again when tapped.
+        QTRY_COMPARE(cloud.requests("GET", "/v2/pos/orders/82").size(), 2);
+        QCOMPARE(cloud.requests("GET", "/v2/pos/orders/83").size(), 1);
 
         // The open bills: the order search over the unpaid orders.
         QVERIFY(clickSettled(harness, "orders-open-bills"));
