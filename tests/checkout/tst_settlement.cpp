@@ -20,6 +20,7 @@
 #include "features/cashier/application/cashier_loaded_order_benefits_state.h"
 #include "features/cashier/application/cashier_member_and_bill_state.h"
 #include "features/cashier/data/cashier_order_mapper.h"
+#include "features/cashier/data/table_mapping.h"
 #include "features/cashier/application/cashier_order_context_state.h"
 #include "features/cashier/application/cashier_order_continuation_state.h"
 #include "features/cashier/application/cashier_order_submission_state.h"
@@ -1547,7 +1548,7 @@ void TestSettlement::demoHandBackOfASentDraft()
 
 // H2's order with its bill opened by a first Settle, then changed: the bill follows the order, so
 // the next Settle takes what the order costs now, by the service's own record, and the ticket
-// showed that amount before it.
+// and H2's card on the table board showed that amount before it.
 void TestSettlement::demoBillFollowsItsOrder_data()
 {
     QTest::addColumn<QString>("change");
@@ -1555,6 +1556,7 @@ void TestSettlement::demoBillFollowsItsOrder_data()
     QTest::newRow("the set voided") << "void";
     QTest::newRow("a line of two reduced by one") << "reduce";
     QTest::newRow("an order discount of 3.00") << "discount";
+    QTest::newRow("the set given as a gift") << "gift";
 }
 
 void TestSettlement::demoBillFollowsItsOrder()
@@ -1602,12 +1604,29 @@ void TestSettlement::demoBillFollowsItsOrder()
         await(cashier.loadedOrderBenefits().applyLoadedOrderDiscount(
             300, QStringLiteral("fixed"), 0, QStringLiteral("Regular guest"), {}));
     }
+    if (change == "gift") {
+        cashier.selectLine(till.line("Lunch set for two").id);
+        QVERIFY(await(cashier.loadedOrderBenefits().applyLoadedOrderItemGift(
+            QStringLiteral("Regular guest"), QStringLiteral("loyal_customer"), {})));
+    }
     const qint64 total = till.orderTotal(orderId);
     QVERIFY2(total != before, "the change did not reach the order");
     if (change == "reduce")
         QCOMPARE(cashier.state().submittedLines().last().quantity, 1);
     // What the ticket asks is what the order costs.
     QCOMPARE(cashier.state().dueMinor(), total);
+    // The table's card on the board asks what the demo's table list asks now.
+    const auto dueAtH2 = [](const QList<DiningTable> &tables) {
+        for (const DiningTable &table : tables) {
+            if (table.tableId == DemoCashier::busyTableId && table.billingSummary)
+                return table.billingSummary->dueMinor;
+        }
+        return qint64(-1);
+    };
+    const QList<DiningTable> listed = buildTablesFromApi(
+        await(till.client()->listTables(DemoRestaurant::harbourRestaurantId)), "EUR");
+    QVERIFY(dueAtH2(listed) > 0);
+    QTRY_COMPARE(dueAtH2(cashier.state().tables), dueAtH2(listed));
 
     till.settleInCash(orderId);
     QCOMPARE(till.paidFor(orderId), total);

@@ -428,6 +428,7 @@ std::optional<FakeReply> DemoAuth::refusalForRole(
         const char *method;
         const char *pattern;
         QStringList rights; // any of them
+        QStringList eventTypes = {}; // when given, only writes of these "event_type"s
     };
     static const QList<Needs> writes{
         {"POST", "/v2/pos/payment-transactions", {"payment.create"}},
@@ -440,6 +441,8 @@ std::optional<FakeReply> DemoAuth::refusalForRole(
         {"POST", "/v2/pos/orders/*/item-batches/*/accept", {"order.update", "order.create"}},
         {"POST", "/v2/pos/orders/*/item-batches/*/reject", {"order.update", "order.create"}},
         {"POST", "/v2/pos/shifts/*/close", {"cashier.shift.close", "pos.shift.close"}},
+        // Cash put in or taken out; a drawer opened with a manager's approval is any role's.
+        {"POST", "/v2/pos/cash-drawer-events", {"cash_drawer.update"}, {"cash_in", "cash_out"}},
     };
     const Caller who = caller(request);
     if (!who.staff)
@@ -448,6 +451,10 @@ std::optional<FakeReply> DemoAuth::refusalForRole(
     for (const Needs &needs : writes) {
         if (request.method != needs.method || !FakeCloud::matches(QLatin1String(needs.pattern),
                                                                   request.path))
+            continue;
+        if (!needs.eventTypes.isEmpty()
+            && !needs.eventTypes.contains(
+                request.json().value(QLatin1String("event_type")).toString()))
             continue;
         if (std::any_of(needs.rights.begin(), needs.rights.end(),
                         [&held](const QString &right) { return held.contains(right); }))

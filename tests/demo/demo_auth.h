@@ -100,7 +100,8 @@ public:
     // What a staff member's role allows from the next sign-in on (a test's narrower role).
     void setStaffPermissions(const QString &staffNo, const QStringList &permissions);
     // The service's answer to a write the caller's role does not allow (money moved, a split or
-    // its undoing, a refund, an unpaid order cancelled, a guests' round decided, a shift closed):
+    // its undoing, a refund, an unpaid order cancelled, a guests' round decided, a shift closed,
+    // cash put into or taken out of the drawer):
     // 403 PERMISSION_DENIED. None when the role allows it, or when no staff member is signed in
     // (the route's own 401 answers that).
     std::optional<FakeReply> refusalForRole(const RecordedRequest &request, QString &note) const;

@@ -8,6 +8,7 @@
 #include "features/cashier/application/cashier_controller.h"
 #include "features/orders/presentation/orders_page_state.h"
 #include "features/realtime/data/pos_realtime_platform.h"
+#include "orders/orders_page_rig.h"
 #include "shared/presentation/pos_qml_harness.h"
 #include "support/fake_cloud.h"
 #include "support/recording_realtime_platform.h"
@@ -159,6 +160,17 @@ int main(int argc, char **argv)
                 await(client.completeManualRefund(refund.value("id").toInteger()));
                 await(page.loadOrders(true));
                 select(h, page, "C01", DemoCheckout::tableOrderId);
+            } },
+        { "picked-by-search",
+            // D06 (7.00) on the list when its Americano is given as a gift, then found by the
+            // search: read from the service, 3.80 due.
+            [&](PosQmlHarness &h, OrdersPageState &page) {
+                PosApiClient &client = *h.scope().read(posApiClientProvider);
+                const QJsonObject order = orderDemoTeaAndCoffee(client);
+                await(page.loadOrders(true));
+                giveAsGift(client, order, QStringLiteral("Americano"));
+                page.searchController()->setText(order.value("display_number_text").toString());
+                (void)QTest::qWaitFor([&] { return page.state().selectedDetail(); }, 5000);
             } },
         { "discount",
             // D01: its lines cost more than the order, a regular guest's discount.

@@ -6,6 +6,7 @@
 #include "auth/session_test_fixture.h"
 #include "core/pos_async.h"
 #include "core/scope.h"
+#include "demo/demo_staff_client.h"
 #include "features/auth/application/pos_session_controller.h"
 #include "features/auth/application/pos_session_services.h"
 #include "features/auth/data/pos_secret_store.h"
@@ -107,6 +108,16 @@ struct OrdersPageRig {
         await(scope.read(cashierControllerProvider).setLanguage(QStringLiteral("en")));
     }
 
+    // The page talks to the demo restaurant on this cloud as its signed-in cashier: the client.
+    std::shared_ptr<PosApiClient> useDemoCashier()
+    {
+        std::shared_ptr<PosApiClient> client = demoCashierClient(cloud.baseUrl());
+        scope().override(posApiClientProvider, [client](Scope &) {
+            return std::make_unique<std::shared_ptr<PosApiClient>>(client);
+        });
+        return client;
+    }
+
     void answerList(const QList<QJsonObject> &rows)
     {
         cloud.on("GET", QStringLiteral("/v2/pos/orders"), listReply(rows));
@@ -163,6 +174,35 @@ inline bool clickSettled(PosQmlHarness &harness, const QString &name)
     harness.window()->requestUpdate();
     (void)frame.wait(500);
     return harness.click(name);
+}
+
+// A takeaway taken at the demo's terminal (D06 on a fresh day): a lemon tea without sugar (3.80)
+// and an Americano (3.20). Gives the order as the service answered.
+inline QJsonObject orderDemoTeaAndCoffee(PosApiClient &client)
+{
+    const auto drink = [](qint64 id, const QJsonArray &options) {
+        return QJsonObject { { "menu_id", 1 }, { "category_id", 30 }, { "menu_item_id", id },
+            { "quantity", 1 }, { "options", options } };
+    };
+    PosApiClient::OrderRequest order;
+    order.orderType = QStringLiteral("takeaway");
+    order.langCode = QStringLiteral("en");
+    order.items = { drink(3001, { QJsonObject { { "spec_option_id", 311 }, { "quantity", 1 } } }),
+        drink(3002, {}) };
+    return await(client.createOrder(order));
+}
+
+// Staff give the order's dish of this name as a gift; gives the order as the service answered.
+inline QJsonObject giveAsGift(PosApiClient &client, const QJsonObject &order, const QString &name)
+{
+    const qint64 orderId = order.value("id").toInteger();
+    for (const QJsonValue &item : order.value("items").toArray()) {
+        if (item["name"].toString() == name || item["name_snapshot"].toString() == name)
+            return await(client.giftOrderItem(orderId, item["id"].toInteger(),
+                QStringLiteral("loyal_customer"), QStringLiteral("Regular guest"), QString()));
+    }
+    qWarning("the order has no dish %s", qPrintable(name));
+    return {};
 }
 
 // The ids of rows, in order.

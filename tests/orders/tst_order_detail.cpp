@@ -361,10 +361,7 @@ private slots:
     {
         OrdersPageRig rig;
         DemoRestaurant restaurant(rig.cloud, quint16(9));
-        const std::shared_ptr<PosApiClient> client = demoCashierClient(rig.cloud.baseUrl());
-        rig.scope().override(posApiClientProvider, [client](Scope &) {
-            return std::make_unique<std::shared_ptr<PosApiClient>>(client);
-        });
+        const std::shared_ptr<PosApiClient> client = rig.useDemoCashier();
         await(client->openShift(20000, {}));
         const QJsonObject bill = await(client->createSettlementBill({ DemoCheckout::tableOrderId }));
         PosApiClient::PaymentRequest payment;
@@ -394,10 +391,7 @@ private slots:
     {
         OrdersPageRig rig;
         DemoRestaurant restaurant(rig.cloud, quint16(9));
-        const std::shared_ptr<PosApiClient> client = demoCashierClient(rig.cloud.baseUrl());
-        rig.scope().override(posApiClientProvider, [client](Scope &) {
-            return std::make_unique<std::shared_ptr<PosApiClient>>(client);
-        });
+        const std::shared_ptr<PosApiClient> client = rig.useDemoCashier();
         auto *checkout = restaurant.findChild<DemoCheckout *>();
         auto *backoffice = restaurant.findChild<DemoBackoffice *>();
         const qint64 orderId = DemoCheckout::tableOrderId;
@@ -453,6 +447,39 @@ private slots:
         const qint64 discount = discounted.value("price_lines")[0]["amount_minor"].toInteger();
         QCOMPARE(page->discountText(), money(discount));
         QCOMPARE(page->discountLabel(), posT("en", "ticket.discount"));
+    }
+
+    // D06 (a lemon tea and an Americano, 7.00) is on the list, another order on screen, when
+    // staff give its Americano as a gift. Typing its number in the search picks it: its lines and
+    // what it owes are read from the service, not taken from the row loaded before the gift.
+    void demoOrderPickedBySearchIsRead()
+    {
+        OrdersPageRig rig;
+        DemoRestaurant restaurant(rig.cloud, quint16(9));
+        const std::shared_ptr<PosApiClient> client = rig.useDemoCashier();
+        const QJsonObject order = orderDemoTeaAndCoffee(*client);
+        const qint64 orderId = order.value("id").toInteger();
+        const QString label = order.value("display_number_text").toString();
+        auto page = rig.openLoaded();
+        // Staff look at another order first.
+        page->selectOrder(DemoCashier::unpaidOrderId);
+        OrdersPageRig::waitForDetail(*page);
+        const auto *backoffice = restaurant.findChild<DemoBackoffice *>();
+        QCOMPARE(backoffice->order(orderId).value("total_minor").toInteger(), 700);
+
+        QCOMPARE(giveAsGift(*client, order, "Americano").value("total_minor").toInteger(), 380);
+        rig.cloud.clearRequests();
+        page->searchController()->setText(label);
+        QCOMPARE(page->selectedOrderId(), orderId);
+        QCOMPARE(page->selectedLabel(), label);
+        QTRY_VERIFY(page->state().selectedDetail());
+        QCOMPARE(rig.detailRequests(orderId), 1);
+        QCOMPARE(page->detailBody(), QStringLiteral("sections"));
+        QCOMPARE(page->amountLabel(), QStringLiteral("Due"));
+        const QJsonObject record = backoffice->order(orderId);
+        QCOMPARE(page->amountText(),
+            formatMoneyMinor(record.value("total_minor").toInteger(), QStringLiteral("EUR")));
+        QCOMPARE(page->discountText(), QStringLiteral("-") + formatMoneyMinor(320, "EUR"));
     }
 
     // The pickup card and its button come from the selected order's own detail only: while the
@@ -861,10 +888,7 @@ private slots:
         auto *checkout = restaurant.findChild<DemoCheckout *>();
         auto *backoffice = restaurant.findChild<DemoBackoffice *>();
         checkout->setQrGuestDelayMs(-1);
-        const std::shared_ptr<PosApiClient> client = demoCashierClient(rig.cloud.baseUrl());
-        rig.scope().override(posApiClientProvider, [client](Scope &) {
-            return std::make_unique<std::shared_ptr<PosApiClient>>(client);
-        });
+        const std::shared_ptr<PosApiClient> client = rig.useDemoCashier();
         await(client->openShift(20000, {}));
         SettlementServices services;
         auto repository = std::make_shared<ApiCheckoutRepository>(client, "EUR");

@@ -322,6 +322,8 @@ private slots:
                 listReply(reloaded) });
         auto page = rig.openLoaded();
         page->searchController()->setText(search);
+        // The search reads the row it picks; that read is over before the tap.
+        OrdersPageRig::waitForDetail(*page);
         page->selectOrder(22);
         OrdersPageRig::waitForDetail(*page);
         rig.cloud.clearRequests();
@@ -548,13 +550,19 @@ private slots:
         QTRY_VERIFY(!harness.item("orders-row-82"));
         QCOMPARE(pageState->selectedOrderId(), 83);
 
+        // The search read the order it picked.
+        QVERIFY(!cloud.requests("GET", "/v2/pos/orders/83").isEmpty());
         pageState->searchController()->setText(QString());
         QTRY_VERIFY(harness.shows("orders-row-82"));
+        // The emptied search picks the first row and reads it; a tap reads it once more.
+        OrdersPageRig::waitForDetail(*pageState);
+        const qsizetype reads = cloud.requests("GET", "/v2/pos/orders/82").size();
+        QVERIFY(reads >= 2);
         QVERIFY(clickSettled(harness, "orders-row-82"));
         QTRY_COMPARE(pageState->selectedOrderId(), 82);
         QCOMPARE(harness.item("orders-detail-label")->property("text").toString(),
                  QStringLiteral("A82"));
-        QTRY_COMPARE(cloud.requests("GET", "/v2/pos/orders/82").size(), 1);
+        QTRY_COMPARE(cloud.requests("GET", "/v2/pos/orders/82").size(), reads + 1);
 
         // The open bills: the order search over the unpaid orders.
         QVERIFY(clickSettled(harness, "orders-open-bills"));

@@ -84,14 +84,21 @@ struct ShellScreen {
         app = std::make_unique<AuthAppHarness>(device, size);
     }
 
-    bool signIn()
+    // The cashier, or another staff member (at the harbour restaurant when they work in more).
+    bool signIn(const QString &staffNo = QString::fromLatin1(DemoRestaurant::cashierStaffNo),
+        const QString &pin = QString::fromLatin1(DemoRestaurant::cashierPin))
     {
         PosSessionController &session = device.session();
         if (session.state().terminalId == 0)
             await(session.pair(QStringLiteral("en"),
                 QString::fromLatin1(DemoRestaurant::pairingCode)));
-        await(session.login(QStringLiteral("en"), QString::fromLatin1(DemoRestaurant::cashierStaffNo),
-            PosLoginMethod::pin, QString::fromLatin1(DemoRestaurant::cashierPin)));
+        await(session.login(QStringLiteral("en"), staffNo, PosLoginMethod::pin, pin));
+        // A copy: choosing replaces the session's state, and with it the list.
+        const QList<PosRestaurantAccess> choices = session.state().pendingRestaurants;
+        for (const PosRestaurantAccess &access : choices) {
+            if (access.restaurantId == DemoRestaurant::harbourRestaurantId)
+                await(session.selectLoginRestaurant(access));
+        }
         return QTest::qWaitFor([this] { return app->shows("pos-shell"); }, 10000);
     }
 
@@ -430,12 +437,16 @@ private slots:
         QCOMPARE(look.fill == ShellPalette::shiftClosedFill(), !open);
         QCOMPARE(look.ink == ShellPalette::shiftClosedInk(), !open);
 
-        const QList<ShiftMenuEntry> menu = shiftMenuEntries("en");
-        QCOMPARE(menu.size(), 4);
-        QCOMPARE(menu.at(0).action, ShiftMenuAction::xReport);
-        QCOMPARE(menu.at(1).action, ShiftMenuAction::cash);
-        QCOMPARE(menu.at(2).action, ShiftMenuAction::closeShift);
-        QCOMPARE(menu.at(3).label, QStringLiteral("Staff & Shift"));
+        for (const bool mayMoveCash : {false, true}) {
+            const QList<ShiftMenuEntry> menu = shiftMenuEntries("en", mayMoveCash);
+            QCOMPARE(menu.size(), 4);
+            QCOMPARE(menu.at(0).action, ShiftMenuAction::xReport);
+            QCOMPARE(menu.at(1).action, ShiftMenuAction::cash);
+            QCOMPARE(menu.at(1).enabled, mayMoveCash);
+            QCOMPARE(menu.at(2).action, ShiftMenuAction::closeShift);
+            QCOMPARE(menu.at(3).label, QStringLiteral("Staff & Shift"));
+            QVERIFY(menu.at(0).enabled && menu.at(2).enabled && menu.at(3).enabled);
+        }
     }
 
     void drawerTextsInTraditionalChinese()
@@ -481,6 +492,54 @@ private slots:
         QCOMPARE(screen.selected(), M::profile);
         QVERIFY2(AuthAppHarness::warnings().isEmpty(),
             qPrintable(AuthAppHarness::warnings().join('\n')));
+    }
+
+    void cashEntryFollowsTheRole_data()
+    {
+        QTest::addColumn<QString>("staffNo");
+        QTest::addColumn<QString>("pin");
+        QTest::addColumn<bool>("allowed");
+        QTest::newRow("waiter") << QString::fromLatin1(DemoRestaurant::waiterStaffNo)
+                                << QString::fromLatin1(DemoRestaurant::waiterPin) << false;
+        QTest::newRow("cashier") << QString::fromLatin1(DemoRestaurant::cashierStaffNo)
+                                 << QString::fromLatin1(DemoRestaurant::cashierPin) << false;
+        QTest::newRow("manager") << QString::fromLatin1(DemoRestaurant::managerStaffNo)
+                                 << QString::fromLatin1(DemoRestaurant::managerPin) << true;
+    }
+
+    // The shift menu offers "Cash drawer in/out" only to a role that may move cash, as the staff
+    // page does: for the waiter and the cashier it is greyed out and a tap opens nothing, while
+    // the entries around it still work.
+    void cashEntryFollowsTheRole()
+    {
+        QFETCH(QString, staffNo);
+        QFETCH(QString, pin);
+        QFETCH(bool, allowed);
+        ShellScreen screen;
+        QVERIFY(screen.signIn(staffNo, pin));
+        QTRY_VERIFY(!screen.shift().loading());
+        QVERIFY(await(screen.shift().openShift(10000, QJsonArray())));
+        QTRY_COMPARE(screen.text("pos-shell-shift-text"), screen.t("top.shift_status_open"));
+
+        const auto entry = [](ShiftMenuAction action) {
+            return QStringLiteral("pos-shell-shift-entry-") + QString::number(int(action));
+        };
+        QVERIFY(screen.app->click("pos-shell-shift-badge"));
+        QTRY_VERIFY(screen.app->shows(entry(ShiftMenuAction::cash)));
+        QCOMPARE(screen.app->item(entry(ShiftMenuAction::cash))->isEnabled(), allowed);
+        const auto opened = [&screen](const char *dialog) {
+            QObject *found = screen.app->object(QLatin1String(dialog));
+            return found && found->property("opened").toBool();
+        };
+        QVERIFY(screen.app->click(entry(ShiftMenuAction::cash)));
+        if (allowed) {
+            QTRY_VERIFY(opened("cash-management-dialog"));
+            return;
+        }
+        // The menu stays open; its X report opens, and by then the cash dialog has not.
+        QVERIFY(screen.app->click(entry(ShiftMenuAction::xReport)));
+        QTRY_VERIFY(opened("x-report-dialog"));
+        QVERIFY(!screen.app->object("cash-management-dialog"));
     }
 
     void bellShowsOnePanel_data()

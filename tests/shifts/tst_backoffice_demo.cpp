@@ -1,6 +1,7 @@
 // A manager's day at the demo restaurant, through the scope as the application runs it: the
 // shift is opened, topped up, reported and closed, and the day's orders are read and worked.
 #include "auth/session_test_fixture.h"
+#include "checkout/demo_till.h"
 #include "demo/demo_backoffice.h"
 #include "demo/demo_checkout.h"
 #include "demo/demo_restaurant.h"
@@ -13,6 +14,7 @@
 #include "features/profile/application/pos_profile_controller.h"
 #include "features/profile/presentation/profile_page_state.h"
 #include "features/shifts/application/shift_controller.h"
+#include "features/shifts/presentation/cash_management_dialog.h"
 #include "shared/i18n/pos_i18n.h"
 #include "support/settled.h"
 
@@ -49,6 +51,8 @@ private slots:
     void signingOutEmptiesBoth();
     void aLostCashMovementIsRecordedOnce_data();
     void aLostCashMovementIsRecordedOnce();
+    void onlyARoleThatMayMoveCashMovesIt_data();
+    void onlyARoleThatMayMoveCashMovesIt();
     void profileFollowsWhoIsSignedIn();
     void aShiftOpenedAtAnotherTerminalIsFound_data();
     void aShiftOpenedAtAnotherTerminalIsFound();
@@ -59,6 +63,18 @@ private:
     DemoBackoffice *m_backoffice = nullptr;
     QTemporaryDir m_settingsDir;
 };
+
+namespace {
+
+// The demo's cashier as a role that may put cash in and take it out.
+void letTheCashierMoveCash(DemoRestaurant &restaurant)
+{
+    const QString cashier = QLatin1String(DemoRestaurant::cashierStaffNo);
+    restaurant.auth().setStaffPermissions(cashier,
+        restaurant.auth().staffPermissions(cashier) << QStringLiteral("cash_drawer.update"));
+}
+
+} // namespace
 
 void TestBackofficeDemo::init()
 {
@@ -99,6 +115,7 @@ void TestBackofficeDemo::shiftFromOpeningToZReport()
     const qint64 expectedAtOpening = shift.state().shift->value("expected_cash_minor").toInteger();
     QVERIFY(expectedAtOpening > 20000); // the day's cash takings count for this shift
 
+    letTheCashierMoveCash(*m_restaurant);
     QVERIFY(await(shift.recordCashMovement(5000, true, QStringLiteral("Change from the bank"))));
     QCOMPARE(
         shift.state().shift->value("expected_cash_minor").toInteger(), expectedAtOpening + 5000);
@@ -239,6 +256,7 @@ void TestBackofficeDemo::aLostCashMovementIsRecordedOnce()
     ShiftController &shift = m_device->scope->read(shiftControllerProvider);
     QTRY_VERIFY(!shift.state().loading);
     QVERIFY(await(shift.openShift(20000, {})));
+    letTheCashierMoveCash(*m_restaurant);
     const qint64 restaurant = DemoRestaurant::harbourRestaurantId;
     const auto expectedCash = [this, restaurant] {
         return m_backoffice->openShift(restaurant)->value("expected_cash_minor").toInteger();
@@ -290,6 +308,66 @@ void TestBackofficeDemo::aLostCashMovementIsRecordedOnce()
     QCOMPARE(cashOuts(), 1);
     QCOMPARE(expectedCash(), before - 5000);
     QCOMPARE(shift.state().shift->value("expected_cash_minor").toInteger(), before - 5000);
+}
+
+void TestBackofficeDemo::onlyARoleThatMayMoveCashMovesIt_data()
+{
+    QTest::addColumn<QByteArray>("staffNo");
+    QTest::addColumn<QByteArray>("pin");
+    QTest::addColumn<bool>("allowed");
+    QTest::newRow("waiter") << QByteArray(DemoRestaurant::waiterStaffNo)
+                            << QByteArray(DemoRestaurant::waiterPin) << false;
+    QTest::newRow("cashier") << QByteArray(DemoRestaurant::cashierStaffNo)
+                             << QByteArray(DemoRestaurant::cashierPin) << false;
+    QTest::newRow("manager") << QByteArray(DemoRestaurant::managerStaffNo)
+                             << QByteArray(DemoRestaurant::managerPin) << true;
+}
+
+// During the manager's shift each role takes 50.00 out of the drawer in the cash dialog. The
+// demo's drawer records hold it only for a role with "cash_drawer.update", which is the rule the
+// terminal offers the dialog by; the others read why the service refused it, and the drawer's
+// expected cash stays.
+void TestBackofficeDemo::onlyARoleThatMayMoveCashMovesIt()
+{
+    QFETCH(QByteArray, staffNo);
+    QFETCH(QByteArray, pin);
+    QFETCH(bool, allowed);
+    DemoTill manager(DemoRestaurant::managerStaffNo, DemoRestaurant::managerPin);
+    std::unique_ptr<DemoTill> other;
+    if (staffNo != DemoRestaurant::managerStaffNo)
+        other = std::make_unique<DemoTill>(manager, staffNo.constData(), pin.constData());
+    DemoTill &till = other ? *other : manager;
+    QCOMPARE(mayMoveCash(till.scope().read(posSessionStateProvider).permissions), allowed);
+
+    const auto *backoffice = till.restaurant->findChild<DemoBackoffice *>();
+    const auto expectedCash = [backoffice] {
+        return backoffice->openShift(DemoRestaurant::harbourRestaurantId)
+            ->value("expected_cash_minor")
+            .toInteger();
+    };
+    const qint64 before = expectedCash();
+    const qsizetype eventsBefore = backoffice->drawerEvents().size();
+    CashManagementDialogState dialog(till.scope());
+    dialog.setCashIn(false);
+    dialog.amountField()->setText(QStringLiteral("50.00"));
+    dialog.reasonField()->setText(QStringLiteral("Cash drop"));
+    await(dialog.submitMovement());
+
+    const QList<QJsonObject> events = backoffice->drawerEvents().mid(eventsBefore);
+    QCOMPARE(dialog.recorded(), allowed);
+    if (allowed) {
+        QCOMPARE(events.size(), 1);
+        QCOMPARE(events.first().value("event_type").toString(), QStringLiteral("cash_out"));
+        QCOMPARE(events.first().value("amount_minor").toInteger(), 5000);
+        QCOMPARE(expectedCash(), before - 5000);
+        QCOMPARE(dialog.successText(), QStringLiteral("Cash out €50.00 recorded for audit"));
+        return;
+    }
+    QVERIFY(events.isEmpty());
+    QCOMPARE(expectedCash(), before);
+    QCOMPARE(dialog.errorText(),
+        QStringLiteral("This staff role is missing the required permission. Ask the manager to "
+                       "adjust the role."));
 }
 
 void TestBackofficeDemo::profileFollowsWhoIsSignedIn()

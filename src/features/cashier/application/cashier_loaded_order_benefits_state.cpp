@@ -1,8 +1,10 @@
 #include "features/cashier/application/cashier_loaded_order_benefits_state.h"
 
+#include "core/pos_async.h"
 #include "features/cashier/application/cashier_benefit_submission_state.h"
 #include "features/cashier/application/cashier_benefits_controller.h"
 #include "features/cashier/application/cashier_benefits_state.h"
+#include "features/cashier/application/cashier_catalog_refresh_state.h"
 #include "features/cashier/application/cashier_discount_policy_text.h"
 #include "features/cashier/application/cashier_member_and_bill_state.h"
 #include "features/cashier/application/cashier_order_continuation_state.h"
@@ -137,6 +139,8 @@ void CashierLoadedOrderBenefitsState::completeLoadedMutation()
 void CashierLoadedOrderBenefitsState::write(const QJsonObject &order)
 {
     host().memberAndBill().applyLoadedOrderSnapshot(order);
+    // The order's price may have changed: its table's card on the board follows, as after a void.
+    posSpawn(host().catalogRefresh().refreshTables());
 }
 
 void CashierLoadedOrderBenefitsState::succeed()

@@ -68,7 +68,7 @@ private:
     void begin(const Change &change);
     QString loadedMutationKey(const QString &description);
     void completeLoadedMutation();
-    // Writes an order answer; a malformed one throws.
+    // Writes an order answer and has the table board read again; a malformed one throws.
     void write(const QJsonObject &order);
     void succeed();
     // Ends a change that failed without an answer of the service to show.

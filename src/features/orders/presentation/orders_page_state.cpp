@@ -296,8 +296,7 @@ void OrdersPageState::setTypeFilter(const QString &value)
 {
     OrdersPageData next = m_state;
     next.typeFilter = value;
-    next.selectFirstFiltered();
-    setState(std::move(next));
+    showFirstFiltered(std::move(next));
 }
 
 void OrdersPageState::onSearchChanged()
@@ -307,8 +306,22 @@ void OrdersPageState::onSearchChanged()
         return;
     OrdersPageData next = m_state;
     next.searchText = typed;
+    showFirstFiltered(std::move(next));
+}
+
+void OrdersPageState::showFirstFiltered(OrdersPageData next)
+{
+    const std::optional<LoadedOrderDetail> shown = next.detail;
     next.selectFirstFiltered();
+    const qint64 picked = next.selectedOrderId;
+    // The same order still picked keeps its lines on screen while they are read again.
+    if (shown && shown->orderId == picked)
+        next.detail = shown;
     setState(std::move(next));
+    // The order a filter or search picks is read as a tapped one is: its items and what it owes
+    // are the service's now, not the list row's from the last load.
+    if (picked > 0)
+        spawn(loadDetail(picked));
 }
 
 void OrdersPageState::selectOrder(qint64 orderId)

@@ -293,6 +293,8 @@ private:
     void setState(OrdersPageData next);
     void setLangCode(const QString &code);
     void onSearchChanged();
+    // Applies a filter or search change: its first row is selected and read.
+    void showFirstFiltered(OrdersPageData next);
     void onRefreshTick(qint64 tick);
     // After every change of the state or the language: the rows and the kept view values.
     void rebuildView();

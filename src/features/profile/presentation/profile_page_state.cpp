@@ -9,6 +9,7 @@
 #include "features/auth/application/pos_session_controller.h"
 #include "features/profile/application/pos_profile_controller.h"
 #include "features/realtime/application/pos_realtime_controller.h"
+#include "features/shifts/domain/shift_state.h"
 #include "features/shifts/presentation/cash_management_dialog.h"
 #include "features/shifts/presentation/shift_reconciliation_dialog.h"
 #include "features/shifts/presentation/x_report_dialog.h"
@@ -307,7 +308,7 @@ bool ProfilePageState::canOpenShift() const
 
 bool ProfilePageState::canManageCash() const
 {
-    return shift() && hasPermission(QStringLiteral("cash_drawer.update"));
+    return shift() && mayMoveCash(profilePermissions(staff()));
 }
 
 bool ProfilePageState::canPreviewXReport() const

@@ -80,11 +80,14 @@ AbstractButton {
                 id: entry
                 required property var modelData
                 objectName: "pos-shell-shift-entry-" + modelData.action
+                enabled: modelData.enabled
                 implicitHeight: 48
                 onTriggered: view.choose(modelData.action)
                 contentItem: Row {
                     spacing: 12
                     leftPadding: 4
+                    // Greyed out where the role may not use it, as on the staff page.
+                    opacity: entry.enabled ? 1 : 0.4
                     PosIcon {
                         anchors.verticalCenter: parent.verticalCenter
                         name: entry.modelData.icon

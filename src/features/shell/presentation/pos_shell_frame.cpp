@@ -190,13 +190,13 @@ ShiftBadgeLook shiftBadgeLook(bool loading, bool open, const QString &shiftNo,
     return look;
 }
 
-QList<ShiftMenuEntry> shiftMenuEntries(const QString &langCode)
+QList<ShiftMenuEntry> shiftMenuEntries(const QString &langCode, bool mayMoveCash)
 {
     return {
         {ShiftMenuAction::xReport, QStringLiteral("assessment"),
             posT(langCode, QStringLiteral("top.shift_x_report"))},
         {ShiftMenuAction::cash, QStringLiteral("swap_vert"),
-            posT(langCode, QStringLiteral("top.cash"))},
+            posT(langCode, QStringLiteral("top.cash")), mayMoveCash},
         {ShiftMenuAction::closeShift, QStringLiteral("stop_circle"),
             posT(langCode, QStringLiteral("top.shift_close"))},
         {ShiftMenuAction::profile, QStringLiteral("badge"),

@@ -89,13 +89,15 @@ struct ShiftBadgeLook {
 ShiftBadgeLook shiftBadgeLook(bool loading, bool open, const QString &shiftNo,
     const QString &langCode);
 
-// The entries of the shift menu, in order.
+// The entries of the shift menu, in order. Cash in/out is there for every role, offered only
+// to one that may move cash (`mayMoveCash`), as on the staff page.
 enum class ShiftMenuAction { xReport, cash, closeShift, profile };
 struct ShiftMenuEntry {
     ShiftMenuAction action;
     QString icon;
     QString label;
+    bool enabled = true;
 };
-QList<ShiftMenuEntry> shiftMenuEntries(const QString &langCode);
+QList<ShiftMenuEntry> shiftMenuEntries(const QString &langCode, bool mayMoveCash);
 
 } // namespace quorvale

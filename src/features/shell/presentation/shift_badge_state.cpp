@@ -7,6 +7,7 @@
 #include "features/cashier/application/cashier_controller.h"
 #include "features/shell/presentation/shell_actions.h"
 #include "features/shifts/application/shift_controller.h"
+#include "features/shifts/domain/shift_state.h"
 #include "features/shifts/presentation/cash_management_dialog.h"
 #include "features/shifts/presentation/x_report_dialog.h"
 #include "features/shifts/presentation/shift_reconciliation_dialog.h"
@@ -61,11 +62,17 @@ void ShiftBadgeState::rebuild()
 QVariantList ShiftBadgeState::menu() const
 {
     QVariantList entries;
-    for (const ShiftMenuEntry &entry : shiftMenuEntries(m_langCode))
+    for (const ShiftMenuEntry &entry : shiftMenuEntries(m_langCode, mayMoveCash()))
         entries.append(QVariantMap{{QStringLiteral("action"), int(entry.action)},
                                    {QStringLiteral("icon"), entry.icon},
-                                   {QStringLiteral("label"), entry.label}});
+                                   {QStringLiteral("label"), entry.label},
+                                   {QStringLiteral("enabled"), entry.enabled}});
     return entries;
+}
+
+bool ShiftBadgeState::mayMoveCash() const
+{
+    return m_session && quorvale::mayMoveCash(m_session->state().permissions);
 }
 
 bool ShiftBadgeState::tap()
@@ -85,7 +92,9 @@ void ShiftBadgeState::choose(int action)
         openDialog(showXReportDialog(m_view));
         return;
     case ShiftMenuAction::cash:
-        openDialog(showCashManagementDialog(m_view));
+        // The entry is greyed out for a role that may not move cash; a stray tap does nothing.
+        if (mayMoveCash())
+            openDialog(showCashManagementDialog(m_view));
         return;
     case ShiftMenuAction::closeShift:
         openDialog(showCloseShiftDialog(m_view));

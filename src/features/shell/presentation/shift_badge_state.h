@@ -33,7 +33,7 @@ class ShiftBadgeState : public QObject
     Q_PROPERTY(QColor ink READ ink NOTIFY changed)
     Q_PROPERTY(bool arrow READ arrow NOTIFY changed)
     Q_PROPERTY(bool enabled READ enabled NOTIFY changed)
-    // {action, icon, label} per entry of the shift menu.
+    // {action, icon, label, enabled} per entry of the shift menu.
     Q_PROPERTY(QVariantList menu READ menu NOTIFY changed)
 public:
     explicit ShiftBadgeState(QObject *parent = nullptr);
@@ -51,6 +51,8 @@ public:
     bool arrow() const { return m_look.arrow; }
     bool enabled() const { return m_look.enabled; }
     QVariantList menu() const;
+    // The signed-in staff member's role may put cash in or take it out.
+    bool mayMoveCash() const;
 
     // True when the shift menu is to open; without a shift it opens the open-shift dialog, and
     // while loading it does nothing.

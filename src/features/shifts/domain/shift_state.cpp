@@ -6,6 +6,11 @@ namespace quorvale {
 
 const ShiftState ShiftState::idle {};
 
+bool mayMoveCash(const QStringList &permissions)
+{
+    return permissions.contains(QStringLiteral("cash_drawer.update"), Qt::CaseSensitive);
+}
+
 ShiftState ShiftState::copyWith(
     QString newError, std::optional<bool> newBusy, std::optional<bool> newLoading) const
 {

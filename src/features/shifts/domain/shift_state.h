@@ -2,6 +2,7 @@
 
 #include <QJsonObject>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -29,5 +30,10 @@ struct ShiftState {
 
     bool operator==(const ShiftState &) const = default;
 };
+
+// Whether a staff member with these permissions may put cash into the drawer or take it out
+// during a shift. Every screen that offers the cash in/out dialog asks this one rule; the key is
+// compared exactly, letter case included.
+bool mayMoveCash(const QStringList &permissions);
 
 } // namespace quorvale
