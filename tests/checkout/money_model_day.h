@@ -35,6 +35,8 @@
 #include "features/orders/data/orders_repository.h"
 #include "features/orders/domain/order_records.h"
 #include "features/realtime/application/pos_realtime_cashier.h"
+#include "features/shell/presentation/pos_shell_frame.h"
+#include "features/shifts/domain/shift_state.h"
 #include "features/shifts/presentation/cash_management_dialog.h"
 #include "features/shifts/presentation/x_report_dialog.h"
 #include "shared/data/api/pos_api_exception.h"

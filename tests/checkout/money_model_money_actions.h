@@ -717,11 +717,22 @@ QCoro::Task<> submitMovement(MoneyDay &day, Till &till, Rng &rng, int lost = 0)
 
 QCoro::Task<> pressMovement(MoneyDay &day, Till &till, Rng &rng, int lost = 0);
 
+// The shift menu offers cash in and out at this till, to the staff member working it.
+bool offersCash(Till &till)
+{
+    const QList<ShiftMenuEntry> entries = shiftMenuEntries(
+        QStringLiteral("en"), mayMoveCash(till.session().permissions));
+    return till.signedIn()
+        && std::any_of(entries.begin(), entries.end(), [](const ShiftMenuEntry &entry) {
+               return entry.action == ShiftMenuAction::cash && entry.enabled;
+           });
+}
+
 // A new cash in or out, told apart by its amount; its answer sometimes lost.
 QCoro::Task<bool> actCash(MoneyDay &day, Rng &rng)
 {
     Till &till = day.pickTill(rng);
-    if (till.dialogOpen() || !till.signedIn())
+    if (till.dialogOpen() || !offersCash(till))
         co_return false;
     co_await pressMovement(day, till, rng);
     co_return true;
@@ -752,7 +763,7 @@ QCoro::Task<bool> actCashAgain(MoneyDay &day, Rng &rng)
     if (day.movements.isEmpty() || day.movements.last().confirmed)
         co_return false;
     Till &till = day.tills[day.movements.last().till];
-    if ((till.dialogOpen() && !till.cash) || !till.signedIn())
+    if ((till.dialogOpen() && !till.cash) || !offersCash(till))
         co_return false;
     day.act(till);
     if (!till.cash) {

@@ -139,7 +139,7 @@ QCoro::Task<bool> actShift(MoneyDay &day, Rng &rng)
     // Now and then while a cash movement is in doubt at a till: its answers were lost.
     if (rng.chance(50) && (day.movements.isEmpty() || day.movements.last().confirmed)) {
         Till &mover = day.tills[rng.below(2)];
-        if (!mover.dialogOpen() && mover.signedIn()) {
+        if (!mover.dialogOpen() && offersCash(mover)) {
             co_await pressMovement(day, mover, rng, 2);
             if (mover.cash) {
                 mover.cash.reset();

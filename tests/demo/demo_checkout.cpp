@@ -61,6 +61,7 @@ QJsonObject paymentFact(const DemoCheckout::SettlementPayment &payment)
     QJsonObject fact{{"id", payment.id},
                      {"payment_no", payment.paymentNo},
                      {"provider", payment.provider},
+                     {"payment_method_id", payment.methodId},
                      {"status", payment.status},
                      {"amount_minor", payment.amountMinor},
                      {"refunded_amount_minor", payment.refundedMinor},

@@ -38,9 +38,12 @@ QCoro::Task<> SettlementController::completePaidOrder(CheckoutOrder order)
     QPointer<SettlementController> self(this);
     const quint64 generation = m_generation;
     CheckoutPaymentMethod paidWith;
+    qint64 paidWithId = 0;
     for (const CheckoutPaymentFact &fact : order.paymentFacts) {
-        if (fact.isTaken())
+        if (fact.isTaken()) {
             paidWith = checkoutMethodNaming(fact);
+            paidWithId = fact.methodId;
+        }
     }
     // Named as a payment of this dialog is: by the method's own name, not the payment's number.
     if (const std::shared_ptr<CheckoutRepository> source = repository();
@@ -52,7 +55,10 @@ QCoro::Task<> SettlementController::completePaidOrder(CheckoutOrder order)
             co_return;
         for (const CheckoutPaymentMethod &method :
              methods.isSuccess() ? methods.value() : QList<CheckoutPaymentMethod>{}) {
-            if (method.methodCode == paidWith.methodCode || method.provider == paidWith.methodCode) {
+            if ((paidWithId > 0 && method.id == paidWithId)
+                || (paidWithId <= 0
+                    && (method.methodCode == paidWith.methodCode
+                        || method.provider == paidWith.methodCode))) {
                 paidWith = method;
                 break;
             }

@@ -234,18 +234,38 @@ QCoro::Task<> SettlementController::applyOwnRecord(std::shared_ptr<CheckoutRepos
         co_await std::move(completion);
         co_return;
     }
-    case OwnPaymentOutcome::pending:
+    case OwnPaymentOutcome::pending: {
+        // The service answers a repeated key as it answered it first: the payment it made, as it
+        // stood then. How it stands now is its record on the bill.
         if (m_posted) {
             m_posted->seenPending = true;
             m_posted->paymentId = own.receipt->id;
+        }
+        QCoro::Task<CheckoutResult<CheckoutBill>> reread = source->getBill(posted.billId);
+        const CheckoutResult<CheckoutBill> after = co_await std::move(reread);
+        if (!self || !isCurrent(generation))
+            co_return;
+        const CheckoutBill now = after.isSuccess() ? after.value() : bill;
+        publishBill(now);
+        const std::optional<CheckoutPaymentFact> fact = now.paymentFact(own.receipt->id);
+        if (fact && fact->isTaken()) {
+            QCoro::Task<> completion = complete(now, posted.method, std::nullopt, tender);
+            co_await std::move(completion);
+            co_return;
+        }
+        if (fact && !fact->isPending()) {
+            dropPaymentKey();
+            readyAgainWith(now);
+            co_return;
         }
         if (!own.receipt->qrPayload.isEmpty()) {
             awaitCode(posted.method, *own.receipt);
             co_return;
         }
-        showPendingPayment(bill);
+        showPendingPayment(now);
         handOverIfDisposed();
         co_return;
+    }
     case OwnPaymentOutcome::notMade: {
         // Refused now: what the bill asks is read again, since another till moved it.
         QCoro::Task<CheckoutResult<CheckoutBill>> reread = source->getBill(posted.billId);

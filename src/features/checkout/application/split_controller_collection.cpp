@@ -534,10 +534,26 @@ QCoro::Task<> SplitController::runCollection(bool checkOnly)
             });
             co_return;
         }
+        bool takenSince = false;
         if (own.outcome == OwnPaymentOutcome::pending) {
+            // Answered as first answered: how the payment stands now is its record on the bill.
             m_sharePayments[index].seenPending = true;
             m_sharePayments[index].paymentId = own.receipt->id;
-            if (!own.receipt->qrPayload.isEmpty() && !m_closed) {
+            QCoro::Task<CheckoutResult<CheckoutBill>> reading = readBill();
+            const CheckoutResult<CheckoutBill> reread = co_await std::move(reading);
+            if (!current())
+                co_return;
+            const std::optional<CheckoutPaymentFact> fact =
+                reread.isSuccess() ? reread.value().paymentFact(own.receipt->id) : std::nullopt;
+            if (reread.isSuccess())
+                keep(reread.value());
+            takenSince = fact && fact->isTaken();
+            if (fact && !takenSince && !fact->isPending()) {
+                m_sharePayments.remove(index);
+                stop(failureText(checkoutLocalFailure(CheckoutLocalFailure::paymentLinkExpired)));
+                co_return;
+            }
+            if (!takenSince && !own.receipt->qrPayload.isEmpty() && !m_closed) {
                 const CheckoutPaymentReceipt receipt = *own.receipt;
                 mutate([&receipt](SplitState &state) {
                     state.collecting = false;
@@ -546,10 +562,13 @@ QCoro::Task<> SplitController::runCollection(bool checkOnly)
                 posSpawn(waitForSharePayment(index, receipt, ++m_pendingWait));
                 co_return;
             }
-            stop(pendingText(share.amountMinor));
-            co_return;
+            if (!takenSince) {
+                stop(pendingText(share.amountMinor));
+                co_return;
+            }
         }
-        answer = own.receipt;
+        if (own.outcome == OwnPaymentOutcome::taken)
+            answer = own.receipt;
         paidWith = doubt.method;
     }
     m_sharePayments.remove(index);

@@ -139,6 +139,7 @@ CheckoutPaymentFact mapPaymentFact(const QJsonObject &json)
     fact.id = intOf(json, "id");
     fact.paymentNo = textOf(json, "payment_no");
     fact.provider = textOf(json, "provider");
+    fact.methodId = intOf(json, "payment_method_id");
     fact.status = textOf(json, "status").toLower();
     fact.amountMinor = intOf(json, "amount_minor");
     fact.refundedAmountMinor = intOf(json, "refunded_amount_minor");

@@ -16,6 +16,7 @@ struct CheckoutPaymentFact {
     qint64 id = 0; // the payment transaction
     QString paymentNo;
     QString provider;
+    qint64 methodId = 0; // the payment method that took it, when the service names it
     QString status; // lower case
     qint64 amountMinor = 0;
     // What refunds gave back; of a payment listed on an order with its part (below), what they
