@@ -84,6 +84,8 @@ CheckoutFailure checkoutLocalFailure(CheckoutLocalFailure which, const QString &
         return local("PAYMENT_PENDING", "settlement.payment_pending");
     case Which::orderUnconfirmed:
         return local("ORDER_UNCONFIRMED", "settlement.order_unconfirmed");
+    case Which::billAsksMore:
+        return local("BILL_NOT_PAYABLE", "error.bill_not_payable");
     case Which::refundReasonRequired:
         return local("REFUND_REASON_REQUIRED", "refund.reason_required");
     case Which::refundAmountInvalid:

@@ -51,6 +51,7 @@ enum class CheckoutLocalFailure {
     paymentStatusUnknown,
     paymentPending, // a payment of the bill is neither taken nor refused yet
     orderUnconfirmed, // the bill is paid, but the order's own record could not be read after
+    billAsksMore, // the bill asks more than the payable orders on it still owe
     refundReasonRequired,
     refundAmountInvalid,
     refundStatusUnknown,
