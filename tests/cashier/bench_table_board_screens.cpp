@@ -1,13 +1,16 @@
 // The table board against the demo restaurant on 127.0.0.1: renders the board, the table-choice
-// banner, the order picker and the move dialog into PNG files, to look at them, then measures a
-// board of 200 tables with 50 pulsing.
+// banner, the order picker, the move dialog and a table's orders (a paid order rejected there)
+// into PNG files, to look at them, then measures a board of 200 tables with 50 pulsing.
 //   bench_table_board_screens [folder] [languages]     the screens
 //   bench_table_board_screens --bench                  frame times and the time to apply a refresh
 
 #include "auth/session_test_fixture.h"
 #include "cashier/cashier_demo_device.h"
 #include "core/pos_async.h"
+#include "demo/demo_backoffice.h"
 #include "demo/demo_cashier.h"
+#include "demo/demo_checkout.h"
+#include "shared/data/api/pos_api_client.h"
 #include "support/in_memory_preferences_store.h"
 #include "support/in_memory_secret_store.h"
 #include "features/cashier/application/cashier_order_context_state.h"
@@ -41,7 +44,40 @@ namespace {
 struct Scene {
     const char *name;
     std::function<void(ShotWindow &, CashierController &)> steps;
+    // What the day holds first, once signed in.
+    std::function<void(DemoRestaurant &, Scope &)> before = {};
 };
+
+// Table 14's party bill, C04's 9.60 in it, paid while C04 waits for the restaurant.
+void payWhileC04Waits(DemoRestaurant &demo, Scope &scope)
+{
+    demo.findChild<DemoBackoffice *>()
+        ->orderRecord(DemoCheckout::secondPartyOrderId)
+        ->insert("status", "submitted");
+    const std::shared_ptr<PosApiClient> client = scope.read(posApiClientProvider);
+    await(client->openShift(20000, {}));
+    const QJsonObject bill =
+        await(client->createSettlementBill({DemoCheckout::partyOrderId}, DemoCheckout::sharedPartyId));
+    PosApiClient::PaymentRequest payment;
+    payment.settlementBillId = bill.value("id").toInteger();
+    payment.paymentMethodId = DemoBackoffice::cashMethodId;
+    payment.amountMinor = bill.value("total_minor").toInteger();
+    await(client->createPayment(payment));
+}
+
+// C04 rejected from Table 14's orders: staff are told its money must go back.
+void rejectPaidC04(ShotWindow &shot)
+{
+    const qint64 c04 = DemoCheckout::secondPartyOrderId;
+    showOpenOrdersDialog(shot.item("anchor"), DemoCheckout::sharedPartyId + 100,
+                         QStringLiteral("Table 14"));
+    (void)QTest::qWaitFor(
+        [&] { return shot.shows(QStringLiteral("open-orders-reject-%1").arg(c04)); }, 5000);
+    shot.click(QStringLiteral("open-orders-reject-%1").arg(c04));
+    (void)QTest::qWaitFor([&] { return shot.shows("pos-confirm-dialog-confirm"); }, 5000);
+    shot.click("pos-confirm-dialog-confirm");
+    (void)QTest::qWaitFor([&] { return shot.object("open-orders-refund-due"); }, 5000);
+}
 
 TableBoardState *boardOf(ShotWindow &shot)
 {
@@ -185,6 +221,8 @@ int main(int argc, char **argv)
          [](ShotWindow &shot, CashierController &) {
              showOpenOrdersDialog(shot.item("anchor"));
          }},
+        {"rejected-paid", [](ShotWindow &shot, CashierController &) { rejectPaidC04(shot); },
+         payWhileC04Waits},
     };
     const QList<QSize> sizes{QSize(1280, 800), QSize(800, 600)};
     for (const Scene &scene : scenes) {
@@ -193,6 +231,8 @@ int main(int argc, char **argv)
                 SessionDevice device;
                 DemoRestaurant demo(device.cloud, 9);
                 CashierController &cashier = signInAtDemo(device);
+                if (scene.before)
+                    scene.before(demo, *device.scope);
                 await(cashier.setLanguage(lang));
                 (void)QTest::qWaitFor(
                     [&] { return cashier.state().catalogStatus == CatalogStatus::ready; });

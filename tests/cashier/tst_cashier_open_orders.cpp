@@ -1,9 +1,14 @@
 // The open-orders dialog: which row offers which buttons, and the dialog over a signed-in cashier
 // and a scripted loopback cloud (its two openings, the newest load winning, accept, a declined
-// reject and an order that cannot be taken into the ticket).
+// reject and an order that cannot be taken into the ticket), or the demo restaurant (a paid order
+// rejected, whose money staff give back).
+#include "checkout/checkout_dialog_probe.h"
+#include "demo/demo_backoffice.h"
+#include "demo/demo_checkout.h"
 #include "features/auth/application/pos_session_controller.h"
 #include "features/cashier/application/cashier_controller.h"
 #include "features/cashier/presentation/open_orders_dialog.h"
+#include "features/cashier/presentation/dialogs/refund_dialog_state.h"
 #include "features/cashier/presentation/open_orders_dialog_state.h"
 #include "shared/data/api/pos_api_client.h"
 #include "shared/presentation/pos_qml_harness.h"
@@ -89,6 +94,40 @@ struct OrdersScreen {
     QList<RecordedRequest> lists() const { return cloud.requests("GET", "/v2/pos/orders"); }
 };
 
+// The dialog over a cashier signed in at the demo restaurant, with a shift open.
+struct DemoOrdersScreen {
+    FakeCloud cloud;
+    std::unique_ptr<DemoRestaurant> restaurant;
+    std::shared_ptr<PosApiClient> client;
+    PosQmlHarness harness;
+
+    DemoOrdersScreen()
+    {
+        if (!cloud.listen())
+            return;
+        restaurant = std::make_unique<DemoRestaurant>(cloud, quint16(9));
+        client = signInToDemo(cloud.baseUrl());
+        await(client->openShift(20000, {}));
+        const std::shared_ptr<PosApiClient> signedIn = client;
+        harness.scope().override(posApiClientProvider, [signedIn](Scope &) {
+            return std::make_unique<std::shared_ptr<PosApiClient>>(signedIn);
+        });
+        harness.scope().override(posSessionStateProvider, [](Scope &) {
+            auto state = std::make_unique<PosSessionState>();
+            state->phase = PosSessionPhase::authenticated;
+            state->restaurantId = DemoRestaurant::harbourRestaurantId;
+            return state;
+        });
+        await(harness.scope().read(cashierControllerProvider).setLanguage(QStringLiteral("en")));
+    }
+
+    QJsonObject record(qint64 orderId) const
+    {
+        return restaurant->findChild<DemoBackoffice *>()->order(orderId);
+    }
+    bool click(const QString &name) { return clickSettled(harness, name); }
+};
+
 } // namespace
 
 class TestCashierOpenOrders : public QObject
@@ -108,6 +147,7 @@ private slots:
     void newestLoadWins();
     void acceptAndReject();
     void addItemsFailure();
+    void aPaidOrderRejectedOffersItsRefund();
 };
 
 void TestCashierOpenOrders::rowActions_data()
@@ -136,6 +176,11 @@ void TestCashierOpenOrders::rowActions_data()
     QTest::newRow("refunded on a table's dialog") << refunded << qint64(12)
                                                   << QStringList{"new-same-table"};
     QTest::newRow("refunded elsewhere") << refunded << qint64(0) << QStringList{};
+    // Turned down: nothing more is taken, and money it kept is given back.
+    QTest::newRow("rejected, partly paid") << order(8, "rejected", "partially_paid") << qint64(0)
+                                           << QStringList{"refund", "new-same-table"};
+    QTest::newRow("rejected, unpaid") << order(9, "rejected", "unpaid") << qint64(0)
+                                      << QStringList{"new-same-table"};
 }
 
 void TestCashierOpenOrders::rowActions()
@@ -257,6 +302,59 @@ void TestCashierOpenOrders::addItemsFailure()
     QVERIFY(!state->errorText().isEmpty());
     QVERIFY(state->isOpen());
     QVERIFY(screen.harness.item("open-orders-add-items-3")->isEnabled());
+}
+
+// Table 14 at the demo: C04 waits for the restaurant when the party's bill, C04's 9.60 with it,
+// is paid. The restaurant rejects C04 from the table's orders: staff are told that the guest paid
+// 9.60 for it and must have it back, and the refund they start there gives back C04's part.
+void TestCashierOpenOrders::aPaidOrderRejectedOffersItsRefund()
+{
+    DemoOrdersScreen screen;
+    QVERIFY(screen.client);
+    const qint64 c03 = DemoCheckout::partyOrderId;
+    const qint64 c04 = DemoCheckout::secondPartyOrderId;
+    QJsonObject *waiting =
+        screen.restaurant->findChild<DemoBackoffice *>()->orderRecord(c04);
+    waiting->insert("status", "submitted");
+    const QJsonObject bill =
+        await(screen.client->createSettlementBill({c03}, DemoCheckout::sharedPartyId));
+    PosApiClient::PaymentRequest payment;
+    payment.settlementBillId = bill.value("id").toInteger();
+    payment.paymentMethodId = DemoBackoffice::cashMethodId;
+    payment.amountMinor = bill.value("total_minor").toInteger();
+    await(screen.client->createPayment(payment));
+    QCOMPARE(screen.record(c04).value("payment_status").toString(), QString("paid"));
+    const qint64 part = screen.restaurant->findChild<DemoCheckout *>()->collectedFor(c04);
+    QCOMPARE(part, qint64(960));
+
+    showOpenOrdersDialog(screen.harness.anchor(),
+                         screen.record(c04).value("table_session_id").toInteger(), "Table 14");
+    QTRY_VERIFY(screen.harness.isOpen("open-orders-dialog"));
+    QTRY_VERIFY(screen.harness.item(QStringLiteral("open-orders-reject-%1").arg(c04)));
+    QVERIFY(screen.click(QStringLiteral("open-orders-reject-%1").arg(c04)));
+    QTRY_VERIFY(screen.harness.isOpen("pos-confirm-dialog"));
+    QVERIFY(screen.click("pos-confirm-dialog-confirm"));
+
+    QTRY_VERIFY(screen.harness.isOpen("open-orders-refund-due"));
+    QCOMPARE(screen.record(c04).value("status").toString(), QString("rejected"));
+    QCOMPARE(itemText(screen.harness, "pos-confirm-dialog-message"),
+             QStringLiteral("Order rejected. The guest paid €9.60 for it: give it back."));
+    QVERIFY(screen.click("pos-confirm-dialog-confirm"));
+    QTRY_VERIFY(screen.harness.isOpen("refund-dialog"));
+    QObject *dialog = screen.harness.object("refund-dialog");
+    auto *refund =
+        qobject_cast<RefundDialogState *>(dialog->property("session").value<QObject *>());
+    QVERIFY(refund);
+    QTRY_COMPARE(refund->view(), QString("form"));
+    QCOMPARE(refund->amountField()->text(), QString("9.60"));
+    refund->reasonField()->setText("order rejected");
+    await(refund->submit());
+    QCOMPARE(refund->view(), QString("done"));
+    const QList<DemoCheckout::Refund> refunds =
+        screen.restaurant->findChild<DemoCheckout *>()->refunds();
+    QCOMPARE(refunds.size(), 1);
+    QCOMPARE(refunds.first().orderId, c04);
+    QCOMPARE(refunds.first().amountMinor, part);
 }
 
 QTEST_MAIN(TestCashierOpenOrders)

@@ -196,6 +196,28 @@ struct DemoTill {
         return sum;
     }
 
+    // The order's own record at the demo.
+    QJsonObject record(qint64 orderId) const
+    {
+        return restaurant->findChild<DemoBackoffice *>()->order(orderId);
+    }
+    // What the order's record says it collected: of each payment taken, its part for the order.
+    qint64 collectedBy(qint64 orderId) const
+    {
+        qint64 collected = 0;
+        for (const QJsonValue &fact : record(orderId).value("payment_facts").toArray()) {
+            if (fact["status"].toString() == "succeeded")
+                collected += fact.toObject().value("allocated_amount_minor").toInteger(
+                    fact["amount_minor"].toInteger());
+        }
+        return collected;
+    }
+    // What the order still owes by its own record: its accepted dishes less what it collected.
+    qint64 owedBy(qint64 orderId) const
+    {
+        return DemoCheckout::billableOf(record(orderId)) - collectedBy(orderId);
+    }
+
     // The order's payment status by the service's own record.
     QString paymentStatus(qint64 orderId) const
     {
@@ -267,6 +289,23 @@ private:
         QTRY_VERIFY(!scope().read(shiftControllerProvider).state().loading);
     }
 };
+
+// Chooses the method with this id in a settlement.
+inline void chooseSettleMethod(SettlementController &controller, qint64 methodId)
+{
+    for (const CheckoutPaymentMethod &method : controller.state().methods) {
+        if (method.id == methodId)
+            controller.selectMethod(method);
+    }
+}
+
+// Pays what the settlement dialog asks in cash, 100.00 handed over.
+inline void payInCash(SettlementDialogState &dialog)
+{
+    chooseSettleMethod(dialog.controller(), DemoBackoffice::cashMethodId);
+    dialog.controller().updateCashReceived("100");
+    await(dialog.controller().pay(std::nullopt));
+}
 
 // Collects the current share of a split in cash.
 inline void collectShareInCash(SplitController &split)

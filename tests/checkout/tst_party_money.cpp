@@ -37,20 +37,12 @@ QString euros(qint64 minor)
     return formatMoneyMinor(minor, QStringLiteral("EUR"));
 }
 
-void chooseMethod(SettlementController &controller, qint64 methodId)
-{
-    for (const CheckoutPaymentMethod &method : controller.state().methods) {
-        if (method.id == methodId)
-            controller.selectMethod(method);
-    }
-}
-
 // Pays what Settle asks for the ticket's order with `methodId` (cash: 100.00 handed over).
 std::unique_ptr<SettlementDialogState> settleWith(DemoTill &till, qint64 methodId)
 {
     std::unique_ptr<SettlementDialogState> dialog = till.openSettle();
     await(dialog->prepare());
-    chooseMethod(dialog->controller(), methodId);
+    chooseSettleMethod(dialog->controller(), methodId);
     dialog->controller().updateCashReceived("100");
     await(dialog->controller().pay(std::nullopt));
     return dialog;
@@ -81,34 +73,10 @@ QString addWaitingRound(DemoTill &till, qint64 orderId)
     return batchNo;
 }
 
-// The order's own record at the demo.
-QJsonObject recordOf(const DemoTill &till, qint64 orderId)
-{
-    return till.restaurant->findChild<DemoBackoffice *>()->order(orderId);
-}
-
-// What the order's record says it collected: of each payment taken, the part allocated to it.
-qint64 collectedBy(const DemoTill &till, qint64 orderId)
-{
-    qint64 collected = 0;
-    for (const QJsonValue &fact : recordOf(till, orderId).value("payment_facts").toArray()) {
-        if (fact["status"].toString() == "succeeded")
-            collected += fact.toObject().value("allocated_amount_minor").toInteger(
-                fact["amount_minor"].toInteger());
-    }
-    return collected;
-}
-
-// What the order still owes by its own record: its accepted dishes less what it collected.
-qint64 owedBy(const DemoTill &till, qint64 orderId)
-{
-    return DemoCheckout::billableOf(recordOf(till, orderId)) - collectedBy(till, orderId);
-}
-
 // The one payment fact of the order's record, as the demo lists it.
 QJsonObject onlyFactOf(const DemoTill &till, qint64 orderId)
 {
-    const QJsonArray facts = recordOf(till, orderId).value("payment_facts").toArray();
+    const QJsonArray facts = till.record(orderId).value("payment_facts").toArray();
     return facts.size() == 1 ? facts.first().toObject() : QJsonObject();
 }
 
@@ -219,9 +187,9 @@ void TestPartyMoney::aPartyBillPaidWhileAnotherOrderGrewCallsNothingPaid()
     }
 
     // The bill is paid; C04 is not, and is named with what it owes.
-    const qint64 owed = owedBy(till, c04);
+    const qint64 owed = till.owedBy(c04);
     QVERIFY(owed > 0);
-    QCOMPARE(owedBy(till, c03), qint64(0));
+    QCOMPARE(till.owedBy(c03), qint64(0));
     QCOMPARE(paidText, posT("en", "settlement.orders_still_owed",
                             {{"orders", QStringLiteral("C04 ") + euros(owed)}}));
     QCOMPARE(till.ticket().appendOrderId, c03);
@@ -233,8 +201,8 @@ void TestPartyMoney::aPartyBillPaidWhileAnotherOrderGrewCallsNothingPaid()
     QCOMPARE(checkout->bills().last().totalMinor, owed);
     QCOMPARE(till.paymentStatus(c03), QString("paid"));
     QCOMPARE(till.paymentStatus(c04), QString("paid"));
-    QCOMPARE(till.keptFor({c03, c04}), DemoCheckout::billableOf(recordOf(till, c03))
-                                           + DemoCheckout::billableOf(recordOf(till, c04)));
+    QCOMPARE(till.keptFor({c03, c04}), DemoCheckout::billableOf(till.record(c03))
+                                           + DemoCheckout::billableOf(till.record(c04)));
     QVERIFY(checkout->closedParties().contains(DemoCheckout::sharedPartyId));
 }
 
@@ -247,8 +215,8 @@ void TestPartyMoney::aRoundWaitingKeepsThePartyOpenUntilItIsCharged()
     DemoTill till;
     auto *checkout = till.restaurant->findChild<DemoCheckout *>();
     const QString round = addWaitingRound(till, c04);
-    const qint64 waiting = recordOf(till, c04).value("total_minor").toInteger()
-        - DemoCheckout::billableOf(recordOf(till, c04));
+    const qint64 waiting = till.record(c04).value("total_minor").toInteger()
+        - DemoCheckout::billableOf(till.record(c04));
     QVERIFY(waiting > 0);
     const QString waitingLine = posT("en", "settlement.waiting_additions_left_out",
                                      {{"amount", euros(waiting)}});
@@ -261,23 +229,23 @@ void TestPartyMoney::aRoundWaitingKeepsThePartyOpenUntilItIsCharged()
     QCOMPARE(dialog->leftOutText(),
              posT("en", "settlement.party_orders_included", {{"orders", "C04"}})
                  + QLatin1Char('\n') + waitingLine);
-    chooseMethod(dialog->controller(), DemoBackoffice::cashMethodId);
+    chooseSettleMethod(dialog->controller(), DemoBackoffice::cashMethodId);
     dialog->controller().updateCashReceived("100");
     await(dialog->controller().pay(std::nullopt));
     QCOMPARE(dialog->view(), QString("done"));
     QCOMPARE(dialog->doneTitle(), posT("en", "settlement.paid_with", {{"method", "Efectivo"}})
                                       + QLatin1Char('\n') + waitingLine);
     QVERIFY(!checkout->closedParties().contains(DemoCheckout::sharedPartyId));
-    QCOMPARE(recordOf(till, c04).value("status").toString(), QString("accepted"));
+    QCOMPARE(till.record(c04).value("status").toString(), QString("accepted"));
     dialog.reset();
 
     await(till.scope().read(ordersRepositoryProvider)->acceptItemBatch(c04, round));
-    QCOMPARE(owedBy(till, c04), waiting);
+    QCOMPARE(till.owedBy(c04), waiting);
     await(till.cashier->memberAndBill().loadOrderIntoTicket(c04, QString()));
     till.settleInCash(c04);
     QCOMPARE(till.paymentStatus(c04), QString("paid"));
-    QCOMPARE(till.keptFor({c03, c04}), DemoCheckout::billableOf(recordOf(till, c03))
-                                           + DemoCheckout::billableOf(recordOf(till, c04)));
+    QCOMPARE(till.keptFor({c03, c04}), DemoCheckout::billableOf(till.record(c03))
+                                           + DemoCheckout::billableOf(till.record(c04)));
 }
 
 // C03 sits on a bill of its own, still open, when C04's Settle takes the party's bill: C04 is paid
@@ -393,9 +361,9 @@ void TestPartyMoney::aPartyOrderShowsItsOwnDueAndPaid()
     page.attach(till.scope());
     QTRY_VERIFY(!page.state().loading);
     for (const qint64 id : orders) {
-        const QJsonObject record = recordOf(till, id);
-        const qint64 collected = collectedBy(till, id);
-        const qint64 owed = owedBy(till, id);
+        const QJsonObject record = till.record(id);
+        const qint64 collected = till.collectedBy(id);
+        const qint64 owed = till.owedBy(id);
         QVERIFY(collected > 0 && owed > 0);
         const std::optional<OrderMoneyRecord> money = orderMoneyRecord(record);
         QVERIFY(money);
@@ -442,9 +410,9 @@ void TestPartyMoney::aFailedPartyPaymentLeavesThePartyBillDue()
         if (bill.status == "open" && bill.orderIds.contains(c03) && bill.orderIds.contains(c04))
             billDue = bill.totalMinor - bill.paidMinor;
     }
-    QCOMPARE(billDue, owedBy(till, c03) + owedBy(till, c04));
+    QCOMPARE(billDue, till.owedBy(c03) + till.owedBy(c04));
     for (const qint64 id : {c03, c04}) {
-        QCOMPARE(collectedBy(till, id), qint64(0));
+        QCOMPARE(till.collectedBy(id), qint64(0));
         await(till.cashier->memberAndBill().loadOrderIntoTicket(id, QString()));
         QCOMPARE(till.ticket().dueMinor(), billDue);
     }
@@ -474,7 +442,7 @@ void TestPartyMoney::aPaidOrderBillsOnlyWhatItStillOwes()
     till.settleInCash(a11);
     await(till.scope().read(ordersRepositoryProvider)
               ->acceptItemBatch(a11, DemoBackoffice::pendingAdditionBatchNo));
-    const qint64 owed = owedBy(till, a11);
+    const qint64 owed = till.owedBy(a11);
     QVERIFY(owed > 0);
     if (!fromOrders)
         await(ticket.loadOrderIntoTicket(a11, QString()));
@@ -504,12 +472,12 @@ void TestPartyMoney::aPaidOrderBillsOnlyWhatItStillOwes()
     if (bySettle) {
         split->close();
         await(ticket.loadOrderIntoTicket(a11, QString()));
-        for (int bill = 0; bill < 2 && owedBy(till, a11) > 0; ++bill) {
+        for (int bill = 0; bill < 2 && till.owedBy(a11) > 0; ++bill) {
             std::unique_ptr<SettlementDialogState> dialog = till.openSettle();
             await(dialog->prepare());
             QCOMPARE(dialog->view(), QString("methods"));
-            QVERIFY(dialog->controller().state().bill->dueMinor() <= owedBy(till, a11));
-            chooseMethod(dialog->controller(), DemoBackoffice::cashMethodId);
+            QVERIFY(dialog->controller().state().bill->dueMinor() <= till.owedBy(a11));
+            chooseSettleMethod(dialog->controller(), DemoBackoffice::cashMethodId);
             dialog->controller().updateCashReceived("100");
             await(dialog->controller().pay(std::nullopt));
         }
@@ -519,8 +487,8 @@ void TestPartyMoney::aPaidOrderBillsOnlyWhatItStillOwes()
         collectShareInCash(*split);
         QVERIFY(split->state().allPaidAfterLast);
     }
-    QCOMPARE(owedBy(till, a11), qint64(0));
-    QCOMPARE(till.paidFor(a11), DemoCheckout::billableOf(recordOf(till, a11)));
+    QCOMPARE(till.owedBy(a11), qint64(0));
+    QCOMPARE(till.paidFor(a11), DemoCheckout::billableOf(till.record(a11)));
     QCOMPARE(till.paymentStatus(a11), QString("paid"));
 }
 
@@ -544,7 +512,7 @@ void TestPartyMoney::aPaymentFoundLaterCompletesAsRefreshDoes()
     await(till.cashier->memberAndBill().loadOrderIntoTicket(c03, QString()));
     std::unique_ptr<SettlementDialogState> dialog = till.openSettle();
     await(dialog->prepare());
-    chooseMethod(dialog->controller(), DemoBackoffice::cashMethodId);
+    chooseSettleMethod(dialog->controller(), DemoBackoffice::cashMethodId);
     dialog->controller().updateCashReceived("100");
     const QString orderRead = QStringLiteral("/v2/pos/orders/%1").arg(c03);
     cloud.dropAnswers("GET", orderRead, 100);
@@ -577,8 +545,8 @@ void TestPartyMoney::aPaymentFoundLaterCompletesAsRefreshDoes()
     }
     QCOMPARE(receipts.size(), 1);
     QVERIFY(receipts.first().completions <= 1);
-    QCOMPARE(till.keptFor({c03, c04}), DemoCheckout::billableOf(recordOf(till, c03))
-                                           + DemoCheckout::billableOf(recordOf(till, c04)));
+    QCOMPARE(till.keptFor({c03, c04}), DemoCheckout::billableOf(till.record(c03))
+                                           + DemoCheckout::billableOf(till.record(c04)));
 }
 
 // H3's D02 was split by amount among four guests before the run, two of whom paid. Settle on
@@ -651,7 +619,7 @@ void TestPartyMoney::settleOnAnOrderPaidSinceCompletesIt()
     auto *checkout = till.restaurant->findChild<DemoCheckout *>();
     const qint64 orderId = DemoCheckout::takeawayOrderId;
     await(till.cashier->memberAndBill().loadOrderIntoTicket(orderId, QString()));
-    const QJsonObject before = recordOf(till, orderId);
+    const QJsonObject before = till.record(orderId);
     const QJsonObject bill = await(till.client()->createSettlementBill({orderId}));
     PosApiClient::PaymentRequest payment;
     payment.settlementBillId = bill.value("id").toInteger();
@@ -670,7 +638,7 @@ void TestPartyMoney::settleOnAnOrderPaidSinceCompletesIt()
     await(dialog->prepare());
     QVERIFY2(dialog->view() == QLatin1String("done"), qPrintable(dialog->errorText()));
     QCOMPARE(checkout->bills().size(), bills);
-    QCOMPARE(till.paidFor(orderId), DemoCheckout::billableOf(recordOf(till, orderId)));
+    QCOMPARE(till.paidFor(orderId), DemoCheckout::billableOf(till.record(orderId)));
     QVERIFY(till.ticket().appendOrderId != orderId);
 }
 
@@ -696,9 +664,9 @@ void TestPartyMoney::settleNamesTheOtherOrdersItsAmountTakesIn()
     await(dialog->prepare());
     QCOMPARE(dialog->view(), QString("methods"));
 
-    qint64 asked = owedBy(till, orderId);
+    qint64 asked = till.owedBy(orderId);
     for (const QString &other : included)
-        asked += owedBy(till, orderIdOf(till, other));
+        asked += till.owedBy(orderIdOf(till, other));
     QCOMPARE(dialog->controller().state().bill->dueMinor(), asked);
     QCOMPARE(dialog->controller().state().ordersOnBill, included);
     QCOMPARE(dialog->leftOutText(),

@@ -1139,6 +1139,9 @@ FakeReply DemoBackoffice::orderAction(
             return refused(409, "RECEIPT_NOT_AVAILABLE", "The order has no receipt yet.");
         }
     }
+    // An order rejected or cancelled costs nothing: the bills that held it follow.
+    if (action == QLatin1String("reject") || action == QLatin1String("cancel-unpaid"))
+        orderRepriced(record.value("id").toInteger());
     if (action == QLatin1String("receipt-reprints"))
         queueReceipt(*order);
     const bool prints = action == QLatin1String("confirmation-prints")

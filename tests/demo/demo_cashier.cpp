@@ -368,10 +368,12 @@ void DemoCashier::seed()
         QJsonArray { QJsonObject { { "id", 6003 }, { "status", "paid" }, { "split_mode", "none" },
             { "total_minor", 1860 }, { "paid_minor", 1860 } } });
 
-    // T5: ordered by the table's code; the kitchen takes it once it is paid.
+    // T5: ordered by the table's code; the kitchen takes it once it is paid, and the guests
+    // dine after paying, so that paying does not clear their table.
     QJsonObject payFirstOrder = dineInOrder(payFirstOrderId, "D05", "qr", "pending", "unpaid",
         payFirst, 8, { item(70051, 2002, 20, "Chicken cutlet rice", 2, 1180) });
     payFirstOrder.insert("acceptance_mode", "auto_paid");
+    payFirstOrder.insert("checkout_mode", "prepaid");
 
     for (const QJsonObject &order : { unpaid, awaiting, partlyPaid, settled, payFirstOrder })
         m_backoffice.addOrder(harbour, order);

@@ -557,10 +557,14 @@ qint64 DemoCheckout::pendingOn(const Bill &target, qint64 payerId) const
 
 bool DemoCheckout::takesPayments(const Bill &target) const
 {
-    return std::any_of(target.orderIds.begin(), target.orderIds.end(), [this](qint64 orderId) {
+    bool open = false;
+    for (const qint64 orderId : target.orderIds) {
         const QJsonObject *order = m_backoffice.orderRecord(orderId);
-        return order && !closesTheOrder(order->value("status").toString());
-    });
+        if (order && decidedAgainst(*order))
+            return false;
+        open = open || (order && !closesTheOrder(order->value("status").toString()));
+    }
+    return open;
 }
 
 bool DemoCheckout::orderStillOwes(qint64 orderId) const
@@ -634,6 +638,7 @@ void DemoCheckout::syncOrder(qint64 orderId)
     } else if (paid > 0) {
         record->insert("payment_status", "partially_paid");
     }
+    acceptOncePaid(*record);
 }
 
 QList<QJsonObject> DemoCheckout::orderBillItems(const QJsonObject &order) const
@@ -708,62 +713,6 @@ qint64 DemoCheckout::owedOnBilling(const QList<qint64> &orderIds, qint64 exceptB
         }
     }
     return owed;
-}
-
-void DemoCheckout::followOrder(qint64 orderId)
-{
-    QList<qint64> touched;
-    for (qsizetype i = 0; i < m_bills.size(); ++i) {
-        Bill &bill = m_bills[i];
-        if (bill.status != u"open" || bill.parentBillId > 0 || !bill.orderIds.contains(orderId))
-            continue;
-        // Once money was collected on the bill or any bill split from it, or a payment of it is
-        // under way, it stays as it is.
-        bool collected = bill.paidMinor > 0 || pendingOn(bill) > 0;
-        QList<qsizetype> children;
-        for (qsizetype j = 0; j < m_bills.size(); ++j) {
-            if (m_bills[j].parentBillId == bill.id && m_bills[j].status != u"voided") {
-                children.append(j);
-                collected = collected || m_bills[j].paidMinor > 0 || pendingOn(m_bills[j]) > 0;
-            }
-        }
-        for (const Payer &payer : std::as_const(bill.payers))
-            collected = collected || payer.paymentTransactionId > 0;
-        if (collected)
-            continue;
-        Bill owed = bill;
-        billOrders(owed, bill.orderIds);
-        const bool sameShares = bill.orderIds.size() <= 1 || owed.shares == bill.shares;
-        if (owed.totalMinor == bill.totalMinor && sameShares && children.isEmpty() && !bill.items
-            && bill.payers.isEmpty())
-            continue;
-        for (const qsizetype j : std::as_const(children)) {
-            m_bills[j].status = QStringLiteral("voided");
-            m_bills[j].totalMinor = 0;
-        }
-        Bill &followed = m_bills[i];
-        followed.items.reset();
-        followed.payers.clear();
-        followed.splitMode = QStringLiteral("none");
-        followed.totalMinor = owed.totalMinor;
-        followed.shares = owed.shares;
-        emit m_restaurant.logLine(QStringLiteral("bill %1 follows its order: %2")
-                                      .arg(followed.billNo)
-                                      .arg(owed.totalMinor));
-        for (const qint64 id : std::as_const(followed.orderIds)) {
-            if (!touched.contains(id))
-                touched.append(id);
-        }
-    }
-    // A billed order that now costs more than its bills collected (a round accepted after it
-    // was paid) owes again.
-    const bool billed = std::any_of(m_bills.begin(), m_bills.end(), [orderId](const Bill &bill) {
-        return bill.orderIds.contains(orderId);
-    });
-    if (billed && !touched.contains(orderId))
-        touched.append(orderId);
-    for (const qint64 id : std::as_const(touched))
-        syncOrder(id);
 }
 
 QJsonObject DemoCheckout::billJson(const Bill &bill) const
@@ -1002,9 +951,7 @@ FakeReply DemoCheckout::createPayment(const RecordedRequest &request, QString &n
                 SettlementPayment *pending = self ? self->payment(paymentId) : nullptr;
                 if (!pending || pending->status != QLatin1String("pending"))
                     return;
-                pending->status = QStringLiteral("expired");
-                for (const qint64 orderId : self->ordersOf(*pending))
-                    self->syncOrder(orderId);
+                self->endUnpaid(*pending, QStringLiteral("expired"));
                 self->m_restaurant.persist();
             });
         } else {
@@ -1059,9 +1006,7 @@ void DemoCheckout::confirmPending(SettlementPayment &pending)
     }
     // Late for a bill that no longer takes it (paid, merged away, its orders cancelled): the
     // provider hands the money back, and nothing counts twice.
-    pending.status = QStringLiteral("cancelled");
-    for (const qint64 orderId : ordersOf(pending))
-        syncOrder(orderId);
+    endUnpaid(pending, QStringLiteral("cancelled"));
     emit m_restaurant.logLine(
         QStringLiteral("payment %1 came too late for its bill and was cancelled").arg(pending.id));
 }
@@ -1085,9 +1030,7 @@ int DemoCheckout::failPendingPayments()
     for (SettlementPayment &pending : m_payments) {
         if (pending.status != QLatin1String("pending"))
             continue;
-        pending.status = QStringLiteral("failed");
-        for (const qint64 orderId : ordersOf(pending))
-            syncOrder(orderId);
+        endUnpaid(pending, QStringLiteral("failed"));
         ++failed;
     }
     m_restaurant.persist();
@@ -1101,9 +1044,7 @@ int DemoCheckout::expirePendingQrPayments()
         if (pending.status != QLatin1String("pending")
             || pending.methodId != DemoBackoffice::qrMethodId)
             continue;
-        pending.status = QStringLiteral("expired");
-        for (const qint64 orderId : ordersOf(pending))
-            syncOrder(orderId);
+        endUnpaid(pending, QStringLiteral("expired"));
         ++expired;
     }
     m_restaurant.persist();

@@ -208,11 +208,10 @@ private:
     // An order's items as a bill lists them: each live dish with its share of the order's price
     // lines, so that they add up to what the order costs.
     QList<QJsonObject> orderBillItems(const QJsonObject &order) const;
-    // The items of an open bill for an order that other bills collected `collectedMinor` for
-    // already: what that money paid for is left out, oldest dishes first, and the rest comes to
-    // `owedMinor`, the order's share of this bill.
-    QList<QJsonObject> owedBillItems(const QJsonObject &order, qint64 collectedMinor,
-                                     qint64 owedMinor) const;
+    // The items of an open bill for an order that other bills collected money for already:
+    // what that money paid for is left out, oldest dishes first, and the dishes left, each at
+    // what it charges, come to `owedMinor`, the order's share of this bill.
+    QList<QJsonObject> owedBillItems(const QJsonObject &order, qint64 owedMinor) const;
     // Shares what `totalMinor` differs from the items' amounts among them, in proportion and the
     // rest to the last, so that they come to it; none goes below 0.
     static void comeTo(QList<QJsonObject> &items, qint64 totalMinor);
@@ -224,9 +223,13 @@ private:
     void billOrders(Bill &bill, const QList<qint64> &orderIds) const;
     // What `orderId` was billed on `bill`.
     qint64 shareOf(const Bill &bill, qint64 orderId) const;
-    // What `orderId` had collected on `bill` once the bill had collected `paidMinor`: in
-    // proportion to its share, and its share exactly once the bill is paid.
-    qint64 collectedOn(const Bill &bill, qint64 orderId, qint64 paidMinor) const;
+    // The parts of the payments of a bill of several orders, by payment (0: what the bill had
+    // collected before the run) and order: each payment in turn is shared in proportion to what
+    // each order still had to pay on the bill, so that its parts add up to it, and each order's
+    // parts to its share once the bill is paid.
+    QHash<qint64, QHash<qint64, qint64>> partsOn(const Bill &bill) const;
+    // What `orderId` collected on `bill`: its parts of the payments taken.
+    qint64 collectedOn(const Bill &bill, qint64 orderId) const;
     // The part of a payment that went to `orderId`, for the order's facts.
     qint64 allocatedTo(const SettlementPayment &payment, qint64 orderId) const;
     // What refunds of a payment gave back for `orderId`: those done, or with `asked` every one
@@ -237,8 +240,16 @@ private:
     // The order's price changed: a bill of it that collected nothing yet follows, as one bill
     // (a split of it is undone, to be done again over what the order costs now).
     void followOrder(qint64 orderId);
-    // Whether an order of the bill is still open: a bill of closed orders takes no money.
+    // Whether the bill may take money: an order of it is still open, and none was rejected,
+    // cancelled or voided.
     bool takesPayments(const Bill &bill) const;
+    // The restaurant rejected, cancelled or voided the order.
+    static bool decidedAgainst(const QJsonObject &order);
+    // The order was decided against: an open bill that holds it and collected nothing asks what
+    // its other orders owe; one that collected money, or holds no other order, ends.
+    void releaseDecidedOrder(qint64 orderId);
+    // An order that must be paid before the restaurant takes it is accepted once paid.
+    void acceptOncePaid(QJsonObject &order);
     // Who ordered an item of a QR table, by item id.
     QHash<qint64, QJsonObject> m_orderedBy;
     FakeReply fiscalPolicy(const RecordedRequest &request, QString &note);
@@ -267,6 +278,8 @@ private:
     // The back office's record of an order follows its bills and payments here.
     void syncOrder(qint64 orderId);
     void confirmPending(SettlementPayment &payment);
+    // A pending payment ended without its money (`status`: failed, expired, cancelled).
+    void endUnpaid(SettlementPayment &payment, const QString &status);
 
     DemoRestaurant &m_restaurant;
     DemoBackoffice &m_backoffice;

@@ -69,18 +69,90 @@ qint64 DemoCheckout::shareOf(const Bill &target, qint64 orderId) const
     return 0;
 }
 
-qint64 DemoCheckout::collectedOn(const Bill &target, qint64 orderId, qint64 paidMinor) const
+namespace {
+
+// Gives `amount` to `orders` in proportion to what each still has to pay (`room`), rounded down,
+// the cents that rounding leaves going one each to the largest remainders: the parts add up to
+// the amount and none goes beyond its order's room. What is beyond every room stays with the
+// first order. With `consume` the parts are taken from the room.
+QHash<qint64, qint64> spread(qint64 amount, const QList<qint64> &orders,
+                             QHash<qint64, qint64> &room, bool consume)
 {
-    if (!target.orderIds.contains(orderId) || paidMinor <= 0)
+    QHash<qint64, qint64> parts;
+    qint64 left = 0;
+    for (const qint64 id : orders)
+        left += std::max<qint64>(0, room.value(id));
+    const qint64 take = std::clamp<qint64>(amount, 0, left);
+    qint64 given = 0;
+    QList<std::pair<qint64, qint64>> remainders; // remainder, order
+    for (const qint64 id : orders) {
+        const qint64 own = std::max<qint64>(0, room.value(id));
+        const qint64 part = left > 0 ? take * own / left : 0;
+        parts.insert(id, part);
+        given += part;
+        remainders.append({left > 0 ? take * own % left : 0, id});
+    }
+    std::stable_sort(remainders.begin(), remainders.end(),
+                     [](const auto &a, const auto &b) { return a.first > b.first; });
+    for (const auto &[remainder, id] : std::as_const(remainders)) {
+        if (given >= take)
+            break;
+        if (parts.value(id) < room.value(id)) {
+            ++parts[id];
+            ++given;
+        }
+    }
+    if (consume) {
+        for (const qint64 id : orders)
+            room[id] -= parts.value(id);
+    }
+    if (!orders.isEmpty())
+        parts[orders.first()] += amount - take;
+    return parts;
+}
+
+} // namespace
+
+QHash<qint64, QHash<qint64, qint64>> DemoCheckout::partsOn(const Bill &target) const
+{
+    QHash<qint64, qint64> room;
+    for (const qint64 id : target.orderIds)
+        room.insert(id, shareOf(target, id));
+    QList<const SettlementPayment *> taken;
+    QList<const SettlementPayment *> others;
+    qint64 takenMinor = 0;
+    for (const SettlementPayment &payment : m_payments) {
+        if (payment.billId != target.id)
+            continue;
+        (isTaken(payment) ? taken : others).append(&payment);
+        takenMinor += isTaken(payment) ? payment.amountMinor : 0;
+    }
+    QHash<qint64, QHash<qint64, qint64>> parts;
+    // What the bill collected before the run came first; key 0.
+    if (target.paidMinor > takenMinor)
+        parts.insert(0, spread(target.paidMinor - takenMinor, target.orderIds, room, true));
+    for (const SettlementPayment *payment : std::as_const(taken))
+        parts.insert(payment->id, spread(payment->amountMinor, target.orderIds, room, true));
+    // A payment not taken (pending, or ended without its money) shows the parts it would have
+    // if it were taken now.
+    for (const SettlementPayment *payment : std::as_const(others))
+        parts.insert(payment->id, spread(payment->amountMinor, target.orderIds, room, false));
+    return parts;
+}
+
+qint64 DemoCheckout::collectedOn(const Bill &target, qint64 orderId) const
+{
+    if (!target.orderIds.contains(orderId) || target.paidMinor <= 0)
         return 0;
     if (target.orderIds.size() == 1)
-        return paidMinor;
-    const qint64 share = shareOf(target, orderId);
-    if (target.totalMinor <= 0)
-        return 0;
-    if (paidMinor >= target.totalMinor)
-        return share;
-    return paidMinor * share / target.totalMinor;
+        return target.paidMinor;
+    const QHash<qint64, QHash<qint64, qint64>> parts = partsOn(target);
+    qint64 collected = parts.value(0).value(orderId);
+    for (const SettlementPayment &payment : m_payments) {
+        if (payment.billId == target.id && isTaken(payment))
+            collected += parts.value(payment.id).value(orderId);
+    }
+    return collected;
 }
 
 qint64 DemoCheckout::collectedFor(qint64 orderId, qint64 exceptBillId) const
@@ -92,7 +164,7 @@ qint64 DemoCheckout::collectedFor(qint64 orderId, qint64 exceptBillId) const
     }
     for (const Bill &candidate : m_bills) {
         if (candidate.id != exceptBillId && candidate.status != QLatin1String("voided"))
-            collected += collectedOn(candidate, orderId, candidate.paidMinor);
+            collected += collectedOn(candidate, orderId);
     }
     return collected;
 }
@@ -104,16 +176,7 @@ qint64 DemoCheckout::allocatedTo(const SettlementPayment &payment, qint64 orderI
     });
     if (billed == m_bills.end() || billed->orderIds.size() <= 1)
         return payment.amountMinor;
-    // The bill's earlier payments took their parts first.
-    qint64 before = 0;
-    for (const SettlementPayment &other : m_payments) {
-        if (other.id == payment.id)
-            break;
-        if (other.billId == payment.billId && isTaken(other))
-            before += other.amountMinor;
-    }
-    return collectedOn(*billed, orderId, before + payment.amountMinor)
-        - collectedOn(*billed, orderId, before);
+    return partsOn(*billed).value(payment.id).value(orderId);
 }
 
 qint64 DemoCheckout::refundedFor(const SettlementPayment &payment, qint64 orderId,
@@ -151,34 +214,44 @@ qint64 DemoCheckout::refundedFor(const SettlementPayment &payment, qint64 orderI
     return counted;
 }
 
-QList<QJsonObject> DemoCheckout::owedBillItems(const QJsonObject &order, qint64 collectedMinor,
-                                               qint64 owedMinor) const
+QList<QJsonObject> DemoCheckout::owedBillItems(const QJsonObject &order, qint64 owedMinor) const
 {
-    // The money collected paid for the dishes in the order they were added; a part added later
-    // to an earlier dish (a side, an extra) is owed with that dish.
-    QHash<qint64, qint64> paidFor;
-    qint64 rest = collectedMinor;
-    for (const QJsonValue &value : order.value("items").toArray()) {
-        const QJsonObject item = value.toObject();
+    // The money collected paid for the dishes in the order they were added, each at what it
+    // charged: what is owed is the newest of them, each at what it charges with its own gift or
+    // discount, up to what the bill asks of the order. A part added later to an earlier dish (a
+    // side, an extra) is owed with that dish.
+    QHash<qint64, qint64> ownLines;
+    for (const QJsonValue &line : order.value("price_lines").toArray()) {
+        if (line["order_item_id"].toInteger() > 0)
+            ownLines[line["order_item_id"].toInteger()] += line["amount_minor"].toInteger();
+    }
+    const QJsonArray items = order.value("items").toArray();
+    QHash<qint64, qint64> owedFor;
+    qint64 rest = owedMinor;
+    for (qsizetype i = items.size() - 1; i >= 0 && rest > 0; --i) {
+        const QJsonObject item = items.at(i).toObject();
         const QString status = item.value("status").toString();
-        if (rest <= 0 || status == u"cancelled" || status == u"rejected" || status == u"voided"
+        if (status == u"cancelled" || status == u"rejected" || status == u"voided"
             || status == u"pending_acceptance")
             continue;
+        const qint64 id = item.value("id").toInteger();
         const qint64 parent = item.value("parent_order_item_id").toInteger();
-        const qint64 taken = std::clamp<qint64>(item.value("total_minor").toInteger(), 0, rest);
-        paidFor[parent > 0 ? parent : item.value("id").toInteger()] += taken;
+        const qint64 charge =
+            std::max<qint64>(0, item.value("total_minor").toInteger() + ownLines.value(id));
+        const qint64 taken = std::min(charge, rest);
+        owedFor[parent > 0 ? parent : id] += taken;
         rest -= taken;
     }
     QList<QJsonObject> owed;
     for (QJsonObject item : orderBillItems(order)) {
-        const qint64 amount =
-            item.value("amount_minor").toInteger() - paidFor.value(item.value("id").toInteger());
+        const qint64 amount = owedFor.value(item.value("id").toInteger());
         if (amount <= 0)
             continue;
         item.insert("amount_minor", amount);
         owed.append(item);
     }
-    // Discounts and rounding: the lines come to what the bill asks of the order.
+    // What no dish explains (an order's own discount, rounding): the lines come to what the bill
+    // asks of the order.
     comeTo(owed, owedMinor);
     return owed;
 }

@@ -100,7 +100,7 @@ QList<QJsonObject> DemoCheckout::billItems(const Bill &bill) const
         const qint64 collected =
             bill.status == u"open" ? collectedFor(orderId, bill.id) : qint64(0);
         const QList<QJsonObject> lines = collected > 0
-            ? owedBillItems(*order, collected, shareOf(bill, orderId))
+            ? owedBillItems(*order, shareOf(bill, orderId))
             : orderBillItems(*order);
         for (QJsonObject json : lines) {
             const QJsonObject extra = m_orderedBy.value(json.value("id").toInteger());

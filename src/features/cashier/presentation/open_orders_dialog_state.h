@@ -9,12 +9,14 @@
 #include <QVariantList>
 
 #include <functional>
+#include <memory>
 
 class QQuickItem;
 
 namespace quorvale {
 
 class CashierController;
+class OrdersRepository;
 class Scope;
 
 // What a row of the open-orders dialog is, by its status, acceptance mode and payment.
@@ -119,6 +121,10 @@ private:
     enum class OrderCall { accept, reject, printConfirmation, cancelUnpaid };
     // The common course of accept, reject, print confirmation and cancel unpaid, once confirmed.
     QCoro::Task<> orderAction(qint64 orderId, OrderCall call);
+    // What the order's payments took for it and kept, by its record; 0 when unknown.
+    QCoro::Task<qint64> moneyKeptBy(std::shared_ptr<OrdersRepository> repository, qint64 orderId);
+    // A rejected order kept the guest's money: staff are told, and may refund it at once.
+    QCoro::Task<> offerRefundOfRejected(qint64 orderId, qint64 keptMinor);
 
     Scope &m_scope;
     QPointer<QQuickItem> m_context;

@@ -35,6 +35,19 @@ QStringList PartyOrdersOfBill::payableOnBill() const
     return labels;
 }
 
+bool PartyOrdersOfBill::billAsksMore(const CheckoutBill &bill, const CheckoutOrder &order) const
+{
+    if (!order.billIds.contains(bill.id) || order.totalMinor <= 0)
+        return false;
+    qint64 owed = order.owedMinor();
+    for (const CheckoutOrder &other : onBill) {
+        if (other.isPayable() && other.totalMinor <= 0)
+            return false;
+        owed += other.owedMinor();
+    }
+    return bill.dueMinor() > owed;
+}
+
 QCoro::Task<std::optional<PartyOrdersOfBill>>
 readPartyOrdersOfBill(std::shared_ptr<CheckoutRepository> source, CheckoutOrder order,
                       qint64 billId)

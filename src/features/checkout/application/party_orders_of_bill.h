@@ -36,6 +36,11 @@ struct PartyOrdersOfBill {
     qint64 waitingMinor() const;
     // The labels of the orders on the bill that are still to pay.
     QStringList payableOnBill() const;
+    // Whether `bill`, found for `order`'s settlement, asks more than the payable orders on it
+    // still owe by their own records (`order` and those it takes in). An order rejected or
+    // cancelled since the bill was made owes nothing. Unknown is no: an order that gives no total,
+    // or an `order` that does not list the bill.
+    bool billAsksMore(const CheckoutBill &bill, const CheckoutOrder &order) const;
 };
 
 // Reads every other order of `order`'s table party, whole, and sorts them by whether bill

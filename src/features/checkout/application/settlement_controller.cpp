@@ -393,10 +393,26 @@ QCoro::Task<> SettlementController::runPreparation(qint64 orderId,
     // Unread, the bill stands as it is: only the order's own waiting rounds are named.
     QCoro::Task<std::optional<PartyOrdersOfBill>> partyRead =
         readPartyOrdersOfBill(source, order.value(), bill->id);
-    const PartyOrdersOfBill partyOrders =
-        (co_await std::move(partyRead)).value_or(PartyOrdersOfBill{});
+    const std::optional<PartyOrdersOfBill> partyRecords = co_await std::move(partyRead);
     if (!self || !isCurrent(generation))
         co_return;
+    const PartyOrdersOfBill partyOrders = partyRecords.value_or(PartyOrdersOfBill{});
+    if (partyRecords && partyOrders.billAsksMore(*bill, order.value())) {
+        // An order on the bill was rejected or cancelled since it was made, and the bill still
+        // asks for it: read again, and take nothing while it does (the next Settle finds the bill
+        // the service made in its place).
+        QCoro::Task<CheckoutResult<CheckoutBill>> reread = source->getBill(bill->id);
+        const CheckoutResult<CheckoutBill> again = co_await std::move(reread);
+        if (!self || !isCurrent(generation))
+            co_return;
+        if (again.isFailure() || again.value().id != bill->id || !again.value().canContinue()
+            || partyOrders.billAsksMore(again.value(), order.value())) {
+            fail(checkoutLocalFailure(CheckoutLocalFailure::billAsksMore));
+            co_return;
+        }
+        bill = again.value();
+        setState(m_state.copyWith({.bill = *bill}));
+    }
 
     QCoro::Task<CheckoutResult<QList<CheckoutPaymentMethod>>> listing = source->listPaymentMethods();
     const CheckoutResult<QList<CheckoutPaymentMethod>> methods = co_await std::move(listing);

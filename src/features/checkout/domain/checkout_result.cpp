@@ -89,6 +89,8 @@ CheckoutFailure checkoutLocalFailure(CheckoutLocalFailure which, const QString &
     case Which::paymentNotTaken:
         return make(Kind::rejected, "PAYMENT_NOT_TAKEN",
                     message.isEmpty() ? QStringLiteral("settlement.payment_not_taken") : message);
+    case Which::billAsksMore:
+        return local("BILL_NOT_PAYABLE", "error.bill_not_payable");
     case Which::refundReasonRequired:
         return local("REFUND_REASON_REQUIRED", "refund.reason_required");
     case Which::refundAmountInvalid:

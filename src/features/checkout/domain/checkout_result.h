@@ -57,6 +57,7 @@ enum class CheckoutLocalFailure {
     billChanged,      // the bill asks another amount than the one shown: confirm it again
     paymentNotTaken,  // the service's own record says the payment in doubt was never made;
                       // carries its reason as its message
+    billAsksMore, // the bill asks more than the payable orders on it still owe
     refundReasonRequired,
     refundAmountInvalid,
     refundStatusUnknown,
