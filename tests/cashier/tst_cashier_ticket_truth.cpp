@@ -26,6 +26,8 @@ using namespace std::chrono_literals;
 namespace {
 
 const qint64 d01 = DemoCashier::unpaidOrderId;
+const qint64 c03 = DemoCheckout::partyOrderId;
+const qint64 c04 = DemoCheckout::secondPartyOrderId;
 
 QString orderPath(qint64 orderId)
 {
@@ -59,6 +61,29 @@ TicketLine addUnsentDish(DemoTill &till, qint64 orderId)
     return till.ticket().pendingLines().value(0);
 }
 
+// Pays what the dialog, open at its methods, asks in cash.
+void payInCash(SettlementDialogState &dialog)
+{
+    QCOMPARE(dialog.view(), QString("methods"));
+    for (const CheckoutPaymentMethod &method : dialog.controller().state().methods) {
+        if (method.isCash())
+            dialog.controller().selectMethod(method);
+    }
+    dialog.controller().updateCashReceived("100");
+    await(dialog.controller().pay(std::nullopt));
+    QCOMPARE(dialog.view(), QString("done"));
+    dialog.close();
+}
+
+// Settles the order in cash in a dialog of its own, as the Orders tab opens it.
+void settleFromOutside(DemoTill &till, qint64 orderId)
+{
+    SettlementDialogState dialog(till.scope().hold(settlementControllerProvider),
+                                 till.scope().read(checkoutCashierOperationsProvider), orderId);
+    await(dialog.prepare());
+    payInCash(dialog);
+}
+
 } // namespace
 
 class TestCashierTicketTruth : public QObject
@@ -70,6 +95,8 @@ private slots:
 
     void anAdditionTakenIsSentWhileItsReadBackWaits_data();
     void anAdditionTakenIsSentWhileItsReadBackWaits();
+    void anOrderPaidFromOutsideOwesNothingBesideItsUnsentDish_data();
+    void anOrderPaidFromOutsideOwesNothingBesideItsUnsentDish();
 };
 
 // D01 on the ticket, a dish added and Submit pressed: the service takes the dish, but its read of
@@ -118,6 +145,58 @@ void TestCashierTicketTruth::anAdditionTakenIsSentWhileItsReadBackWaits()
     QCOMPARE(dishesOn(till, d01), dishesBefore + dish.quantity);
     QCOMPARE(till.orderTotal(d01), totalBefore + menuPrice(dish.menuItemId) * dish.quantity);
     QCOMPARE(till.ticket().dueMinor(), till.orderTotal(d01));
+}
+
+// The ticket holds an order in append mode with a dish not sent yet when the order is paid from
+// outside the ticket: its own Settle from the Orders tab, C04's Settle whose party bill takes C03
+// in, here or at another terminal. Once the ticket knows (at once here; at its next Submit when
+// another terminal paid), staff are told the dish stays behind, and Due is the dish alone: the
+// paid order owes nothing. The order takes nothing more.
+void TestCashierTicketTruth::anOrderPaidFromOutsideOwesNothingBesideItsUnsentDish_data()
+{
+    QTest::addColumn<qint64>("ticketOrder");
+    QTest::addColumn<qint64>("settledOrder");
+    QTest::addColumn<bool>("elsewhere");
+    QTest::newRow("D01 settled from the Orders tab") << d01 << d01 << false;
+    QTest::newRow("D01 settled at another terminal") << d01 << d01 << true;
+    QTest::newRow("C03 taken in by C04's Settle here") << c03 << c04 << false;
+    QTest::newRow("C03 taken in by C04's Settle at another terminal") << c03 << c04 << true;
+}
+
+void TestCashierTicketTruth::anOrderPaidFromOutsideOwesNothingBesideItsUnsentDish()
+{
+    QFETCH(qint64, ticketOrder);
+    QFETCH(qint64, settledOrder);
+    QFETCH(bool, elsewhere);
+    DemoTill till;
+    const TicketLine dish = addUnsentDish(till, ticketOrder);
+    QVERIFY(!dish.id.isEmpty());
+    const qint64 total = till.orderTotal(ticketOrder);
+    const qint64 dishPrice = menuPrice(dish.menuItemId) * dish.quantity;
+    QVERIFY(dishPrice > 0);
+
+    if (elsewhere) {
+        DemoTill other(till, DemoRestaurant::managerStaffNo, DemoRestaurant::managerPin);
+        await(other.cashier->memberAndBill().loadOrderIntoTicket(settledOrder, QString()));
+        other.settleInCash(settledOrder);
+    } else {
+        settleFromOutside(till, settledOrder);
+    }
+    QCOMPARE(till.paymentStatus(ticketOrder), QString("paid"));
+    QCOMPARE(till.paymentStatus(settledOrder), QString("paid"));
+    // Another terminal's payment reaches the ticket when it next reads the order.
+    if (elsewhere)
+        await(till.cashier->orderSubmission().submitOrder({}));
+
+    QTRY_COMPARE(till.ticket().submitError, posT("en", "ticket.unsent_items_kept"));
+    QVERIFY(settled());
+    QCOMPARE(till.ticket().submitError, posT("en", "ticket.unsent_items_kept"));
+    QCOMPARE(till.ticket().appendOrderId, ticketOrder);
+    QCOMPARE(till.ticket().pendingLines(), QList<TicketLine>{dish});
+    QVERIFY(!till.ticket().submitting);
+    QCOMPARE(till.ticket().dueMinor(), dishPrice);
+    QCOMPARE(till.orderTotal(ticketOrder), total);
+    QVERIFY(till.restaurant->findChild<DemoCashier *>()->createdOrderIds().isEmpty());
 }
 
 QTEST_MAIN(TestCashierTicketTruth)

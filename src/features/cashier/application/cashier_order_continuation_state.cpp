@@ -291,7 +291,13 @@ QCoro::Task<> CashierOrderContinuationState::refreshLoadedOrder(qint64 orderId)
             || now.selectedTableSessionId != before.selectedTableSessionId
             || !sameLoadedOrderScope(order, now))
             co_return;
+        const bool paidBefore = now.loadedOrderIsPaid();
         writeRereadOrder(order);
+        // Paid since, the order takes the dishes waiting on the ticket no more: staff are told.
+        if (!paidBefore && host().state().holdsUnsentLinesOfPaidOrder()) {
+            host().replaceState(host().state().copyWith({ .submitError
+                = posT(host().state().langCode, QStringLiteral("ticket.unsent_items_kept")) }));
+        }
     } catch (...) {
         // Unread, the ticket shows what it showed; nobody asked, so nothing is said.
     }

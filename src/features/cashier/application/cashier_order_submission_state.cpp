@@ -411,9 +411,12 @@ QCoro::Task<std::optional<QJsonObject>> CashierOrderSubmissionState::createOrder
         co_await std::move(refresh);
         if (!current())
             co_return std::nullopt;
-        host().replaceState(host().state().copyWith({ .submitting = false,
-            .submitError
-            = posT(host().state().langCode, QStringLiteral("ticket.append_target_changed")) }));
+        // Paid meanwhile (at another terminal, say), the order takes them no more at all.
+        const QString why = host().state().holdsUnsentLinesOfPaidOrder()
+            ? QStringLiteral("ticket.unsent_items_kept")
+            : QStringLiteral("ticket.append_target_changed");
+        host().replaceState(host().state().copyWith(
+            { .submitting = false, .submitError = posT(host().state().langCode, why) }));
         co_return std::nullopt;
     }
     if (sending && createdId <= 0) {
