@@ -97,6 +97,8 @@ private slots:
     void anAdditionTakenIsSentWhileItsReadBackWaits();
     void anOrderPaidFromOutsideOwesNothingBesideItsUnsentDish_data();
     void anOrderPaidFromOutsideOwesNothingBesideItsUnsentDish();
+    void aDishAddedToAPaidUnreadDraftStartsANewTicket_data();
+    void aDishAddedToAPaidUnreadDraftStartsANewTicket();
 };
 
 // D01 on the ticket, a dish added and Submit pressed: the service takes the dish, but its read of
@@ -197,6 +199,95 @@ void TestCashierTicketTruth::anOrderPaidFromOutsideOwesNothingBesideItsUnsentDis
     QCOMPARE(till.ticket().dueMinor(), dishPrice);
     QCOMPARE(till.orderTotal(ticketOrder), total);
     QVERIFY(till.restaurant->findChild<DemoCashier *>()->createdOrderIds().isEmpty());
+}
+
+// A takeaway draft sent by Settle becomes an order; the dialog closes and its read of the order
+// gets no answer, so the ticket keeps the draft with the order remembered. The order is paid
+// (at another terminal, or by the code the closed dialog left pending) and a dish is tapped on
+// the draft. The paid order is done with: the dish starts a new ticket, staff are told, and Due
+// is the dish alone; Settle then charges the dish once, as a new order.
+void TestCashierTicketTruth::aDishAddedToAPaidUnreadDraftStartsANewTicket_data()
+{
+    QTest::addColumn<bool>("byItsCode");
+    QTest::newRow("paid at another terminal") << false;
+    QTest::newRow("its code paid after the dialog closed") << true;
+}
+
+void TestCashierTicketTruth::aDishAddedToAPaidUnreadDraftStartsANewTicket()
+{
+    QFETCH(bool, byItsCode);
+    DemoTill till;
+    auto *checkout = till.restaurant->findChild<DemoCheckout *>();
+    checkout->setQrGuestDelayMs(-1);
+    PendingPaymentFollower &follower = till.scope().read(pendingPaymentFollowerProvider);
+    follower.setInterval(20ms);
+    till.cashier->orderContext().setOrderType(QStringLiteral("takeaway"));
+    QTRY_COMPARE(till.ticket().catalogStatus, CatalogStatus::ready);
+    till.addDish(1);
+    qint64 made = 0;
+    {
+        std::unique_ptr<SettlementDialogState> dialog = till.sendDraftBySettle(made);
+        QVERIFY(made > 0);
+        if (byItsCode) {
+            for (const CheckoutPaymentMethod &method : dialog->controller().state().methods) {
+                if (method.id == DemoBackoffice::qrMethodId)
+                    dialog->controller().selectMethod(method);
+            }
+            await(dialog->controller().pay(std::nullopt));
+            QCOMPARE(dialog->view(), QString("pending"));
+        }
+        till.device.cloud.refuseNext("GET", orderPath(made),
+                                     FakeReply::error(503, "SERVICE_UNAVAILABLE", "Try again."));
+        dialog->close();
+    }
+    QVERIFY(settled());
+    QVERIFY(!till.ticket().hasLoadedOrder());
+    QCOMPARE(till.cashier->orderSubmission().attempt().createdOrder().id, made);
+    const qint64 paidOrderTotal = till.orderTotal(made);
+
+    if (!byItsCode) {
+        DemoTill other(till, DemoRestaurant::managerStaffNo, DemoRestaurant::managerPin);
+        await(other.cashier->memberAndBill().loadOrderIntoTicket(made, QString()));
+        other.settleInCash(made);
+    }
+    till.addDish();
+    const TicketLine dish = till.ticket().lines.last();
+    const qint64 dishPrice = menuPrice(dish.menuItemId) * dish.quantity;
+    if (byItsCode) {
+        QCOMPARE(checkout->confirmPendingPayments(), 1);
+        QTRY_VERIFY(follower.followed().isEmpty());
+    }
+    const QString label = till.restaurant->findChild<DemoBackoffice *>()->order(made)
+                              .value("display_number_text").toString();
+    const QString told = posT("en", "ticket.paid_order_additions_kept", {{"order", label}});
+    if (!byItsCode) {
+        // Another terminal's payment reaches the ticket when Settle reads the order.
+        std::unique_ptr<SettlementDialogState> dialog = till.openSettle();
+        dialog->setLangCode("en");
+        await(dialog->prepare());
+        QCOMPARE(dialog->view(), QString("error"));
+        QCOMPARE(dialog->errorText(), told);
+    }
+    QVERIFY(settled());
+    QCOMPARE(till.paymentStatus(made), QString("paid"));
+    QCOMPARE(till.paidFor(made), paidOrderTotal);
+    QCOMPARE(till.ticket().submitError, told);
+    QVERIFY(!till.ticket().hasLoadedOrder());
+    QCOMPARE(till.ticket().lines, QList<TicketLine>{dish});
+    QCOMPARE(till.ticket().dueMinor(), dishPrice);
+    QVERIFY(till.ticket().canSettleFromTicket());
+
+    std::unique_ptr<SettlementDialogState> dialog = till.openSettle();
+    await(dialog->prepare());
+    const QList<qint64> created = till.restaurant->findChild<DemoCashier *>()->createdOrderIds();
+    QCOMPARE(created.size(), 2);
+    const qint64 second = created.last();
+    QCOMPARE(dialog->controller().state().order->id, second);
+    payInCash(*dialog);
+    QCOMPARE(till.orderTotal(second), dishPrice);
+    QCOMPARE(till.paidFor(second), dishPrice);
+    QCOMPARE(till.paidFor(made), paidOrderTotal);
+    QCOMPARE(till.paymentStatus(made), QString("paid"));
 }
 
 QTEST_MAIN(TestCashierTicketTruth)

@@ -3,6 +3,7 @@
 #include "core/json_readers.h"
 #include "features/cashier/application/cashier_benefits_state.h"
 #include "features/cashier/application/cashier_member_and_bill_state.h"
+#include "features/cashier/application/cashier_order_submission_state.h"
 #include "features/cashier/data/cashier_continuation_repository.h"
 #include "shared/data/api/pos_api_client.h"
 #include "shared/data/api/pos_api_exception.h"
@@ -274,6 +275,13 @@ QCoro::Task<> CashierOrderContinuationState::refreshLoadedOrder(qint64 orderId)
 {
     const std::shared_ptr<CashierContinuationRepository> reads = repository();
     const CashierState before = host().state();
+    // A draft that became the order stands for it: the order is read into its place.
+    if (orderId > 0 && !before.hasLoadedOrder()
+        && host().orderSubmission().attempt().createdOrder().id == orderId) {
+        QCoro::Task<> show = host().orderSubmission().showOrderMadeOfDraft(orderId);
+        co_await std::move(show);
+        co_return;
+    }
     if (!reads || orderId <= 0 || !before.hasLoadedOrder() || before.appendOrderId != orderId)
         co_return;
     const QPointer<QObject> alive(&host().lifetime());

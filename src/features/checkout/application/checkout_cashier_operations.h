@@ -44,8 +44,9 @@ public:
     virtual QCoro::Task<bool> completeAndClosePaidOrderPartyAfterSettlement(qint64 orderId) = 0;
     virtual QCoro::Task<> refreshTables() = 0;
     // A payment of `orderId` ended while no dialog watched it, or a payment here took the order
-    // in from outside the ticket: a ticket that shows the order reads it again and tells staff of
-    // dishes the paid order left unsent; any other ticket is left alone.
+    // in from outside the ticket: a ticket that shows the order (or holds the draft it was made
+    // of) reads it again and tells staff of dishes the paid order left unsent; any other ticket
+    // is left alone.
     virtual QCoro::Task<> refreshLoadedOrder(qint64 orderId) = 0;
     virtual QCoro::Task<> loadCatalog(bool forceRefresh) = 0;
 };
