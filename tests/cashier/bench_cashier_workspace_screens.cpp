@@ -80,6 +80,14 @@ void fillTicket(CashierController &cashier)
         cashier.addItemWithConfiguration(items.constFirst(), {});
 }
 
+// The ticket filled, under a word to staff about order A-12 (the text with key `key`).
+void fillTicketWithWordOfOrder(CashierController &cashier, const char *key)
+{
+    fillTicket(cashier);
+    cashier.replaceState(cashier.state().copyWith({.submitError = posT(cashier.langCode(),
+        QLatin1String(key), {{QStringLiteral("order"), QStringLiteral("A-12")}})}));
+}
+
 // The demo restaurant's menu in the ticket's language, as the service sends it.
 void useDemoMenu(CashierController &cashier, const QString &pictures)
 {
@@ -322,10 +330,12 @@ int main(int argc, char **argv)
         {"draft-change-refused",
          [](ShotWindow &, CashierController &cashier) {
              // A change of a draft whose order is not shown yet, refused with the reason.
-             fillTicket(cashier);
-             cashier.replaceState(cashier.state().copyWith({.submitError = posT(
-                 cashier.langCode(), QStringLiteral("ticket.sent_lines_locked"),
-                 {{QStringLiteral("order"), QStringLiteral("A-12")}})}));
+             fillTicketWithWordOfOrder(cashier, "ticket.sent_lines_locked");
+         }},
+        {"paid-order-new-ticket",
+         [](ShotWindow &, CashierController &cashier) {
+             // Dishes added to a draft whose order was paid unread: a new ticket, and why.
+             fillTicketWithWordOfOrder(cashier, "ticket.paid_order_additions_kept");
          }},
         {"followed-split-share", {}, false,
          [&demoOf](Scope &scope, CashierController &cashier) {

@@ -631,6 +631,20 @@ void TestCashierDomain::dueAmount_data()
     QTest::newRow("loaded party bill, one order") << grown << qint64(1793);
     loaded.appendModeActive = true;
     QTest::newRow("appending counts the lines") << loaded << qint64(99999);
+    // Money taken on the order while a dish waits unsent: the dish is owed beside what the
+    // order's record says it still owes.
+    CashierState stranded;
+    stranded.appendOrderId = 3;
+    stranded.appendModeActive = true;
+    stranded.lines = { line(QStringLiteral("sent"), 4360), line(QStringLiteral("new"), 1180) };
+    stranded.lines.first().submitted = true;
+    stranded.loadedOrderPaymentStatus = QStringLiteral("paid");
+    stranded.loadedOrderTotalMinor = 4360;
+    stranded.loadedOrderCollectedMinor = 4360;
+    QTest::newRow("paid order, a dish unsent") << stranded << qint64(1180);
+    stranded.loadedOrderPaymentStatus = QStringLiteral("partially_paid");
+    stranded.loadedOrderCollectedMinor = 1000;
+    QTest::newRow("part-paid order, a dish unsent") << stranded << qint64(4540);
 
     CashierState draft;
     draft.lines = { line(QStringLiteral("a"), 1500), line(QStringLiteral("b"), 500) };

@@ -271,6 +271,17 @@ QJsonObject markOf(const QJsonObject &marks, const QJsonObject &dish)
 
 } // namespace
 
+qint64 DemoCatalog::menuPrice(qint64 restaurantId, qint64 menuItemId)
+{
+    qint64 price = -1;
+    eachDish(menus(restaurantId, QStringLiteral("en"), QStringLiteral("dine_in"), 0, QString()),
+        [&](QJsonObject &dish) {
+            if (dish.value("menu_item_id").toInteger() == menuItemId)
+                price = dish.value("unit_price_minor").toInteger();
+        });
+    return price;
+}
+
 QJsonObject DemoCatalog::withAvailability(QJsonObject menus, const QJsonObject &availability)
 {
     if (availability.isEmpty())

@@ -24,6 +24,8 @@ struct DemoCatalog {
     // The menus answer as first served, for tests that compare with it.
     static QJsonObject menus(qint64 restaurantId, const QString &langCode, const QString &orderType,
         qint64 areaId, const QString &pictureBase);
+    // What the menus as first served ask for the dish; -1 when none has the id.
+    static qint64 menuPrice(qint64 restaurantId, qint64 menuItemId);
     // The menus with availability objects (by menu item id as text) laid over their dishes.
     static QJsonObject withAvailability(QJsonObject menus, const QJsonObject &availability);
     // The menus with the back office's changes of dishes (by menu item id as text: a new

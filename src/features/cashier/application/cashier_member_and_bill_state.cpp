@@ -125,6 +125,16 @@ QCoro::Task<> CashierMemberAndBillState::loadOrder(qint64 orderId, QString order
         });
         if (answered != orderId)
             throw std::runtime_error("order read answered for another order");
+        // Paid before the ticket showed it, the order takes nothing more: it is done with, and
+        // what the draft gained since starts a new ticket.
+        if (!additions.isEmpty()) {
+            const LoadedOrderSnapshot read
+                = readSnapshot(order, orderLabel, table, host().state());
+            if (isPaidOrderStatus(read.context.paymentStatus)) {
+                startTicketOfAdditions(additions, read.label);
+                co_return;
+            }
+        }
         applyLoadedOrderSnapshot(order, orderLabel, table);
         if (!additions.isEmpty() && host().state().appendOrderId == orderId)
             keepAdditions(additions);
@@ -237,6 +247,26 @@ void CashierMemberAndBillState::keepAdditions(const QList<TicketLine> &additions
         patch.submitError
             = posT(state.langCode, QStringLiteral("ticket.append_permission_required"));
     host().replaceState(state.copyWith(patch));
+}
+
+void CashierMemberAndBillState::startTicketOfAdditions(
+    const QList<TicketLine> &additions, const QString &paidOrderLabel)
+{
+    host().orderSubmission().attempt().forgetCreatedOrder();
+    const CashierState &state = host().state();
+    // The draft's benefits went out with the paid order; the new ticket starts without them.
+    host().replaceState(state.copyWith({ .lines = additions,
+        .selectedLineId = additions.last().id,
+        .billAdjustmentMinor = 0,
+        .billAdjustmentType = QStringLiteral("fixed"),
+        .billAdjustmentRateBasisPoints = 0,
+        .submitError = posT(state.langCode, QStringLiteral("ticket.paid_order_additions_kept"),
+            { { QStringLiteral("order"), paidOrderLabel } }),
+        .clearBillAdjustmentReason = true,
+        .clearMember = true,
+        .clearPromotionCode = true,
+        .clearPromotionPreview = true }));
+    host().benefits().invalidateCashierBenefits();
 }
 
 bool CashierMemberAndBillState::mayAddItems() const

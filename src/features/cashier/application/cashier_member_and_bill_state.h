@@ -21,7 +21,8 @@ public:
         qint64 orderId, QString orderLabel, std::optional<DiningTable> table = std::nullopt);
     // Reads the order the ticket's draft became (its pending lines `sent` went out with it) and
     // shows it in the ticket; what the draft holds beyond `sent` once the answer is in stays on
-    // as additions to that order. A ticket that let the draft go meanwhile is left alone.
+    // as additions to that order, or, when the order was paid meanwhile, as a new ticket that
+    // staff are told of. A ticket that let the draft go meanwhile is left alone.
     QCoro::Task<> loadOrderMadeOfDraft(qint64 orderId, QString orderLabel, QList<TicketLine> sent);
     void enterAppendMode();
     // Whether the signed-in staff member may add items to an order.
@@ -53,6 +54,9 @@ private:
     // Lines of the draft that are not part of the order now shown, back in the ticket as
     // additions to it.
     void keepAdditions(const QList<TicketLine> &additions);
+    // The draft's order was paid before the ticket showed it: the draft lets it go, and the
+    // lines added since are a new ticket of their own.
+    void startTicketOfAdditions(const QList<TicketLine> &additions, const QString &paidOrderLabel);
 };
 
 } // namespace quorvale

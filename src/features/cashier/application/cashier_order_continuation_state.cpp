@@ -3,6 +3,7 @@
 #include "core/json_readers.h"
 #include "features/cashier/application/cashier_benefits_state.h"
 #include "features/cashier/application/cashier_member_and_bill_state.h"
+#include "features/cashier/application/cashier_order_submission_state.h"
 #include "features/cashier/data/cashier_continuation_repository.h"
 #include "shared/data/api/pos_api_client.h"
 #include "shared/data/api/pos_api_exception.h"
@@ -274,6 +275,13 @@ QCoro::Task<> CashierOrderContinuationState::refreshLoadedOrder(qint64 orderId)
 {
     const std::shared_ptr<CashierContinuationRepository> reads = repository();
     const CashierState before = host().state();
+    // A draft that became the order stands for it: the order is read into its place.
+    if (orderId > 0 && !before.hasLoadedOrder()
+        && host().orderSubmission().attempt().createdOrder().id == orderId) {
+        QCoro::Task<> show = host().orderSubmission().showOrderMadeOfDraft(orderId);
+        co_await std::move(show);
+        co_return;
+    }
     if (!reads || orderId <= 0 || !before.hasLoadedOrder() || before.appendOrderId != orderId)
         co_return;
     const QPointer<QObject> alive(&host().lifetime());
@@ -291,7 +299,13 @@ QCoro::Task<> CashierOrderContinuationState::refreshLoadedOrder(qint64 orderId)
             || now.selectedTableSessionId != before.selectedTableSessionId
             || !sameLoadedOrderScope(order, now))
             co_return;
+        const bool paidBefore = now.loadedOrderIsPaid();
         writeRereadOrder(order);
+        // Paid since, the order takes the dishes waiting on the ticket no more: staff are told.
+        if (!paidBefore && host().state().holdsUnsentLinesOfPaidOrder()) {
+            host().replaceState(host().state().copyWith({ .submitError
+                = posT(host().state().langCode, QStringLiteral("ticket.unsent_items_kept")) }));
+        }
     } catch (...) {
         // Unread, the ticket shows what it showed; nobody asked, so nothing is said.
     }

@@ -45,9 +45,11 @@ public:
     QCoro::Task<bool> startNewOrderOnSameTable();
     // After the service refused an append; never fails.
     QCoro::Task<> refreshAppendFactsAfterConflict();
-    // A payment of `orderId` ended while no dialog watched it: a ticket that shows the order reads
-    // it again, without holding the ticket meanwhile. Never fails; a read that brings nothing,
-    // or comes after staff moved on, leaves the ticket as it was.
+    // A payment of `orderId` ended while no dialog watched it, or took it in from outside the
+    // ticket: a ticket that shows the order reads it again, without holding the ticket meanwhile,
+    // and tells staff when the order, paid now, leaves dishes on it unsent; a draft that became
+    // the order shows it in its place. Never fails; a read that brings nothing, or comes after
+    // staff moved on, leaves the ticket as it was.
     QCoro::Task<> refreshLoadedOrder(qint64 orderId);
 
     // The order is still the one loaded in the snapshot, on the same table, session and party.

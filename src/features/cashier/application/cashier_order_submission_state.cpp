@@ -307,8 +307,17 @@ QCoro::Task<std::optional<QJsonObject>> CashierOrderSubmissionState::createOrder
                 co_return std::nullopt;
             m_attempt.forgetUnconfirmedAppend();
             m_attempt.complete();
+            // The order took the lines: they are sent from this answer on, and the ticket stays
+            // busy until the order is read back into it (showOrderAfterAdditions), so that no
+            // later press sends them again or adds a line that read would drop.
+            QList<TicketLine> lines = host().state().lines;
+            for (TicketLine &line : lines) {
+                line.submitted = line.submitted
+                    || std::any_of(appending->lines.cbegin(), appending->lines.cend(),
+                        [&line](const TicketLine &went) { return went.id == line.id; });
+            }
             host().replaceState(
-                host().state().copyWith({ .submitting = false, .appendModeActive = false }));
+                host().state().copyWith({ .lines = lines, .appendModeActive = false }));
             co_return answer;
         }
 
@@ -402,9 +411,12 @@ QCoro::Task<std::optional<QJsonObject>> CashierOrderSubmissionState::createOrder
         co_await std::move(refresh);
         if (!current())
             co_return std::nullopt;
-        host().replaceState(host().state().copyWith({ .submitting = false,
-            .submitError
-            = posT(host().state().langCode, QStringLiteral("ticket.append_target_changed")) }));
+        // Paid meanwhile (at another terminal, say), the order takes them no more at all.
+        const QString why = host().state().holdsUnsentLinesOfPaidOrder()
+            ? QStringLiteral("ticket.unsent_items_kept")
+            : QStringLiteral("ticket.append_target_changed");
+        host().replaceState(host().state().copyWith(
+            { .submitting = false, .submitError = posT(host().state().langCode, why) }));
         co_return std::nullopt;
     }
     if (sending && createdId <= 0) {
@@ -516,18 +528,12 @@ QCoro::Task<bool> CashierOrderSubmissionState::showOrderAfterAdditions(
     co_await std::move(load);
     if (!alive || host().sessionGeneration() != session)
         co_return false;
-    // The order took the additions even when it could not be read back: they stay on the ticket
-    // as sent, never to go a second time.
-    QList<TicketLine> lines = host().state().lines;
-    bool unread = false;
-    for (TicketLine &line : lines) {
-        if (!line.submitted && sent.contains(line.id)) {
-            line.submitted = true;
-            unread = true;
-        }
-    }
-    if (unread)
-        host().replaceState(host().state().copyWith({ .lines = lines }));
+    // Read, the ticket shows the order's own lines; unread, the additions stay on it as they
+    // were marked when the order took them: sent, never to go a second time.
+    const CashierState &now = host().state();
+    const bool unread = std::any_of(now.lines.cbegin(), now.lines.cend(),
+        [&sent](const TicketLine &line) { return sent.contains(line.id); });
+    host().replaceState(now.copyWith({ .submitting = false }));
     co_return !unread;
 }
 

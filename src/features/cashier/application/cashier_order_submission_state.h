@@ -76,8 +76,9 @@ private:
     QCoro::Task<> endWithCreatedOrder(QString failure);
     // The ids of the ticket's lines not sent yet.
     QList<QString> pendingLineIds() const;
-    // Additions (the lines `sent`) went to the order the ticket shows: it is read back into the
-    // ticket as `label`. True when read; else the lines stay on as sent.
+    // Additions (the lines `sent`, shown sent since the order took them) went to the order the
+    // ticket shows: it is read back into the ticket as `label`, which ends the busy state the
+    // additions left. True when read; else the lines stay on as sent.
     QCoro::Task<bool> showOrderAfterAdditions(QString label, QList<QString> sent);
     // The text of a failure of the submission, or none when it signed the staff member out.
     std::optional<QString> failureText(std::exception_ptr failure, bool partyTicket);

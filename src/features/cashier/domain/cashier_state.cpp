@@ -271,6 +271,19 @@ qint64 CashierState::discountMinor() const
 
 qint64 CashierState::dueMinor() const
 {
+    // Dishes that can no longer go to the loaded order (its record shows money taken) are owed
+    // on their own, beside what the order's record says it still owes: nothing once it is paid.
+    if (hasLoadedOrder() && hasPendingLines()
+        && (loadedOrderIsPaid() || loadedOrderCollectedMinor > 0)) {
+        qint64 due = loadedOrderIsPaid()
+            ? 0
+            : std::max<qint64>(0, subSaturating(loadedOrderTotalMinor, loadedOrderCollectedMinor));
+        for (const TicketLine &line : lines) {
+            if (!line.submitted)
+                due = addSaturating(due, line.dueMinor());
+        }
+        return due;
+    }
     if (hasLoadedBill()) {
         const qint64 billDue
             = std::max<qint64>(0, subSaturating(loadedBillTotalMinor, loadedBillPaidMinor));
@@ -381,10 +394,20 @@ bool CashierState::shouldPromptSplitSettlement() const
     return loadedBillPartiallyPaid() && loadedBillIsSplit();
 }
 
+bool isPaidOrderStatus(const QString &paymentStatus)
+{
+    return paymentStatus == u"paid" || paymentStatus == u"partially_refunded"
+        || paymentStatus == u"refunded";
+}
+
 bool CashierState::loadedOrderIsPaid() const
 {
-    return loadedOrderPaymentStatus == u"paid" || loadedOrderPaymentStatus == u"partially_refunded"
-        || loadedOrderPaymentStatus == u"refunded";
+    return isPaidOrderStatus(loadedOrderPaymentStatus);
+}
+
+bool CashierState::holdsUnsentLinesOfPaidOrder() const
+{
+    return hasLoadedOrder() && hasPendingLines() && loadedOrderIsPaid();
 }
 
 bool CashierState::loadedOrderPartlyPaid() const

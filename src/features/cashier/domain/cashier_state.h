@@ -158,6 +158,9 @@ struct CashierState {
     bool loadedBillPartiallyPaid() const;
     bool shouldPromptSplitSettlement() const;
     bool loadedOrderIsPaid() const;
+    // Dishes added to the loaded order wait unsent while the order is paid: it takes them no
+    // more.
+    bool holdsUnsentLinesOfPaidOrder() const;
     // Viewed with no bill open for the rest, its record says part was paid and part is owed.
     bool loadedOrderPartlyPaid() const;
     bool loadedOrderCanSettle() const;
@@ -270,6 +273,9 @@ struct CashierStatePatch {
     // Ends a table choice for a new ticket; a value given for either field still wins.
     bool clearOrderContextIntent = false;
 };
+
+// Whether an order with this payment status was paid (refunds since included).
+bool isPaidOrderStatus(const QString &paymentStatus);
 
 // A long member number shortened for the ticket: from 13 code points on, "…" and the last 8.
 QString shortCashierMemberNumber(const QString &number);

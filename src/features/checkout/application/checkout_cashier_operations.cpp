@@ -109,7 +109,23 @@ QCoro::Task<> showOrderLater(std::shared_ptr<CheckoutCashierOperations> cashier,
     co_await std::move(show);
 }
 
+QCoro::Task<> refreshOrdersLater(std::shared_ptr<CheckoutCashierOperations> cashier,
+                                 QList<qint64> orderIds)
+{
+    for (const qint64 orderId : orderIds) {
+        QCoro::Task<> refresh = cashier->refreshLoadedOrder(orderId);
+        co_await std::move(refresh);
+    }
+}
+
 } // namespace
+
+void refreshLoadedOrdersLater(std::shared_ptr<CheckoutCashierOperations> cashier,
+                              QList<qint64> orderIds)
+{
+    if (cashier && !orderIds.isEmpty())
+        posSpawn(refreshOrdersLater(std::move(cashier), std::move(orderIds)));
+}
 
 void showOrderMadeOfTicketLater(std::shared_ptr<CheckoutCashierOperations> cashier, qint64 orderId)
 {

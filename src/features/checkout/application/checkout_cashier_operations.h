@@ -43,8 +43,10 @@ public:
     // True when the order's table party is closed.
     virtual QCoro::Task<bool> completeAndClosePaidOrderPartyAfterSettlement(qint64 orderId) = 0;
     virtual QCoro::Task<> refreshTables() = 0;
-    // A payment of `orderId` ended while no dialog watched it: a ticket that shows the order
-    // reads it again; any other ticket is left alone.
+    // A payment of `orderId` ended while no dialog watched it, or a payment here took the order
+    // in from outside the ticket: a ticket that shows the order (or holds the draft it was made
+    // of) reads it again and tells staff of dishes the paid order left unsent; any other ticket
+    // is left alone.
     virtual QCoro::Task<> refreshLoadedOrder(qint64 orderId) = 0;
     virtual QCoro::Task<> loadCatalog(bool forceRefresh) = 0;
 };
@@ -74,6 +76,9 @@ private:
 
 // Starts showOrderMadeOfTicket without waiting for it; nothing for an order id of 0 or below.
 void showOrderMadeOfTicketLater(std::shared_ptr<CheckoutCashierOperations> cashier, qint64 orderId);
+// Starts refreshLoadedOrder for each of the orders, one after the other, without waiting.
+void refreshLoadedOrdersLater(std::shared_ptr<CheckoutCashierOperations> cashier,
+                              QList<qint64> orderIds);
 
 // The cashier operations of the scope: over the cashier controller unless a test puts its own.
 extern const Provider<std::shared_ptr<CheckoutCashierOperations>> checkoutCashierOperationsProvider;

@@ -228,6 +228,10 @@ private:
     bool ownsTicketOf(qint64 orderId) const;
     // Shows the order made of the ticket in the ticket, in place of its draft lines.
     void handBackTicketOrder();
+    // The payment took in `orderId` and the party's `otherOrders` of its bill: the ticket reads
+    // again those it holds that this dialog does not hand over to it (another order of the
+    // party, a draft's order settled from outside the ticket).
+    void refreshTicketOrdersTakenIn(qint64 orderId, QList<qint64> otherOrders);
     // The payment the service showed pending and the dialog no longer waits for, to follow.
     std::optional<FollowedPayment> paymentLeftPending() const;
     // Once the dialog is gone, a payment left pending goes to the follower.

@@ -77,6 +77,11 @@ QCoro::Task<> SettlementController::completePaidOrder(CheckoutOrder order)
             co_return;
     }
     const QList<OrderStillOwed> othersOwe = party ? party->stillOwed() : QList<OrderStillOwed>{};
+    QList<qint64> takenIn;
+    if (party) {
+        for (const CheckoutOrder &other : party->onBill)
+            takenIn.append(other.id);
+    }
     const qint64 waiting =
         std::max<qint64>(0, order.waitingMinor) + (party ? party->waitingMinor() : 0);
     bool partyLeftOpen = false;
@@ -96,6 +101,7 @@ QCoro::Task<> SettlementController::completePaidOrder(CheckoutOrder order)
         co_await std::move(refresh);
         if (!self)
             co_return;
+        refreshTicketOrdersTakenIn(order.id, takenIn);
     }
     setState(m_state.copyWith({.phase = SettlementPhase::succeeded,
                                .paidWith = paidWith.displayName,
@@ -141,6 +147,19 @@ QCoro::Task<bool> SettlementController::handOverPaidOrder(CheckoutOrder order,
     co_return partyLeftOpen;
 }
 
+void SettlementController::refreshTicketOrdersTakenIn(qint64 orderId, QList<qint64> otherOrders)
+{
+    const std::shared_ptr<CheckoutCashierOperations> cashier = m_services.cashier;
+    if (!cashier)
+        return;
+    // The dialog's own order is the ticket's business only when the dialog was opened on it from
+    // outside a ticket that does not show it; one the ticket shows, or the dialog made of the
+    // ticket's draft, it hands over itself.
+    if (m_state.existingOrder && cashier->cashierState().appendOrderId != orderId)
+        otherOrders.prepend(orderId);
+    refreshLoadedOrdersLater(cashier, std::move(otherOrders));
+}
+
 QCoro::Task<> SettlementController::complete(CheckoutBill bill, CheckoutPaymentMethod method,
                                              std::optional<CheckoutPaymentReceipt> answer,
                                              std::optional<CashTenderState> tender)
@@ -168,6 +187,7 @@ QCoro::Task<> SettlementController::complete(CheckoutBill bill, CheckoutPaymentM
     qint64 owed = bill.dueMinor();
     qint64 collected = bill.paidMinor;
     QList<OrderStillOwed> othersOwe;
+    QList<qint64> takenIn;
     qint64 waiting = m_state.waitingMinor;
     const std::shared_ptr<CheckoutRepository> source = repository();
     if (order && owed == 0 && source) {
@@ -202,6 +222,8 @@ QCoro::Task<> SettlementController::complete(CheckoutBill bill, CheckoutPaymentM
         if (owed > 0)
             collected = order->collectedMinor();
         othersOwe = party->stillOwed();
+        for (const CheckoutOrder &other : party->onBill)
+            takenIn.append(other.id);
         waiting = std::max<qint64>(0, order->waitingMinor) + party->waitingMinor();
         setState(m_state.copyWith({.order = *order}));
     }
@@ -240,6 +262,8 @@ QCoro::Task<> SettlementController::complete(CheckoutBill bill, CheckoutPaymentM
         posSpawn(dispatchLater(m_services.dispatchOrderJobs, rest, order->id));
     if (cashier)
         posSpawn(refreshTablesLater(cashier));
+    if (order && owed == 0)
+        refreshTicketOrdersTakenIn(order->id, takenIn);
     // Paid after the dialog went: nothing else tells the screens that show the order.
     if (m_disposed && order && m_services.moneyMoved)
         m_services.moneyMoved(order->id);

@@ -659,6 +659,15 @@ QCoro::Task<> SplitController::runCollection(bool checkOnly)
             co_return;
         const qint64 owed = order.value().owedMinor();
         const QList<OrderStillOwed> othersOwe = party->stillOwed();
+        // The ticket reads again the orders the bill took in that it holds: the party's others,
+        // and the split's own order when split from outside a ticket that does not show it.
+        QList<qint64> takenIn;
+        for (const CheckoutOrder &other : party->onBill)
+            takenIn.append(other.id);
+        if (m_orderId > 0 && m_services.cashier
+            && m_services.cashier->cashierState().appendOrderId != m_state.order->id)
+            takenIn.prepend(m_state.order->id);
+        refreshLoadedOrdersLater(m_services.cashier, takenIn);
         record([&](SplitState &state) {
             if (owed > 0) {
                 state.orderOwedMinor = owed;
