@@ -61,8 +61,8 @@ TicketLine addUnsentDish(DemoTill &till, qint64 orderId)
     return till.ticket().pendingLines().value(0);
 }
 
-// Pays what the dialog, open at its methods, asks in cash.
-void payInCash(SettlementDialogState &dialog)
+// Pays what the dialog, open at its methods, asks in cash, and closes it once done.
+void payInCashAndClose(SettlementDialogState &dialog)
 {
     QCOMPARE(dialog.view(), QString("methods"));
     for (const CheckoutPaymentMethod &method : dialog.controller().state().methods) {
@@ -81,7 +81,7 @@ void settleFromOutside(DemoTill &till, qint64 orderId)
     SettlementDialogState dialog(till.scope().hold(settlementControllerProvider),
                                  till.scope().read(checkoutCashierOperationsProvider), orderId);
     await(dialog.prepare());
-    payInCash(dialog);
+    payInCashAndClose(dialog);
 }
 
 } // namespace
@@ -283,7 +283,7 @@ void TestCashierTicketTruth::aDishAddedToAPaidUnreadDraftStartsANewTicket()
     QCOMPARE(created.size(), 2);
     const qint64 second = created.last();
     QCOMPARE(dialog->controller().state().order->id, second);
-    payInCash(*dialog);
+    payInCashAndClose(*dialog);
     QCOMPARE(till.orderTotal(second), dishPrice);
     QCOMPARE(till.paidFor(second), dishPrice);
     QCOMPARE(till.paidFor(made), paidOrderTotal);
