@@ -212,8 +212,13 @@ std::optional<Broken> checkOneOrderPerDraft(const MoneyDay &day)
                       QStringLiteral("%1 orders made of %2 drafts").arg(made).arg(day.drafts)};
     int cooked = 0;
     const QList<DemoRestaurant::PrintJob> jobs = day.restaurant->printJobs();
+    // What the guests ordered themselves is cooked once the restaurant takes it: not staff's.
+    QStringList guests;
+    for (const qint64 id : day.guestOrders)
+        guests.append(label(day, id));
     for (qsizetype i = day.jobsBefore; i < jobs.size(); ++i) {
-        if (jobs.at(i).jobType != u"kitchen_ticket")
+        if (jobs.at(i).jobType != u"kitchen_ticket"
+            || guests.contains(jobs.at(i).payload.value("display_number_text").toString()))
             continue;
         for (const QJsonValue &dish : jobs.at(i).payload.value("items").toArray()) {
             if (dish.isObject() && !dish.toObject().contains("parent_order_item_id"))

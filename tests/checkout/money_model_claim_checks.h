@@ -231,7 +231,17 @@ std::optional<Broken> checkCashClaims(MoneyDay &day)
 std::optional<Broken> checkCodeSeen(MoneyDay &day, Till &till)
 {
     if (!till.settle || till.settle->view() != u"pending"
-        || (day.checkedCode != &till && !day.codesAged))
+        || (day.checkedCode != &till && !day.codesAged) || !till.settle->controller().state().bill)
+        return std::nullopt;
+    // Only a check that read the code's bill could see it: a read turned away tells nothing.
+    const QString billPath = QStringLiteral("/v2/pos/settlement-bills/%1")
+                                 .arg(till.settle->controller().state().bill->id);
+    bool read = false;
+    for (qsizetype i = day.answersAtStep; i < day.answers.size(); ++i) {
+        const Answer &answer = day.answers.at(i);
+        read = read || (answer.method == "GET" && answer.path == billPath && answer.status == 200);
+    }
+    if (!read)
         return std::nullopt;
     const QList<MoneyWrite> sent = day.ledger.since(till.session().terminalId, till.dialogMark,
                                                     {QStringLiteral("payment")});

@@ -179,7 +179,10 @@ private:
             }
             ++m_allChanges;
         }
-        if (isMoneyWrite(request)) {
+        // A write sent again under a key the till used before asks after that write's own
+        // record: its refusal is how a service says the first one was never made.
+        const bool again = sentBefore(terminal, request.header("Idempotency-Key"));
+        if (isMoneyWrite(request) && !again) {
             const QString code = refusalCode(reply);
             if (!code.isEmpty())
                 m_refused.append({terminal,

@@ -265,7 +265,7 @@ private:
     QCoro::Task<> applyOwnRecord(std::shared_ptr<CheckoutRepository> source, PostedPayment posted,
                                  CheckoutBill bill, OwnPaymentRecord own,
                                  std::optional<CashTenderState> tender, CheckoutFailure failure);
-    // Nothing on the bill moved since the payment in doubt was sent: it has not reached it.
+    // No money on the bill moved since the payment in doubt was sent: it has not reached it.
     static bool unmovedSince(const CheckoutBill &bill, const PostedPayment &posted);
     // The payment in doubt was never made: its key goes, and staff see what the bill asks now.
     void notTaken(const CheckoutBill &bill);

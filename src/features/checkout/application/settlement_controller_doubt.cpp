@@ -28,8 +28,9 @@ CheckoutPaymentMethod methodNaming(const CheckoutBill &bill)
 
 bool SettlementController::unmovedSince(const CheckoutBill &bill, const PostedPayment &posted)
 {
-    return bill.paidMinor == posted.paidBeforeMinor && bill.pendingMinor() == 0
-        && bill.dueMinor() == posted.amountMinor;
+    // A payment shows on its bill as money paid or pending; dishes added or taken off since
+    // move only what the bill asks, which no payment explains.
+    return bill.paidMinor == posted.paidBeforeMinor && bill.pendingMinor() == 0;
 }
 
 QCoro::Task<bool>

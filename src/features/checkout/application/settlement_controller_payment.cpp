@@ -73,6 +73,13 @@ QCoro::Task<> SettlementController::pay(std::optional<CheckoutFiscalRecipient> r
             fail(now.failure(), SettlementPhase::ready);
             co_return;
         }
+        if (now.value().id != bill.id
+            || (!now.value().isOpenOrLocked() && now.value().dueMinor() > 0)) {
+            // The bill ended meanwhile (its orders rejected or cancelled): nothing is taken on it.
+            publishBill(now.value());
+            fail(checkoutLocalFailure(CheckoutLocalFailure::billAsksMore));
+            co_return;
+        }
         if (now.value().dueMinor() != bill.dueMinor()) {
             publishBill(now.value());
             readyAgainWith(now.value(), checkoutLocalFailure(CheckoutLocalFailure::billChanged));
