@@ -154,7 +154,7 @@ void decideWaitingRounds(MoneyDay &day, const QList<qint64> &played, Rng &rng)
                     await(orders->acceptItemBatch(orderId, batchNo));
                 else
                     await(orders->rejectItemBatch(orderId, batchNo, QStringLiteral("Sold out")));
-            } catch (const PosApiException &) {
+            } catch (...) {
                 // A round of an order closed meanwhile: the checks judge what it left.
             }
         }

@@ -249,7 +249,8 @@ void TestPartyMoney::aRoundWaitingKeepsThePartyOpenUntilItIsCharged()
 }
 
 // C03 sits on a bill of its own, still open, when C04's Settle takes the party's bill: C04 is paid
-// but the service keeps the party open for C03, and the dialog says so.
+// and the party stays open for C03. Its record read, C03 still owes: the terminal does not ask
+// the service to close the party, and the dialog says it stays open.
 void TestPartyMoney::aRefusedPartyCloseIsTold()
 {
     DemoTill till;
@@ -258,7 +259,7 @@ void TestPartyMoney::aRefusedPartyCloseIsTold()
     std::unique_ptr<SettlementDialogState> dialog = settleWith(till, DemoBackoffice::cashMethodId);
     QCOMPARE(dialog->view(), QString("done"));
     QCOMPARE(till.paymentStatus(c04), QString("paid"));
-    QVERIFY(partyCloseAsked(till));
+    QVERIFY(!partyCloseAsked(till));
     QVERIFY(!till.restaurant->findChild<DemoCheckout *>()->closedParties().contains(
         DemoCheckout::sharedPartyId));
     QCOMPARE(dialog->doneTitle(), posT("en", "settlement.paid_with", {{"method", "Efectivo"}})

@@ -1333,7 +1333,16 @@ private slots:
         QFETCH(QJsonObject, body);
         CollectRig rig;
         rig.bill.lose = "request";
-        rig.split.service.cloud.on("GET", "/v2/pos/settlement-bills/55", FakeReply::json(body));
+        // The read before the payment sees the bill; the reads after it do not.
+        const qsizetype readsBefore = rig.split.requests("GET", "/settlement-bills/55").size();
+        rig.split.service.cloud.on("GET", "/v2/pos/settlement-bills/55",
+                                   [&rig, body, readsBefore](const RecordedRequest &) {
+                                       return rig.split.requests("GET", "/settlement-bills/55")
+                                                      .size()
+                                               <= readsBefore + 1
+                                           ? FakeReply::json(rig.bill.json())
+                                           : FakeReply::json(body);
+                                   });
         rig.pay(1);
         const SplitState &state = rig.controller->state();
         QCOMPARE(state.phase, SplitPhase::collecting);

@@ -70,8 +70,13 @@ readPartyOrdersOfBill(std::shared_ptr<CheckoutRepository> source, CheckoutOrder 
             co_return std::nullopt;
         if (whole.value().billIds.contains(billId))
             party.onBill.append(whole.value());
-        else if (whole.value().isPayable())
+        else if (whole.value().isPayable()) {
             party.leftOut.append(whole.value().label);
+            const CheckoutOrder &left = whole.value();
+            if (left.owedMinor() > 0 || left.waitingMinor > 0 || left.status == u"pending"
+                || left.status == u"submitted")
+                party.leftOutOpen.append(left.label);
+        }
     }
     co_return party;
 }

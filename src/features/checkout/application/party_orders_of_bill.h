@@ -29,6 +29,9 @@ struct PartyOrdersOfBill {
     // The labels of the party's open orders the bill leaves out (billed on their own, or not
     // yet).
     QStringList leftOut;
+    // Of those, the ones still open for money: they owe, wait for the restaurant, or have a
+    // guests' round waiting. The party cannot close while one is.
+    QStringList leftOutOpen;
 
     // Of the orders on the bill, those that still owe, with what each owes.
     QList<OrderStillOwed> stillOwed() const;

@@ -287,6 +287,7 @@ private:
     // none: unknown, so it stays open), the ticket cleared when it shows the order. True when
     // the party stays open.
     QCoro::Task<bool> handOverPaidOrder(CheckoutOrder order, std::optional<qint64> waitingMinor,
+                                        bool othersOpen,
                                         LastOrderPayment payment);
     QCoro::Task<> complete(CheckoutBill bill, CheckoutPaymentMethod method,
                            std::optional<CheckoutPaymentReceipt> answer,

@@ -92,6 +92,7 @@ QCoro::Task<> SettlementController::completePaidOrder(CheckoutOrder order)
         if (othersOwe.isEmpty()) {
             QCoro::Task<bool> handover = handOverPaidOrder(
                 order, party ? std::optional<qint64>(waiting) : std::nullopt,
+                party && !party->leftOutOpen.isEmpty(),
                 LastOrderPayment{paidWith.displayName, 0, order.currency});
             partyLeftOpen = co_await std::move(handover);
             if (!self)
@@ -119,6 +120,7 @@ QCoro::Task<> SettlementController::completePaidOrder(CheckoutOrder order)
 
 QCoro::Task<bool> SettlementController::handOverPaidOrder(CheckoutOrder order,
                                                           std::optional<qint64> waitingMinor,
+                                                          bool othersOpen,
                                                           LastOrderPayment payment)
 {
     QPointer<SettlementController> self(this);
@@ -131,7 +133,8 @@ QCoro::Task<bool> SettlementController::handOverPaidOrder(CheckoutOrder order,
         // eaten yet.
         const bool awaitsRestaurant =
             order.status == QLatin1String("pending") || order.status == QLatin1String("submitted");
-        partyLeftOpen = !waitingMinor || *waitingMinor > 0 || awaitsRestaurant;
+        // Nor does one whose other orders, off this bill, still owe or wait.
+        partyLeftOpen = !waitingMinor || *waitingMinor > 0 || awaitsRestaurant || othersOpen;
         if (!partyLeftOpen) {
             QCoro::Task<bool> closing =
                 cashier->completeAndClosePaidOrderPartyAfterSettlement(order.id);
@@ -189,6 +192,7 @@ QCoro::Task<> SettlementController::complete(CheckoutBill bill, CheckoutPaymentM
     QList<OrderStillOwed> othersOwe;
     QList<qint64> takenIn;
     qint64 waiting = m_state.waitingMinor;
+    bool othersOpen = false;
     const std::shared_ptr<CheckoutRepository> source = repository();
     if (order && owed == 0 && source) {
         QCoro::Task<CheckoutResult<CheckoutOrder>> read = source->getOrder(order->id);
@@ -225,6 +229,7 @@ QCoro::Task<> SettlementController::complete(CheckoutBill bill, CheckoutPaymentM
         for (const CheckoutOrder &other : party->onBill)
             takenIn.append(other.id);
         waiting = std::max<qint64>(0, order->waitingMinor) + party->waitingMinor();
+        othersOpen = !party->leftOutOpen.isEmpty();
         setState(m_state.copyWith({.order = *order}));
     }
     publishBill(bill, owed);
@@ -235,7 +240,8 @@ QCoro::Task<> SettlementController::complete(CheckoutBill bill, CheckoutPaymentM
     // and the party stays open.
     if (order && owed == 0 && othersOwe.isEmpty() && cashier) {
         QCoro::Task<bool> handover = handOverPaidOrder(
-            *order, waiting, LastOrderPayment{method.displayName, change, bill.currency});
+            *order, waiting, othersOpen,
+            LastOrderPayment{method.displayName, change, bill.currency});
         partyLeftOpen = co_await std::move(handover);
         if (!self)
             co_return;

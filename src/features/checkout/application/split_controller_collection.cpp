@@ -321,6 +321,7 @@ QCoro::Task<> SplitController::runCollection(bool checkOnly)
     bool askOwn = false;
     std::optional<CheckoutPaymentReceipt> answer;
     CheckoutPaymentMethod paidWith = method;
+    std::optional<CheckoutBill> read;
     if (m_sharePayments.contains(index) || share.pendingMinor > 0) {
         QCoro::Task<CheckoutResult<CheckoutBill>> reading = readBill();
         const CheckoutResult<CheckoutBill> reread = co_await std::move(reading);
@@ -332,6 +333,7 @@ QCoro::Task<> SplitController::runCollection(bool checkOnly)
             co_return;
         }
         const CheckoutBill bill = reread.value();
+        read = bill;
         keep(bill);
         const std::optional<SharePaymentInDoubt> doubt = m_sharePayments.contains(index)
             ? std::optional<SharePaymentInDoubt>(m_sharePayments.value(index))
@@ -396,6 +398,39 @@ QCoro::Task<> SplitController::runCollection(bool checkOnly)
 
     if (!made && !askOwn) {
         if (!m_sharePayments.contains(index)) {
+            // A new payment takes what the share's bill asks now: another till may have paid it,
+            // or the bill may have ended, since it was shown.
+            if (!read) {
+                QCoro::Task<CheckoutResult<CheckoutBill>> reading = readBill();
+                const CheckoutResult<CheckoutBill> reread = co_await std::move(reading);
+                if (!current())
+                    co_return;
+                if (reread.isFailure()) {
+                    stop(failureText(reread.failure()));
+                    co_return;
+                }
+                read = reread.value();
+                keep(*read);
+            }
+            bool payerPaid = false;
+            for (const CheckoutBillPayer &payer : read->payers)
+                payerPaid = payerPaid || (payerMode && payer.id == share.payerId
+                                          && payer.paymentTransactionId > 0);
+            if (!read->isOpenOrLocked() || read->dueMinor() < share.amountMinor || payerPaid) {
+                const QString text = t("split.bill_changed",
+                                       {{QStringLiteral("amount"),
+                                         formatMoneyMinor(read->dueMinor(), currency())}});
+                record([this](SplitState &state) {
+                    syncSharesFromBillPayers(state);
+                    syncSharesPending(state);
+                });
+                mutate([&text](SplitState &state) {
+                    state.collecting = false;
+                    state.errorText = text;
+                    state.currentShareIndex = firstUnpaidShare(state.shares);
+                });
+                co_return;
+            }
             SharePaymentInDoubt doubt;
             doubt.key = createPosIdempotencyKey(QStringLiteral("split-payment-%1-%2-%3")
                                                     .arg(billId)
