@@ -132,6 +132,7 @@ private slots:
 
     void aPaymentLeftPendingIsFollowedWithoutATap_data();
     void aPaymentLeftPendingIsFollowedWithoutATap();
+    void aFollowEndsOnlyByItsOwnPayment();
     void aSignOutEndsTheFollow();
     void aShareTakenBeforeThePauseReachesTheOrdersDetail();
 };
@@ -191,6 +192,57 @@ void TestCheckoutFollower::aPaymentLeftPendingIsFollowedWithoutATap()
     QTRY_COMPARE(page.amountLabel(), guestPays ? QString("Paid") : QString("Due"));
     if (!guestPays)
         QCOMPARE(page.amountText(), euros(owed));
+}
+
+// G01 split three ways: the first share paid in cash, the second's code left pending and
+// followed, then the third share taken by card at another terminal, which makes up the second
+// share's amount on the bill. The follow goes on, for that payment is not the code's; once the
+// guest pays the code, it ends and the ticket shows the order paid.
+void TestCheckoutFollower::aFollowEndsOnlyByItsOwnPayment()
+{
+    DemoTill till;
+    DemoTill other(till, DemoRestaurant::managerStaffNo, DemoRestaurant::managerPin);
+    auto *checkout = till.restaurant->findChild<DemoCheckout *>();
+    PendingPaymentFollower &follower = followG01Quickly(till);
+    auto split = std::make_shared<SplitController>(till.scope().read(splitServicesProvider), g01);
+    {
+        SplitDialogState dialog(split);
+        await(split->prepare());
+        split->changeGuestCount(1);
+        await(split->submitPayers());
+        QCOMPARE(split->state().shares.size(), 3);
+        collectShareInCash(*split);
+        QVERIFY(!split->acknowledgeCurrentPayment());
+        chooseMethod(*split, DemoBackoffice::qrMethodId);
+        await(split->collectCurrent());
+        QVERIFY(split->state().pendingReceipt);
+        dialog.close();
+    }
+    QCOMPARE(follower.followed().size(), 1);
+    const SplitPayerShare third = split->state().shares.at(2);
+
+    // The third share, by card at the other terminal.
+    PosApiClient::PaymentRequest card;
+    card.settlementBillId = split->state().bill->id;
+    card.paymentMethodId = DemoBackoffice::cardMethodId;
+    card.amountMinor = third.amountMinor;
+    card.payerId = third.payerId;
+    await(other.client()->createPayment(card, QStringLiteral("elsewhere-third-share")));
+    const QList<DemoCheckout::SettlementPayment> taken = checkout->paymentsOf(g01);
+    QCOMPARE(taken.size(), 3);
+    // A round of checks reads the bill; the code's own payment is still pending.
+    await(follower.checkNow());
+    QCOMPARE(follower.followed().size(), 1);
+    QVERIFY(owedBy(till, g01) > 0);
+
+    QSignalSpy changed(&follower, &PendingPaymentFollower::orderPaymentChanged);
+    QCOMPARE(checkout->confirmPendingPayments(), 1);
+    QTRY_COMPARE(changed.count(), 1);
+    QVERIFY(follower.followed().isEmpty());
+    QCOMPARE(owedBy(till, g01), qint64(0));
+    QCOMPARE(till.paymentStatus(g01), QString("paid"));
+    QCOMPARE(till.ticket().dueMinor(), qint64(0));
+    QVERIFY(till.ticket().loadedOrderIsPaid());
 }
 
 // A sign-out ends the follow: the guest's later payment is read by no check, and tells no screen
