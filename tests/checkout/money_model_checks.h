@@ -82,7 +82,8 @@ std::optional<Broken> checkPaidMeansPaid(MoneyDay &day)
         // the order paid before a round was accepted elsewhere said so when it was true.
         const bool reread = day.freshRead && day.acting == &till;
         if (const qint64 shown = ticketShowsPaid(till);
-            shown > 0 && (shown != till.shownPaidBefore || reread)) {
+            shown > 0 && (shown != till.shownPaidBefore || reread)
+            && day.readSinceLastChange(till.session().terminalId, shown)) {
             if (auto broken = owes({shown}, "the ticket shows the order paid"))
                 return broken;
         }
@@ -261,11 +262,11 @@ std::optional<Broken> checkLinesOnce(MoneyDay &day)
     // A session the service expired signs the till out, which drops its ticket as a lock does.
     const bool expired = std::any_of(std::begin(day.tills), std::end(day.tills),
                                      [](Till &till) { return !till.signedIn(); });
-    if (sent + shown < day.tappedUnits && expired) {
+    if (sent + shown + day.droppedInDoubt < day.tappedUnits && expired) {
         day.tappedUnits = sent + shown;
         return std::nullopt;
     }
-    if (sent + shown + day.restartDoubt < day.tappedUnits)
+    if (sent + shown + day.droppedInDoubt < day.tappedUnits)
         return Broken{QStringLiteral("a dish staff added vanished"), detail};
     const bool sendHeld = std::any_of(day.held.begin(), day.held.end(), [](const auto &route) {
         return route.first == "POST"

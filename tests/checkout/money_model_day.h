@@ -352,6 +352,16 @@ public:
     void noteRateBefore(const RecordedRequest &request);
     // A new payment of a bill as a whole asks what the bill owes as it arrives.
     void noteAskedAmount(const RecordedRequest &request);
+    // When each order last changed at the service, and when each terminal last read it, in
+    // answers: a read older than the order's last change shows what was true then.
+    QHash<qint64, qsizetype> orderChangedAt;
+    QHash<QString, qsizetype> orderReadAt; // "terminal order"
+    void noteOrderTouched(const RecordedRequest &request, int status);
+    bool readSinceLastChange(qint64 terminalId, qint64 orderId) const
+    {
+        return orderReadAt.value(QStringLiteral("%1 %2").arg(terminalId).arg(orderId), -1)
+            >= orderChangedAt.value(orderId, -1);
+    }
     void noteRate(const RecordedRequest &request, int status);
     void noteReduction(const RecordedRequest &request, int status);
     // The reads turned away once the next payment succeeded (1 the order's, 2 its table's
@@ -409,8 +419,9 @@ public:
     int shiftsClosed = 0;
     // What went wrong closing a shift in the day: the rule and how.
     std::pair<QString, QString> shiftTrouble;
-    // Dishes whose send was in doubt when their till restarted: on an order or gone.
-    int restartDoubt = 0;
+    // Dishes whose send was in doubt when their till let its ticket go (a restart, a new staff
+    // member): on an order or gone.
+    int droppedInDoubt = 0;
     // The till whose code a check asked after in this step, and whether time for the waits'
     // own checks passed in it.
     Till *checkedCode = nullptr;
@@ -493,6 +504,29 @@ void MoneyDay::noteRateBefore(const RecordedRequest &request)
     if (writesARate(request))
         beforeRate.insert(request.path,
                           order(request.path.section(QLatin1Char('/'), 4, 4).toLongLong()));
+}
+
+void MoneyDay::noteOrderTouched(const RecordedRequest &request, int status)
+{
+    if (status < 200 || status >= 300)
+        return;
+    QList<qint64> orders;
+    if (request.path.startsWith(u"/v2/pos/orders/"))
+        orders.append(request.path.section(QLatin1Char('/'), 4, 4).toLongLong());
+    for (const QJsonValue &allocation : request.json().value("allocations").toArray())
+        orders += billOrders(allocation["target_id"].toInteger());
+    for (const qint64 id : std::as_const(orders)) {
+        if (id <= 0)
+            continue;
+        if (request.method == "GET"
+            && request.path == QStringLiteral("/v2/pos/orders/%1").arg(id))
+            orderReadAt.insert(QStringLiteral("%1 %2")
+                                   .arg(QString::fromLatin1(request.header("X-Terminal-Id")))
+                                   .arg(id),
+                               answers.size());
+        else if (request.method != "GET")
+            orderChangedAt.insert(id, answers.size());
+    }
 }
 
 void MoneyDay::noteAskedAmount(const RecordedRequest &request)
@@ -605,6 +639,7 @@ MoneyDay::MoneyDay(quint64 seed)
                          armStaleReads(request, status);
                          noteReduction(request, status);
                          noteRate(request, status);
+                         noteOrderTouched(request, status);
                      });
     QObject::connect(&cloud(), &FakeCloud::requestReceived, restaurant,
                      [this](const RecordedRequest &request) {

@@ -668,14 +668,46 @@ QCoro::Task<bool> actLock(MoneyDay &day, Rng &rng)
 }
 
 // Another staff member takes over the till: what the one leaving had unsent is theirs to drop.
+// The dishes a ticket shows unsent as it is let go: of them, those that went already (a draft
+// sent as an order by Settle) and those whose send is in doubt are not dropped by staff.
+struct LinesLeaving {
+    int unsent = 0;
+    int went = 0;
+    int inDoubt = 0;
+};
+
+LinesLeaving linesLeaving(Till &till)
+{
+    const CashierOrderSubmissionAttempt &attempt = till.cashier().orderSubmission().attempt();
+    LinesLeaving lines;
+    lines.unsent = pendingUnits(till.ticket());
+    lines.went = std::min(lines.unsent,
+                          attempt.createdOrder().id > 0 ? units(attempt.createdOrder().lines) : 0);
+    int doubt = till.ticket().submitting ? lines.unsent : 0;
+    if (attempt.unconfirmedCreate())
+        doubt += units(attempt.unconfirmedCreate()->lines);
+    if (attempt.unconfirmedAppend())
+        doubt += units(attempt.unconfirmedAppend()->lines);
+    lines.inDoubt = std::min(doubt, lines.unsent - lines.went);
+    return lines;
+}
+
+// `kept` of the ticket's unsent dishes stayed on it; the rest left with the screen.
+void letGo(MoneyDay &day, const LinesLeaving &lines, int kept)
+{
+    const int dropped = std::max(0, lines.unsent - kept);
+    day.tappedUnits -= std::max(0, dropped - lines.went - lines.inDoubt);
+    day.droppedInDoubt += std::min(lines.inDoubt, dropped);
+}
+
 QCoro::Task<> handOverTill(MoneyDay &day, Till &till, QByteArray staffNo, QByteArray pin)
 {
-    const int unsent = pendingUnits(till.ticket());
+    const LinesLeaving lines = linesLeaving(till);
     till.scope().read(posSessionControllerProvider).signOut();
     till.staffNo = staffNo;
     till.pin = pin;
     co_await signInAgain(till);
-    day.tappedUnits -= unsent - pendingUnits(till.ticket());
+    letGo(day, lines, pendingUnits(till.ticket()));
 }
 
 // The waiter takes over a till for a while (orders, rounds, no money), or hands it back.

@@ -213,16 +213,7 @@ QCoro::Task<bool> actRestart(MoneyDay &day, Rng &rng)
     day.act(till);
     // Dishes whose send is under way or in doubt may be on an order or not; the others are
     // dropped with the screen.
-    const int unsent = pendingUnits(till.ticket());
-    // A draft already sent as an order (by Settle, say) keeps its lines beside it: they went.
-    const int went = std::min(
-        unsent, attempt.createdOrder().id > 0 ? units(attempt.createdOrder().lines) : 0);
-    int inDoubt = till.ticket().submitting ? unsent : 0;
-    if (attempt.unconfirmedCreate())
-        inDoubt += units(attempt.unconfirmedCreate()->lines);
-    if (attempt.unconfirmedAppend())
-        inDoubt += units(attempt.unconfirmedAppend()->lines);
-    inDoubt = std::min(inDoubt, unsent - went);
+    const LinesLeaving lines = linesLeaving(till);
     const QString was = describeTillScreens(till);
     till.settle.reset();
     till.split.reset();
@@ -239,8 +230,7 @@ QCoro::Task<bool> actRestart(MoneyDay &day, Rng &rng)
     if (!till.signedIn())
         co_await signInAgain(till);
     co_await till.scope().read(shiftControllerProvider).refresh();
-    day.tappedUnits -= unsent - went - inDoubt;
-    day.restartDoubt += inDoubt;
+    letGo(day, lines, 0);
     day.note = QStringLiteral("till %1 restarts (%2)").arg(till.name, was);
     co_return true;
 }
