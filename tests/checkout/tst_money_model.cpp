@@ -44,7 +44,7 @@ const QList<ActionEntry> actions{
     // Whole orders, shifts, tables and restarts.
     {"guest-order", 8, actGuestOrder}, {"decide", 40, actDecide}, {"shift", 10, actShift},
     {"move", 6, actMove},              {"restart", 8, actRestart},
-    {"settled-elsewhere", 15, actSettledElsewhere, true},
+    {"settled-elsewhere", 40, actSettledElsewhere, true},
 };
 
 const ActionEntry *actionNamed(const QString &name)

@@ -9,6 +9,8 @@
 
 #include <QJsonArray>
 
+#include <algorithm>
+
 namespace quorvale::test {
 
 namespace {
@@ -124,7 +126,10 @@ FakeReply DemoCheckout::splitGroups(const RecordedRequest &request, QString &not
         reply = splitRefused(409, "PAYMENT_IN_PROGRESS",
                              "A payment of this bill is still in progress.");
     } else if (source->status != QLatin1String("open") || source->paidMinor > 0
-               || source->splitMode != QLatin1String("none") || groups.size() < 2) {
+               || std::any_of(source->payers.begin(), source->payers.end(),
+                              [](const Payer &payer) { return payer.paymentTransactionId > 0; })
+               || groups.size() < 2) {
+        // A bill split among payers that collected nothing may be split by its items instead.
         reply = splitRefused(409, "BILL_LOCKED", "This bill cannot be split now.");
     } else {
         // Each item's quantity and amount as the bill has them now.

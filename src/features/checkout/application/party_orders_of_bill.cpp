@@ -17,6 +17,14 @@ QList<OrderStillOwed> PartyOrdersOfBill::stillOwed() const
     return owed;
 }
 
+bool PartyOrdersOfBill::keepsPartyOpen() const
+{
+    return !leftOutOpen.isEmpty()
+        || std::any_of(onBill.begin(), onBill.end(), [](const CheckoutOrder &order) {
+               return order.status == u"pending" || order.status == u"submitted";
+           });
+}
+
 qint64 PartyOrdersOfBill::waitingMinor() const
 {
     qint64 waiting = 0;

@@ -33,6 +33,9 @@ struct PartyOrdersOfBill {
     // guests' round waiting. The party cannot close while one is.
     QStringList leftOutOpen;
 
+    // The party has an order still open beside the bill's own money: one off the bill that
+    // owes or waits, or one on it that waits for the restaurant to take it.
+    bool keepsPartyOpen() const;
     // Of the orders on the bill, those that still owe, with what each owes.
     QList<OrderStillOwed> stillOwed() const;
     // What the guests' rounds still waiting for the restaurant add to the orders on the bill.

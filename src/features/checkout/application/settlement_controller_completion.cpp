@@ -92,7 +92,7 @@ QCoro::Task<> SettlementController::completePaidOrder(CheckoutOrder order)
         if (othersOwe.isEmpty()) {
             QCoro::Task<bool> handover = handOverPaidOrder(
                 order, party ? std::optional<qint64>(waiting) : std::nullopt,
-                party && !party->leftOutOpen.isEmpty(),
+                party && party->keepsPartyOpen(),
                 LastOrderPayment{paidWith.displayName, 0, order.currency});
             partyLeftOpen = co_await std::move(handover);
             if (!self)
@@ -229,7 +229,7 @@ QCoro::Task<> SettlementController::complete(CheckoutBill bill, CheckoutPaymentM
         for (const CheckoutOrder &other : party->onBill)
             takenIn.append(other.id);
         waiting = std::max<qint64>(0, order->waitingMinor) + party->waitingMinor();
-        othersOpen = !party->leftOutOpen.isEmpty();
+        othersOpen = party->keepsPartyOpen();
         setState(m_state.copyWith({.order = *order}));
     }
     publishBill(bill, owed);

@@ -431,6 +431,13 @@ QCoro::Task<> SplitController::runPreparation(CashierBenefitApprovalCallback app
             co_return;
     }
 
+    if (!m_state.bill && m_state.order && (m_state.order->isPaid() || !m_state.order->isPayable())) {
+        // Paid or closed meanwhile (at another terminal, say): there is nothing to split, and no
+        // new bill of its party is asked for.
+        fail(t("error.bill_not_payable"));
+        co_return;
+    }
+
     if (!m_state.bill) {
         mutate([this](SplitState &state) { state.progressText = t("split.creating_bill"); });
         const CheckoutOrder order = *m_state.order;

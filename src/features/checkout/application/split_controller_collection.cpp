@@ -416,10 +416,13 @@ QCoro::Task<> SplitController::runCollection(bool checkOnly)
             for (const CheckoutBillPayer &payer : read->payers)
                 payerPaid = payerPaid || (payerMode && payer.id == share.payerId
                                           && payer.paymentTransactionId > 0);
-            if (!read->isOpenOrLocked() || read->dueMinor() < share.amountMinor || payerPaid) {
-                const QString text = t("split.bill_changed",
-                                       {{QStringLiteral("amount"),
-                                         formatMoneyMinor(read->dueMinor(), currency())}});
+            // Money of another payment still pending on the bill is not asked twice either.
+            const qint64 free = read->dueMinor() - read->pendingMinor();
+            if (!read->isOpenOrLocked() || free < share.amountMinor || payerPaid) {
+                const QString text = read->pendingMinor() > 0 && read->isOpenOrLocked()
+                    ? pendingText(read->pendingMinor())
+                    : t("split.bill_changed",
+                        {{QStringLiteral("amount"), formatMoneyMinor(read->dueMinor(), currency())}});
                 record([this](SplitState &state) {
                     syncSharesFromBillPayers(state);
                     syncSharesPending(state);

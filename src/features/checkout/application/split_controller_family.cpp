@@ -154,7 +154,9 @@ QCoro::Task<> SplitController::submitBillGroups(QString seed, QList<CheckoutSpli
 QCoro::Task<> SplitController::returnBillFamilyToEdit()
 {
     if (!m_state.usesBillFamily() || m_state.paidMinor() >= 1 || m_state.submitting
-        || m_state.collecting)
+        || m_state.collecting || m_state.pendingReceipt || !m_sharePayments.isEmpty()
+        || std::any_of(m_state.shares.begin(), m_state.shares.end(),
+                       [](const SplitPayerShare &share) { return share.pendingMinor > 0; }))
         co_return;
     const qint64 target =
         m_state.familyRootBillId >= 1 ? m_state.familyRootBillId : (m_state.bill ? m_state.bill->id : 0);

@@ -96,7 +96,10 @@ bool SplitDialogState::collecting() const
 bool SplitDialogState::showsReturnToEdit() const
 {
     const SplitState &state = m_controller->state();
-    return state.usesBillFamily() && state.paidMinor() == 0;
+    // Money pending on a share holds the family as it is, as money taken does.
+    return state.usesBillFamily() && state.paidMinor() == 0 && !state.pendingReceipt
+        && std::none_of(state.shares.begin(), state.shares.end(),
+                        [](const SplitPayerShare &share) { return share.pendingMinor > 0; });
 }
 
 bool SplitDialogState::canReturnToEdit() const
