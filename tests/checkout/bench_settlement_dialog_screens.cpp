@@ -155,6 +155,35 @@ int main(int argc, char **argv)
                       FakeReply::json({{"status", "pending"}}, 201));
          },
          [&](PosQmlHarness &h) { payWith(h, DemoBackoffice::cardMethodId, "reconciliation"); }},
+        // The cash payment turned away unmade; another terminal takes the bill by card; Refresh
+        // finds this payment never made.
+        {"not-taken",
+         [](PosQmlHarness &, FakeCloud &cloud) {
+             cloud.refuseNext("POST", "/v2/pos/payment-transactions",
+                              FakeReply::error(503, "SERVICE_UNAVAILABLE", "Try again later."));
+         },
+         [&](PosQmlHarness &h) {
+             payWith(h, DemoBackoffice::cashMethodId, "reconciliation");
+             const SettlementDialogState *state = stateOf(h);
+             PosApiClient::PaymentRequest card;
+             card.settlementBillId = state ? state->billId() : 0;
+             card.paymentMethodId = DemoBackoffice::cardMethodId;
+             card.amountMinor = state ? state->controller().state().bill->dueMinor() : 0;
+             await(h.scope().read(posApiClientProvider)->createPayment(card));
+             settle(h);
+             h.click("settlement-refresh-ticket");
+             waitForView(h, "methods");
+         }},
+        // A dish added at another terminal after the bill was read: staff confirm the new amount.
+        {"bill-changed", {},
+         [&](PosQmlHarness &h) {
+             waitForView(h, "methods");
+             const QJsonObject tea{{"menu_id", 1}, {"category_id", 30}, {"menu_item_id", 3001},
+                                   {"quantity", 1}};
+             await(h.scope().read(posApiClientProvider)
+                       ->addOrderItems(DemoCheckout::tableOrderId, QJsonArray{tea}));
+             payWith(h, DemoBackoffice::cardMethodId, "methods");
+         }},
         {"error", {}, [](PosQmlHarness &h) { waitForView(h, "error"); }, false},
         {"member-own-order", loadMembersOrder,
          [](PosQmlHarness &h) { waitForView(h, "methods"); }, true, DemoCashier::unpaidOrderId},

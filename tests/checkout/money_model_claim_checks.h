@@ -122,8 +122,8 @@ std::optional<Broken> checkSettleClaim(MoneyDay &day, Till &till)
                                             {QStringLiteral("payment")}).isEmpty();
     // Found settled with no payment of its own: what it says is what the order's record says,
     // refunds counted.
-    if (!paidHere && state.owedMinor == 0 && state.ordersStillOwed.isEmpty()
-        && day.refundedOf(orderId) > 0
+    if (!paidHere && !state.foundRefunded && state.owedMinor == 0
+        && state.ordersStillOwed.isEmpty() && day.refundedOf(orderId) > 0
         && day.collectedOf(orderId) - day.refundedOf(orderId) < day.costOf(orderId))
         return brokenFor(day, "a completion names a refunded order paid", orderId,
                          QStringLiteral("%1 says \"%2\"").arg(till.dialogName,
@@ -139,13 +139,16 @@ std::optional<Broken> checkShareClaim(MoneyDay &day, Till &till)
     const qint64 orderId = state.order ? state.order->id : 0;
     const QList<MoneyWrite> sent = day.ledger.since(till.session().terminalId, till.dialogMark,
                                                     {QStringLiteral("payment")});
-    if (sent.isEmpty())
-        return brokenFor(day, "a share called paid that its dialog never paid", orderId,
-                         QStringLiteral("%1 says a share was paid by %2")
-                             .arg(till.dialogName, state.lastMethodName));
-    if (auto broken = checkPaymentClaim(day, till, "the share was paid", state.paymentMethods,
-                                        state.lastMethodName, orderId))
-        return broken;
+    // A share found paid by another payment is said to be: it claims no payment of its own.
+    if (!state.lastPaidElsewhere) {
+        if (sent.isEmpty())
+            return brokenFor(day, "a share called paid that its dialog never paid", orderId,
+                             QStringLiteral("%1 says a share was paid by %2")
+                                 .arg(till.dialogName, state.lastMethodName));
+        if (auto broken = checkPaymentClaim(day, till, "the share was paid",
+                                            state.paymentMethods, state.lastMethodName, orderId))
+            return broken;
+    }
     // A split whose reads after its last share failed says only that its shares are paid.
     if (state.allPaidAfterLast && state.order && !day.completionUnread)
         return checkOwedTold(day, till, orderId, state.orderOwedMinor, state.ordersStillOwed);

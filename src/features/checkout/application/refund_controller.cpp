@@ -103,9 +103,12 @@ void RefundController::select(const CheckoutPaymentFact &payment)
 {
     if (m_state.phase != RefundPhase::ready)
         return;
-    // Another payment, or the same one chosen again, is a new refund.
-    m_refundKey.reset();
-    m_completionKey.reset();
+    // Another payment is a new refund. The same one chosen again keeps a refund of it in doubt
+    // under its key: sent again as it was, the service makes it once.
+    if (!m_state.selected || m_state.selected->id != payment.id) {
+        m_refundKey.reset();
+        m_completionKey.reset();
+    }
     setState(m_state.copyWith({.selected = payment}));
 }
 

@@ -501,6 +501,12 @@ QCoro::Task<> SplitController::runPreparation(CashierBenefitApprovalCallback app
         rebuildEqualShares(state);
         state.phase = SplitPhase::configure;
     });
+    // A payment of the whole bill still pending (a code, a card held by its provider) holds the
+    // bill as it is: it is not split until that payment ends.
+    if (m_state.phase == SplitPhase::configure && m_state.bill && m_state.bill->pendingMinor() > 0) {
+        fail(pendingText(m_state.bill->pendingMinor()));
+        co_return;
+    }
     // The order was read just now: a split found paid to its end speaks for it with its record.
     QTimer::singleShot(0, this, [this] {
         publishLoadedBill(m_state.order ? std::optional<qint64>(m_state.order->owedMinor())

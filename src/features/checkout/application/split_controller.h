@@ -122,6 +122,9 @@ struct SplitState {
     // called paid while one does.
     QList<OrderStillOwed> ordersStillOwed = {};
     QString lastMethodName = {};
+    // The last share marked paid was paid by a payment this dialog did not send (found pending
+    // earlier, then taken): named by that payment, with no change and no money taken here.
+    bool lastPaidElsewhere = false;
     std::optional<CheckoutFiscalPolicy> fiscalPolicy = std::nullopt;
     std::optional<CheckoutFiscalRecipient> fiscalRecipient = std::nullopt;
     bool fiscalRecipientConfirmed = false;

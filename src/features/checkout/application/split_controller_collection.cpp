@@ -318,6 +318,7 @@ QCoro::Task<> SplitController::runCollection(bool checkOnly)
     // whether it was made, is still pending, or ended without the money; when the bill moved
     // and only another till's payment could explain it, the payment's own record tells.
     bool made = false;
+    bool paidElsewhere = false;
     bool askOwn = false;
     std::optional<CheckoutPaymentReceipt> answer;
     CheckoutPaymentMethod paidWith = method;
@@ -375,6 +376,7 @@ QCoro::Task<> SplitController::runCollection(bool checkOnly)
                 if (fact.isTaken() && (!payerOfShare || fact.payerId == *payerOfShare)
                     && !unmoved(bill, billPaidBefore)) {
                     made = true;
+                    paidElsewhere = true;
                     paidWith = checkoutMethodNaming(fact);
                 }
             }
@@ -612,7 +614,7 @@ QCoro::Task<> SplitController::runCollection(bool checkOnly)
     m_sharePayments.remove(index);
 
     qint64 change = 0;
-    if (paidWith.isCash()) {
+    if (paidWith.isCash() && !paidElsewhere) {
         if (answer && (answer->receivedAmountMinor >= 1 || answer->changeDueMinor >= 1))
             change = answer->changeDueMinor;
         else if (paidWith.id == method.id && tender && tender->receivedMinor)
@@ -672,6 +674,7 @@ QCoro::Task<> SplitController::runCollection(bool checkOnly)
     mutate([&](SplitState &state) {
         state.collecting = false;
         state.lastMethodName = methodName;
+        state.lastPaidElsewhere = paidElsewhere;
         state.lastChangeMinor = change;
         state.nextShareIndex = next;
         state.allPaidAfterLast = allPaid;

@@ -140,13 +140,25 @@ PosStyledDialog {
                 Layout.fillWidth: true
                 visible: dialog.view === "methods" && dialog.settle.cashSelected
                 tender: dialog.settle.cashPanel
-                onRevealRequested: dialog.reveal(cashPanel)
+                // The refusal under the panel stays in view with it.
+                onRevealRequested: {
+                    dialog.reveal(cashPanel)
+                    if (methodsError.visible)
+                        dialog.reveal(methodsError)
+                }
             }
 
             Text {
+                id: methodsError
                 objectName: "settlement-error"
                 Layout.fillWidth: true
                 visible: text !== ""
+                // A refusal below the fold on a short screen (the cash to hand back, a new amount
+                // to confirm) comes into view.
+                onTextChanged: function() {
+                    if (methodsError.text !== "")
+                        Qt.callLater(dialog.reveal, methodsError)
+                }
                 text: dialog.view === "methods" ? dialog.settle.errorText : ""
                 color: PosKit.danger
                 font.pixelSize: 14

@@ -136,8 +136,11 @@ QVariantMap SplitDialogState::pendingPanel() const
 
 QString SplitDialogState::paidWithText() const
 {
-    return posT(m_langCode, QStringLiteral("settlement.paid_with"),
-                {{QStringLiteral("method"), m_controller->state().lastMethodName}});
+    const SplitState &state = m_controller->state();
+    return posT(m_langCode,
+                state.lastPaidElsewhere ? QStringLiteral("split.share_paid_elsewhere")
+                                        : QStringLiteral("settlement.paid_with"),
+                {{QStringLiteral("method"), state.lastMethodName}});
 }
 
 bool SplitDialogState::allPaid() const
