@@ -775,9 +775,9 @@ void TestMoneyModel::fixedSequences_data()
     // A cash movement recorded whose answers were lost, its dialog closed, the till locked and
     // signed in again by the same staff member, then the same movement pressed again: the drawer
     // records it once. (Chosen, not found: sub-seeds picked so that two answers of the movement
-    // are lost, the same till locks and the last answer comes.)
+    // are lost, the manager's till moves the cash and locks, and the last answer comes.)
     QTest::newRow("a cash movement in doubt across a lock, seed 5")
-        << quint64(5) << QString("fault:37 cash:1 close:1 lock:1 cash-again:1");
+        << quint64(5) << QString("fault:37 cash:4 close:1 lock:1 cash-again:1");
     // A share's payment met a failure of the server, then the share is collected again the
     // same way: the payment goes under its first key.
     QTest::newRow("a share in doubt collected again, seed 271")
