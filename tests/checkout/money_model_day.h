@@ -644,6 +644,17 @@ MoneyDay::MoneyDay(quint64 seed)
     QObject::connect(&cloud(), &FakeCloud::requestReceived, restaurant,
                      [this](const RecordedRequest &request) {
                          ++requestsSeen;
+                         // MONEY_MODEL_TRACE=2 lists every request as well.
+                         if (envNumber("MONEY_MODEL_TRACE", 0) > 1)
+                             qInfo().noquote() << QStringLiteral("     terminal %1: %2 %3 %4 %5")
+                                                      .arg(QString::fromLatin1(
+                                                               request.header("X-Terminal-Id")),
+                                                           QString::fromLatin1(request.method),
+                                                           request.path,
+                                                           QString::fromLatin1(request.header(
+                                                               "Idempotency-Key")),
+                                                           QString::fromUtf8(request.body)
+                                                               .left(160));
                          noteRateBefore(request);
                          noteAskedAmount(request);
                          if (request.method == "POST"

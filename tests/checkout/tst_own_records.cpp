@@ -126,6 +126,7 @@ private slots:
     void anOrderRefundedElsewhereIsNamedRefunded();
     void aCodeIsJudgedByItsOwnPayment_data();
     void aCodeIsJudgedByItsOwnPayment();
+    void aNewPaymentWaitsForOneStartedElsewhere();
 };
 
 void TestOwnRecords::aPaymentInDoubtIsSettledByItsOwnRecord_data()
@@ -467,6 +468,33 @@ void TestOwnRecords::aCodeIsJudgedByItsOwnPayment()
     const qint64 owed = a.orderTotal(c01) - a.paidFor(c01);
     QCOMPARE(atA->controller().state().owedMinor, owed);
     QCOMPARE(owed, growsBeforeTheCode ? qint64(0) : a.orderTotal(c01) - first);
+}
+
+
+// Settle on C01 is open at A when B starts a code payment of the same bill. A's Pay reads the
+// bill first: it sends nothing beside the code and waits for it, and the guest pays once.
+void TestOwnRecords::aNewPaymentWaitsForOneStartedElsewhere()
+{
+    DemoTill a;
+    DemoTill b(a, DemoRestaurant::managerStaffNo, DemoRestaurant::managerPin);
+    DemoCheckout &checkout = checkoutOf(a);
+    checkout.setQrGuestDelayMs(-1);
+    const qint64 c01 = DemoCheckout::tableOrderId;
+    std::unique_ptr<SettlementDialogState> atA =
+        settleOn(a, c01, DemoBackoffice::cashMethodId, QStringLiteral("30"));
+    std::unique_ptr<SettlementDialogState> atB = settleOn(b, c01, DemoBackoffice::qrMethodId);
+    await(atB->controller().pay(std::nullopt));
+    QCOMPARE(atB->view(), QString("pending"));
+
+    await(atA->controller().pay(std::nullopt));
+    QVERIFY(keysSent(a, paymentsPath).isEmpty());
+    QCOMPARE(atA->view(), QString("reconciliation"));
+    QCOMPARE(atA->controller().state().error->code, QString("PAYMENT_PENDING"));
+    QCOMPARE(checkout.confirmPendingPayments(), 1);
+    await(atA->controller().reconcile());
+    QCOMPARE(atA->view(), QString("done"));
+    QCOMPARE(a.paidFor(c01), a.orderTotal(c01));
+    QCOMPARE(checkout.paymentsOf(c01).size(), 1);
 }
 
 QTEST_MAIN(TestOwnRecords)

@@ -80,6 +80,14 @@ QCoro::Task<> SettlementController::pay(std::optional<CheckoutFiscalRecipient> r
             fail(checkoutLocalFailure(CheckoutLocalFailure::billAsksMore));
             co_return;
         }
+        if (now.value().pendingMinor() > 0) {
+            // Another payment of this bill started meanwhile (a code or a card elsewhere): it
+            // may still pay it, so nothing is asked beside it until it ends.
+            publishBill(now.value());
+            notePending(now.value());
+            showPendingPayment(now.value());
+            co_return;
+        }
         if (now.value().dueMinor() != bill.dueMinor()) {
             publishBill(now.value());
             readyAgainWith(now.value(), checkoutLocalFailure(CheckoutLocalFailure::billChanged));
