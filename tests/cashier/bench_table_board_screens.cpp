@@ -76,7 +76,7 @@ void rejectPaidC04(ShotWindow &shot)
     shot.click(QStringLiteral("open-orders-reject-%1").arg(c04));
     (void)QTest::qWaitFor([&] { return shot.shows("pos-confirm-dialog-confirm"); }, 5000);
     shot.click("pos-confirm-dialog-confirm");
-    (void)QTest::qWaitFor([&] { return shot.object("open-orders-refund-due"); }, 5000);
+    (void)QTest::qWaitFor([&] { return shot.object("rejected-order-refund-due"); }, 5000);
 }
 
 TableBoardState *boardOf(ShotWindow &shot)

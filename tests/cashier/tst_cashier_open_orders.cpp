@@ -335,7 +335,7 @@ void TestCashierOpenOrders::aPaidOrderRejectedOffersItsRefund()
     QTRY_VERIFY(screen.harness.isOpen("pos-confirm-dialog"));
     QVERIFY(screen.click("pos-confirm-dialog-confirm"));
 
-    QTRY_VERIFY(screen.harness.isOpen("open-orders-refund-due"));
+    QTRY_VERIFY(screen.harness.isOpen("rejected-order-refund-due"));
     QCOMPARE(screen.record(c04).value("status").toString(), QString("rejected"));
     QCOMPARE(itemText(screen.harness, "pos-confirm-dialog-message"),
              QStringLiteral("Order rejected. The guest paid €9.60 for it: give it back."));

@@ -5,6 +5,7 @@
 
 #include "checkout/money_model_money_actions.h"
 
+#include "features/cashier/presentation/rejected_order_refund.h"
 #include "features/cashier/presentation/table_board_dialogs.h"
 #include "features/realtime/application/pos_realtime_controller.h"
 
@@ -54,6 +55,39 @@ QList<qint64> decidableOrders(const MoneyDay &day)
 
 // A whole guests' order accepted or rejected, from the table's orders or from its notice: a
 // party's order among them, and the order paid before the kitchen takes it.
+// A rejected order that kept what its guest paid: the terminal says so and staff refund it there,
+// payment by payment, for what the terminal read it kept.
+QCoro::Task<> refundWhatARejectedOrderKept(MoneyDay &day, Till &till, qint64 orderId)
+{
+    QCoro::Task<qint64> reading = moneyKeptByOrder(till.scope().read(ordersRepositoryProvider),
+                                                   orderId, day.order(orderId));
+    qint64 kept = co_await std::move(reading);
+    if (kept <= 0)
+        co_return;
+    day.note += QStringLiteral("; it kept %1, refunded at once").arg(money(kept));
+    for (int payments = 0; kept > 0 && payments < 4; ++payments) {
+        co_await openRefund(day, till, orderId);
+        const QList<CheckoutPaymentFact> offered =
+            till.refund->controller().state().refundablePayments;
+        if (offered.isEmpty())
+            break;
+        till.refund->selectPayment(0);
+        const qint64 amount = std::min(kept, offered.first().refundableMinor());
+        till.refund->amountField()->setText(formatCashTenderInput(amount, QStringLiteral("EUR")));
+        till.refund->reasonField()->setText(QStringLiteral("Order rejected"));
+        co_await till.refund->submit();
+        if (till.refund->manualActionRequired())
+            co_await till.refund->controller().completeManualRefund();
+        day.attributeRefunds(orderId);
+        const bool done = till.refund->view() == u"done";
+        till.refund->close(false);
+        till.refund.reset();
+        if (!done)
+            break;
+        kept -= amount;
+    }
+}
+
 QCoro::Task<bool> actDecide(MoneyDay &day, Rng &rng)
 {
     Till &till = day.pickTill(rng);
@@ -94,6 +128,10 @@ QCoro::Task<bool> actDecide(MoneyDay &day, Rng &rng)
         }
     } catch (...) {
         // Refused or unanswered: the order stays as the service has it.
+    }
+    if (!accept) {
+        QCoro::Task<> refunding = refundWhatARejectedOrderKept(day, till, orderId);
+        co_await std::move(refunding);
     }
     co_return true;
 }

@@ -127,6 +127,7 @@ private slots:
     void aCodeIsJudgedByItsOwnPayment_data();
     void aCodeIsJudgedByItsOwnPayment();
     void aNewPaymentWaitsForOneStartedElsewhere();
+    void aReadFromBeforeThePaymentIsReadAgain();
 };
 
 void TestOwnRecords::aPaymentInDoubtIsSettledByItsOwnRecord_data()
@@ -495,6 +496,45 @@ void TestOwnRecords::aNewPaymentWaitsForOneStartedElsewhere()
     QCOMPARE(atA->view(), QString("done"));
     QCOMPARE(a.paidFor(c01), a.orderTotal(c01));
     QCOMPARE(checkout.paymentsOf(c01).size(), 1);
+}
+
+// A's cash pays C01's bill, and the service's next read of C01 still answers as before the
+// payment (a copy of it lagging behind): the dialog reads the order again, and judges what it
+// owes by a record that lists the payment.
+void TestOwnRecords::aReadFromBeforeThePaymentIsReadAgain()
+{
+    DemoTill a;
+    const qint64 c01 = DemoCheckout::tableOrderId;
+    FakeCloud &cloud = a.device.cloud;
+    FakeCloud::Handler read;
+    for (const FakeCloud::Route &route : cloud.routes()) {
+        if (route.method == "GET" && route.pattern == u"/v2/pos/orders/*")
+            read = route.handler;
+    }
+    QVERIFY(read);
+    const QString path = QStringLiteral("/v2/pos/orders/%1").arg(c01);
+    std::optional<FakeReply> before;
+    bool paying = false;
+    int readsSincePaying = 0;
+    cloud.on("GET", QStringLiteral("/v2/pos/orders/*"), [&](const RecordedRequest &request) {
+        FakeReply reply = read(request);
+        if (request.path != path)
+            return reply;
+        if (!paying)
+            before = reply;
+        else if (readsSincePaying++ == 0 && before)
+            return *before;
+        return reply;
+    });
+    std::unique_ptr<SettlementDialogState> atA =
+        settleOn(a, c01, DemoBackoffice::cashMethodId, QStringLiteral("30"));
+    QVERIFY(before);
+    paying = true;
+    await(atA->controller().pay(std::nullopt));
+    QCOMPARE(atA->view(), QString("done"));
+    QCOMPARE(a.paidFor(c01), a.orderTotal(c01));
+    QCOMPARE(atA->controller().state().owedMinor, qint64(0));
+    QVERIFY(readsSincePaying >= 2);
 }
 
 QTEST_MAIN(TestOwnRecords)

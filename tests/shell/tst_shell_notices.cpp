@@ -4,9 +4,13 @@
 #include "auth_screens/auth_app_harness.h"
 #include "core/pos_async.h"
 #include "demo/demo_backoffice.h"
+#include "demo/demo_checkout.h"
 #include "demo/demo_realtime.h"
 #include "demo/demo_restaurant.h"
+#include "features/auth/application/pos_session_controller.h"
+#include "features/cashier/presentation/dialogs/refund_dialog_state.h"
 #include "features/cashier/presentation/member_lookup_dialog.h"
+#include "features/checkout/domain/cash_tender.h"
 #include "features/realtime/application/pos_realtime_controller.h"
 #include "features/realtime/data/pos_realtime_platform.h"
 #include "features/realtime/domain/pos_item_batch_review.h"
@@ -718,6 +722,54 @@ private slots:
         QCOMPARE(screen.posts(rejectPath), 1);
         QVERIFY2(AuthAppHarness::warnings().isEmpty(),
                  qPrintable(AuthAppHarness::warnings().join('\n')));
+    }
+
+    // A guest's order the demo took payment for before the restaurant decided on it, rejected
+    // from its notice: staff are told the guest paid for it and must have it back, and the
+    // refund opens there for what the order's own record says it collected.
+    void aPaidOrderRejectedFromItsNoticeOffersItsRefund()
+    {
+        // Changes the demo's orders: its own application.
+        NoticeScreen screen;
+        QVERIFY(screen.app->isReady());
+        QVERIFY(screen.signIn());
+        const std::shared_ptr<PosApiClient> client = screen.device.scope->read(posApiClientProvider);
+        QVERIFY(client);
+        const qint64 orderId = DemoRealtime::orderToAcceptId;
+        (void)await(client->openShift(20000, {}));
+        const QJsonObject bill = await(client->createSettlementBill({orderId}));
+        PosApiClient::PaymentRequest payment;
+        payment.settlementBillId = bill.value("id").toInteger();
+        payment.paymentMethodId = DemoBackoffice::cardMethodId;
+        payment.amountMinor = bill.value("total_minor").toInteger();
+        await(client->createPayment(payment));
+        const qint64 collected = screen.restaurant->findChild<DemoCheckout *>()->collectedFor(orderId);
+        QVERIFY(collected > 0);
+
+        const qint64 order = screen.bringToFront({[](const PosRealtimeNotice &n) {
+            return n.requiresOrderAcceptance() && n.orderId == DemoRealtime::orderToAcceptId;
+        }}).first();
+        QVERIFY(order != 0);
+        screen.openPanel();
+        QTRY_VERIFY(screen.card(panel, order));
+        QVERIFY(screen.tap(panel, order, "realtime-notice-reject"));
+        QTRY_VERIFY(screen.app->object("pos-confirm-dialog")
+                    && screen.app->object("pos-confirm-dialog")->property("opened").toBool());
+        QVERIFY(screen.app->click("pos-confirm-dialog-confirm"));
+
+        QTRY_VERIFY(screen.app->object("rejected-order-refund-due")
+                    && screen.app->object("rejected-order-refund-due")->property("opened").toBool());
+        QCOMPARE(screen.backoffice().order(orderId).value("status").toString(), QString("rejected"));
+        QCOMPARE(screen.app->item("pos-confirm-dialog-message")->property("text").toString(),
+                 QStringLiteral("Order rejected. The guest paid %1 for it: give it back.")
+                     .arg(formatMoneyMinor(collected, "EUR")));
+        QVERIFY(screen.app->click("pos-confirm-dialog-confirm"));
+        QTRY_VERIFY(screen.app->object("refund-dialog"));
+        auto *refund = qobject_cast<RefundDialogState *>(
+            screen.app->object("refund-dialog")->property("session").value<QObject *>());
+        QVERIFY(refund);
+        QTRY_COMPARE(refund->view(), QString("form"));
+        QCOMPARE(refund->amountField()->text(), formatCashTenderInput(collected, "EUR"));
     }
 
     void printCounts_data()

@@ -11,6 +11,7 @@
 #include "features/cashier/presentation/cashier_workspace_services.h"
 #include "features/cashier/presentation/open_orders_dialog.h"
 #include "features/cashier/presentation/order_continuation_dialog.h"
+#include "features/cashier/presentation/rejected_order_refund.h"
 #include "features/checkout/data/order_money_record.h"
 #include "features/orders/data/orders_repository.h"
 #include "quorvale_core/currency_metadata.h"
@@ -57,13 +58,6 @@ constexpr PosInlineText openOrdersTexts[] = {
      "拒单后该订单不会进入厨房制作。未付款订单会直接释放菜品限量占用。"},
     {"rejectConfirm", "Confirm reject", "Confirmar rechazo", "确认拒单"},
     {"rejected", "Order rejected.", "Pedido rechazado.", "已拒单。"},
-    {"refundDueTitle", "Give the guest's money back", "Devuelve el dinero al cliente",
-     "请退还顾客的付款"},
-    {"refundDueMessage", "Order rejected. The guest paid {amount} for it: give it back.",
-     "Pedido rechazado. El cliente pagó {amount} por él: devuélveselo.",
-     "已拒单。顾客已为该订单支付 {amount}，请退还。"},
-    {"refundNow", "Refund now", "Devolver ahora", "立即退款"},
-    {"refundLater", "Later", "Más tarde", "稍后"},
     {"cannotReject", "This terminal is not connected. Cannot reject.",
      "Terminal no conectado. No se puede rechazar.", "当前终端未连接服务器，无法拒单。"},
     {"unpaid", "Unpaid", "Sin pagar", "未付"},
@@ -600,7 +594,7 @@ QCoro::Task<> OpenOrdersDialogState::orderAction(qint64 orderId, OrderCall call)
             QCoro::Task<> rejecting = repository->reject(orderId, QStringLiteral("POS rejected"));
             co_await std::move(rejecting);
             success = inline_("rejected", lang);
-            QCoro::Task<qint64> reading = moneyKeptBy(repository, orderId);
+            QCoro::Task<qint64> reading = moneyKeptByOrder(repository, orderId, order(orderId));
             keptMinor = co_await std::move(reading);
             break;
         }
@@ -646,42 +640,20 @@ QCoro::Task<> OpenOrdersDialogState::orderAction(qint64 orderId, OrderCall call)
     }
 }
 
-QCoro::Task<qint64> OpenOrdersDialogState::moneyKeptBy(
-    std::shared_ptr<OrdersRepository> repository, qint64 orderId)
-{
-    // The order's own record after the decision: what its payments took for it and kept. Unread,
-    // the row as it was listed tells.
-    QJsonObject record = order(orderId);
-    try {
-        QCoro::Task<QJsonObject> reading = repository->get(orderId);
-        record = co_await std::move(reading);
-    } catch (...) {
-        // The listed row stands.
-    }
-    const std::optional<OrderMoneyRecord> money = orderMoneyRecord(record);
-    co_return money ? std::max<qint64>(0, money->collectedMinor - money->refundedMinor) : 0;
-}
-
 QCoro::Task<> OpenOrdersDialogState::offerRefundOfRejected(qint64 orderId, qint64 keptMinor)
 {
-    // The guest paid for an order the restaurant will not make: staff are told so plainly and
-    // can give the money back at once; the row keeps offering the refund.
+    // The row keeps offering the refund when staff leave it for later.
     QPointer<OpenOrdersDialogState> self(this);
-    const QString lang = langCode();
     const QString currency = normalizeCurrencyCode(
         order(orderId).value(QStringLiteral("currency")).toString(),
         normalizeCurrencyCode(m_scope.read(cashierControllerProvider).state().currency));
-    QString message = inline_("refundDueMessage", lang);
-    message.replace(QStringLiteral("{amount}"), formatMoneyMinor(keptMinor, currency));
-    QCoro::Task<bool> asking = showPosConfirmDialog(
-        m_context, inline_("refundDueTitle", lang), inline_("rejectSubtitle", lang), message,
-        QStringLiteral("payments"), inline_("refundNow", lang), inline_("refundLater", lang),
-        QStringLiteral("payments"), false, nullptr, QStringLiteral("open-orders-refund-due"));
-    const bool refundNow = co_await std::move(asking);
-    if (!refundNow || !self || !self->isOpen())
+    QCoro::Task<bool> offering = offerRefundOfRejectedOrder(
+        m_context, orderId, keptMinor, currency, langCode(), inline_("rejectSubtitle", langCode()));
+    const bool refunded = co_await std::move(offering);
+    if (!refunded || !self || !self->isOpen())
         co_return;
-    QCoro::Task<> refunding = refund(orderId);
-    co_await std::move(refunding);
+    QCoro::Task<> reloading = load();
+    co_await std::move(reloading);
 }
 
 QCoro::Task<> OpenOrdersDialogState::acceptOrder(qint64 orderId)

@@ -121,8 +121,6 @@ private:
     enum class OrderCall { accept, reject, printConfirmation, cancelUnpaid };
     // The common course of accept, reject, print confirmation and cancel unpaid, once confirmed.
     QCoro::Task<> orderAction(qint64 orderId, OrderCall call);
-    // What the order's payments took for it and kept, by its record; 0 when unknown.
-    QCoro::Task<qint64> moneyKeptBy(std::shared_ptr<OrdersRepository> repository, qint64 orderId);
     // A rejected order kept the guest's money: staff are told, and may refund it at once.
     QCoro::Task<> offerRefundOfRejected(qint64 orderId, qint64 keptMinor);
 

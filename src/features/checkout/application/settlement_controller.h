@@ -213,6 +213,7 @@ private:
         CheckoutPaymentMethod method;
         std::optional<CheckoutPaymentReceipt> answer;
         std::optional<CashTenderState> tender;
+        qint64 paymentId = 0; // the payment that paid the bill, once known
     };
 
     void fail(const CheckoutFailure &failure, SettlementPhase phase = SettlementPhase::failed);

@@ -167,6 +167,19 @@ QCoro::Task<> SettlementController::complete(CheckoutBill bill, CheckoutPaymentM
                                              std::optional<CheckoutPaymentReceipt> answer,
                                              std::optional<CashTenderState> tender)
 {
+    // The payment that paid the bill: a read of the order that does not list it yet was made
+    // before it and tells nothing of what the order owes now.
+    const qint64 paidBy = answer && answer->id > 0 ? answer->id
+        : m_posted && m_posted->paymentId > 0      ? m_posted->paymentId
+        : m_unconfirmed                            ? m_unconfirmed->paymentId
+                                                   : 0;
+    // A record that lists no payments at all is judged by what it says it owes.
+    const auto listsThePayment = [paidBy](const CheckoutOrder &read) {
+        if (paidBy <= 0 || (read.paymentFacts.isEmpty() && read.owedMinor() == 0))
+            return true;
+        return std::any_of(read.paymentFacts.begin(), read.paymentFacts.end(),
+                           [paidBy](const CheckoutPaymentFact &fact) { return fact.id == paidBy; });
+    };
     dropPaymentKey();
     m_billKey.reset();
     m_rememberedOrderId = 0;
@@ -196,11 +209,19 @@ QCoro::Task<> SettlementController::complete(CheckoutBill bill, CheckoutPaymentM
     const std::shared_ptr<CheckoutRepository> source = repository();
     if (order && owed == 0 && source) {
         QCoro::Task<CheckoutResult<CheckoutOrder>> read = source->getOrder(order->id);
-        const CheckoutResult<CheckoutOrder> after = co_await std::move(read);
+        CheckoutResult<CheckoutOrder> after = co_await std::move(read);
         if (!self || !isCurrent(generation))
             co_return;
+        if (after.isSuccess() && !listsThePayment(after.value())) {
+            // Read again once: the service may not have caught up with its own payment yet.
+            QCoro::Task<CheckoutResult<CheckoutOrder>> again = source->getOrder(order->id);
+            after = co_await std::move(again);
+            if (!self || !isCurrent(generation))
+                co_return;
+        }
         std::optional<PartyOrdersOfBill> party;
-        if (after.isSuccess() && after.value().id == order->id) {
+        if (after.isSuccess() && after.value().id == order->id
+            && listsThePayment(after.value())) {
             QCoro::Task<std::optional<PartyOrdersOfBill>> partyRead =
                 readPartyOrdersOfBill(source, after.value(), bill.id);
             party = co_await std::move(partyRead);
@@ -210,7 +231,7 @@ QCoro::Task<> SettlementController::complete(CheckoutBill bill, CheckoutPaymentM
         if (!party) {
             // The money is taken, but whether the orders still owe is unknown: nothing is
             // called paid and the ticket keeps the order until a read tells.
-            m_unconfirmed = UnconfirmedCompletion{method, answer, tender};
+            m_unconfirmed = UnconfirmedCompletion{method, answer, tender, paidBy};
             setState(m_state.copyWith(
                 {.phase = SettlementPhase::reconciliationRequired,
                  .bill = bill,

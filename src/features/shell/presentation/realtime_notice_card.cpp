@@ -5,6 +5,9 @@
 #include "features/auth/application/pos_session_controller.h"
 #include "features/cashier/application/cashier_controller.h"
 #include "features/cashier/presentation/dialogs/settlement_dialog_state.h"
+#include "features/cashier/presentation/rejected_order_refund.h"
+#include "features/orders/data/orders_repository.h"
+#include "quorvale_core/currency_metadata.h"
 #include "features/manual_transfer/presentation/manual_transfer_review_dialog.h"
 #include "features/realtime/application/pos_realtime_controller.h"
 #include "features/realtime/domain/pos_realtime_events.h"
@@ -421,16 +424,18 @@ void RealtimeNoticeCardState::showItemBatchReview()
 namespace {
 
 template<typename Decide>
-QCoro::Task<> decideAndReport(QPointer<RealtimeNoticeCardState> card, Decide decide,
-                              const OutcomeTexts &texts, std::function<void(QString)> show)
+QCoro::Task<bool> decideAndReport(QPointer<RealtimeNoticeCardState> card, Decide decide,
+                                  const OutcomeTexts &texts, std::function<void(QString)> show)
 {
     const QString lang = card->langCode();
     const QPointer<QQuickWindow> window = card->shownWindow();
     QString message;
+    bool done = false;
     try {
         auto deciding = decide();
         co_await std::move(deciding);
         message = pick(lang, texts.done);
+        done = true;
     } catch (const RealtimeActionFailure &failure) {
         message = pick(lang, texts.refused) + posApiErrorText(lang, failure.code(), failure.message());
     } catch (...) {
@@ -440,6 +445,7 @@ QCoro::Task<> decideAndReport(QPointer<RealtimeNoticeCardState> card, Decide dec
         show(message);
     else if (window && !message.isEmpty())
         showPosSnackBar(window->contentItem(), message, QStringLiteral("realtime-notice-message"));
+    co_return done;
 }
 
 // Queues a confirmation print and says whether it was queued now or already waiting. A failure
@@ -497,10 +503,28 @@ QCoro::Task<> RealtimeNoticeCardState::rejectFlow(PosRealtimeNotice notice)
     const bool confirmed = co_await std::move(asking);
     if (!confirmed || !self || !realtime)
         co_return;
+    // The notice leaves once the order is decided: what follows opens over the window.
+    const QPointer<QQuickWindow> window = shownWindow();
+    const QPointer<Scope> scope = m_scope;
     auto decide = [realtime, notice] { return realtime->rejectOrderNotice(notice); };
     std::function<void(QString)> show = [self](QString text) { self->showMessage(text); };
     auto reporting = decideAndReport(self, decide, rejectTexts, show);
-    co_await std::move(reporting);
+    const bool rejected = co_await std::move(reporting);
+    if (!rejected || !scope || !window)
+        co_return;
+    // A guest who paid for the order must have the money back: staff are told and may refund it
+    // at once.
+    QCoro::Task<qint64> reading =
+        moneyKeptByOrder(scope->read(ordersRepositoryProvider), notice.orderId, QJsonObject());
+    const qint64 kept = co_await std::move(reading);
+    if (kept <= 0 || !scope || !window)
+        co_return;
+    const QString currency =
+        normalizeCurrencyCode(scope->read(cashierControllerProvider).state().currency);
+    QCoro::Task<bool> offering = offerRefundOfRejectedOrder(
+        window->contentItem(), notice.orderId, kept, currency, lang,
+        adhoc(lang, "New order notice", "Aviso de pedido", "新订单提醒"));
+    co_await std::move(offering);
 }
 
 QCoro::Task<> RealtimeNoticeCardState::waiterCallFlow(PosRealtimeNotice notice)
