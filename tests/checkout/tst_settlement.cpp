@@ -397,6 +397,7 @@ private slots:
     void demoSplitEndingWithMoneyOwedLeavesItToSettle_data();
     void demoSplitEndingWithMoneyOwedLeavesItToSettle();
     void demoBillThatShrankIsAskedForAnew();
+    void demoBillAskingNothingIsShownAgain();
     void demoUnsentDishStaysWhenItsOrderIsSettledFromOutside_data();
     void demoUnsentDishStaysWhenItsOrderIsSettledFromOutside();
 
@@ -2391,6 +2392,40 @@ void TestSettlement::demoBillThatShrankIsAskedForAnew()
                  .value("payment_status").toString(),
              QString("paid"));
     QVERIFY(cashier.state().lines.isEmpty());
+}
+
+// Every dish of D01 is voided after its bill was made: the bill asks nothing. Settle opened again
+// shows that bill as it stands, asks the service for no second bill (it would refuse one) and
+// takes nothing.
+void TestSettlement::demoBillAskingNothingIsShownAgain()
+{
+    DemoTill till(DemoRestaurant::managerStaffNo, DemoRestaurant::managerPin);
+    CashierController &cashier = *till.cashier;
+    const qint64 orderId = DemoCashier::unpaidOrderId;
+    await(cashier.memberAndBill().loadOrderIntoTicket(orderId, QString()));
+    for (const QString &name : {QStringLiteral("Tomato beef noodles"), QStringLiteral("Lunch set for two")}) {
+        const TicketLine line = till.line(name);
+        QVERIFY(line.orderItemId > 0);
+        await(till.client()->adjustOrderItems(
+            orderId,
+            {QJsonObject{{"order_item_id", line.orderItemId}, {"action_type", "void_item"},
+                         {"quantity_delta", line.quantity}}},
+            "customer_cancel", "Guest changed their mind", QString()));
+    }
+    QCOMPARE(till.orderTotal(orderId), qint64(0));
+    {
+        std::unique_ptr<SettlementDialogState> first = till.openSettle();
+        await(first->prepare());
+        QCOMPARE(first->controller().state().bill->dueMinor(), qint64(0));
+    }
+    const qsizetype made = till.device.cloud.requests("POST", "/v2/pos/settlement-bills").size();
+    std::unique_ptr<SettlementDialogState> again = till.openSettle();
+    await(again->prepare());
+    QCOMPARE(again->view(), QString("methods"));
+    QCOMPARE(again->controller().state().bill->dueMinor(), qint64(0));
+    QVERIFY(!again->controller().state().error);
+    QCOMPARE(till.device.cloud.requests("POST", "/v2/pos/settlement-bills").size(), made);
+    QCOMPARE(till.paidFor(orderId), qint64(0));
 }
 
 // ---- A table's orders, each paid once ----------------------------------------------------------

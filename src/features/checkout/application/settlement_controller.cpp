@@ -461,6 +461,9 @@ SettlementController::findContinuableBill(std::shared_ptr<CheckoutRepository> so
                                           CheckoutOrder order)
 {
     QPointer<SettlementController> self(this);
+    // An open bill that asks nothing (its dishes all voided, say) still holds the order: it is
+    // shown as it stands rather than a second bill asked of the service, which refuses it.
+    std::optional<CheckoutBill> askingNothing;
     for (const qint64 billId : order.activeBillIds) {
         QCoro::Task<CheckoutResult<CheckoutBill>> read = source->getBill(billId);
         const CheckoutResult<CheckoutBill> bill = co_await std::move(read);
@@ -473,8 +476,10 @@ SettlementController::findContinuableBill(std::shared_ptr<CheckoutRepository> so
             const CheckoutBill found = bill.value();
             co_return found;
         }
+        if (!askingNothing && bill.value().id > 0 && bill.value().isOpenOrLocked())
+            askingNothing = bill.value();
     }
-    co_return std::nullopt;
+    co_return askingNothing;
 }
 
 // ---- Choosing and typing ----------------------------------------------------------------------
