@@ -277,9 +277,14 @@ void openBillsFromOrders(AuthAppHarness &h, Scope &scope, qint64 orderId = 0)
     (void)QTest::qWaitFor([&] { return h.shows(QStringLiteral("ticket-panel")); }, 5000);
 }
 
-// In add-items mode on `orderId`, the menu's first dishes without options added and sent.
+// With a shift open, in add-items mode on `orderId`, the menu's first dishes without options
+// added and sent.
 void sendAdditions(AuthAppHarness &h, Scope &scope, qint64 orderId, int dishes)
 {
+    ShiftController &shift = scope.read(shiftControllerProvider);
+    (void)QTest::qWaitFor([&] { return !shift.loading(); }, 5000);
+    if (!shift.hasShift())
+        (void)await(shift.openShift(10000, QJsonArray()));
     openBillsFromOrders(h, scope, orderId);
     CashierController &cashier = scope.read(cashierControllerProvider);
     (void)QTest::qWaitFor([&] { return cashier.state().appendModeActive; }, 5000);
@@ -294,6 +299,24 @@ void sendAdditions(AuthAppHarness &h, Scope &scope, qint64 orderId, int dishes)
     h.click(QStringLiteral("ticket-submit-order"));
     (void)QTest::qWaitFor([&] { return !cashier.state().submitting
                                        && !cashier.state().hasPendingLines(); }, 8000);
+}
+
+// A draft of three plain dishes (a takeaway, or dine-in without a table) whose change was
+// refused because it went out with an order the ticket does not show yet.
+void refusedDraftChange(Scope &scope, bool takeaway)
+{
+    ticketOfOne(scope, 1001, takeaway);
+    CashierController &cashier = scope.read(cashierControllerProvider);
+    for (const qint64 id : {3001, 2001}) {
+        for (const MenuItem &item : cashier.state().items) {
+            if (item.menuItemId == id)
+                cashier.addItemWithConfiguration(item, {});
+        }
+    }
+    settle(1500);
+    cashier.replaceState(cashier.state().copyWith(
+        {.submitError = posT(cashier.langCode(), QStringLiteral("ticket.sent_lines_locked"),
+                             {{QStringLiteral("order"), QStringLiteral("D12")}})}));
 }
 
 } // namespace
@@ -525,19 +548,12 @@ int main(int argc, char **argv)
          [](AuthAppHarness &h, Scope &scope) {
              sendAdditions(h, scope, DemoCheckout::takeawayOrderId, 2);
          }},
-        // A dine-in draft of three dishes whose change was refused: the lock message at the foot.
+        // A draft of three dishes whose change was refused, the lock message at the ticket's
+        // foot: a takeaway, and a dine-in draft without a table (its banner too).
         {"lock-message", false,
-         [](AuthAppHarness &, Scope &scope) {
-             ticketOfOne(scope, 1001, false);
-             CashierController &cashier = scope.read(cashierControllerProvider);
-             for (const qint64 id : {3001, 2001})
-                 for (const MenuItem &item : cashier.state().items)
-                     if (item.menuItemId == id)
-                         cashier.addItemWithConfiguration(item, {});
-             cashier.replaceState(cashier.state().copyWith(
-                 {.submitError = posT(cashier.langCode(), QStringLiteral("ticket.sent_lines_locked"),
-                                      {{QStringLiteral("order"), QStringLiteral("A-12")}})}));
-         }},
+         [](AuthAppHarness &, Scope &scope) { refusedDraftChange(scope, true); }},
+        {"lock-message-table", false,
+         [](AuthAppHarness &, Scope &scope) { refusedDraftChange(scope, false); }},
         // Every kind of card with buttons, on the shelf.
         {"notice-kinds", false,
          [](AuthAppHarness &, Scope &scope) {

@@ -861,6 +861,55 @@ private slots:
             qPrintable(AuthAppHarness::warnings().join('\n')));
     }
 
+    void sentAdditionsInView_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<QString>("lang");
+        QTest::newRow("800x600") << QSize(800, 600) << "en";
+        QTest::newRow("right to left, 800x600") << QSize(800, 600) << "ar";
+        QTest::newRow("1280x800") << QSize(1280, 800) << "en";
+    }
+
+    // After Submit add items the ticket shows the order read back, the dishes just sent last:
+    // the last of them stands whole in view, at a short window too, without staff scrolling.
+    void sentAdditionsInView()
+    {
+        QFETCH(QSize, size);
+        QFETCH(QString, lang);
+        ShellScreen screen(size);
+        QVERIFY(screen.signIn());
+        auto &cashier = screen.scope().read(cashierControllerProvider);
+        await(cashier.setLanguage(lang));
+        QVERIFY(await(screen.shift().openShift(10000, QJsonArray())));
+        QVERIFY(showTableOrder(screen.scope(), QStringLiteral("G1")));
+        QList<qint64> before;
+        for (const TicketLine &line : cashier.state().lines)
+            before.append(line.orderItemId);
+        cashier.memberAndBill().enterAppendMode();
+        int added = 0;
+        for (const MenuItem &item : cashier.state().items) {
+            if (added < 3 && !item.soldOut && !item.hasConfiguration()) {
+                cashier.addItemWithConfiguration(item, {});
+                ++added;
+            }
+        }
+        QCOMPARE(added, 3);
+        QVERIFY(screen.app->click("ticket-submit-order"));
+        QTRY_VERIFY(!cashier.state().submitting && !cashier.state().appendModeActive
+                    && !cashier.state().lastOrderNo.isEmpty());
+        const QList<TicketLine> &lines = cashier.state().lines;
+        QCOMPARE(lines.size(), before.size() + 3);
+        // The service's record lists the additions last.
+        const TicketLine &newest = lines.last();
+        QVERIFY(newest.submitted && !before.contains(newest.orderItemId));
+        QCOMPARE(cashier.state().selectedLineId.value_or(QString()), newest.id);
+        QQuickItem *row = nullptr;
+        QTRY_VERIFY((row = screen.app->item(QStringLiteral("ticket-line-") + newest.id)));
+        QTRY_COMPARE(shownPart(row), sceneRect(row));
+        QVERIFY2(AuthAppHarness::warnings().isEmpty(),
+            qPrintable(AuthAppHarness::warnings().join('\n')));
+    }
+
     void printerAlertClearOfTheTicket_data()
     {
         QTest::addColumn<QSize>("size");

@@ -14,6 +14,7 @@
 
 #include <QJsonArray>
 #include <QPointer>
+#include <QSet>
 
 #include <algorithm>
 
@@ -511,6 +512,9 @@ QCoro::Task<bool> CashierOrderSubmissionState::showOrderAfterAdditions(
 {
     const QPointer<QObject> alive(&host().lifetime());
     const quint64 session = host().sessionGeneration();
+    QSet<qint64> shownBefore;
+    for (const TicketLine &line : host().state().submittedLines())
+        shownBefore.insert(line.orderItemId);
     QCoro::Task<> load
         = host().memberAndBill().loadOrderIntoTicket(host().state().appendOrderId, label);
     co_await std::move(load);
@@ -526,9 +530,19 @@ QCoro::Task<bool> CashierOrderSubmissionState::showOrderAfterAdditions(
             unread = true;
         }
     }
-    if (unread)
+    if (unread) {
         host().replaceState(host().state().copyWith({ .lines = lines }));
-    co_return !unread;
+        co_return false;
+    }
+    // Read back, the order lists the dishes just sent where it keeps them: the last of them is
+    // selected, so that the ticket shows it rather than the order's first line.
+    for (auto line = lines.crbegin(); line != lines.crend(); ++line) {
+        if (line->submitted && line->orderItemId > 0 && !shownBefore.contains(line->orderItemId)) {
+            host().replaceState(host().state().copyWith({ .selectedLineId = line->id }));
+            break;
+        }
+    }
+    co_return true;
 }
 
 QCoro::Task<> CashierOrderSubmissionState::submitOrder(CashierBenefitApprovalCallback approve)
