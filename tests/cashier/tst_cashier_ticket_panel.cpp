@@ -631,6 +631,11 @@ private slots:
         CashierState noTable = draft();
         noTable.lines = { line("p", 1, 500) };
         QTest::newRow("dine-in without a table") << noTable << "Choose table or takeaway" << true;
+        // One message at a time: the error of the last action, the banner again once it is gone.
+        CashierState refused = noTable;
+        refused.submitError = posT("en", "ticket.sent_lines_locked", { { "order", "D12" } });
+        QTest::newRow("dine-in without a table, a change refused")
+            << refused << "Choose table or takeaway" << false;
         CashierState takeaway = noTable;
         takeaway.orderType = QStringLiteral("takeaway");
         QTest::newRow("takeaway") << takeaway << "Submit order" << false;
