@@ -266,7 +266,8 @@ int main(int argc, char **argv)
         {"append-takeaway",
          [](ShotWindow &, CashierController &cashier) {
              loadOrder(cashier, QStringLiteral("accepted"), QStringLiteral("unpaid"), false);
-             cashier.replaceState(cashier.state().copyWith({.orderType = QStringLiteral("takeaway")}));
+             cashier.replaceState(
+                 cashier.state().copyWith({.orderType = QStringLiteral("takeaway")}));
              QTest::qWait(300);
              cashier.replaceState(cashier.state().copyWith({.appendModeActive = true}));
          }},

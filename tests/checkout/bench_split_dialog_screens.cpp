@@ -159,7 +159,8 @@ int main(int argc, char **argv)
     };
     const auto takeawayOrder = [](FakeCloud &cloud) {
         cloud.on("GET", "/v2/pos/orders/41",
-                 jsonReply(R"({"id": 41, "display_number_text": "T12", "order_type": "takeaway"})"));
+                 jsonReply(R"({"id": 41, "display_number_text": "T12",
+                               "order_type": "takeaway"})"));
     };
     const QList<Scene> scenes{
         {"equal",

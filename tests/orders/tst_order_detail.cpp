@@ -252,7 +252,8 @@ private slots:
                    line(3, "Spring rolls", 0, "", "active", underSet),
                    line(4, "Lemon iced tea", 150, "", "active", underSet) }
             << "Initial order||Beef noodle soup; Addition 2|Accepted|Noodle lunch set"
-            << QStringList { "Addition 2|€9.50|Spring rolls × 1 Included, Lemon iced tea × 1 +€1.50" };
+            << QStringList { "Addition 2|€9.50|Spring rolls × 1 Included, "
+                             "Lemon iced tea × 1 +€1.50" };
         QTest::newRow("a cancelled cake of a later round and its candle")
             << QList<QJsonObject> { line(1, "Beef noodle soup", 1290),
                    line(2, "Birthday cake", 1800, "B2", "cancelled"),
@@ -262,7 +263,8 @@ private slots:
         QTest::newRow("a part with a round of its own for a dish of the first order")
             << QList<QJsonObject> { line(1, "Beef noodle soup", 1290),
                    line(2, "Jasmine tea", 350),
-                   line(3, "Extra chili oil", 50, "B2", "active", { { "parent_order_item_id", 1 } }) }
+                   line(3, "Extra chili oil", 50, "B2", "active",
+                       { { "parent_order_item_id", 1 } }) }
             << "Initial order||Beef noodle soup, Jasmine tea; Addition 2|Accepted|Extra chili oil"
             << QStringList {};
     }

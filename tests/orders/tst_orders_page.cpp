@@ -83,7 +83,8 @@ struct OrdersOnScreen {
     {
         QQmlComponent component(&harness.engine());
         // Right to left the page mirrors, as under the application's window.
-        component.setData(QByteArray("import QtQuick\nimport Quorvale.Pos\nOrdersPage { anchors.fill: parent; ")
+        component.setData(QByteArray("import QtQuick\nimport Quorvale.Pos\n"
+                                     "OrdersPage { anchors.fill: parent; ")
                               + (mirrored ? "LayoutMirroring.enabled: true; "
                                             "LayoutMirroring.childrenInherit: true "
                                           : "")

@@ -7,8 +7,10 @@
 // screen after a lock, both with the printer warning; a paid order in the order list beside the
 // printer's alert; the demo's pickup order in the order list; a ticket of one dish, of a dish
 // with a short name, of a dine-in dish with its options; a table's split order in the ticket,
-// another table's order taking additions; the empty ticket after an order and after a payment)
-// in several languages and sizes into PNG files, to look at them:
+// another table's order taking additions; the empty ticket after an order and after a payment;
+// the order list's Open bills, a pickup order taken into the ticket from there and its additions
+// sent; the lock message at the foot of a draft) in several languages and sizes into PNG files,
+// to look at them:
 //   bench_shell_frame_screens [folder] [languages, comma separated] [scene names, comma separated]
 
 #include "auth_screens/auth_app_harness.h"
@@ -536,8 +538,8 @@ int main(int argc, char **argv)
                                    5000);
          },
          true},
-        // Open bills from the order list; the pickup order C02 taken into the ticket from there; then two
-        // dishes added to it and sent.
+        // Open bills from the order list; the pickup order C02 taken into the ticket from there;
+        // then two dishes added to it and sent.
         {"orders-open-bills", false,
          [](AuthAppHarness &h, Scope &scope) { openBillsFromOrders(h, scope); }},
         {"orders-append", false,

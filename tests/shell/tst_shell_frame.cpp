@@ -950,7 +950,8 @@ private slots:
                 (void)frame.wait(1000);
                 int whole = 0;
                 for (const TicketLine &line : cashier.state().lines) {
-                    const QQuickItem *row = screen.app->item(QStringLiteral("ticket-line-") + line.id);
+                    const QQuickItem *row
+                        = screen.app->item(QStringLiteral("ticket-line-") + line.id);
                     whole += row && row->isVisible() && shownPart(row) == sceneRect(row) ? 1 : 0;
                 }
                 if (whole == last)
