@@ -271,6 +271,14 @@ int main(int argc, char **argv)
          [](ShotWindow &, CashierController &cashier) {
              loadOrder(cashier, QStringLiteral("accepted"), QStringLiteral("unpaid"), true);
          }},
+        {"append-takeaway",
+         [](ShotWindow &, CashierController &cashier) {
+             loadOrder(cashier, QStringLiteral("accepted"), QStringLiteral("unpaid"), false);
+             cashier.replaceState(
+                 cashier.state().copyWith({.orderType = QStringLiteral("takeaway")}));
+             QTest::qWait(300);
+             cashier.replaceState(cashier.state().copyWith({.appendModeActive = true}));
+         }},
         {"paid-order",
          [](ShotWindow &, CashierController &cashier) {
              loadOrder(cashier, QStringLiteral("served"), QStringLiteral("paid"), false);

@@ -6,6 +6,7 @@
 #include "features/cashier/data/table_mapping.h"
 
 #include "pos_tests_source_dir.h"
+#include "shared/i18n/pos_locale.h"
 
 #include <QDir>
 #include <QJsonArray>
@@ -247,6 +248,7 @@ private slots:
 
     void allCategoryLabel_data();
     void allCategoryLabel();
+    void allCategoryLabelInEveryLanguage();
     void localizeLines();
     void orderQuantity_data();
     void orderQuantity();
@@ -361,12 +363,17 @@ void TestCashierData::allCategoryLabel_data()
 {
     QTest::addColumn<QString>("langCode");
     QTest::addColumn<QString>("expected");
+    // A code that is none of the terminal's languages keeps the menu's own word.
     QTest::newRow("British English") << "en-GB" << "全部";
     QTest::newRow("Spanish with blanks") << " es " << "Todo";
     QTest::newRow("English") << "en" << "All";
     QTest::newRow("Portuguese") << "pt" << "Tudo";
     QTest::newRow("Chinese") << "zh" << "全部";
-    QTest::newRow("Japanese") << "ja" << "全部";
+    QTest::newRow("traditional Chinese") << "zh-TW" << "全部";
+    QTest::newRow("Japanese") << "ja" << "すべて";
+    QTest::newRow("Arabic") << "ar" << "الكل";
+    QTest::newRow("Korean") << "ko" << "전체";
+    QTest::newRow("Greek") << "el" << "Όλα";
 }
 
 void TestCashierData::allCategoryLabel()
@@ -380,6 +387,21 @@ void TestCashierData::allCategoryLabel()
     QCOMPARE(catalog.categories.size(), 2);
     QCOMPARE(catalog.categories.first().id, QStringLiteral("__all__"));
     QCOMPARE(catalog.categories.first().name, expected);
+}
+
+// No terminal language but Chinese shows a Chinese word on the All chip.
+void TestCashierData::allCategoryLabelInEveryLanguage()
+{
+    for (const QString &code : posLanguageCodes()) {
+        const QString label = cashierAllCategoryLabel(code);
+        QVERIFY2(!label.isEmpty(), qPrintable(code));
+        if (code.startsWith(QLatin1String("zh")))
+            continue;
+        const bool chinese = std::any_of(label.cbegin(), label.cend(), [](QChar c) {
+            return c.unicode() >= 0x4E00 && c.unicode() <= 0x9FFF;
+        });
+        QVERIFY2(!chinese, qPrintable(code + QStringLiteral(": ") + label));
+    }
 }
 
 void TestCashierData::localizeLines()

@@ -327,6 +327,53 @@ private slots:
         QVERIFY(ticket.cloud.requests("POST", orderRoute + "/item-adjustments").isEmpty());
     }
 
+    void headerEndStaysBesideTheChips_data()
+    {
+        QTest::addColumn<QString>("lang");
+        QTest::addColumn<QString>("orderType");
+        QTest::newRow("takeaway") << "en" << "takeaway";
+        QTest::newRow("dine-in") << "en" << "dine_in";
+        QTest::newRow("takeaway, right to left") << "ar" << "takeaway";
+        QTest::newRow("dine-in, German") << "de" << "dine_in";
+    }
+
+    // A viewed order's Add items gives way to Exit add items once staff add to it: each stands
+    // whole beside the chips (the order's chip then reads "Add items → A-102"), never over them.
+    void headerEndStaysBesideTheChips()
+    {
+        QFETCH(QString, lang);
+        QFETCH(QString, orderType);
+        PosQmlHarness harness(QSize(1280, 800),
+            QStringLiteral("TicketPanel { width: 380; height: 760; "
+                           "cashier: Cashier; LayoutMirroring.enabled: %1; "
+                           "LayoutMirroring.childrenInherit: true }")
+                .arg(lang == u"ar" ? "true" : "false"));
+        QVERIFY(harness.isReady());
+        CashierController &cashier = settledCashier(harness);
+        await(cashier.setLanguage(lang));
+        CashierState state = loaded({ line("s", 1, 500, true) });
+        state.langCode = lang;
+        state.orderType = orderType;
+        QQuickItem *header = harness.item("ticket-context-header");
+        const auto scene = [](const QQuickItem *item) {
+            return item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+        };
+        for (const char *end : { "ticket-header-add-items", "ticket-header-exit-append" }) {
+            state.appendModeActive = end == QLatin1String("ticket-header-exit-append");
+            cashier.replaceState(state);
+            QQuickItem *button = harness.item(QLatin1String(end));
+            QTRY_VERIFY(button->isVisible());
+            QTRY_VERIFY(!QQuickTest::qIsPolishScheduled(harness.window()));
+            QVERIFY2(scene(header).contains(scene(button)), end);
+            for (const char *name : { "ticket-order-chip", "ticket-table-chip" }) {
+                const QQuickItem *chip = harness.item(QLatin1String(name));
+                QVERIFY2(!chip->isVisible() || !scene(chip).intersects(scene(button)),
+                         qPrintable(QStringLiteral("%1 over %2").arg(end, name)));
+            }
+        }
+        POS_VERIFY_NO_WARNINGS();
+    }
+
     // The minus works from 2 on; at 99 the plus stays enabled and the controller keeps 99.
     void guestCount()
     {
@@ -584,6 +631,11 @@ private slots:
         CashierState noTable = draft();
         noTable.lines = { line("p", 1, 500) };
         QTest::newRow("dine-in without a table") << noTable << "Choose table or takeaway" << true;
+        // One message at a time: the error of the last action, the banner again once it is gone.
+        CashierState refused = noTable;
+        refused.submitError = posT("en", "ticket.sent_lines_locked", { { "order", "D12" } });
+        QTest::newRow("dine-in without a table, a change refused")
+            << refused << "Choose table or takeaway" << false;
         CashierState takeaway = noTable;
         takeaway.orderType = QStringLiteral("takeaway");
         QTest::newRow("takeaway") << takeaway << "Submit order" << false;

@@ -157,6 +157,11 @@ int main(int argc, char **argv)
         h.click("split-confirm-payment");
         waitForView(h, "pending");
     };
+    const auto takeawayOrder = [](FakeCloud &cloud) {
+        cloud.on("GET", "/v2/pos/orders/41",
+                 jsonReply(R"({"id": 41, "display_number_text": "T12",
+                               "order_type": "takeaway"})"));
+    };
     const QList<Scene> scenes{
         {"equal",
          [&](PosQmlHarness &h) {
@@ -181,6 +186,10 @@ int main(int argc, char **argv)
              h.click("split-item-check-2");
          }},
         {"byOrderer", [&](PosQmlHarness &h) { configure(h, "byOrderer"); }},
+        // A takeaway's bill: Equal says nothing of By orderer; a tap on it tells why it is grey.
+        {"takeaway", [&](PosQmlHarness &h) { configure(h, "equal"); }, takeawayOrder},
+        {"takeaway-orderer-reason", [&](PosQmlHarness &h) { configure(h, "byOrderer"); },
+         takeawayOrder},
         // The pudding was gifted: a group of it alone is turned away.
         {"freeGroup",
          [&](PosQmlHarness &h) {

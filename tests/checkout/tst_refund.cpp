@@ -113,8 +113,11 @@ private slots:
     void demoRefundWithLostAnswersIsFinished();
 
     // The dialog.
+    void paymentsNamedByTheirMethod();
     void onePaymentIsPreselectedWithItsRefundableAmount();
     void tappingAPaymentFillsItsRefundableAmount();
+    void chosenPaymentsAmountInView_data();
+    void chosenPaymentsAmountInView();
     void manualRefundConfirmedThenCompleteLater();
     void nothingToRefundShowsOnlyClose_data();
     void nothingToRefundShowsOnlyClose();
@@ -488,11 +491,14 @@ struct DialogRig {
     CheckoutCloud service;
     PosQmlHarness harness;
 
-    DialogRig()
+    explicit DialogRig(QSize size = QSize(1280, 800), const QString &lang = QStringLiteral("en"))
+        : harness(size, lang == u"ar" ? QStringLiteral("LayoutMirroring.enabled: true\n"
+                                                       "LayoutMirroring.childrenInherit: true")
+                                      : QString())
     {
         Scope &scope = harness.scope();
         signInScope(scope, service.client);
-        await(scope.read(cashierControllerProvider).setLanguage(QStringLiteral("en")));
+        await(scope.read(cashierControllerProvider).setLanguage(lang));
     }
 
     std::shared_ptr<PendingResult<std::optional<bool>>> open()
@@ -515,6 +521,48 @@ struct DialogRig {
 };
 
 } // namespace
+
+// Each payment is named by its number and by its method as Settle names the methods: the demo's
+// cash and card payments by the names the service gives those methods. When the methods cannot
+// be read, the service's code stands in.
+void TestRefund::paymentsNamedByTheirMethod()
+{
+    FakeCloud cloud;
+    QVERIFY(cloud.listen());
+    DemoRestaurant demo(cloud, 9);
+    auto repository = std::make_shared<ApiCheckoutRepository>(signInToDemo(cloud.baseUrl()), "EUR");
+    const QList<CheckoutPaymentMethod> methods = await(repository->listPaymentMethods()).value();
+    QStringList expected;
+    for (const DemoCheckout::SettlementPayment &payment :
+         demo.findChild<DemoCheckout *>()->paymentsOf(DemoCheckout::paidOrderId)) {
+        for (const CheckoutPaymentMethod &method : methods) {
+            if (method.id == payment.methodId)
+                expected.append(payment.paymentNo + QStringLiteral(" · ") + method.displayName);
+        }
+    }
+    QCOMPARE(expected.size(), 2);
+    RefundDialogState dialog(std::make_shared<RefundController>(
+                                 [repository]() -> std::shared_ptr<CheckoutRepository> {
+                                     return repository;
+                                 },
+                                 std::function<void()>{}),
+                             DemoCheckout::paidOrderId, "EUR");
+    await(dialog.load());
+    QStringList titles;
+    for (const QVariant &card : dialog.payments())
+        titles.append(card.toMap().value("title").toString());
+    QCOMPARE(titles, expected);
+
+    RefundRig unread;
+    unread.service.cloud.on("GET", orderPath, FakeReply::json(orderWith(300)));
+    unread.service.cloud.on("GET", "/v2/pos/payment-methods",
+                            FakeReply::error(503, "UNAVAILABLE", "down"));
+    RefundDialogState fallback(std::shared_ptr<RefundController>(&unread.controller, [](auto *) {}),
+                               31, "EUR");
+    await(fallback.load());
+    QCOMPARE(phaseName(unread.state().phase), QString("ready"));
+    QCOMPARE(fallback.payments().at(0).toMap().value("title").toString(), QString("PAY-90 · card"));
+}
 
 // The order's one refundable payment (1000, 300 of it refunded) is chosen and its refundable
 // amount filled in, so that Confirm refunds it whole.
@@ -560,6 +608,39 @@ void TestRefund::tappingAPaymentFillsItsRefundableAmount()
     QTRY_COMPARE(rig.state()->amountField()->text(), QString("10.00"));
     QVERIFY(rig.state()->payments().at(1).toMap().value("selected").toBool());
     QVERIFY(rig.harness.item("refund-confirm")->isEnabled());
+    POS_VERIFY_NO_WARNINGS();
+}
+
+void TestRefund::chosenPaymentsAmountInView_data()
+{
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<QString>("lang");
+    QTest::newRow("800x600") << QSize(800, 600) << "en";
+    QTest::newRow("right to left, 800x600") << QSize(800, 600) << "ar";
+    QTest::newRow("1280x800") << QSize(1280, 800) << "en";
+}
+
+// A payment tapped, its amount stands whole in view for staff to check or change, none of it
+// under the buttons at the dialog's foot.
+void TestRefund::chosenPaymentsAmountInView()
+{
+    QFETCH(QSize, size);
+    QFETCH(QString, lang);
+    DialogRig rig(size, lang);
+    rig.service.cloud.on("GET", orderPath, FakeReply::json(orderWith(300)));
+    auto pending = rig.open();
+    QTRY_COMPARE(rig.view(), QString("form"));
+    const auto scene = [](const QQuickItem *item) {
+        return item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+    };
+    for (const char *card : { "refund-payment-0", "refund-payment-1" }) {
+        QVERIFY(rig.clickSettled(card));
+        QTRY_VERIFY(!rig.state()->amountField()->text().isEmpty());
+        QQuickItem *amount = rig.harness.item("refund-amount");
+        const QRectF body = scene(rig.harness.item("pos-dialog-body"));
+        QTRY_VERIFY2(body.contains(scene(amount)), card);
+        QVERIFY2(!scene(amount).intersects(scene(rig.harness.item("pos-dialog-actions"))), card);
+    }
     POS_VERIFY_NO_WARNINGS();
 }
 

@@ -1819,13 +1819,20 @@ private slots:
         QQuickItem *byItem = rig.harness.item("split-mode-byItem");
         QVERIFY(equal && byItem);
         QCOMPARE(qFuzzyCompare(equal->mapToScene({}).y(), byItem->mapToScene({}).y()), oneRow);
-        // A takeaway order cannot be split by orderer, and says why.
+        // A takeaway order cannot be split by orderer. The other modes say nothing of it; a tap
+        // on the grey pill tells why, until another mode is chosen.
         QCOMPARE(rig.harness.item("split-mode-byOrderer")->property("actionable").toBool(), false);
-        QVERIFY(rig.shown("split-orderer-unavailable"));
+        QVERIFY(!rig.shown("split-orderer-unavailable"));
+        QVERIFY(rig.click("split-mode-byOrderer"));
+        QTRY_VERIFY(rig.shown("split-orderer-unavailable"));
+        QCOMPARE(rig.text("split-orderer-unavailable"),
+                 posT(rig.state()->langCode(), "split.orderer_unavailable_dine_in"));
+        QCOMPARE(rig.state()->mode(), QString("equal"));
 
         QVERIFY(rig.click("split-mode-amount"));
         QTRY_COMPARE(rig.state()->mode(), QString("amount"));
         settleFrames(rig.harness);
+        QVERIFY(!rig.shown("split-orderer-unavailable"));
         QVERIFY(rig.shown("split-share-amount-1"));
         QVERIFY(!rig.shown("split-share-remove-0"));
         // Typing into a share's field sets its amount; text that is not an amount counts as 0.
@@ -1872,6 +1879,7 @@ private slots:
         QTRY_COMPARE(rig.view(), QString("configure"));
         QVERIFY(rig.click("split-mode-byItem"));
         QTRY_VERIFY(rig.harness.item("split-item-plus-8"));
+        QVERIFY(!rig.shown("split-orderer-unavailable"));
         // Far down the list, as staff scrolled to it.
         rig.state()->controller().pickLine(8, 1);
         rig.state()->controller().addCurrentItemGroup();

@@ -32,21 +32,20 @@ QString euros(qint64 minor)
     return QStringLiteral("EUR %1").arg(double(minor) / 100, 0, 'f', 2);
 }
 
-// Who refunds a method's payments: the provider at once, or staff by hand.
+// What a payment names as its provider: the code of the method that took it, as the
+// restaurant lists its methods.
 QString providerOf(qint64 methodId)
 {
-    if (methodId == DemoBackoffice::cashMethodId)
-        return QStringLiteral("cash");
-    if (methodId == DemoBackoffice::cardMethodId)
-        return QStringLiteral("card");
-    if (methodId == DemoBackoffice::transferMethodId)
-        return QStringLiteral("bank_transfer");
-    return QStringLiteral("qr_pay");
+    const QString code = DemoBackoffice::methodCode(methodId);
+    return code.isEmpty() ? DemoBackoffice::methodCode(DemoBackoffice::qrMethodId) : code;
 }
 
+// Who refunds a method's payments: staff by hand (cash handed back, a transfer sent back), or
+// the provider at once.
 bool refundedByHand(const QString &provider)
 {
-    return provider == QLatin1String("cash") || provider == QLatin1String("bank_transfer");
+    return provider == DemoBackoffice::methodCode(DemoBackoffice::cashMethodId)
+        || provider == DemoBackoffice::methodCode(DemoBackoffice::transferMethodId);
 }
 
 bool closesTheOrder(const QString &status)

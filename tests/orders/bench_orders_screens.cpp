@@ -176,9 +176,8 @@ int main(int argc, char **argv)
             // D01: its lines cost more than the order, a regular guest's discount.
             [&](PosQmlHarness &h, OrdersPageState &page) { select(h, page, "D01", 7001); } },
         { "open-bills",
-            // The header scrolls the button out of a narrow window: opened as its tap does.
-            [](PosQmlHarness &h, OrdersPageState &page) {
-                page.openBills();
+            [](PosQmlHarness &h, OrdersPageState &) {
+                h.click("orders-open-bills");
                 (void)QTest::qWaitFor([&] { return h.isOpen("open-orders-dialog"); }, 3000);
             } },
     };

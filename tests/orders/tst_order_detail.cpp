@@ -237,6 +237,63 @@ private slots:
         QVERIFY(lines.at(2).cancelled);
     }
 
+    // A part stands under its dish whatever round the dish came in, unless the part carries a
+    // round of its own: a part without a round number belongs to its dish, not to the first
+    // order. "section|dish total|part, part" per section with a dish that has parts.
+    void partsStandUnderTheirDish_data()
+    {
+        QTest::addColumn<QList<QJsonObject>>("items");
+        QTest::addColumn<QString>("sections");
+        QTest::addColumn<QStringList>("dishes");
+        const QJsonObject underSet { { "parent_order_item_id", 2 } };
+        QTest::newRow("a later round's set with parts without a round")
+            << QList<QJsonObject> { line(1, "Beef noodle soup", 1290),
+                   line(2, "Noodle lunch set", 800, "B2"),
+                   line(3, "Spring rolls", 0, "", "active", underSet),
+                   line(4, "Lemon iced tea", 150, "", "active", underSet) }
+            << "Initial order||Beef noodle soup; Addition 2|Accepted|Noodle lunch set"
+            << QStringList { "Addition 2|€9.50|Spring rolls × 1 Included, "
+                             "Lemon iced tea × 1 +€1.50" };
+        QTest::newRow("a cancelled cake of a later round and its candle")
+            << QList<QJsonObject> { line(1, "Beef noodle soup", 1290),
+                   line(2, "Birthday cake", 1800, "B2", "cancelled"),
+                   line(3, "Candle", 50, "", "active", underSet) }
+            << "Initial order||Beef noodle soup; Addition 2|Accepted|Birthday cake"
+            << QStringList { "Addition 2|€18.50|Candle × 1 +€0.50 struck" };
+        QTest::newRow("a part with a round of its own for a dish of the first order")
+            << QList<QJsonObject> { line(1, "Beef noodle soup", 1290),
+                   line(2, "Jasmine tea", 350),
+                   line(3, "Extra chili oil", 50, "B2", "active",
+                       { { "parent_order_item_id", 1 } }) }
+            << "Initial order||Beef noodle soup, Jasmine tea; Addition 2|Accepted|Extra chili oil"
+            << QStringList {};
+    }
+
+    void partsStandUnderTheirDish()
+    {
+        QFETCH(QList<QJsonObject>, items);
+        QFETCH(QString, sections);
+        QFETCH(QStringList, dishes);
+        const QList<BatchSectionView> shown = orderDetailSections(
+            OrderDetailData::fromMap(detailJson(items, { batch("B2", 2, "accepted") })), "EUR",
+            QString(), true, "en");
+        QCOMPARE(describe(shown), sections);
+        QStringList withParts;
+        for (const BatchSectionView &section : shown) {
+            for (const DetailLineView &dish : section.lines) {
+                if (dish.children.isEmpty())
+                    continue;
+                QStringList parts;
+                for (const DetailChildView &part : dish.children)
+                    parts.append(part.text + ' ' + part.amountText
+                                 + (part.struck ? QStringLiteral(" struck") : QString()));
+                withParts.append(section.title + '|' + dish.totalText + '|'
+                                 + parts.join(QStringLiteral(", ")));
+            }
+        }
+        QCOMPARE(withParts, dishes);
+    }
+
     // A11 at the demo restaurant: each line stands under the round that brought it. The extra
     // chili oil (+0.50) that the waiting round B2 adds to a dish of the first round is B2's line,
     // so the first round's lines charge what the demo charges for them while B2 waits.

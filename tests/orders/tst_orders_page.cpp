@@ -57,8 +57,10 @@ struct OrdersOnScreen {
     std::unique_ptr<QObject> page;
     OrdersPageState *state = nullptr;
 
+    bool mirrored = false;
+
     explicit OrdersOnScreen(const QSize &size, const QString &lang = QStringLiteral("en"))
-        : harness(size)
+        : harness(size), mirrored(lang == u"ar")
     {
         if (!cloud.listen())
             qFatal("the fake cloud cannot listen");
@@ -80,7 +82,13 @@ struct OrdersOnScreen {
     bool open()
     {
         QQmlComponent component(&harness.engine());
-        component.setData("import Quorvale.Pos\nOrdersPage { anchors.fill: parent }",
+        // Right to left the page mirrors, as under the application's window.
+        component.setData(QByteArray("import QtQuick\nimport Quorvale.Pos\n"
+                                     "OrdersPage { anchors.fill: parent; ")
+                              + (mirrored ? "LayoutMirroring.enabled: true; "
+                                            "LayoutMirroring.childrenInherit: true "
+                                          : "")
+                              + "}",
                           QUrl(QStringLiteral("qrc:/harness/Orders.qml")));
         page.reset(component.createWithInitialProperties(
             { { QStringLiteral("parent"), QVariant::fromValue(harness.anchor()) } }));
@@ -608,6 +616,48 @@ private slots:
                 = button->mapRectToScene(QRectF(0, 0, button->width(), button->height()));
             QVERIFY2(panel.contains(shown) && QRectF(0, 0, 800, 600).contains(shown), kind);
         }
+        POS_VERIFY_NO_WARNINGS();
+    }
+
+    void headerActionsReachable_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<QString>("lang");
+        QTest::newRow("800x600") << QSize(800, 600) << "en";
+        QTest::newRow("right to left, 800x600") << QSize(800, 600) << "ar";
+        QTest::newRow("German, 800x600") << QSize(800, 600) << "de";
+        QTest::newRow("1280x800") << QSize(1280, 800) << "en";
+    }
+
+    // Where the header's chips and search do not fit, they scroll; refresh and the open bills
+    // stay in the window, each with its label whole, and work at a tap.
+    void headerActionsReachable()
+    {
+        QFETCH(QSize, size);
+        QFETCH(QString, lang);
+        OrdersOnScreen screen(size, lang);
+        QVERIFY(screen.harness.isReady());
+        PosQmlHarness &harness = screen.harness;
+        screen.cloud.on("GET", "/v2/pos/orders",
+                        listReply({ orderRow(86, "C02", "takeaway", "accepted", "unpaid") }));
+        screen.cloud.on("GET", "/v2/pos/orders/86", FakeReply::json({ { "items", QJsonArray() } }));
+        QVERIFY(screen.open());
+        QTRY_VERIFY(harness.shows("orders-row-86"));
+        const QRectF window(QPointF(0, 0), size);
+        for (const char *name : { "orders-refresh", "orders-open-bills" }) {
+            const QQuickItem *button = harness.item(QLatin1String(name));
+            QTRY_VERIFY2(harness.isSettled(button), name);
+            QVERIFY2(window.contains(button->mapRectToScene(
+                         QRectF(0, 0, button->width(), button->height()))), name);
+            QVERIFY2(labelWhole(button), name);
+        }
+        const int lists = int(screen.cloud.requests("GET", "/v2/pos/orders").size());
+        QVERIFY(clickSettled(harness, "orders-refresh"));
+        QTRY_VERIFY(screen.cloud.requests("GET", "/v2/pos/orders").size() > lists);
+        QVERIFY(clickSettled(harness, "orders-open-bills"));
+        QTRY_VERIFY(harness.isOpen("open-orders-dialog"));
+        QVERIFY(clickSettled(harness, "pos-dialog-close"));
+        QTRY_VERIFY(!harness.object("open-orders-dialog"));
         POS_VERIFY_NO_WARNINGS();
     }
 

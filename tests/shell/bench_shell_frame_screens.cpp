@@ -7,13 +7,16 @@
 // screen after a lock, both with the printer warning; a paid order in the order list beside the
 // printer's alert; the demo's pickup order in the order list; a ticket of one dish, of a dish
 // with a short name, of a dine-in dish with its options; a table's split order in the ticket,
-// another table's order taking additions; the empty ticket after an order and after a payment)
-// in several languages and sizes into PNG files, to look at them:
+// another table's order taking additions; the empty ticket after an order and after a payment;
+// the order list's Open bills, a pickup order taken into the ticket from there and its additions
+// sent; the lock message at the foot of a draft) in several languages and sizes into PNG files,
+// to look at them:
 //   bench_shell_frame_screens [folder] [languages, comma separated] [scene names, comma separated]
 
 #include "auth_screens/auth_app_harness.h"
 #include "core/pos_async.h"
 #include "demo/demo_backoffice.h"
+#include "demo/demo_checkout.h"
 #include "demo/demo_restaurant.h"
 #include "demo/demo_shell.h"
 #include "features/cashier/application/cashier_controller.h"
@@ -26,6 +29,7 @@
 #include "features/realtime/data/pos_realtime_platform.h"
 #include "features/shell/application/shell_modules.h"
 #include "features/shell/presentation/item_batch_review_dialog.h"
+#include "shared/i18n/pos_i18n.h"
 #include "features/shifts/application/shift_controller.h"
 #include "shared/platform/pos_device_class_source.h"
 #include "shell/paid_table_order.h"
@@ -224,6 +228,97 @@ void ticketOfOne(Scope &scope, qint64 menuItemId, bool takeaway, bool options = 
     if (takeaway)
         cashier.orderContext().setOrderType(QStringLiteral("takeaway"));
     cashier.addItemWithConfiguration(dish, chosen);
+}
+
+// Open bills from the order list, as staff tap it; with `orderId` its Add items too, which takes
+// the order into the ticket in add-items mode, the shelf put aside.
+void openBillsFromOrders(AuthAppHarness &h, Scope &scope, qint64 orderId = 0)
+{
+    settle(2600);
+    scope.read(posRealtimeControllerProvider).snoozeAllNotices();
+    chooseModule(h, ShellModule::orders);
+    (void)QTest::qWaitFor([&] { return h.shows(QStringLiteral("orders-page")); }, 5000);
+    settle(300);
+    if (!h.click(QStringLiteral("orders-open-bills"), 2000))
+        qWarning("Open bills cannot be tapped");
+    (void)QTest::qWaitFor([&] { return h.object(QStringLiteral("open-orders-dialog")); }, 5000);
+    if (orderId <= 0)
+        return;
+    const QString add = QStringLiteral("open-orders-add-items-") + QString::number(orderId);
+    // The row's Add items that shows (a row lays its buttons out two ways), once the list has
+    // scrolled it into view as a finger would.
+    QQuickItem *list = h.item(QStringLiteral("open-orders-list"));
+    QObject *dialog = h.object(QStringLiteral("open-orders-dialog"));
+    (void)QTest::qWaitFor([&] {
+        return dialog && dialog->property("opened").toBool() && list
+            && list->property("count").toInt() > 0;
+    }, 5000);
+    const auto shownButton = [&]() -> QQuickItem * {
+        std::function<QQuickItem *(QQuickItem *)> find = [&](QQuickItem *from) -> QQuickItem * {
+            if (from->objectName() == add && from->isVisible())
+                return from;
+            for (QQuickItem *child : from->childItems()) {
+                if (QQuickItem *found = find(child))
+                    return found;
+            }
+            return nullptr;
+        };
+        QQuickItem *button = list ? find(list) : nullptr;
+        const bool inView = button
+            && list->contains(list->mapFromItem(button, QPointF(button->width() / 2,
+                                                                button->height() / 2)));
+        return inView ? button : nullptr;
+    };
+    for (int step = 0; list && step < 20 && !shownButton(); ++step) {
+        list->setProperty("contentY", list->property("contentY").toReal() + 120);
+        settle(100);
+    }
+    settle(200);
+    if (QQuickItem *button = shownButton())
+        h.clickAt(button->mapToScene(QPointF(button->width() / 2, button->height() / 2)));
+    (void)QTest::qWaitFor([&] { return h.shows(QStringLiteral("ticket-panel")); }, 5000);
+}
+
+// With a shift open, in add-items mode on `orderId`, the menu's first dishes without options
+// added and sent.
+void sendAdditions(AuthAppHarness &h, Scope &scope, qint64 orderId, int dishes)
+{
+    ShiftController &shift = scope.read(shiftControllerProvider);
+    (void)QTest::qWaitFor([&] { return !shift.loading(); }, 5000);
+    if (!shift.hasShift())
+        (void)await(shift.openShift(10000, QJsonArray()));
+    openBillsFromOrders(h, scope, orderId);
+    CashierController &cashier = scope.read(cashierControllerProvider);
+    (void)QTest::qWaitFor([&] { return cashier.state().appendModeActive; }, 5000);
+    int added = 0;
+    for (const MenuItem &item : cashier.state().items) {
+        if (added < dishes && !item.soldOut && !item.hasConfiguration()) {
+            cashier.addItemWithConfiguration(item, {});
+            ++added;
+        }
+    }
+    settle(300);
+    h.click(QStringLiteral("ticket-submit-order"));
+    (void)QTest::qWaitFor([&] { return !cashier.state().submitting
+                                       && !cashier.state().hasPendingLines(); }, 8000);
+}
+
+// A draft of three plain dishes (a takeaway, or dine-in without a table) whose change was
+// refused because it went out with an order the ticket does not show yet.
+void refusedDraftChange(Scope &scope, bool takeaway)
+{
+    ticketOfOne(scope, 1001, takeaway);
+    CashierController &cashier = scope.read(cashierControllerProvider);
+    for (const qint64 id : {3001, 2001}) {
+        for (const MenuItem &item : cashier.state().items) {
+            if (item.menuItemId == id)
+                cashier.addItemWithConfiguration(item, {});
+        }
+    }
+    settle(1500);
+    cashier.replaceState(cashier.state().copyWith(
+        {.submitError = posT(cashier.langCode(), QStringLiteral("ticket.sent_lines_locked"),
+                             {{QStringLiteral("order"), QStringLiteral("D12")}})}));
 }
 
 } // namespace
@@ -443,6 +538,24 @@ int main(int argc, char **argv)
                                    5000);
          },
          true},
+        // Open bills from the order list; the pickup order C02 taken into the ticket from there;
+        // then two dishes added to it and sent.
+        {"orders-open-bills", false,
+         [](AuthAppHarness &h, Scope &scope) { openBillsFromOrders(h, scope); }},
+        {"orders-append", false,
+         [](AuthAppHarness &h, Scope &scope) {
+             openBillsFromOrders(h, scope, DemoCheckout::takeawayOrderId);
+         }},
+        {"orders-append-sent", false,
+         [](AuthAppHarness &h, Scope &scope) {
+             sendAdditions(h, scope, DemoCheckout::takeawayOrderId, 2);
+         }},
+        // A draft of three dishes whose change was refused, the lock message at the ticket's
+        // foot: a takeaway, and a dine-in draft without a table (its banner too).
+        {"lock-message", false,
+         [](AuthAppHarness &, Scope &scope) { refusedDraftChange(scope, true); }},
+        {"lock-message-table", false,
+         [](AuthAppHarness &, Scope &scope) { refusedDraftChange(scope, false); }},
         // Every kind of card with buttons, on the shelf.
         {"notice-kinds", false,
          [](AuthAppHarness &, Scope &scope) {

@@ -920,6 +920,122 @@ private slots:
             qPrintable(AuthAppHarness::warnings().join('\n')));
     }
 
+    void sentAdditionsInView_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<QString>("lang");
+        QTest::newRow("800x600") << QSize(800, 600) << "en";
+        QTest::newRow("right to left, 800x600") << QSize(800, 600) << "ar";
+        QTest::newRow("1280x800") << QSize(1280, 800) << "en";
+    }
+
+    // After Submit add items the ticket shows the order read back, the dishes just sent last:
+    // the last of them stands whole in view, at a short window too, without staff scrolling.
+    void sentAdditionsInView()
+    {
+        QFETCH(QSize, size);
+        QFETCH(QString, lang);
+        ShellScreen screen(size);
+        QVERIFY(screen.signIn());
+        auto &cashier = screen.scope().read(cashierControllerProvider);
+        await(cashier.setLanguage(lang));
+        QVERIFY(await(screen.shift().openShift(10000, QJsonArray())));
+        QVERIFY(showTableOrder(screen.scope(), QStringLiteral("G1")));
+        QList<qint64> before;
+        for (const TicketLine &line : cashier.state().lines)
+            before.append(line.orderItemId);
+        cashier.memberAndBill().enterAppendMode();
+        int added = 0;
+        for (const MenuItem &item : cashier.state().items) {
+            if (added < 3 && !item.soldOut && !item.hasConfiguration()) {
+                cashier.addItemWithConfiguration(item, {});
+                ++added;
+            }
+        }
+        QCOMPARE(added, 3);
+        QVERIFY(screen.app->click("ticket-submit-order"));
+        QTRY_VERIFY(!cashier.state().submitting && !cashier.state().appendModeActive
+                    && !cashier.state().lastOrderNo.isEmpty());
+        const QList<TicketLine> &lines = cashier.state().lines;
+        QCOMPARE(lines.size(), before.size() + 3);
+        // The service's record lists the additions last.
+        const TicketLine &newest = lines.last();
+        QVERIFY(newest.submitted && !before.contains(newest.orderItemId));
+        QCOMPARE(cashier.state().selectedLineId.value_or(QString()), newest.id);
+        QQuickItem *row = nullptr;
+        QTRY_VERIFY((row = screen.app->item(QStringLiteral("ticket-line-") + newest.id)));
+        QTRY_COMPARE(shownPart(row), sceneRect(row));
+        QVERIFY2(AuthAppHarness::warnings().isEmpty(),
+            qPrintable(AuthAppHarness::warnings().join('\n')));
+    }
+
+    void lockMessageKeepsTheLines_data()
+    {
+        QTest::addColumn<QString>("lang");
+        QTest::addColumn<QString>("orderType");
+        QTest::newRow("dine-in without a table") << "en" << "dine_in";
+        QTest::newRow("dine-in without a table, right to left") << "ar" << "dine_in";
+        QTest::newRow("takeaway, right to left") << "ar" << "takeaway";
+    }
+
+    // At 800x600 a refused change of a sent draft tells why at the ticket's foot, and the lines
+    // keep their room: as many stand whole in view as before the message, or two at the least.
+    void lockMessageKeepsTheLines()
+    {
+        QFETCH(QString, lang);
+        QFETCH(QString, orderType);
+        ShellScreen screen(QSize(800, 600));
+        QVERIFY(screen.signIn());
+        auto &cashier = screen.scope().read(cashierControllerProvider);
+        await(cashier.setLanguage(lang));
+        QTRY_VERIFY(cashier.state().catalogStatus == CatalogStatus::ready);
+        cashier.orderContext().setOrderType(orderType);
+        QTRY_VERIFY(cashier.state().catalogStatus == CatalogStatus::ready);
+        int added = 0;
+        for (const MenuItem &item : cashier.state().items) {
+            if (added < 3 && !item.soldOut && !item.hasConfiguration()) {
+                cashier.addItemWithConfiguration(item, {});
+                ++added;
+            }
+        }
+        // The rows that stand whole once the panel is at rest: the same count two frames running.
+        const auto restedRows = [&] {
+            QQuickWindow *window = screen.app->window();
+            int last = -1;
+            for (int frames = 0; frames < 30; ++frames) {
+                (void)QTest::qWaitFor([&] { return !QQuickTest::qIsPolishScheduled(window); });
+                QSignalSpy frame(window, &QQuickWindow::frameSwapped);
+                window->requestUpdate();
+                (void)frame.wait(1000);
+                int whole = 0;
+                for (const TicketLine &line : cashier.state().lines) {
+                    const QQuickItem *row
+                        = screen.app->item(QStringLiteral("ticket-line-") + line.id);
+                    whole += row && row->isVisible() && shownPart(row) == sceneRect(row) ? 1 : 0;
+                }
+                if (whole == last)
+                    break;
+                last = whole;
+            }
+            return last;
+        };
+        QTRY_VERIFY(screen.app->isSettled(screen.app->item("ticket-submit-order")));
+        const int before = restedRows();
+        QVERIFY(before >= 1);
+        cashier.replaceState(cashier.state().copyWith(
+            { .submitError = posT(lang, QStringLiteral("ticket.sent_lines_locked"),
+                                  { { QStringLiteral("order"), QStringLiteral("D12") } }) }));
+        QQuickItem *error = screen.app->item("ticket-submit-error");
+        QTRY_VERIFY(screen.app->isSettled(error));
+        const int after = restedRows();
+        QVERIFY2(after >= std::min(before, 2), qPrintable(QStringLiteral("%1 rows, %2 before")
+                                                              .arg(after).arg(before)));
+        QCOMPARE(shownPart(error), sceneRect(error));
+        QVERIFY(screen.app->isSettled(screen.app->item("ticket-submit-order")));
+        QVERIFY2(AuthAppHarness::warnings().isEmpty(),
+            qPrintable(AuthAppHarness::warnings().join('\n')));
+    }
+
     void printerAlertClearOfTheTicket_data()
     {
         QTest::addColumn<QSize>("size");

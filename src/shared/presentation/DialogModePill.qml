@@ -2,7 +2,8 @@ import QtQuick
 import Quorvale.Pos
 
 // A choice among modes (payment method, split kind). Without an action it is grey and ignores
-// taps; a selected pill keeps its selected look either way.
+// taps, but for `disabledAction` (telling why it is grey); a selected pill keeps its selected
+// look either way.
 Rectangle {
     id: pill
 
@@ -11,6 +12,8 @@ Rectangle {
     property bool selected: false
     // Run on a tap; null makes the pill disabled.
     property var action: null
+    // Run on a tap of the disabled pill; null: such a tap does nothing.
+    property var disabledAction: null
 
     readonly property bool actionable: typeof action === "function"
 
@@ -53,8 +56,12 @@ Rectangle {
     MouseArea {
         id: tap
         anchors.fill: parent
-        enabled: pill.actionable
+        enabled: pill.actionable || typeof pill.disabledAction === "function"
         onClicked: {
+            if (!pill.actionable) {
+                pill.disabledAction()
+                return
+            }
             pill.clicked()
             pill.action()
         }

@@ -19,6 +19,8 @@ PosModalDialog {
     // the content scrolls.
     default property Item content
     property alias actions: actionRow.data
+    // The item keepInView holds in view; none once staff scroll.
+    property Item keptInView: null
 
     maxWidth: 520
 
@@ -38,6 +40,13 @@ PosModalDialog {
         scroller.contentY = PosKit.revealedContentY(scroller.contentY, scroller.height,
                                                     scroller.contentHeight, top - 8,
                                                     top + item.height + 8)
+    }
+
+    // Brings `item` whole into view and keeps it there while the content still settles around
+    // it (a text that wraps late, a row that grows), until staff scroll the content themselves.
+    function keepInView(item) {
+        keptInView = item
+        reveal(item)
     }
 
     onContentChanged: {
@@ -73,6 +82,15 @@ PosModalDialog {
             interactive: dialog.scrollable && contentHeight > height
             boundsBehavior: Flickable.StopAtBounds
             clip: true
+            onContentHeightChanged: {
+                if (dialog.keptInView)
+                    Qt.callLater(dialog.reveal, dialog.keptInView)
+            }
+            onHeightChanged: {
+                if (dialog.keptInView)
+                    Qt.callLater(dialog.reveal, dialog.keptInView)
+            }
+            onMovementStarted: dialog.keptInView = null
             ScrollBar.vertical: ScrollBar {
                 policy: scroller.interactive ? ScrollBar.AsNeeded : ScrollBar.AlwaysOff
             }

@@ -14,6 +14,7 @@
 
 #include <QJsonArray>
 #include <QPointer>
+#include <QSet>
 
 #include <algorithm>
 
@@ -523,6 +524,9 @@ QCoro::Task<bool> CashierOrderSubmissionState::showOrderAfterAdditions(
 {
     const QPointer<QObject> alive(&host().lifetime());
     const quint64 session = host().sessionGeneration();
+    QSet<qint64> shownBefore;
+    for (const TicketLine &line : host().state().submittedLines())
+        shownBefore.insert(line.orderItemId);
     QCoro::Task<> load
         = host().memberAndBill().loadOrderIntoTicket(host().state().appendOrderId, label);
     co_await std::move(load);
@@ -533,7 +537,20 @@ QCoro::Task<bool> CashierOrderSubmissionState::showOrderAfterAdditions(
     const CashierState &now = host().state();
     const bool unread = std::any_of(now.lines.cbegin(), now.lines.cend(),
         [&sent](const TicketLine &line) { return sent.contains(line.id); });
-    host().replaceState(now.copyWith({ .submitting = false }));
+    CashierStatePatch done;
+    done.submitting = false;
+    if (!unread) {
+        // Read back, the order lists the dishes just sent where it keeps them: the last of them
+        // is selected, so that the ticket shows it rather than the order's first line.
+        for (auto line = now.lines.crbegin(); line != now.lines.crend(); ++line) {
+            if (line->submitted && line->orderItemId > 0
+                && !shownBefore.contains(line->orderItemId)) {
+                done.selectedLineId = line->id;
+                break;
+            }
+        }
+    }
+    host().replaceState(now.copyWith(done));
     co_return !unread;
 }
 

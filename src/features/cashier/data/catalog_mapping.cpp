@@ -4,6 +4,8 @@
 #include "features/cashier/data/cashier_json_dates.h"
 #include "features/cashier/data/cashier_mapping_error.h"
 #include "features/cashier/data/table_mapping.h"
+#include "shared/i18n/pos_i18n.h"
+#include "shared/i18n/pos_locale.h"
 
 #include <QHash>
 
@@ -264,7 +266,14 @@ QString cashierAllCategoryLabel(const QString &langCode)
         { QStringLiteral("it"), QStringLiteral("Tutto") },
         { QStringLiteral("pt"), QStringLiteral("Tudo") },
     };
-    return labels.value(code, QStringLiteral("全部"));
+    if (const auto found = labels.constFind(code); found != labels.constEnd())
+        return *found;
+    // Every other terminal language names it as its table does (Chinese "全部" among them); a
+    // code that is no terminal language keeps the menu's own word.
+    const QString language = code == QLatin1String("zh") ? QStringLiteral("zh-CN") : code;
+    if (posLanguageCodes().contains(language))
+        return posT(language, QStringLiteral("cashier.all"));
+    return QStringLiteral("全部");
 }
 
 CashierCatalog buildCatalogFromApi(const QString &currency, const QJsonObject &menusJson,

@@ -145,7 +145,10 @@ QVariantMap submitOrderBarFacts(const CashierState &state)
                                                                        : "ticket.start_append") },
         { QStringLiteral("continueEnabled"), !state.submitting },
         { QStringLiteral("submittedText"), lastOrderText(state) },
-        { QStringLiteral("bannerShown"), needed },
+        // One message at a time above the button: the banner gives way to the error of the last
+        // action (its own words among them), so that the ticket's lines keep their room on a
+        // short screen; the button still names the way on.
+        { QStringLiteral("bannerShown"), needed && state.submitError.isEmpty() },
         { QStringLiteral("bannerText"), cashierText(lang, "ticket.table_required_banner") },
         { QStringLiteral("buttonLabel"), label },
         { QStringLiteral("buttonIcon"), icon },

@@ -96,6 +96,16 @@ QCoro::Task<> RefundController::load(qint64 orderId)
     }
     if (ready.refundablePayments.size() == 1)
         ready.selected = ready.refundablePayments.first();
+    if (!ready.refundablePayments.isEmpty()) {
+        // Only the names depend on them: unread, the payments keep the service's codes.
+        QCoro::Task<CheckoutResult<QList<CheckoutPaymentMethod>>> listing =
+            source->listPaymentMethods();
+        const CheckoutResult<QList<CheckoutPaymentMethod>> methods = co_await std::move(listing);
+        if (!self || generation != m_generation)
+            co_return;
+        if (!methods.isFailure())
+            ready.paymentMethods = methods.value();
+    }
     setState(ready);
 }
 

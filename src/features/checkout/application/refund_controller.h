@@ -32,6 +32,9 @@ struct RefundState {
     std::optional<CheckoutOrder> order = std::nullopt;
     // The order's payments that can be refunded, as loaded; only loading sets them.
     QList<CheckoutPaymentFact> refundablePayments = {};
+    // The restaurant's payment methods, read with the order to name its payments as Settle names
+    // the methods; none when there is nothing to refund or they could not be read.
+    QList<CheckoutPaymentMethod> paymentMethods = {};
     std::optional<CheckoutPaymentFact> selected = std::nullopt;
     std::optional<CheckoutRefundResult> result = std::nullopt;
     std::optional<CheckoutFailure> error = std::nullopt;

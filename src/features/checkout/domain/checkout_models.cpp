@@ -259,6 +259,19 @@ CheckoutPaymentMethod checkoutMethodNaming(const CheckoutPaymentFact &payment)
     return named;
 }
 
+std::optional<CheckoutPaymentMethod> checkoutMethodOf(const CheckoutPaymentFact &payment,
+                                                      const QList<CheckoutPaymentMethod> &methods)
+{
+    const QString code = payment.provider.trimmed();
+    if (code.isEmpty())
+        return std::nullopt;
+    for (const CheckoutPaymentMethod &method : methods) {
+        if (method.methodCode.trimmed().compare(code, Qt::CaseInsensitive) == 0)
+            return method;
+    }
+    return std::nullopt;
+}
+
 QString checkoutOperationalReference(const std::optional<CheckoutBill> &bill,
                                      const std::optional<CheckoutOrder> &order)
 {

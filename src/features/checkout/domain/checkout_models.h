@@ -239,6 +239,11 @@ QString quantityText(qint64 quantityMilli);
 // by its provider.
 CheckoutPaymentMethod checkoutMethodNaming(const CheckoutPaymentFact &payment);
 
+// The method of the restaurant's list that took a payment: the one whose code the payment names
+// as its provider (letter case aside); none when the list has no such method.
+std::optional<CheckoutPaymentMethod> checkoutMethodOf(const CheckoutPaymentFact &payment,
+                                                      const QList<CheckoutPaymentMethod> &methods);
+
 // How screens name a bill: the order's label, else the bill number, else nothing.
 QString checkoutOperationalReference(const std::optional<CheckoutBill> &bill,
                                      const std::optional<CheckoutOrder> &order);

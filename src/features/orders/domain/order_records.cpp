@@ -260,16 +260,19 @@ OrderDetailData OrderDetailData::fromMap(const QJsonObject &order)
         batchOf.insert(numberKey(item, "id"), trimmedTextKey(item, "add_batch_no"));
 
     // Two levels only: a component of a component is collected under its parent, which is
-    // itself built without children, so it is not shown. A part that a later round adds to a
-    // dish of an earlier one (an extra for a dish already served) is a line of its own round:
-    // under the dish it would count in the earlier round, which it does not belong to.
+    // itself built without children, so it is not shown. A part stands under its dish: one
+    // without a round number came with its dish, whatever round the dish came in (the empty
+    // number means the first order only for a dish). A part that carries a later round than its
+    // dish (an extra for a dish already served) is a line of that round: under the dish it would
+    // count in the earlier round, which it does not belong to.
     QHash<qint64, QList<QJsonObject>> childrenOf;
     QList<QJsonObject> topLevel;
     for (const QJsonObject &item : items) {
         const qint64 parent = numberKey(item, "parent_order_item_id");
         const auto parentBatch = batchOf.constFind(parent);
+        const QString ownBatch = trimmedTextKey(item, "add_batch_no");
         if (parent > 0 && parentBatch != batchOf.constEnd()
-            && *parentBatch == trimmedTextKey(item, "add_batch_no"))
+            && (ownBatch.isEmpty() || *parentBatch == ownBatch))
             childrenOf[parent].append(item);
         else
             topLevel.append(item);

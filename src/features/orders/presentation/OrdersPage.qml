@@ -4,9 +4,9 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Quorvale.Pos
 
-// The order list module of the shell: type chips, the search, refresh and the open bills in the
-// header, four counters, the list and the selected order. OrdersPageState decides everything;
-// this file lays it out.
+// The order list module of the shell: type chips and the search in the header, refresh and the
+// open bills at its end, four counters, the list and the selected order. OrdersPageState
+// decides everything; this file lays it out.
 ManagementPage {
     id: page
 
@@ -48,10 +48,12 @@ ManagementPage {
             leadingIcon: "search"
             maxLength: 200
             maxLines: 1
-        },
+        }
+    ]
+
+    actions: [
         PosIconButton {
             objectName: "orders-refresh"
-            Layout.leftMargin: 4
             Layout.alignment: Qt.AlignVCenter
             iconName: "refresh"
             tooltip: pageState.refreshTooltip
@@ -61,8 +63,10 @@ ManagementPage {
         },
         PosDialogButton {
             objectName: "orders-open-bills"
-            Layout.leftMargin: 8
             Layout.alignment: Qt.AlignVCenter
+            // A long translation takes a second line rather than the filters' whole room.
+            Layout.maximumWidth: 210
+            wrapsLabel: true
             iconName: "receipt_long"
             text: pageState.openBillsLabel
             onClicked: pageState.openBills()

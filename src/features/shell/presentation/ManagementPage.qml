@@ -15,6 +15,9 @@ Rectangle {
     // The header's chips and buttons, in order (usually FilterButton); they scroll sideways
     // when they do not fit.
     property alias filters: filterRow.data
+    // The header's actions at its end (a refresh, a button that opens a dialog): they never
+    // scroll, so that staff reach them at any width; the filters give way to them.
+    property alias actions: actionRow.data
     property list<MetricData> metrics
     property ContentPanel mainPanel: null
     property ContentPanel sidePanel: null
@@ -120,6 +123,14 @@ Rectangle {
                         height: filterScroller.height
                         spacing: 0
                     }
+                }
+
+                RowLayout {
+                    id: actionRow
+                    objectName: "management-page-actions"
+                    Layout.fillHeight: true
+                    visible: children.length > 0
+                    spacing: 8
                 }
             }
         }

@@ -32,6 +32,13 @@ PosStyledDialog {
             value: PosI18n.langCode
         }
 
+        // The amount a chosen payment wrote stands whole in view, for staff to check or change,
+        // clear of the buttons at the foot on a short screen.
+        Connections {
+            target: dialog.refund
+            function onAmountFilled() { Qt.callLater(dialog.keepInView, amountRow) }
+        }
+
         BusyIndicator {
             objectName: "refund-progress"
             Layout.alignment: Qt.AlignHCenter
@@ -153,6 +160,7 @@ PosStyledDialog {
             }
 
             RowLayout {
+                id: amountRow
                 Layout.fillWidth: true
                 spacing: 10
                 PosVirtualInputField {

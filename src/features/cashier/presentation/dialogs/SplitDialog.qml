@@ -80,6 +80,8 @@ PosStyledDialog {
                         label: modelData.label
                         selected: modelData.selected
                         action: modelData.enabled ? (() => dialog.split.selectMode(index)) : null
+                        disabledAction: modelData.key === "byOrderer"
+                                        ? (() => dialog.split.explainOrdererMode()) : null
                     }
                 }
             }
@@ -87,7 +89,7 @@ PosStyledDialog {
             Text {
                 objectName: "split-orderer-unavailable"
                 Layout.fillWidth: true
-                visible: text !== ""
+                visible: dialog.split.ordererReasonShown
                 text: dialog.split.ordererUnavailableText
                 color: PosKit.secondaryInk
                 font.pixelSize: 12

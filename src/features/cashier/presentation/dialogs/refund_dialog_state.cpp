@@ -149,8 +149,12 @@ QVariantList RefundDialogState::payments() const
     const RefundState &state = m_controller->state();
     QVariantList cards;
     for (const CheckoutPaymentFact &payment : state.refundablePayments) {
+        // The method by the name Settle gives it, else the service's code.
+        const std::optional<CheckoutPaymentMethod> method =
+            checkoutMethodOf(payment, state.paymentMethods);
         QStringList parts;
-        for (const QString &part : {payment.paymentNo, payment.provider}) {
+        for (const QString &part :
+             {payment.paymentNo, method ? method->displayName : payment.provider}) {
             if (!part.isEmpty())
                 parts.append(part);
         }
@@ -239,8 +243,10 @@ QCoro::Task<> RefundDialogState::load()
     // The order's only refundable payment is chosen already: its whole refundable amount is the
     // amount asked, as the field says, until staff type another.
     const std::optional<CheckoutPaymentFact> &selected = controller->state().selected;
-    if (selected && m_amount.text().isEmpty())
+    if (selected && m_amount.text().isEmpty()) {
         m_amount.setText(minorToMajorString(selected->refundableMinor(), currency()));
+        emit amountFilled();
+    }
 }
 
 void RefundDialogState::start()
@@ -256,6 +262,7 @@ void RefundDialogState::selectPayment(int index)
     const CheckoutPaymentFact payment = state.refundablePayments.at(index);
     m_controller->select(payment);
     m_amount.setText(minorToMajorString(payment.refundableMinor(), currency()));
+    emit amountFilled();
 }
 
 QCoro::Task<> RefundDialogState::submit()

@@ -90,6 +90,8 @@ public:
 
 signals:
     void viewChanged();
+    // A chosen payment wrote its refundable amount into the amount field.
+    void amountFilled();
 
 private:
     QString text(const char *key) const;

@@ -202,6 +202,19 @@ QString SplitDialogState::ordererUnavailableText() const
     return quorvale::ordererUnavailableText(m_langCode, m_controller->ordererAvailability().reason);
 }
 
+bool SplitDialogState::ordererReasonShown() const
+{
+    return m_ordererReasonShown && !ordererUnavailableText().isEmpty();
+}
+
+void SplitDialogState::explainOrdererMode()
+{
+    if (m_ordererReasonShown || m_controller->ordererAvailability().isAvailable())
+        return;
+    m_ordererReasonShown = true;
+    emit viewChanged();
+}
+
 int SplitDialogState::guestCount() const
 {
     return m_controller->state().guestCount;
@@ -340,6 +353,10 @@ void SplitDialogState::selectMode(int index)
 {
     if (index < 0 || index > 3)
         return;
+    if (m_ordererReasonShown) {
+        m_ordererReasonShown = false;
+        emit viewChanged();
+    }
     m_controller->selectMode(static_cast<SplitCheckoutMode>(index));
 }
 

@@ -40,6 +40,9 @@ class SplitDialogState : public PosDialogSession
     // {key, label, selected, enabled} per mode pill, in mode order.
     Q_PROPERTY(QVariantList modePills READ modePills NOTIFY viewChanged)
     Q_PROPERTY(QString ordererUnavailableText READ ordererUnavailableText NOTIFY viewChanged)
+    // Why the bill cannot be split by orderer is told once staff tap that grey mode, until they
+    // choose a mode: the other modes do not speak of it.
+    Q_PROPERTY(bool ordererReasonShown READ ordererReasonShown NOTIFY viewChanged)
     Q_PROPERTY(int guestCount READ guestCount NOTIFY viewChanged)
     Q_PROPERTY(bool canRemoveGuest READ canRemoveGuest NOTIFY viewChanged)
     Q_PROPERTY(bool canAddGuest READ canAddGuest NOTIFY viewChanged)
@@ -114,6 +117,7 @@ public:
     QString mode() const;
     QVariantList modePills() const;
     QString ordererUnavailableText() const;
+    bool ordererReasonShown() const;
     int guestCount() const;
     bool canRemoveGuest() const;
     bool canAddGuest() const;
@@ -159,6 +163,8 @@ public:
     // Prepares the split; only the first call counts.
     Q_INVOKABLE void start();
     Q_INVOKABLE void selectMode(int index);
+    // A tap on the "By orderer" mode while the bill cannot be split so.
+    Q_INVOKABLE void explainOrdererMode();
     Q_INVOKABLE void changeGuests(int delta);
     Q_INVOKABLE void addPayer();
     Q_INVOKABLE void removePayer(int index);
@@ -206,6 +212,7 @@ private:
     std::vector<std::unique_ptr<PosTextController>> m_amountFields;
     quint64 m_fieldsGeneration = 0;
     bool m_started = false;
+    bool m_ordererReasonShown = false;
 };
 
 // The text of why a bill cannot be split by orderer; empty when it can.
