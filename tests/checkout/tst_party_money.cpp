@@ -110,6 +110,7 @@ private slots:
     void aPartyBillPaidWhileAnotherOrderGrewCallsNothingPaid_data();
     void aPartyBillPaidWhileAnotherOrderGrewCallsNothingPaid();
     void aRoundWaitingKeepsThePartyOpenUntilItIsCharged();
+    void aRefusedPartyCloseIsTold_data();
     void aRefusedPartyCloseIsTold();
     void aPartyOrderRefundsItsOwnPart_data();
     void aPartyOrderRefundsItsOwnPart();
@@ -248,13 +249,31 @@ void TestPartyMoney::aRoundWaitingKeepsThePartyOpenUntilItIsCharged()
                                            + DemoCheckout::billableOf(till.record(c04)));
 }
 
-// C03 sits on a bill of its own, still open, when C04's Settle takes the party's bill: C04 is paid
-// and the party stays open for C03. Its record read, C03 still owes: the terminal does not ask
-// the service to close the party, and the dialog says it stays open.
+void TestPartyMoney::aRefusedPartyCloseIsTold_data()
+{
+    QTest::addColumn<bool>("paidWithARoundWaiting");
+    QTest::newRow("C03 still owes") << false;
+    QTest::newRow("C03 paid, a round of it waiting") << true;
+}
+
+// C03 sits on a bill of its own when C04's Settle takes the party's bill: C04 is paid and the
+// party stays open for C03, which still owes, or whose guests' round still waits for the
+// restaurant. Its record read, the terminal does not ask the service to close the party, and the
+// dialog says it stays open.
 void TestPartyMoney::aRefusedPartyCloseIsTold()
 {
+    QFETCH(bool, paidWithARoundWaiting);
     DemoTill till;
-    await(till.client()->createSettlementBill({c03}));
+    const QJsonObject own = await(till.client()->createSettlementBill({c03}));
+    if (paidWithARoundWaiting) {
+        PosApiClient::PaymentRequest payment;
+        payment.settlementBillId = own.value("id").toInteger();
+        payment.paymentMethodId = DemoBackoffice::cardMethodId;
+        payment.amountMinor = own.value("total_minor").toInteger();
+        await(till.client()->createPayment(payment));
+        QCOMPARE(till.paymentStatus(c03), QString("paid"));
+        addWaitingRound(till, c03);
+    }
     await(till.cashier->memberAndBill().loadOrderIntoTicket(c04, QString()));
     std::unique_ptr<SettlementDialogState> dialog = settleWith(till, DemoBackoffice::cashMethodId);
     QCOMPARE(dialog->view(), QString("done"));

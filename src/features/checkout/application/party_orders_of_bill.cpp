@@ -76,15 +76,22 @@ readPartyOrdersOfBill(std::shared_ptr<CheckoutRepository> source, CheckoutOrder 
         const CheckoutResult<CheckoutOrder> whole = co_await std::move(reading);
         if (whole.isFailure() || whole.value().id != other.id)
             co_return std::nullopt;
-        if (whole.value().billIds.contains(billId))
-            party.onBill.append(whole.value());
-        else if (whole.value().isPayable()) {
-            party.leftOut.append(whole.value().label);
-            const CheckoutOrder &left = whole.value();
-            if (left.owedMinor() > 0 || left.waitingMinor > 0 || left.status == u"pending"
-                || left.status == u"submitted")
-                party.leftOutOpen.append(left.label);
+        const CheckoutOrder &left = whole.value();
+        if (left.billIds.contains(billId)) {
+            party.onBill.append(left);
+            continue;
         }
+        // Paid already, an order off the bill still keeps the party open while a round of its
+        // guests waits for the restaurant: accepted, the round is charged to it.
+        static const QStringList closedStatuses = {"completed", "cancelled", "rejected",
+                                                   "voided", "closed"};
+        const bool waits = left.waitingMinor > 0 || left.status == u"pending"
+            || left.status == u"submitted";
+        if (left.isPayable())
+            party.leftOut.append(left.label);
+        if (!closedStatuses.contains(left.status)
+            && ((left.isPayable() && left.owedMinor() > 0) || waits))
+            party.leftOutOpen.append(left.label);
     }
     co_return party;
 }

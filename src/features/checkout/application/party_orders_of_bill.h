@@ -29,8 +29,8 @@ struct PartyOrdersOfBill {
     // The labels of the party's open orders the bill leaves out (billed on their own, or not
     // yet).
     QStringList leftOut;
-    // Of those, the ones still open for money: they owe, wait for the restaurant, or have a
-    // guests' round waiting. The party cannot close while one is.
+    // The party's orders off the bill still open for money: they owe, wait for the restaurant,
+    // or have a guests' round waiting (paid or not). The party cannot close while one is.
     QStringList leftOutOpen;
 
     // The party has an order still open beside the bill's own money: one off the bill that
