@@ -356,6 +356,7 @@ public:
     // answers: a read older than the order's last change shows what was true then.
     QHash<qint64, qsizetype> orderChangedAt;
     QHash<QString, qsizetype> orderReadAt; // "terminal order"
+    QHash<QString, qsizetype> billReadAt;  // "terminal bill"
     void noteOrderTouched(const RecordedRequest &request, int status);
     bool readSinceLastChange(qint64 terminalId, qint64 orderId) const
     {
@@ -513,6 +514,16 @@ void MoneyDay::noteOrderTouched(const RecordedRequest &request, int status)
     QList<qint64> orders;
     if (request.path.startsWith(u"/v2/pos/orders/"))
         orders.append(request.path.section(QLatin1Char('/'), 4, 4).toLongLong());
+    if (request.path.startsWith(u"/v2/pos/settlement-bills/")) {
+        const qint64 billId = request.path.section(QLatin1Char('/'), 4, 4).toLongLong();
+        if (request.method == "GET")
+            billReadAt.insert(QStringLiteral("%1 %2")
+                                  .arg(QString::fromLatin1(request.header("X-Terminal-Id")))
+                                  .arg(billId),
+                              answers.size());
+        else
+            orders += billOrders(billId);
+    }
     for (const QJsonValue &allocation : request.json().value("allocations").toArray())
         orders += billOrders(allocation["target_id"].toInteger());
     for (const qint64 id : std::as_const(orders)) {
@@ -543,6 +554,16 @@ void MoneyDay::noteAskedAmount(const RecordedRequest &request)
             continue;
         const qint64 due = bill.totalMinor - bill.paidMinor - checkout->pendingOn(bill);
         const qint64 asked = body.value("amount_minor").toInteger();
+        // A till whose last read of the bill was answered before the bill's orders changed
+        // could not know: the service takes the payment as a part of the bill.
+        const QString terminal = QString::fromLatin1(request.header("X-Terminal-Id"));
+        const qsizetype read = billReadAt.value(QStringLiteral("%1 %2").arg(terminal).arg(billId),
+                                                -1);
+        qsizetype changed = -1;
+        for (const qint64 orderId : billOrders(billId))
+            changed = std::max(changed, orderChangedAt.value(orderId, -1));
+        if (read >= 0 && read < changed)
+            continue;
         if (asked != due)
             askedOtherThanDue.append(QStringLiteral("terminal %1 asks %2 of %3, which owes %4")
                                          .arg(QString::fromLatin1(request.header("X-Terminal-Id")))
