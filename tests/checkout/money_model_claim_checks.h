@@ -270,6 +270,20 @@ std::optional<Broken> checkAskedWhatIsOwed(MoneyDay &day)
     return Broken{QStringLiteral("a payment asks other than its bill owes"), asked.first()};
 }
 
+// Staff who send the amount the refund dialog offered are not turned away for it. Judged on the
+// step that sent it: a resend later may meet a payment another till refunded meanwhile.
+std::optional<Broken> checkRefundOffer(MoneyDay &day, Till &till)
+{
+    if (!std::exchange(till.refundFillKept, false) || !till.refund)
+        return std::nullopt;
+    const std::optional<CheckoutFailure> &error = till.refund->controller().state().error;
+    if (!error || error->code != u"REFUND_AMOUNT_INVALID")
+        return std::nullopt;
+    return brokenFor(day, "the refund dialog offers more than it may refund", till.refundOrderId,
+                     QStringLiteral("%1 offered %2")
+                         .arg(till.dialogName, till.refund->amountField()->text()));
+}
+
 std::optional<Broken> checkClaims(MoneyDay &day)
 {
     if (auto broken = checkAskedWhatIsOwed(day))
@@ -277,7 +291,8 @@ std::optional<Broken> checkClaims(MoneyDay &day)
     for (Till &till : day.tills) {
         if (!till.till)
             continue;
-        for (auto check : {checkSettleClaim, checkShareClaim, checkRefundClaim, checkCodeSeen}) {
+        for (auto check : {checkSettleClaim, checkShareClaim, checkRefundClaim, checkRefundOffer,
+                           checkCodeSeen}) {
             if (auto broken = check(day, till))
                 return broken;
         }

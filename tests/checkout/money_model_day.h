@@ -124,6 +124,7 @@ struct Till {
     std::unique_ptr<CashManagementDialogState> cash;
     int cashMovement = -1; // the movement the cash dialog holds
     qint64 refundOrderId = 0; // the order the refund dialog was opened on
+    bool refundFillKept = false; // the amount sent is the one the refund dialog offered
     // What the till said before the step: what it said then was judged then.
     std::optional<LastOrderPayment> paymentShownBefore;
     QString lastOrderBefore;

@@ -399,13 +399,14 @@ QCoro::Task<> openRefund(MoneyDay &day, Till &till, qint64 orderId)
     till.refund = std::make_unique<RefundDialogState>(till.scope().hold(refundControllerProvider),
                                                       orderId, QStringLiteral("EUR"));
     till.refundOrderId = orderId;
+    till.refundFillKept = false;
     day.opened(till, "refund");
     till.refund->setLangCode(QStringLiteral("en"));
     co_await till.refund->load();
 }
 
-// The form filled for one of the payments it offers (`paymentId`, or any), in full or in part.
-// False when it offers none.
+// The form filled for one of the payments it offers (`paymentId`, or any): in full as the dialog
+// offers it, or half of what the payment itself still holds. False when it offers none.
 bool fillRefund(Till &till, Rng &rng, qint64 paymentId = 0)
 {
     if (!till.refund)
@@ -423,9 +424,12 @@ bool fillRefund(Till &till, Rng &rng, qint64 paymentId = 0)
         index = rng.below(int(payments.size()));
     till.refund->selectPayment(index);
     const CheckoutPaymentFact payment = payments.at(index);
-    const qint64 refundable = payment.amountMinor - payment.refundedAmountMinor;
-    const qint64 amount = rng.chance(50) ? refundable : std::max<qint64>(1, refundable / 2);
-    till.refund->amountField()->setText(formatCashTenderInput(amount, QStringLiteral("EUR")));
+    till.refundFillKept = rng.chance(50);
+    if (!till.refundFillKept) {
+        const qint64 refundable = payment.amountMinor - payment.refundedAmountMinor;
+        till.refund->amountField()->setText(
+            formatCashTenderInput(std::max<qint64>(1, refundable / 2), QStringLiteral("EUR")));
+    }
     till.refund->reasonField()->setText(QStringLiteral("Cold soup"));
     return true;
 }
