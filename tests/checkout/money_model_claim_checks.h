@@ -270,14 +270,18 @@ std::optional<Broken> checkAskedWhatIsOwed(MoneyDay &day)
     return Broken{QStringLiteral("a payment asks other than its bill owes"), asked.first()};
 }
 
-// Staff who send the amount the refund dialog offered are not turned away for it. Judged on the
-// step that sent it: a resend later may meet a payment another till refunded meanwhile.
+// Staff who send the amount the refund dialog offered are not turned away for it by the dialog
+// itself. Judged on the step that sent it, and only where nothing reached the service: the
+// service may refuse it once another till gave back part of the payment meanwhile.
 std::optional<Broken> checkRefundOffer(MoneyDay &day, Till &till)
 {
     if (!std::exchange(till.refundFillKept, false) || !till.refund)
         return std::nullopt;
     const std::optional<CheckoutFailure> &error = till.refund->controller().state().error;
     if (!error || error->code != u"REFUND_AMOUNT_INVALID")
+        return std::nullopt;
+    if (!day.ledger.since(till.session().terminalId, till.dialogMark, {QStringLiteral("refund")})
+             .isEmpty())
         return std::nullopt;
     return brokenFor(day, "the refund dialog offers more than it may refund", till.refundOrderId,
                      QStringLiteral("%1 offered %2")

@@ -91,6 +91,10 @@ public:
         ++m_allChanges;
     }
 
+    // The next read this till gets answers as the record stood before a write it did not make:
+    // it knows no more of the service than before.
+    void servedStale(const QByteArray &terminal) { m_staleNext.insert(terminal); }
+
     // The refused money writes since the last call.
     QList<RefusedWrite> takeRefused() { return std::exchange(m_refused, {}); }
 
@@ -163,10 +167,13 @@ private:
         const bool reads = request.method == "GET"
             && (request.path.startsWith(u"/v2/pos/orders")
                 || request.path.startsWith(u"/v2/pos/settlement-bills"));
-        if (reads && answered && ok) {
+        const bool stale = reads && m_staleNext.remove(terminal);
+        if (reads && answered && ok && !stale) {
             m_seen.insert(terminal, m_changes.value(terminal));
             m_blind.remove(terminal);
         }
+        if (stale)
+            m_blind.insert(terminal);
         // A write it got no answer to, or a read that failed: the till may not know what the
         // service holds until it reads again.
         if (!answered || reply.status >= 500 || (reads && !ok))
@@ -222,6 +229,7 @@ private:
     QHash<QByteArray, qint64> m_changes;
     QHash<QByteArray, qint64> m_seen;
     QSet<QByteArray> m_blind;
+    QSet<QByteArray> m_staleNext;
     qint64 m_allChanges = 0;
     QList<RefusedWrite> m_refused;
 };

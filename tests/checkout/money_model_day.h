@@ -394,7 +394,12 @@ public:
     QList<qint64> billOrders(qint64 billId) const;
     // The refunds the demo made since the last call were asked for by `orderId`'s dialog.
     void attributeRefunds(qint64 orderId);
+    // The refunds each open refund dialog sent so far, by key, for the order it is open on: a
+    // refund the service makes later (a retry that was not awaited, an answer lost) is that
+    // order's, whichever till's step finds it made.
+    void noteRefundKeys();
     QHash<qint64, qint64> refundOrder; // refund id to the order whose dialog asked for it
+    QHash<QByteArray, qint64> refundKeyOrder;
     QSet<qint64> seededRefunds;
     // The dishes on orders that the terminals sent (not the seeded ones, nor the guests').
     int sentUnits() const;
@@ -466,6 +471,7 @@ void MoneyDay::beginStep()
     answersAtStep = answers.size();
     servedStale = false;
     completionUnread = false;
+    noteRefundKeys();
     for (Till &till : tills) {
         till.paymentShownBefore = till.ticket().lastOrderPayment;
         till.lastOrderBefore = till.ticket().lastOrderNo;
@@ -698,6 +704,7 @@ MoneyDay::MoneyDay(quint64 seed)
                 staleReads.remove(request.path);
             if (staleReads.contains(request.path)) {
                 servedStale = true;
+                ledger.servedStale(request.header("X-Terminal-Id"));
                 return staleReads.take(request.path);
             }
             const FakeReply reply = read(request);
@@ -897,11 +904,23 @@ QList<qint64> MoneyDay::billOrders(qint64 billId) const
     return {};
 }
 
+void MoneyDay::noteRefundKeys()
+{
+    for (Till &till : tills) {
+        if (!till.till || !till.refund)
+            continue;
+        for (const MoneyWrite &write : ledger.since(till.session().terminalId, till.dialogMark,
+                                                    {QStringLiteral("refund")}))
+            refundKeyOrder.insert(write.key, till.refundOrderId);
+    }
+}
+
 void MoneyDay::attributeRefunds(qint64 orderId)
 {
+    noteRefundKeys();
     for (const DemoCheckout::Refund &refund : checkout->refunds()) {
         if (!refundOrder.contains(refund.id) && !seededRefunds.contains(refund.id))
-            refundOrder.insert(refund.id, orderId);
+            refundOrder.insert(refund.id, refundKeyOrder.value(refund.key, orderId));
     }
 }
 

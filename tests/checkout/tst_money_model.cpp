@@ -803,6 +803,28 @@ void TestMoneyModel::fixedSequences_data()
     // bill of a cancelled order takes no money.
     QTest::newRow("a bill of an order cancelled meanwhile, seed 1")
         << quint64(1) << QString("collect:1 cancel:4 pay:1");
+    // A refund of C04's part in doubt across a restart, then one of C03's part at the other
+    // till: each is its own order's, whichever step finds it made.
+    QTest::newRow("refunds of a party payment's parts made late, seed 22")
+        << quint64(22)
+        << QString("load:1275467193988750279 settle:17384207103821056661 pay:6808554787867752031 "
+                   "settled-elsewhere:4717342041288480792 close:9170705254975189609 "
+                   "refund:17976189777981358682 fault:4233267470191269217 "
+                   "refund-done:14341832744451177539 refund-done:11154594252309853055 "
+                   "restart:12645396545679181056 refund:18279741075387065831 "
+                   "close:13008608321855558893 refund:726893042483476582 "
+                   "close:6691090055826996669 refund:12905624260217616940 "
+                   "refund-done:8511738520139495963");
+    // A stale read of C01 from before its split bill: the bill Settle asks for then is refused,
+    // which the till could not foresee.
+    QTest::newRow("a bill asked after a stale read, seed 77")
+        << quint64(77)
+        << QString("refund:15193343752519811632 benefit-off:4845588151912806793 "
+                   "settle-own:2917602683562782472 stale:16891762053691851460 "
+                   "close:14947685945115188153 split:6339040233436906526 "
+                   "share:4910878786152504222 guest-order:16504280261745963412 "
+                   "close:17226129499100410568 refund:14853746326509107864 "
+                   "close:12427161528046997367 settle:11450878522763315974");
 }
 
 void TestMoneyModel::fixedSequences()
