@@ -90,6 +90,8 @@ private slots:
     void createdOrderIsNeverCreatedTwice();
     void aDraftLetGoForgetsItsOrder_data();
     void aDraftLetGoForgetsItsOrder();
+    void aDraftLetGoForgetsItsCreateInDoubt_data();
+    void aDraftLetGoForgetsItsCreateInDoubt();
     void aHandBackAnsweredForAnotherOrderKeepsTheDraft();
     void attemptEndsWithTheSession();
 
@@ -1354,6 +1356,42 @@ void TestCashierOrders::aDraftLetGoForgetsItsOrder()
     const QList<RecordedRequest> creates = rig.posts(createRoute);
     QCOMPARE(creates.size(), 2);
     QVERIFY(keyOf(creates[1]) != keyOf(creates[0]));
+}
+
+// A draft whose create is in doubt, let go: an equal draft later is a new order, taken as tapped and sent under a key of its own.
+void TestCashierOrders::aDraftLetGoForgetsItsCreateInDoubt_data()
+{
+    aDraftLetGoForgetsItsOrder_data();
+}
+
+void TestCashierOrders::aDraftLetGoForgetsItsCreateInDoubt()
+{
+    QFETCH(QString, letGo);
+    Rig rig;
+    rig.signIn();
+    rig.draft();
+    const FakeReply unavailable = FakeReply::error(503, "UNAVAILABLE", "down");
+    rig.cloud.onSequence("POST", createRoute, {unavailable, unavailable});
+    Manager manager;
+    await(rig.submission().submitOrder(manager.callback()));
+    QVERIFY(rig.submission().attempt().unconfirmedCreate());
+
+    if (letGo == "signed in")
+        rig.signIn();
+    else if (letGo == "loaded")
+        rig.load(orderJson(7001));
+    rig.bill().clearTicketAfterSettlement(QString());
+    QVERIFY(!rig.submission().attempt().unconfirmedCreate());
+
+    rig.cloud.on("POST", createRoute, FakeReply::json(draftOrder()));
+    rig.draft();
+    QCOMPARE(rig.state().pendingLines().size(), 1);
+    QVERIFY(rig.state().submitError.isEmpty());
+    const qsizetype sentBefore = rig.posts(createRoute).size();
+    await(rig.submission().submitOrder(manager.callback()));
+    const QList<RecordedRequest> creates = rig.posts(createRoute);
+    QCOMPARE(creates.size(), sentBefore + 1);
+    QVERIFY(keyOf(creates.last()) != keyOf(creates.first()));
 }
 
 // The settlement hands the draft's order back to the ticket, and a dish is tapped while the

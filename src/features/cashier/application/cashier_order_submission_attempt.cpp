@@ -40,6 +40,13 @@ QCoro::Task<QJsonObject> CashierOrderSubmissionAttempt::execute(QJsonObject payl
     co_return answer;
 }
 
+void CashierOrderSubmissionAttempt::forgetUnconfirmedCreate()
+{
+    if (m_unconfirmed && fingerprintOf(m_unconfirmed->payload) == m_fingerprint)
+        complete();
+    m_unconfirmed.reset();
+}
+
 void CashierOrderSubmissionAttempt::complete()
 {
     m_fingerprint.clear();

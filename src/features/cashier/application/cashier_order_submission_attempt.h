@@ -58,7 +58,9 @@ public:
     };
     const std::optional<UnconfirmedCreate> &unconfirmedCreate() const { return m_unconfirmed; }
     void keepUnconfirmedCreate(UnconfirmedCreate create) { m_unconfirmed = std::move(create); }
-    void forgetUnconfirmedCreate() { m_unconfirmed.reset(); }
+    // The ticket let the draft go: its key goes with it, so that an equal draft later is an
+    // order of its own and never answered with the one this send may have made.
+    void forgetUnconfirmedCreate();
 
     // The same for an addition to an order: until an answer tells whether the order took it,
     // the lines stay as they went and are sent again under the same key.
