@@ -803,6 +803,15 @@ void TestMoneyModel::fixedSequences_data()
     // bill of a cancelled order takes no money.
     QTest::newRow("a bill of an order cancelled meanwhile, seed 1")
         << quint64(1) << QString("collect:1 cancel:4 pay:1");
+    // Till A's payment turned away unmade while till B takes the same bill: A's dialog claims
+    // only a payment the service holds under A's own key.
+    QTest::newRow("a payment turned away while the other till pays, seed 4")
+        << quint64(4) << QString("contend:4328743773848956139");
+    // A refund of one order of a party asks no more than that order's part of the payment.
+    QTest::newRow("a refund of a party order's part, seed 13")
+        << quint64(13)
+        << QString("contend:12899343532007903606 close:17438349390811329910 "
+                   "refund:162390943829757629");
     // A refund of C04's part in doubt across a restart, then one of C03's part at the other
     // till: each is its own order's, whichever step finds it made.
     QTest::newRow("refunds of a party payment's parts made late, seed 22")
