@@ -289,7 +289,7 @@ void TestOwnRecords::aRefundInDoubtIsSettledByItsOwnRecord_data()
     QTest::newRow("B refunds all of C03's 16.80") << qint64(1680) << false;
 }
 
-// Table 14 paid by one card payment of 26.40 (C03's part 16.80). Till A asks 5.00 of C03 and is
+// Table 14 paid by one card payment of 26.40 (16.80 of it C03's). Till A asks 5.00 of C03 and is
 // turned away (503); till B, whose refund dialog was open already, refunds part of C03. A's Retry
 // asks for A's own refund under its key: where it still fits it is made now and completed as
 // A's own; where it no longer fits the service refuses it and A says so. Never is B's refund

@@ -222,31 +222,33 @@ QCoro::Task<> SettlementController::applyOwnRecord(std::shared_ptr<CheckoutRepos
                                                    std::optional<CashTenderState> tender,
                                                    CheckoutFailure failure)
 {
+    if (own.outcome == OwnPaymentOutcome::unknown) {
+        setState(m_state.copyWith({.phase = SettlementPhase::reconciliationRequired,
+                                   .bill = bill,
+                                   .error = own.failure.value_or(failure)}));
+        co_return;
+    }
+    if (own.outcome == OwnPaymentOutcome::pending && m_posted) {
+        // The service answers a repeated key as it answered it first: the payment it made, as it
+        // stood then. How it stands now is its record on the bill.
+        m_posted->seenPending = true;
+        m_posted->paymentId = own.receipt->id;
+    }
+    // Whatever the record says, another till may have moved the bill since: it is read again.
     const quint64 generation = m_generation;
     QPointer<SettlementController> self(this);
+    QCoro::Task<CheckoutResult<CheckoutBill>> reread = source->getBill(posted.billId);
+    const CheckoutResult<CheckoutBill> after = co_await std::move(reread);
+    if (!self || !isCurrent(generation))
+        co_return;
+    const CheckoutBill now = after.isSuccess() ? after.value() : bill;
     switch (own.outcome) {
     case OwnPaymentOutcome::taken: {
-        QCoro::Task<CheckoutResult<CheckoutBill>> reread = source->getBill(posted.billId);
-        const CheckoutResult<CheckoutBill> after = co_await std::move(reread);
-        if (!self || !isCurrent(generation))
-            co_return;
-        QCoro::Task<> completion = complete(after.isSuccess() ? after.value() : bill,
-                                            posted.method, own.receipt, tender);
+        QCoro::Task<> completion = complete(now, posted.method, own.receipt, tender);
         co_await std::move(completion);
         co_return;
     }
     case OwnPaymentOutcome::pending: {
-        // The service answers a repeated key as it answered it first: the payment it made, as it
-        // stood then. How it stands now is its record on the bill.
-        if (m_posted) {
-            m_posted->seenPending = true;
-            m_posted->paymentId = own.receipt->id;
-        }
-        QCoro::Task<CheckoutResult<CheckoutBill>> reread = source->getBill(posted.billId);
-        const CheckoutResult<CheckoutBill> after = co_await std::move(reread);
-        if (!self || !isCurrent(generation))
-            co_return;
-        const CheckoutBill now = after.isSuccess() ? after.value() : bill;
         publishBill(now);
         const std::optional<CheckoutPaymentFact> fact = now.paymentFact(own.receipt->id);
         if (fact && fact->isTaken()) {
@@ -267,21 +269,11 @@ QCoro::Task<> SettlementController::applyOwnRecord(std::shared_ptr<CheckoutRepos
         handOverIfDisposed();
         co_return;
     }
-    case OwnPaymentOutcome::notMade: {
-        // Refused now: what the bill asks is read again, since another till moved it.
-        QCoro::Task<CheckoutResult<CheckoutBill>> reread = source->getBill(posted.billId);
-        const CheckoutResult<CheckoutBill> after = co_await std::move(reread);
-        if (!self || !isCurrent(generation))
-            co_return;
-        const CheckoutBill now = after.isSuccess() ? after.value() : bill;
+    case OwnPaymentOutcome::notMade:
         publishBill(now);
         notTaken(now);
         co_return;
-    }
     case OwnPaymentOutcome::unknown:
-        setState(m_state.copyWith({.phase = SettlementPhase::reconciliationRequired,
-                                   .bill = bill,
-                                   .error = own.failure.value_or(failure)}));
         co_return;
     }
 }
